@@ -1,0 +1,87 @@
+#include "platform/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStorageInfo>
+
+namespace vtr::platform {
+
+QString installDir()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+QString programFilesDir()
+{
+    QDir dir(installDir());
+    dir.cdUp();
+    return dir.absolutePath();
+}
+
+bool programDataFromEnvironment()
+{
+    return !qEnvironmentVariable("ProgramData").isEmpty();
+}
+
+QString programDataDir()
+{
+    const QString env = qEnvironmentVariable("ProgramData");
+    if (!env.isEmpty())
+        return env;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString desktopDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
+
+bool makePrivateDir(const QString &path)
+{
+    QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    if (!QDir().mkpath(path))
+        return false;
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                           | QFileDevice::ExeOwner);
+}
+
+QString bestTempFolder()
+{
+    const QStringList candidates = {
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
+        QStringLiteral("/var/tmp"),
+        QStringLiteral("/tmp"),
+    };
+    QString best;
+    qint64 bestFree = 0;
+    for (const QString &folder : candidates) {
+        if (folder.isEmpty())
+            continue;
+        QFileInfo info(folder);
+        if (!info.isDir() && !QDir().mkpath(folder))
+            continue;
+        if (!QFileInfo(folder).isWritable())
+            continue;
+        QStorageInfo storage(folder);
+        if (!storage.isValid() || !storage.isReady())
+            continue;
+        const qint64 free = storage.bytesAvailable();
+        if (free > bestFree) { // the first one wins on a tie
+            bestFree = free;
+            best = QDir(folder).absolutePath();
+        }
+    }
+    return best;
+}
+
+QString programFileName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+} // namespace vtr::platform

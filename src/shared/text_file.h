@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vtr {
+
+// 0: no mark (or unreadable), 1: FF FE, 2: FE FF, 3: EF BB.
+int DetectTextEncoding(const QString &path);
+
+// Whole text of a file. An empty charset lets the byte-order mark decide:
+// FF FE UTF-16LE, FE FF UTF-16BE, EF BB UTF-8; no mark: valid UTF-8 reads as
+// UTF-8, anything else as GB18030 (which covers GB2312). Named sets: "GB2312"
+// (decoded as GB18030), "Unicode" (UTF-16LE), "UTF-8"/"Utf-8". The mark is not
+// part of the result. Empty text on failure.
+QString ReadTextFile(const QString &path, const QString &charset = {});
+
+// Writes the text as the whole content of the file in the named set.
+bool WriteTextFile(const QString &path, const QString &text, const QString &charset);
+
+// Splits text into lines at CR LF, LF or CR.
+QStringList splitLines(const QString &text);
+
+} // namespace vtr

@@ -1,0 +1,83 @@
+#include "test_support.h"
+
+#include <MediaInfoDLL/MediaInfoDLL_Static.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace vtr::test {
+
+QString ffmpegPath() { return QStringLiteral(VTR_FFMPEG); }
+QString appDir() { return QStringLiteral(VTR_APP_DIR); }
+
+int runProgram(const QString &program, const QStringList &args, int timeoutMs)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return -1;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &spec)
+{
+    const QString path = QDir(dir).filePath(fileName);
+    const QString secs = QString::number(spec.seconds);
+    QStringList args = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
+    if (spec.video)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("testsrc=size=%1x%2:rate=%3:duration=%4")
+                    .arg(spec.width).arg(spec.height).arg(spec.rate).arg(secs);
+    if (spec.audio)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
+                    .arg(spec.sampleRate).arg(secs);
+    if (spec.video && !path.endsWith(QLatin1String(".gif")))
+        args << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+    args << spec.extra << QStringLiteral("-shortest") << path;
+    if (runProgram(ffmpegPath(), args) != 0 || !QFileInfo::exists(path))
+        return {};
+    return path;
+}
+
+namespace {
+QString get(void *h, MediaInfo_stream_C kind, int index, const wchar_t *param)
+{
+    const wchar_t *v = MediaInfo_Get(h, kind, index, param, MediaInfo_Info_Text, MediaInfo_Info_Name);
+    return v ? QString::fromWCharArray(v) : QString();
+}
+} // namespace
+
+MediaFacts mediaFacts(const QString &path)
+{
+    MediaFacts f;
+    void *h = MediaInfo_New();
+    if (!h)
+        return f;
+    const std::wstring wpath = path.toStdWString();
+    if (MediaInfo_Open(h, wpath.c_str())) {
+        f.duration = get(h, MediaInfo_Stream_General, 0, L"Duration").toDouble() / 1000.0;
+        f.format = get(h, MediaInfo_Stream_General, 0, L"Format");
+        f.videoStreams = static_cast<int>(MediaInfo_Count_Get(h, MediaInfo_Stream_Video, -1));
+        f.audioStreams = static_cast<int>(MediaInfo_Count_Get(h, MediaInfo_Stream_Audio, -1));
+        f.textStreams = static_cast<int>(MediaInfo_Count_Get(h, MediaInfo_Stream_Text, -1));
+        if (f.videoStreams > 0) {
+            f.width = get(h, MediaInfo_Stream_Video, 0, L"Width").toInt();
+            f.height = get(h, MediaInfo_Stream_Video, 0, L"Height").toInt();
+        }
+        if (f.audioStreams > 0)
+            f.sampleRate = get(h, MediaInfo_Stream_Audio, 0, L"SamplingRate").toInt();
+        MediaInfo_Close(h);
+    }
+    MediaInfo_Delete(h);
+    return f;
+}
+
+} // namespace vtr::test
