@@ -1,0 +1,1 @@
+#include "job_runner/job_types.h"

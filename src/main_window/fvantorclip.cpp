@@ -1,0 +1,214 @@
+#include "main_window/fvantorclip.h"
+
+#include "ui_fvantorclip.h"
+
+#include "main_window/startup_rules.h"
+#include "platform/paths.h"
+#include "platform/process_list.h"
+#include "shared/app_state.h"
+#include "shared/process_control.h"
+#include "shared/settings.h"
+#include "shared/text_file.h"
+#include "shared/ui/dialogs.h"
+#include "update/version_check.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHeaderView>
+
+namespace vtr {
+
+using ui::Answer;
+using ui::Buttons;
+using ui::Dialogs;
+using ui::Icon;
+
+namespace {
+constexpr double kTwipsPerPixel = 15.0; // at 96 dpi
+} // namespace
+
+FVantorclip::FVantorclip(QWidget *parent)
+    : QMainWindow(parent)
+    , m_ui(std::make_unique<Ui::FVantorclip>())
+{
+    m_ui->setupUi(this);
+    for (int i = 0; i < 4; ++i) {
+        m_panels[i] = new QLabel(this);
+        m_panels[i]->setObjectName(QStringLiteral("StbPanel%1").arg(i + 1));
+        m_ui->Stb->addWidget(m_panels[i], i == 3 ? 1 : 0);
+    }
+    m_ui->TV->setVisible(false);
+    m_ui->CmdStop->setVisible(false);
+    m_ui->MSF->setColumnCount(7);
+    m_ui->MSF->verticalHeader()->setVisible(false);
+}
+
+FVantorclip::~FVantorclip() = default;
+
+void FVantorclip::setStatusPanel(int panel, const QString &text)
+{
+    if (panel >= 1 && panel <= 4)
+        m_panels[panel - 1]->setText(text);
+}
+
+QString FVantorclip::statusPanel(int panel) const
+{
+    return panel >= 1 && panel <= 4 ? m_panels[panel - 1]->text() : QString();
+}
+
+bool FVantorclip::load()
+{
+    AppState &app = appState();
+    app.installDir = platform::installDir();
+    app.downloadBaseUrl = settings::downloadBaseUrl();
+
+    if (refuseSecondCopy())
+        return false;
+
+    // A media tool left over from an earlier run.
+    KillProcessByName(kToolExe);
+
+    app.assTemplate = ReadTextFile(app.installDir + QStringLiteral("/VtrAssTemplate.dll"),
+                                   QStringLiteral("UTF-8"));
+    app.mediaFilter = mediaFilterText();
+    fixFolders();
+    checkVersion();
+    app.tempDrive = platform::bestTempFolder();
+    if (!app.tempDrive.isEmpty())
+        platform::makePrivateDir(app.tempDrive + QStringLiteral("/Tmp"));
+    copyToolFiles();
+    m_ui->LOutDir->setText(app.workDir);
+    writeGridHeader();
+    fillFontLists();
+    KillProcessByName(QStringLiteral("VtrRebooter.exe"));
+    m_ui->LInDir->setText(app.installDir);
+    m_ui->CmbType->setCurrentIndex(0);
+    return true;
+}
+
+bool FVantorclip::refuseSecondCopy()
+{
+    const QString own = platform::programFileName();
+    const qint64 self = QCoreApplication::applicationPid();
+    qint64 other = 0;
+    for (const platform::ProcessEntry &p : platform::listProcesses()) {
+        if (p.pid != self && p.exeName.compare(own, Qt::CaseInsensitive) == 0) {
+            other = p.pid;
+            break;
+        }
+    }
+    if (other == 0)
+        return false;
+    const Answer a = Dialogs::message(nullptr,
+                                      QStringLiteral("禁止重复运行！\r\n要强制终止正在运行的程序吗？"),
+                                      Icon::Error, Buttons::OkCancel, Answer::Ok);
+    // The running copy is ended, never this one: it ends by itself right after.
+    if (a == Answer::Ok)
+        platform::terminateProcess(other);
+    return true;
+}
+
+void FVantorclip::fixFolders()
+{
+    AppState &app = appState();
+    app.desktopDir = platform::desktopDir();
+    app.programFilesDir = platform::programFilesDir();
+    app.hasProgramData = true; // Linux always has a place for it (see the platform notes)
+    app.workDir = workDirFor(app.installDir, platform::programDataDir(), app.hasProgramData);
+    platform::makePrivateDir(app.workDir);
+}
+
+void FVantorclip::checkVersion()
+{
+    const AppState &app = appState();
+    if (checkForNewVersion(app.downloadBaseUrl, app.workDir, m_ui->TV->text())) {
+        m_ui->CmdUpdate->setEnabled(true);
+        m_ui->CmdUpdate->setStyleSheet(QStringLiteral("background-color: rgb(0, 255, 0);"));
+    }
+}
+
+void FVantorclip::copyToolFiles()
+{
+    const AppState &app = appState();
+    const QStringList names = {QStringLiteral("VtrMediaTool"), QStringLiteral("VtrMediaTool64")};
+    for (const QString &name : names) {
+        const QString from = app.installDir + u'/' + name + QStringLiteral(".dll");
+        const QString to = app.workDir + u'/' + name + QStringLiteral(".exe");
+        if (!QFileInfo::exists(from))
+            continue;
+        // Copy beside, then swap in, so a copy that fails leaves the old one intact.
+        const QString part = to + QStringLiteral(".part");
+        QFile::remove(part);
+        if (!QFile::copy(from, part))
+            continue;
+        QFile::remove(to);
+        if (!QFile::rename(part, to)) {
+            QFile::remove(part);
+            continue;
+        }
+        QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
+void FVantorclip::writeGridHeader()
+{
+    QTableWidget *grid = m_ui->MSF;
+    grid->setColumnCount(7);
+    grid->setHorizontalHeaderLabels(gridHeader());
+    const QList<int> twips = gridColumnTwips();
+    for (int c = 0; c < twips.size(); ++c)
+        grid->setColumnWidth(c, static_cast<int>(twips[c] / kTwipsPerPixel));
+}
+
+void FVantorclip::fillFontLists()
+{
+    const QStringList all = QFontDatabase::families();
+    QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    const QStringList names = fontListNames(all, chinese);
+    const int preferred = preferredFontIndex(names);
+    for (const char *listName : {"CmbFontname", "CmbFontname2"}) {
+        auto *list = findChild<QComboBox *>(QString::fromLatin1(listName));
+        if (!list)
+            continue;
+        {
+            const QSignalBlocker block(list);
+            list->clear();
+            list->addItems(names);
+            list->setCurrentIndex(-1);
+        }
+        list->setCurrentIndex(names.isEmpty() ? -1 : preferred);
+    }
+    for (const auto &[listName, entry] : {std::pair{"CmbFontsize", 8}, std::pair{"CmbFontsize2", 68}}) {
+        auto *list = findChild<QComboBox *>(QString::fromLatin1(listName));
+        if (!list)
+            continue;
+        {
+            const QSignalBlocker block(list);
+            list->clear();
+            for (int size = 12; size <= 100; ++size)
+                list->addItem(QString::number(size));
+            list->setCurrentIndex(-1);
+        }
+        list->setCurrentIndex(entry);
+    }
+}
+
+void FVantorclip::closeEvent(QCloseEvent *event)
+{
+    if (m_askBeforeClose
+        && Dialogs::message(this, QStringLiteral("关闭程序？"), Icon::Information, Buttons::OkCancel,
+                            Answer::Cancel) != Answer::Ok) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // The program ends here; a media tool that still runs is left running.
+    QCoreApplication::quit();
+}
+
+} // namespace vtr

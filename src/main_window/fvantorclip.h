@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+
+namespace Ui {
+class FVantorclip;
+}
+
+namespace vtr {
+
+// The main window: the media grid, the job-type pages and the execute button.
+class FVantorclip : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit FVantorclip(QWidget *parent = nullptr);
+    ~FVantorclip() override;
+
+    // The start-up steps. False when this copy must end at once (another copy runs).
+    bool load();
+
+    Ui::FVantorclip *ui() const { return m_ui.get(); }
+
+    // Status bar panels 1 to 4 (3: file count, 4: status).
+    void setStatusPanel(int panel, const QString &text);
+    QString statusPanel(int panel) const;
+
+    // When false, closing skips the question (used when the program must end).
+    void setAskBeforeClose(bool ask) { m_askBeforeClose = ask; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool refuseSecondCopy();
+    void fixFolders();
+    void checkVersion();
+    void copyToolFiles();
+    void writeGridHeader();
+    void fillFontLists();
+
+    std::unique_ptr<Ui::FVantorclip> m_ui;
+    std::array<QLabel *, 4> m_panels {};
+    bool m_askBeforeClose = true;
+};
+
+} // namespace vtr

@@ -1,0 +1,60 @@
+#include "main_window/startup_rules.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vtr {
+
+QString mediaFilterText()
+{
+    return QStringLiteral("*.mpeg;*.wmv;*.divx;*.dat;*.mpx;*.asf;*.avi;*.mov;")
+         + QStringLiteral("*.mpg;*.rm;*.rmvb;*.mp4;*.mkv;*.ogg;*.vob;*.mka;*.mks;*.ogm;*.mpgv;*.mpv;*.m1v;")
+         + QStringLiteral("*.m2v;*.qt;*.ra;*.ifo;*.dts;*.ape;*.mac;*.au;*.iff;*.svx8;*.sv16;")
+         + QStringLiteral("*.paf;*.sd2;*.irca;*.w64;*.mat;*.pvf;*.xi;*.sds;*.avr;*.flv|其他文件(慎用，可能出错或无结果)|*.*");
+}
+
+QString workDirFor(const QString &installDir, const QString &programData, bool hasProgramData)
+{
+    QString install = QDir::cleanPath(installDir);
+    if (!hasProgramData)
+        return install;
+    const QString component = install == QLatin1String("/") ? QString() : QFileInfo(install).fileName();
+    const QString base = QDir::cleanPath(programData);
+    return component.isEmpty() ? base : base + u'/' + component;
+}
+
+QStringList fontListNames(const QStringList &allFamilies, const QStringList &chineseFamilies)
+{
+    QStringList names;
+    for (const QString &family : allFamilies) {
+        if (family.isEmpty() || family.startsWith(u'@'))
+            continue;
+        const QChar first = family.at(0).toLower();
+        if (first >= u'a' && first <= u'z')
+            continue;
+        names.append(family);
+    }
+    if (names.isEmpty())
+        names = chineseFamilies;
+    return names;
+}
+
+int preferredFontIndex(const QStringList &names)
+{
+    for (const QString &preferred : {QStringLiteral("微软雅黑"), QStringLiteral("Noto Sans CJK SC")}) {
+        const int i = names.indexOf(preferred);
+        if (i >= 0)
+            return i;
+    }
+    return 0;
+}
+
+QStringList gridHeader()
+{
+    return {QStringLiteral("文件名"), QStringLiteral("类型"), QStringLiteral("路径"), QStringLiteral("宽"),
+            QStringLiteral("高"), QStringLiteral("时长"), QStringLiteral("状态")};
+}
+
+QList<int> gridColumnTwips() { return {1800, 500, 1600, 500, 500, 700, 3200}; }
+
+} // namespace vtr

@@ -1,0 +1,7 @@
+#include "update/version_check.h"
+
+namespace vtr {
+
+bool checkForNewVersion(const QString &, const QString &, const QString &) { return false; }
+
+} // namespace vtr
