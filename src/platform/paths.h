@@ -6,6 +6,8 @@ namespace vtr::platform {
 
 // Folder of the running executable (the install folder).
 QString installDir();
+// Lets tests run the start-up against another install folder.
+void setInstallDirOverride(const QString &dir);
 // Parent of the install folder, standing in for %ProgramFiles%.
 QString programFilesDir();
 // The ProgramData value: the environment variable when set, else the user's

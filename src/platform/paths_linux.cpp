@@ -9,9 +9,19 @@
 
 namespace vtr::platform {
 
+namespace {
+QString &installOverride()
+{
+    static QString dir;
+    return dir;
+}
+} // namespace
+
+void setInstallDirOverride(const QString &dir) { installOverride() = dir; }
+
 QString installDir()
 {
-    return QCoreApplication::applicationDirPath();
+    return installOverride().isEmpty() ? QCoreApplication::applicationDirPath() : installOverride();
 }
 
 QString programFilesDir()

@@ -1,0 +1,209 @@
+#include "local_http_server.h"
+#include "test_support.h"
+
+#include "main_window/fvantorclip.h"
+#include "main_window/startup_rules.h"
+#include "platform/paths.h"
+#include "platform/settings_store.h"
+#include "shared/app_state.h"
+#include "shared/ui/dialogs.h"
+#include "ui_fvantorclip.h"
+
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace vtr;
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    ui::DialogScript m_script;
+
+    QString programData() const { return m_home.filePath(QStringLiteral("ProgramData")); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CACHE_HOME", m_home.filePath(QStringLiteral("cache")).toUtf8());
+        qputenv("ProgramData", programData().toUtf8());
+        platform::setInstallDirOverride(test::appDir());
+        ui::Dialogs::setScript(&m_script);
+    }
+
+    void init()
+    {
+        m_script = {};
+        appState() = {};
+        // No server answers here unless a test starts one.
+        platform::writeSetting(QStringLiteral("DownloadBaseUrl"), QStringLiteral("http://127.0.0.1:9/downs/"));
+    }
+
+    void workFolderRule_data()
+    {
+        QTest::addColumn<QString>("install");
+        QTest::addColumn<QString>("programData");
+        QTest::addColumn<bool>("has");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("under ProgramData") << "/opt/Tools/Cutter" << "/var/pd" << true << "/var/pd/Cutter";
+        QTest::newRow("trailing separators") << "/opt/Tools/Cutter/" << "/var/pd/" << true << "/var/pd/Cutter";
+        QTest::newRow("no ProgramData") << "/opt/Tools/Cutter" << "" << false << "/opt/Tools/Cutter";
+        QTest::newRow("install at the root") << "/" << "/var/pd" << true << "/var/pd";
+    }
+    void workFolderRule()
+    {
+        QFETCH(QString, install);
+        QFETCH(QString, programData);
+        QFETCH(bool, has);
+        QFETCH(QString, expected);
+        QCOMPARE(workDirFor(install, programData, has), expected);
+    }
+
+    void fontLists_data()
+    {
+        QTest::addColumn<QStringList>("all");
+        QTest::addColumn<QStringList>("chinese");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("non-Latin names kept, @ and Latin left out")
+            << QStringList{"Arial", "@宋体", "宋体", "微软雅黑", "Noto Sans CJK SC"} << QStringList{}
+            << QStringList{"宋体", "微软雅黑"} << 1;
+        QTest::newRow("only Latin names: the Chinese families instead")
+            << QStringList{"DejaVu Sans", "Noto Sans CJK SC", "Noto Serif CJK SC"}
+            << QStringList{"Noto Serif CJK SC", "Noto Sans CJK SC"}
+            << QStringList{"Noto Serif CJK SC", "Noto Sans CJK SC"} << 1;
+        QTest::newRow("nothing at all") << QStringList{"Arial"} << QStringList{} << QStringList{} << 0;
+    }
+    void fontLists()
+    {
+        QFETCH(QStringList, all);
+        QFETCH(QStringList, chinese);
+        QFETCH(QStringList, expected);
+        QFETCH(int, selected);
+        const QStringList names = fontListNames(all, chinese);
+        QCOMPARE(names, expected);
+        QCOMPARE(preferredFontIndex(names), selected);
+    }
+
+    void loadFixesFoldersAndCopiesTheTool()
+    {
+        FVantorclip w;
+        QVERIFY(w.load());
+        const QString workDir = programData() + QStringLiteral("/Vantorclip");
+        QCOMPARE(appState().workDir, workDir);
+        QVERIFY(QFileInfo(workDir).isDir());
+        QCOMPARE(QFileInfo(workDir).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+        for (const QString &tool : {kToolExe, kToolExe64}) {
+            const QFileInfo copy(workDir + u'/' + tool);
+            QVERIFY2(copy.isExecutable(), qPrintable(tool));
+            QCOMPARE(copy.size(), QFileInfo(test::ffmpegPath()).size());
+        }
+        QCOMPARE(w.ui()->LOutDir->text(), workDir);
+        QCOMPARE(w.ui()->LInDir->text(), test::appDir());
+        QVERIFY(!appState().tempDrive.isEmpty());
+        QVERIFY(QFileInfo(appState().tempDrive + QStringLiteral("/Tmp")).isDir());
+        QVERIFY(appState().assTemplate.contains(QStringLiteral("{subtitletext}")));
+        QVERIFY(appState().mediaFilter.endsWith(QStringLiteral("|其他文件(慎用，可能出错或无结果)|*.*")));
+
+        QTableWidget *grid = w.ui()->MSF;
+        QCOMPARE(grid->columnCount(), 7);
+        QCOMPARE(grid->rowCount(), 0);
+        QStringList header;
+        for (int c = 0; c < 7; ++c)
+            header << grid->horizontalHeaderItem(c)->text();
+        QCOMPARE(header, gridHeader());
+        QVERIFY(!w.ui()->CmdUpdate->isEnabled()); // the server is down
+        QVERIFY(m_script.shownMessages.isEmpty());
+    }
+
+    void secondCopyIsRefused_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("otherEnds");
+        QTest::newRow("OK ends the running copy") << int(ui::Answer::Ok) << true;
+        QTest::newRow("Cancel leaves it") << int(ui::Answer::Cancel) << false;
+    }
+    void secondCopyIsRefused()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, otherEnds);
+        // Another process with this program's file name.
+        QTemporaryDir dir;
+        const QString fake = dir.filePath(platform::programFileName());
+        QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), fake));
+        QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QProcess other;
+        other.start(fake, {QStringLiteral("30")});
+        QVERIFY(other.waitForStarted());
+
+        m_script.answers = {QVariant::fromValue(ui::Answer(answer))};
+        FVantorclip w;
+        QVERIFY(!w.load());
+        QCOMPARE(m_script.shownMessages,
+                 QStringList{QStringLiteral("禁止重复运行！\r\n要强制终止正在运行的程序吗？")});
+        QCOMPARE(other.waitForFinished(3000), otherEnds);
+        if (!otherEnds) {
+            other.kill();
+            other.waitForFinished();
+        }
+    }
+
+    void versionCheck_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("same version") << QByteArray("  072  \r\nnotes\r\n") << false;
+        QTest::newRow("newer version") << QByteArray("073\r\n") << true;
+        QTest::newRow("other text") << QByteArray("72") << true;
+    }
+    void versionCheck()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, offered);
+        test::LocalHttpServer server;
+        QVERIFY(server.listen());
+        server.setFile(QStringLiteral("/downs/Vantorclip.txt"), file);
+        platform::writeSetting(QStringLiteral("DownloadBaseUrl"), server.baseUrl());
+        FVantorclip w;
+        QVERIFY(w.load());
+        QCOMPARE(server.requestCount(QStringLiteral("/downs/Vantorclip.txt")), 1);
+        QCOMPARE(w.ui()->CmdUpdate->isEnabled(), offered);
+        QVERIFY(!QFileInfo::exists(appState().workDir + QStringLiteral("/Vantorclip.txt")));
+    }
+
+    void silentServerDoesNotHoldUpStartup()
+    {
+        test::LocalHttpServer server;
+        QVERIFY(server.listen());
+        server.setSilent(QStringLiteral("/downs/Vantorclip.txt"));
+        platform::writeSetting(QStringLiteral("DownloadBaseUrl"), server.baseUrl());
+        QElapsedTimer t;
+        t.start();
+        FVantorclip w;
+        QVERIFY(w.load());
+        QVERIFY2(t.elapsed() < 13000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!w.ui()->CmdUpdate->isEnabled());
+    }
+
+    void closingAsksFirst()
+    {
+        FVantorclip w;
+        m_script.answers = {QVariant::fromValue(ui::Answer::Cancel)};
+        QCloseEvent refused;
+        QCoreApplication::sendEvent(&w, &refused);
+        QVERIFY(!refused.isAccepted());
+        QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("关闭程序？")});
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
