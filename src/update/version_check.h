@@ -1,9 +1,34 @@
 #pragma once
 
+#include "update/download_file.h"
+
+#include <QByteArray>
 #include <QString>
 
 namespace vtr {
 
-bool checkForNewVersion(const QString &baseUrl, const QString &workDir, const QString &builtin);
+// VersionFile: on the server under the download folder, and for a moment in
+// the work folder.
+inline const QString kVersionFileName = QStringLiteral("Vantorclip.txt");
+
+// The version text of a version file: its first line (CR LF, LF or CR end a
+// line) with the spaces at both ends removed; tabs and other blanks stay.
+// The file is in the system's ANSI code page; a byte-order mark (UTF-8,
+// UTF-16) is honoured and dropped. Without a mark the bytes are kept as they
+// are, which is exact for the ASCII version texts the server publishes.
+QString versionFileText(const QByteArray &fileBytes);
+
+// Whether the version file names another version than the built-in one:
+// an exact, case-sensitive comparison, so an older version text counts too.
+// A file without version text (empty, or a blank first line) says nothing
+// about a newer version and gives false.
+bool versionDiffers(const QByteArray &fileBytes, const QString &builtin);
+
+// The start-up check: downloads baseUrl + "Vantorclip.txt" into
+// workDir/Vantorclip.txt, reads it and deletes it again (also when the
+// download or the reading failed). True when the update should be offered;
+// a failed download or an unreadable file offers nothing. Silent.
+bool checkForNewVersion(const QString &baseUrl, const QString &workDir, const QString &builtin,
+                        int timeoutMs = kDownloadTimeoutMs);
 
 } // namespace vtr
