@@ -6,7 +6,9 @@
 
 namespace vtr {
 
-// Duration in seconds; 0 when missing or unknown.
+// Duration in seconds; 0 when missing or unknown. Read as the file details
+// show the length (h:mm:ss, whole seconds) from MediaInfo's duration, else from
+// the complete report.
 double GetMediaDuration(const QString &path);
 
 struct VideoSize {
@@ -16,8 +18,11 @@ struct VideoSize {
 };
 
 // Video picture size and bit rate from MediaInfo's report. No value when the
-// probe fails (no video, no readable report): callers keep what they had.
+// probe fails (no video, no readable report): callers keep what they had. The
+// bit rate is 0 when the video section shows none.
 std::optional<VideoSize> GetVideoSizeAndBitrate(const QString &path);
+// Video bit rate in kb/s; no value when the size probe fails or the video
+// section shows no bit rate.
 std::optional<int> GetVideoBitrate(const QString &path);
 
 } // namespace vtr

@@ -71,6 +71,8 @@ QString numberText(double value)
             if (s.endsWith(u'.'))
                 s.chop(1);
         }
+        if (s == u"-0")
+            s = QStringLiteral("0"); // a value too small for the decimals shown
     }
     return s;
 }

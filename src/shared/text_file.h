@@ -15,10 +15,14 @@ int DetectTextEncoding(const QString &path);
 // part of the result. Empty text on failure.
 QString ReadTextFile(const QString &path, const QString &charset = {});
 
-// Writes the text as the whole content of the file in the named set.
+// Writes the text as the whole content of the file in the named set:
+// "UTF-8" without a mark, "Unicode" as UTF-16LE after FF FE, "GB2312" as
+// GB18030. The file is replaced only once the new content is complete; false
+// (and the old file untouched) when the set is unknown or the write fails.
 bool WriteTextFile(const QString &path, const QString &text, const QString &charset);
 
-// Splits text into lines at CR LF, LF or CR.
+// Splits text into lines at CR LF, LF or CR. A line end at the very end of
+// the text adds no empty line; an empty text has no lines.
 QStringList splitLines(const QString &text);
 
 } // namespace vtr

@@ -1,0 +1,147 @@
+#include "shared/media_probe.h"
+
+#include "shared/media_report.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstddef>
+#include <string>
+
+#include <MediaInfoDLL/MediaInfoDLL_Static.h>
+
+namespace vtr {
+
+namespace {
+
+// One MediaInfo handle on one file for the length of a probe.
+class MediaInfoFile {
+public:
+    explicit MediaInfoFile(const QString &path)
+        : m_handle(MediaInfo_New())
+    {
+        if (!m_handle)
+            return;
+        const std::wstring name = path.toStdWString();
+        m_open = MediaInfo_Open(m_handle, name.c_str()) != 0;
+        // The library opens by name through the C locale's encoding, which
+        // may not hold every name; the file's bytes can always be handed over.
+        if (!m_open)
+            m_open = openFromBuffer(path);
+    }
+
+    ~MediaInfoFile()
+    {
+        if (!m_handle)
+            return;
+        MediaInfo_Close(m_handle);
+        MediaInfo_Delete(m_handle);
+    }
+
+    MediaInfoFile(const MediaInfoFile &) = delete;
+    MediaInfoFile &operator=(const MediaInfoFile &) = delete;
+
+    bool isOpen() const { return m_open; }
+
+    QString generalField(const wchar_t *name) const
+    {
+        const wchar_t *value = MediaInfo_Get(m_handle, MediaInfo_Stream_General, 0, name,
+                                             MediaInfo_Info_Text, MediaInfo_Info_Name);
+        return value ? QString::fromWCharArray(value) : QString();
+    }
+
+    // The text report, normal or complete, with CR LF line ends.
+    QString report(bool complete) const
+    {
+        MediaInfo_Option(m_handle, L"LineSeparator", L"\r\n");
+        MediaInfo_Option(m_handle, L"Complete", complete ? L"1" : L"");
+        const wchar_t *text = MediaInfo_Inform(m_handle, 0);
+        return text ? QString::fromWCharArray(text) : QString();
+    }
+
+private:
+    bool openFromBuffer(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const qint64 size = file.size();
+        MediaInfo_Open_Buffer_Init(m_handle, static_cast<MediaInfo_int64u>(size), 0);
+        QByteArray chunk(64 * 1024, Qt::Uninitialized);
+        // The parser may ask to jump around; never read more than a few passes.
+        qint64 budget = size * 4 + 64 * 1024 * 1024;
+        while (budget > 0) {
+            const qint64 n = file.read(chunk.data(), chunk.size());
+            if (n <= 0)
+                break;
+            budget -= n;
+            const std::size_t status = MediaInfo_Open_Buffer_Continue(
+                m_handle, reinterpret_cast<MediaInfo_int8u *>(chunk.data()), static_cast<std::size_t>(n));
+            if (status & 0x08) // finished
+                break;
+            const MediaInfo_int64u jump = MediaInfo_Open_Buffer_Continue_GoTo_Get(m_handle);
+            if (jump != static_cast<MediaInfo_int64u>(-1)) {
+                if (!file.seek(static_cast<qint64>(jump)))
+                    break;
+                MediaInfo_Open_Buffer_Init(m_handle, static_cast<MediaInfo_int64u>(size), jump);
+            }
+        }
+        MediaInfo_Open_Buffer_Finalize(m_handle);
+        return true;
+    }
+
+    void *m_handle = nullptr;
+    bool m_open = false;
+};
+
+// The length text the file details would show, from MediaInfo's duration.
+QString detailsLengthText(const MediaInfoFile &file)
+{
+    return lengthTextFromMilliseconds(file.generalField(L"Duration"));
+}
+
+std::optional<QString> normalReport(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return std::nullopt;
+    const MediaInfoFile file(path);
+    if (!file.isOpen())
+        return std::nullopt;
+    return file.report(false);
+}
+
+} // namespace
+
+double GetMediaDuration(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return 0;
+    const MediaInfoFile file(path);
+    if (!file.isOpen())
+        return 0;
+    const QString length = detailsLengthText(file);
+    if (!length.isEmpty())
+        return lengthTextSeconds(length).value_or(0.0);
+    return completeReportDuration(file.report(true));
+}
+
+std::optional<VideoSize> GetVideoSizeAndBitrate(const QString &path)
+{
+    const std::optional<QString> report = normalReport(path);
+    if (!report)
+        return std::nullopt;
+    std::optional<VideoSize> size = reportVideoSize(*report);
+    if (size)
+        size->bitrate = reportVideoBitrate(*report).value_or(0);
+    return size;
+}
+
+std::optional<int> GetVideoBitrate(const QString &path)
+{
+    const std::optional<QString> report = normalReport(path);
+    if (!report || !reportVideoSize(*report))
+        return std::nullopt;
+    return reportVideoBitrate(*report);
+}
+
+} // namespace vtr

@@ -1,0 +1,139 @@
+#include "shared/media_probe.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <clocale>
+#include <string>
+
+using namespace vtr;
+
+class TestMediaProbe : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_mp4;
+    QString m_mkv;
+    QString m_audio;
+    QString m_odd;
+    QString m_short;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_mp4 = test::makeClip(m_dir.path(), QStringLiteral("clip.mp4"));
+        m_mkv = test::makeClip(m_dir.path(), QStringLiteral("clip.mkv"));
+        test::ClipSpec audioOnly;
+        audioOnly.video = false;
+        m_audio = test::makeClip(m_dir.path(), QStringLiteral("tone.m4a"), audioOnly);
+        m_odd = test::makeClip(m_dir.path(),
+                               QStringLiteral("a b 'q' \"d\" 100% 视频 片段.mp4"));
+        test::ClipSpec shortClip;
+        shortClip.seconds = 1.5;
+        shortClip.audio = false;
+        m_short = test::makeClip(m_dir.path(), QStringLiteral("short.mp4"), shortClip);
+        QVERIFY(!m_mp4.isEmpty() && !m_mkv.isEmpty() && !m_audio.isEmpty() && !m_odd.isEmpty()
+                && !m_short.isEmpty());
+    }
+
+    void duration_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("seconds");
+
+        QTest::newRow("mp4") << "clip.mp4" << 2.0;
+        QTest::newRow("mkv") << "clip.mkv" << 2.0;
+        QTest::newRow("audio only") << "tone.m4a" << 2.0;
+        QTest::newRow("spaces, quotes, % and Chinese") << "a b 'q' \"d\" 100% 视频 片段.mp4" << 2.0;
+        // Whole seconds, the fraction cut off, as the file details show it.
+        QTest::newRow("1.5 s reads 1") << "short.mp4" << 1.0;
+    }
+
+    void duration()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, seconds);
+        const QString path = m_dir.filePath(name);
+        QVERIFY(test::mediaFacts(path).duration > 0);
+        QVERIFY2(qAbs(GetMediaDuration(path) - seconds) <= 0.1,
+                 qPrintable(QString::number(GetMediaDuration(path))));
+    }
+
+    void durationWithoutMedia()
+    {
+        QCOMPARE(GetMediaDuration(m_dir.filePath(QStringLiteral("missing.mp4"))), 0.0);
+        QCOMPARE(GetMediaDuration(QString()), 0.0);
+        QCOMPARE(GetMediaDuration(m_dir.path()), 0.0); // a folder
+        const QString text = m_dir.filePath(QStringLiteral("notes.txt"));
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a media file\r\n");
+        f.close();
+        QCOMPARE(GetMediaDuration(text), 0.0);
+        QVERIFY(!GetVideoSizeAndBitrate(text));
+    }
+
+    void sizeAndBitrate_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("hasBitrate");
+
+        QTest::newRow("mp4") << "clip.mp4" << true;
+        QTest::newRow("spaces, quotes, % and Chinese") << "a b 'q' \"d\" 100% 视频 片段.mp4" << true;
+        QTest::newRow("mkv shows no video bit rate") << "clip.mkv" << false;
+    }
+
+    void sizeAndBitrate()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, hasBitrate);
+        const QString path = m_dir.filePath(name);
+        const std::optional<VideoSize> size = GetVideoSizeAndBitrate(path);
+        QVERIFY(size);
+        QCOMPARE(size->width, QStringLiteral("64"));
+        QCOMPARE(size->height, QStringLiteral("48"));
+        const std::optional<int> bitrate = GetVideoBitrate(path);
+        QCOMPARE(bitrate.has_value(), hasBitrate);
+        if (hasBitrate) {
+            QVERIFY(size->bitrate > 0);
+            QCOMPARE(*bitrate, size->bitrate);
+        } else {
+            QCOMPARE(size->bitrate, 0);
+        }
+    }
+
+    void audioOnlyFailsSizeProbe()
+    {
+        QVERIFY(!GetVideoSizeAndBitrate(m_audio));
+        QVERIFY(!GetVideoBitrate(m_audio));
+    }
+
+    void missingFileFailsSizeProbe()
+    {
+        const QString missing = m_dir.filePath(QStringLiteral("missing.mp4"));
+        QVERIFY(!GetVideoSizeAndBitrate(missing));
+        QVERIFY(!GetVideoBitrate(missing));
+    }
+
+    void chineseNameUnderPlainCLocale()
+    {
+        // Under the plain C locale the library cannot open this name itself.
+        const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+        std::setlocale(LC_CTYPE, "C");
+        const double seconds = GetMediaDuration(m_odd);
+        const std::optional<VideoSize> size = GetVideoSizeAndBitrate(m_odd);
+        std::setlocale(LC_CTYPE, saved.c_str());
+        QVERIFY(qAbs(seconds - 2.0) <= 0.1);
+        QVERIFY(size);
+        QCOMPARE(size->width, QStringLiteral("64"));
+        QVERIFY(size->bitrate > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMediaProbe)
+#include "test_media_probe.moc"

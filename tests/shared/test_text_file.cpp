@@ -1,0 +1,207 @@
+#include "shared/text_file.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vtr;
+
+namespace {
+
+const QString kChinese = QStringLiteral("中文字幕 第一行\r\n第二行");
+
+QByteArray gb18030(const QString &text)
+{
+    QStringEncoder encoder("GB18030");
+    return encoder.encode(text);
+}
+
+QByteArray utf16le(const QString &text)
+{
+    QStringEncoder encoder(QStringEncoder::Utf16LE);
+    return encoder.encode(text);
+}
+
+QByteArray utf16be(const QString &text)
+{
+    QStringEncoder encoder(QStringEncoder::Utf16BE);
+    return encoder.encode(text);
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestTextFile : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_count = 0;
+
+    QString writeBytes(const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("f%1.txt").arg(++m_count));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write the test file");
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void readByMark_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("FF FE: UTF-16LE, mark dropped")
+            << QByteArray("\xFF\xFE") + utf16le(kChinese) << 1 << kChinese;
+        QTest::newRow("FE FF: UTF-16BE, mark dropped")
+            << QByteArray("\xFE\xFF") + utf16be(kChinese) << 2 << kChinese;
+        QTest::newRow("EF BB BF: UTF-8, mark dropped")
+            << QByteArray("\xEF\xBB\xBF") + kChinese.toUtf8() << 3 << kChinese;
+        QTest::newRow("no mark, valid UTF-8") << kChinese.toUtf8() << 0 << kChinese;
+        QTest::newRow("no mark, GB18030 bytes") << gb18030(kChinese) << 0 << kChinese;
+        QTest::newRow("no mark, GB18030 beyond GB2312")
+            << gb18030(QStringLiteral("镕")) << 0 << QStringLiteral("镕");
+        QTest::newRow("no mark, plain ASCII") << QByteArray("abc\r\n") << 0 << QStringLiteral("abc\r\n");
+        QTest::newRow("LF-only line ends stay")
+            << QByteArray("one\ntwo\n") << 0 << QStringLiteral("one\ntwo\n");
+        QTest::newRow("empty file") << QByteArray() << 0 << QString();
+        QTest::newRow("one byte") << QByteArray("A") << 0 << QStringLiteral("A");
+    }
+
+    void readByMark()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        const QString path = writeBytes(bytes);
+        QCOMPARE(DetectTextEncoding(path), code);
+        QCOMPARE(ReadTextFile(path), text);
+    }
+
+    void oddStarts()
+    {
+        // EF BB with any third byte counts as the UTF-8 mark and reads as UTF-8.
+        const QString efbb = writeBytes(QByteArray("\xEF\xBB" "A"));
+        QCOMPARE(DetectTextEncoding(efbb), 3);
+        QVERIFY(ReadTextFile(efbb).endsWith(u'A'));
+        // A lone byte that is neither UTF-8 nor GB18030 still reads as one character.
+        const QString lone = writeBytes(QByteArray("\xFF"));
+        QCOMPARE(DetectTextEncoding(lone), 0);
+        QCOMPARE(ReadTextFile(lone).size(), 1);
+    }
+
+    void readNamed_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("GB2312 reads GB18030") << gb18030(kChinese) << "GB2312" << kChinese;
+        QTest::newRow("gb2312 in lower case") << gb18030(kChinese) << "gb2312" << kChinese;
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + kChinese.toUtf8() << "UTF-8"
+                                         << kChinese;
+        QTest::newRow("Utf-8 spelling") << kChinese.toUtf8() << "Utf-8" << kChinese;
+        QTest::newRow("Unicode with mark") << QByteArray("\xFF\xFE") + utf16le(kChinese) << "Unicode"
+                                           << kChinese;
+        QTest::newRow("Unicode without mark") << utf16le(kChinese) << "Unicode" << kChinese;
+        QTest::newRow("unknown set") << QByteArray("abc") << "no-such-set" << QString();
+    }
+
+    void readNamed()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, charset);
+        QFETCH(QString, text);
+        QCOMPARE(ReadTextFile(writeBytes(bytes), charset), text);
+    }
+
+    void namedSetSkipsSniffing()
+    {
+        // GB18030 bytes read as UTF-8 do not come back as the Chinese text.
+        const QString read = ReadTextFile(writeBytes(gb18030(kChinese)), QStringLiteral("UTF-8"));
+        QVERIFY(!read.isEmpty());
+        QVERIFY(read != kChinese);
+    }
+
+    void missingFile()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("missing/none.txt"));
+        QCOMPARE(DetectTextEncoding(path), 0);
+        QCOMPARE(ReadTextFile(path), QString());
+        QCOMPARE(ReadTextFile(path, QStringLiteral("UTF-8")), QString());
+        const QString created = m_dir.filePath(QStringLiteral("created.txt"));
+        QVERIFY(!QFile::exists(created));
+        QVERIFY(WriteTextFile(created, QStringLiteral("x"), QStringLiteral("UTF-8")));
+        QCOMPARE(readBytes(created), QByteArray("x"));
+        QVERIFY(!WriteTextFile(path, QStringLiteral("x"), QStringLiteral("UTF-8"))); // no folder
+    }
+
+    void write_data()
+    {
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QByteArray>("bytes");
+
+        QTest::newRow("UTF-8, no mark") << "UTF-8" << kChinese.toUtf8();
+        QTest::newRow("Unicode: FF FE then UTF-16LE")
+            << "Unicode" << QByteArray("\xFF\xFE") + utf16le(kChinese);
+        QTest::newRow("GB2312 writes GB18030") << "GB2312" << gb18030(kChinese);
+    }
+
+    void write()
+    {
+        QFETCH(QString, charset);
+        QFETCH(QByteArray, bytes);
+        // An existing longer file keeps nothing of its old tail.
+        const QString path = writeBytes(QByteArray(4096, 'z'));
+        QVERIFY(WriteTextFile(path, kChinese, charset));
+        QCOMPARE(readBytes(path), bytes);
+        QCOMPARE(ReadTextFile(path), kChinese);
+        QCOMPARE(ReadTextFile(path, charset), kChinese);
+    }
+
+    void writeRefused()
+    {
+        const QString path = writeBytes("old");
+        QVERIFY(!WriteTextFile(path, QStringLiteral("new"), QString()));
+        QVERIFY(!WriteTextFile(path, QStringLiteral("new"), QStringLiteral("no-such-set")));
+        QCOMPARE(readBytes(path), QByteArray("old"));
+    }
+
+    void splitLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+
+        QTest::newRow("empty") << QString() << QStringList();
+        QTest::newRow("one line") << "abc" << QStringList{"abc"};
+        QTest::newRow("CR LF") << "a\r\nb" << QStringList{"a", "b"};
+        QTest::newRow("LF") << "a\nb" << QStringList{"a", "b"};
+        QTest::newRow("CR") << "a\rb" << QStringList{"a", "b"};
+        QTest::newRow("mixed") << "a\r\nb\nc\rd" << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("final line end adds nothing") << "a\r\nb\r\n" << QStringList{"a", "b"};
+        QTest::newRow("empty lines kept") << "a\r\n\r\nb" << QStringList{"a", "", "b"};
+        QTest::newRow("LF CR is two ends") << "a\n\rb" << QStringList{"a", "", "b"};
+        QTest::newRow("only a line end") << "\r\n" << QStringList{""};
+    }
+
+    void splitLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QCOMPARE(vtr::splitLines(text), lines);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextFile)
+#include "test_text_file.moc"
