@@ -2,6 +2,7 @@
 
 #include "ui_fvantorclip.h"
 
+#include "main_window/option_pages.h"
 #include "main_window/startup_rules.h"
 #include "platform/paths.h"
 #include "platform/process_list.h"
@@ -46,6 +47,7 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_ui->CmdStop->setVisible(false);
     m_ui->MSF->setColumnCount(7);
     m_ui->MSF->verticalHeader()->setVisible(false);
+    m_pages = new OptionPages(this);
 }
 
 FVantorclip::~FVantorclip() = default;
@@ -87,7 +89,7 @@ bool FVantorclip::load()
     fillFontLists();
     KillProcessByName(QStringLiteral("VtrRebooter.exe"));
     m_ui->LInDir->setText(app.installDir);
-    m_ui->CmbType->setCurrentIndex(0);
+    m_pages->applyStartupDefaults();
     return true;
 }
 
