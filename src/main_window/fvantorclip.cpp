@@ -3,6 +3,7 @@
 #include "ui_fvantorclip.h"
 
 #include "main_window/input_filters.h"
+#include "main_window/option_pages.h"
 #include "main_window/startup_rules.h"
 #include "platform/paths.h"
 #include "platform/process_list.h"
@@ -47,6 +48,7 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_ui->CmdStop->setVisible(false);
     m_ui->MSF->setColumnCount(7);
     m_ui->MSF->verticalHeader()->setVisible(false);
+    m_pages = new OptionPages(this);
     installInputFilters(this);
 }
 
@@ -89,7 +91,7 @@ bool FVantorclip::load()
     fillFontLists();
     KillProcessByName(QStringLiteral("VtrRebooter.exe"));
     m_ui->LInDir->setText(app.installDir);
-    m_ui->CmbType->setCurrentIndex(0);
+    m_pages->applyStartupDefaults();
     return true;
 }
 

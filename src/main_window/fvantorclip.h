@@ -12,6 +12,8 @@ class FVantorclip;
 
 namespace vtr {
 
+class OptionPages;
+
 // The main window: the media grid, the job-type pages and the execute button.
 class FVantorclip : public QMainWindow {
     Q_OBJECT
@@ -23,6 +25,7 @@ public:
     bool load();
 
     Ui::FVantorclip *ui() const { return m_ui.get(); }
+    OptionPages *pages() const { return m_pages; }
 
     // Status bar panels 1 to 4 (3: file count, 4: status).
     void setStatusPanel(int panel, const QString &text);
@@ -44,6 +47,7 @@ private:
 
     std::unique_ptr<Ui::FVantorclip> m_ui;
     std::array<QLabel *, 4> m_panels {};
+    OptionPages *m_pages = nullptr;
     bool m_askBeforeClose = true;
 };
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+namespace vtr {
+
+// Argument texts and names that the option pages work out for the jobs.
+
+// Entries of the crop preset list CmbCut.
+enum class CropPreset {
+    Normal = 0,     // "普通画面尺寸裁剪": the four margins
+    Portrait916 = 1,
+    Landscape169 = 2,
+    Portrait34 = 3,
+};
+inline constexpr int kCropPresetCount = 4;
+
+// The picture-size option of a centred crop preset: "" for the margin crop,
+// " -s 720:1280 ", " -s 1280:720 " or " -s 720:960 " for the presets; always ""
+// when the size is not forced (ChForce unticked) or the index is out of range.
+QString forcedSizeArg(int cutIndex, bool forced);
+
+// Caption of the size label LSize for a crop preset ("" for an index out of range).
+QString forcedSizeCaption(int cutIndex);
+
+// Pitch levels of CmbTone: 0 keeps the pitch, 1 to 5 lower it step by step.
+inline constexpr int kPitchLevels = 6;
+
+// The audio filter of a pitch level: " " for level 0 (or an unknown level),
+// else " -af asetrate=R*f,aresample=R,atempo=t " with R the source's sample
+// rate, so the audio keeps its rate and its length. A rate of 0 or less
+// (unknown) counts as 44100.
+QString pitchFilterArg(int level, int sampleRate);
+
+// The base name of a merge output. The typed name is trimmed, an empty one
+// becomes the default name, and the characters a file name cannot hold
+// ("?", ":", "*", "<", ">", "\", "/", the double quote, "|", "-" and control
+// characters) are removed. When nothing but blanks or dots is left, the default
+// name is used, so the output never becomes ".mp4" or a hidden file.
+QString mergeOutputName(const QString &typed);
+
+// The default merge name (also the tag of TMergeName).
+inline const QString kMergeNameDefault = QStringLiteral("合并后的新视频名称");
+
+} // namespace vtr

@@ -1,0 +1,301 @@
+#include "main_window/option_pages.h"
+
+#include "ui_fvantorclip.h"
+#include "ui_page_convert.h"
+#include "ui_page_crop_trim.h"
+#include "ui_page_fake_mtv.h"
+#include "ui_page_merge.h"
+#include "ui_page_split.h"
+#include "ui_page_watermark.h"
+
+#include "job_runner/job_types.h"
+#include "job_runner/option_args.h"
+#include "main_window/fvantorclip.h"
+#include "main_window/page_ad.h"
+#include "main_window/page_common.h"
+#include "main_window/page_convert.h"
+#include "main_window/page_crop_trim.h"
+#include "main_window/page_fake_mtv.h"
+#include "main_window/page_merge.h"
+#include "main_window/page_split.h"
+#include "main_window/page_subtitle.h"
+#include "main_window/page_watermark.h"
+
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace vtr {
+
+namespace {
+
+constexpr double kTwipsPerPixel = 15.0; // at 96 dpi
+
+const QStringList kSeparators = {QStringLiteral("-"), QStringLiteral("_"), QStringLiteral(" "),
+                                 QStringLiteral("#")};
+
+void putIntoPage(QWidget *tabPage, QWidget *page)
+{
+    auto *layout = new QVBoxLayout(tabPage);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(page);
+}
+
+} // namespace
+
+OptionPages::OptionPages(FVantorclip *window)
+    : QObject(window)
+    , m_window(window)
+    , m_main(window->ui())
+{
+    placePages();
+
+    // Design state of the controls outside the pages that the handlers drive.
+    startWithoutSelection(m_main->CmbType);
+    m_main->ChPercentCut->setEnabled(false);
+    updateWindowWidth();
+
+    setupConnections();
+}
+
+OptionPages::~OptionPages() = default;
+
+void OptionPages::placePages()
+{
+    m_split = new PageSplit;
+    m_fakeMtv = new PageFakeMtv;
+    m_merge = new PageMerge;
+    m_cropTrim = new PageCropTrim;
+    m_watermark = new PageWatermark;
+    m_subtitle = new PageSubtitle;
+    m_convert = new PageConvert;
+    m_ad = new PageAd;
+    putIntoPage(m_main->Page0, m_split);
+    putIntoPage(m_main->Page1, m_fakeMtv);
+    putIntoPage(m_main->Page2, m_merge);
+    putIntoPage(m_main->Page3, m_cropTrim);
+    putIntoPage(m_main->Page4, m_watermark);
+    putIntoPage(m_main->Page5, m_subtitle);
+    putIntoPage(m_main->Page6, m_convert);
+    putIntoPage(m_main->Page7, m_ad);
+}
+
+void OptionPages::setupConnections()
+{
+    connect(m_main->CmbType, &QComboBox::currentIndexChanged, this, &OptionPages::onJobTypeChanged);
+    connect(m_main->ChSizeCut, &QCheckBox::toggled, this, &OptionPages::onSizeCutToggled);
+    connect(m_split->ui()->ChPercent, &QCheckBox::toggled, this, &OptionPages::onPercentToggled);
+    connect(m_cropTrim->ui()->ChFrame, &QCheckBox::toggled, this, &OptionPages::onFrameToggled);
+    connect(m_cropTrim->ui()->CmbCut, &QComboBox::currentIndexChanged, this,
+            &OptionPages::onCutPresetChanged);
+    connect(m_cropTrim->ui()->ChForce, &QCheckBox::toggled, this, &OptionPages::onForceToggled);
+    connect(m_split, &PageSplit::rangeCheckRequested, this, &OptionPages::rangeCheckRequested);
+}
+
+void OptionPages::applyStartupDefaults()
+{
+    Ui::PageConvert *convert = m_convert->ui();
+    Ui::PageWatermark *watermark = m_watermark->ui();
+    Ui::PageSplit *split = m_split->ui();
+
+    convert->CmbTone->setCurrentIndex(0);
+    watermark->CmbPos->setCurrentIndex(0);
+    convert->CmbSub->setCurrentIndex(0);
+    {
+        QComboBox *sep = m_fakeMtv->ui()->CmbSep;
+        const QSignalBlocker block(sep);
+        sep->clear();
+        sep->addItems(kSeparators);
+        sep->setCurrentIndex(-1); // no separator until one is chosen
+    }
+    watermark->CmbSYFrom->setCurrentIndex(1);
+    convert->CmbOutType->setCurrentIndex(20); // "*.mp4"
+    watermark->CmbTxtFrom->setCurrentIndex(0);
+    split->CmbSize->setCurrentIndex(0);
+
+    m_main->CmbType->setCurrentIndex(int(JobType::Split));
+    split->CmbSize->setCurrentIndex(0);
+    split->CmbSegLength->setCurrentIndex(0);
+    m_cropTrim->ui()->CmbCut->setCurrentIndex(int(CropPreset::Normal));
+}
+
+QString OptionPages::pitchFilterArg() const { return m_convert->pitchFilterArg(); }
+
+int OptionPages::pitchLevel() const { return m_convert->pitchLevel(); }
+
+void OptionPages::untick(QCheckBox *box, bool enabled)
+{
+    box->setChecked(false);
+    box->setEnabled(enabled);
+}
+
+// The job-type switch: only the chosen type's page can be used.
+void OptionPages::onJobTypeChanged(int index)
+{
+    QTabWidget *tabs = m_main->SSTab1;
+    if (index < 0 || index >= tabs->count())
+        return;
+    tabs->setTabEnabled(index, true);
+    tabs->setCurrentIndex(index);
+    for (int i = 0; i < m_main->CmbType->count() && i < tabs->count(); ++i) {
+        if (i != index)
+            tabs->setTabEnabled(i, false);
+    }
+    if (auto *lsy = m_window->findChild<QWidget *>(QStringLiteral("LSY")))
+        lsy->setVisible(false);
+
+    Ui::PageSplit *split = m_split->ui();
+    QCheckBox *sizeCut = m_main->ChSizeCut;
+    switch (JobType(index)) {
+    case JobType::Split:
+        split->ChMute->setChecked(false);
+        m_main->ChSpeed->setChecked(false);
+        split->CmbSize->setCurrentIndex(0);
+        untick(sizeCut, true);
+        untick(split->ChPercent, true);
+        break;
+    case JobType::FakeMtv: {
+        Ui::PageFakeMtv *mtv = m_fakeMtv->ui();
+        mtv->TMax->setText(QStringLiteral("30"));
+        setBoxColour(mtv->LColor, Qt::white);
+        mtv->ChB->setChecked(true);
+        untick(sizeCut, false);
+        untick(split->ChPercent, false);
+        mtv->ChMatch->setChecked(true);
+        break;
+    }
+    case JobType::Merge:
+        m_merge->ui()->ChAllSame->setChecked(true);
+        m_merge->ui()->CmbVSize->setEditText(QStringLiteral("1920x1080"));
+        untick(sizeCut, false);
+        untick(split->ChPercent, false);
+        break;
+    case JobType::CropTrim:
+        untick(sizeCut, true);
+        untick(split->ChPercent, true);
+        break;
+    case JobType::Watermark: {
+        static const std::array<const char *, 4> rect = {"0", "0", "5", "5"};
+        for (int i = 0; i < 4; ++i)
+            m_watermark->tsy(i)->setText(QLatin1String(rect[i]));
+        if (auto *lsy = m_window->findChild<QWidget *>(QStringLiteral("LSY")))
+            lsy->setVisible(true);
+        for (int i = 0; i < 4; ++i)
+            m_watermark->tsy(4 + i)->setText(QLatin1String(rect[i]));
+        untick(sizeCut, false);
+        Q_EMIT tsyChangeRequested(0);
+        break;
+    }
+    case JobType::SubtitleBurn:
+    case JobType::Convert:
+    case JobType::AdInsert:
+        break; // the crop box keeps the state the previous type left
+    }
+    updateWindowWidth();
+}
+
+// The picture crop of the crop row.
+void OptionPages::onSizeCutToggled()
+{
+    const bool on = m_main->ChSizeCut->isChecked();
+    Ui::PageSplit *split = m_split->ui();
+    split->ChPercent->setChecked(false);
+    for (QLineEdit *box : {m_main->TCutSize0, m_main->TCutSize1, m_main->TCutSize2, m_main->TCutSize3}) {
+        box->setEnabled(on);
+        box->setText(QStringLiteral("0"));
+    }
+    split->ChPercent->setEnabled(on || split->ChDivNum->isChecked());
+    QComboBox *cut = m_cropTrim->ui()->CmbCut;
+    cut->setCurrentIndex(int(CropPreset::Normal));
+    cut->setEnabled(on);
+    if (on)
+        m_cropTrim->ui()->ChFrame->setChecked(false);
+    untick(m_main->ChPercentCut, on);
+    updateWindowWidth();
+}
+
+// Percent of the split page: equal parts as a share of the duration, crop
+// margins as a share of the frame.
+void OptionPages::onPercentToggled()
+{
+    Ui::PageSplit *split = m_split->ui();
+    split->TDivNum->setText(QStringLiteral("2"));
+    Q_EMIT rangeCheckRequested(split->TDivNum);
+    split->ChPercent->setEnabled(split->ChDivNum->isChecked() || m_main->ChSizeCut->isChecked());
+    for (QLineEdit *box : {m_main->TCutSize0, m_main->TCutSize1, m_main->TCutSize2, m_main->TCutSize3})
+        box->setText(QStringLiteral("0"));
+}
+
+// Video to pictures: no trimming and no crop meanwhile.
+void OptionPages::onFrameToggled()
+{
+    Ui::PageCropTrim *crop = m_cropTrim->ui();
+    const bool on = crop->ChFrame->isChecked();
+    crop->ChDrawPer->setChecked(true);
+    crop->ChDrawPer->setEnabled(on);
+    crop->TFrames->setEnabled(on);
+    if (on) {
+        crop->TFrames->setFocus();
+        crop->ChReHead->setChecked(false);
+        crop->ChReEnd->setChecked(false);
+        crop->ChReMid->setChecked(false);
+        crop->CmbCut->setEnabled(false);
+        crop->CmbCut->setCurrentIndex(int(CropPreset::Normal));
+        for (QCheckBox *box : {crop->ChReHead, crop->ChReEnd, crop->ChReMid})
+            box->setEnabled(false);
+        m_main->ChSizeCut->setChecked(false);
+    } else {
+        for (QCheckBox *box : {crop->ChReHead, crop->ChReEnd, crop->ChReMid})
+            box->setEnabled(true);
+        crop->CmbCut->setEnabled(m_main->ChSizeCut->isChecked());
+    }
+}
+
+// Crop presets: a centred preset forces its output size; the margin crop may
+// be given in percent.
+void OptionPages::onCutPresetChanged(int index)
+{
+    Ui::PageCropTrim *crop = m_cropTrim->ui();
+    if (index >= 0) {
+        if (index != int(CropPreset::Normal)) {
+            crop->ChForce->setChecked(true);
+            crop->ChForce->setEnabled(true);
+            untick(m_main->ChPercentCut, false);
+        } else {
+            untick(crop->ChForce, false);
+            m_main->ChPercentCut->setEnabled(m_main->ChSizeCut->isChecked());
+        }
+        crop->LSize->setText(forcedSizeCaption(index));
+        m_forcedSizeArg = vtr::forcedSizeArg(index, true);
+    }
+    if (!crop->ChForce->isChecked())
+        m_forcedSizeArg.clear();
+}
+
+// Unticking keeps the preset's crop but drops the forced size.
+void OptionPages::onForceToggled()
+{
+    Ui::PageCropTrim *crop = m_cropTrim->ui();
+    if (!crop->ChForce->isChecked()) {
+        m_forcedSizeArg.clear();
+        return;
+    }
+    const int index = crop->CmbCut->currentIndex();
+    if (index < 0)
+        return;
+    crop->LSize->setText(forcedSizeCaption(index));
+    m_forcedSizeArg = vtr::forcedSizeArg(index, true);
+}
+
+// The window is wide, uncovering the preview frame, for the watermark job
+// and while the picture crop is ticked.
+void OptionPages::updateWindowWidth()
+{
+    m_wide = m_main->CmbType->currentIndex() == int(JobType::Watermark) || m_main->ChSizeCut->isChecked();
+    m_main->Frame1->setVisible(m_wide);
+    const int twips = m_wide ? kWideTwips : kNarrowTwips;
+    m_window->resize(static_cast<int>(twips / kTwipsPerPixel), m_window->height());
+}
+
+} // namespace vtr
