@@ -50,6 +50,8 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_ui->MSF->verticalHeader()->setVisible(false);
     m_pages = new OptionPages(this);
     installInputFilters(this);
+    connect(m_pages, &OptionPages::rangeCheckRequested, this,
+            [this](QWidget *box) { runRangeCheck(this, box->objectName()); });
 }
 
 FVantorclip::~FVantorclip() = default;

@@ -19,13 +19,6 @@
 
 #include <memory>
 
-// Stand-ins while the shared services are built on other branches: the window's
-// start-up uses them, these tests never run it. A real definition wins at link time.
-namespace vtr {
-__attribute__((weak)) bool KillProcessByName(const QString &) { return false; }
-__attribute__((weak)) QString ReadTextFile(const QString &, const QString &) { return {}; }
-} // namespace vtr
-
 using namespace vtr;
 
 class TestOptionPages : public QObject {
