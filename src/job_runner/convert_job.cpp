@@ -1,0 +1,164 @@
+#include "job_runner/convert_job.h"
+
+#include "shared/numbers.h"
+
+#include <cmath>
+
+namespace vtr {
+
+namespace {
+
+// Argument lines of the conversion. The blanks are part of each line.
+const QString kAudioTemplate = QStringLiteral(R"(-i "{in}" -y -q:a 0 -f mp3 -vn -sn "{out}")");
+const QString kSubtitleTextTemplate =
+    QStringLiteral(R"(-i "{in}" -an -vn -bsf:s mov2textsub  -scodec copy -f rawvideo -y "{out}")");
+// The subtitle is encoded in the chosen format rather than copied: the srt and
+// ass writers take no stream copy of an MP4 (mov_text) subtitle.
+const QString kSubtitleTemplate = QStringLiteral(R"(-i "{in}" -an -vn -scodec {scodec} -y "{out}")");
+const QString kPitchTemplate = QStringLiteral(R"(-i "{in}" -y -q:v {q} -q:a 0 {pitch} {compress} "{out}")");
+const QString kConvertTemplate =
+    QStringLiteral(R"(-i "{in}" -y -q:v {q} -q:a 0 -acodec copy {compress} "{out}")");
+const QString kPortrait720Template = QStringLiteral(
+    R"(-i "{in}" -vf pad={W}:{P}:0:{Y}:{colour} -s 720:960 -y -q:v 0 -q:a 0 -acodec copy -b:v {K}k "{out}")");
+const QString kPortraitTemplate = QStringLiteral(
+    R"(-i "{in}" -vf pad={W}:{P}:0:{Y}:{colour} -y -q:v 0 -q:a 0 -acodec copy -b:v {K}k "{out}")");
+
+// A grid cell's number, 0 when the text is not a number.
+double cellNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+struct PortraitGeometry {
+    qint64 paddedHeight = 0;
+    qint64 offsetY = 0;
+};
+
+bool isLandscape(const ConvertRow &row)
+{
+    return cellNumber(row.heightText) < cellNumber(row.widthText);
+}
+
+PortraitGeometry portraitGeometry(const ConvertRow &row)
+{
+    const double width = cellNumber(row.widthText);
+    const double height = cellNumber(row.heightText);
+    PortraitGeometry g;
+    g.paddedHeight = static_cast<qint64>(std::floor(width * 960.0 / 720.0));
+    if (g.paddedHeight % 2 != 0)
+        ++g.paddedHeight;
+    g.offsetY = static_cast<qint64>(std::trunc((static_cast<double>(g.paddedHeight) - height) / 2.0));
+    return g;
+}
+
+ToolCommand modeCommand(const ConvertOptions &o, const ConvertRow &row, const QString &out)
+{
+    if (o.extractAudio)
+        return ToolCommand(kAudioTemplate).input(QStringLiteral("in"), row.inputPath).output(QStringLiteral("out"), out);
+    if (o.extractSubtitle) {
+        const QString type = o.subtitleType.trimmed().toLower();
+        if (type == u"txt")
+            return ToolCommand(kSubtitleTextTemplate)
+                .input(QStringLiteral("in"), row.inputPath)
+                .output(QStringLiteral("out"), out);
+        const QString codec = (type == u"srt" || type == u"ass") ? type : QStringLiteral("copy");
+        return ToolCommand(kSubtitleTemplate)
+            .input(QStringLiteral("in"), row.inputPath)
+            .value(QStringLiteral("scodec"), codec)
+            .output(QStringLiteral("out"), out);
+    }
+    const QString quality = isWholeNumberText(o.quality.trimmed()) ? o.quality.trimmed() : QStringLiteral("0");
+    const bool pitch = !o.pitchFilter.trimmed().isEmpty();
+    ToolCommand command(pitch ? kPitchTemplate : kConvertTemplate);
+    command.input(QStringLiteral("in"), row.inputPath)
+        .value(QStringLiteral("q"), quality)
+        .options(QStringLiteral("compress"), o.compressArgs)
+        .output(QStringLiteral("out"), out);
+    if (pitch)
+        command.options(QStringLiteral("pitch"), o.pitchFilter);
+    return command;
+}
+
+ToolCommand portraitCommand(const ConvertOptions &o, const ConvertRow &row, const QString &out)
+{
+    const PortraitGeometry g = portraitGeometry(row);
+    return ToolCommand(o.portrait720x960 ? kPortrait720Template : kPortraitTemplate)
+        .input(QStringLiteral("in"), row.inputPath)
+        .value(QStringLiteral("W"), row.widthText.trimmed())
+        .value(QStringLiteral("P"), QString::number(g.paddedHeight))
+        .value(QStringLiteral("Y"), QString::number(g.offsetY))
+        .value(QStringLiteral("colour"), o.padColor)
+        .value(QStringLiteral("K"), QString::number(row.videoBitrate))
+        .output(QStringLiteral("out"), out);
+}
+
+} // namespace
+
+bool convertNeedsBitrate(const ConvertOptions &options, const ConvertRow &row)
+{
+    return options.landscapeToPortrait && isLandscape(row);
+}
+
+QString convertOutputName(const ConvertOptions &options, const ConvertRow &row)
+{
+    if (options.extractAudio)
+        return row.name + QStringLiteral(".mp3");
+    if (options.extractSubtitle)
+        return row.name + u'.' + options.subtitleType;
+    if (options.compressOnly)
+        return row.name + u'.' + row.extension;
+    return row.name + options.outType.mid(1);
+}
+
+QString dateOutputName(const QString &outputName, const QDateTime &sourceModified)
+{
+    if (!sourceModified.isValid())
+        return outputName;
+    const int dot = outputName.lastIndexOf(u'.');
+    const QString extension = dot >= 0 ? outputName.mid(dot) : QString();
+    return sourceModified.toString(QStringLiteral("yyyyMMddHHmmss")) + extension;
+}
+
+QString convertOutputPath(const ConvertOptions &options, const ConvertRow &row)
+{
+    QString name = convertOutputName(options, row);
+    if (options.nameAfterSourceDate)
+        name = dateOutputName(name, row.sourceModified);
+    QStringList protectedPaths = options.protectedPaths;
+    protectedPaths.prepend(row.inputPath);
+    return avoidProtectedPath(pathInFolder(options.outputFolder, name), protectedPaths);
+}
+
+StepPlan convertSteps(const ConvertOptions &options, const ConvertRow &row)
+{
+    StepPlan plan;
+    if (options.outputFolder.trimmed().isEmpty()) {
+        plan.error = QStringLiteral("输出目录未指定！");
+        return plan;
+    }
+    if (row.inputPath.isEmpty()) {
+        plan.error = QStringLiteral("输入文件未指定！");
+        return plan;
+    }
+
+    ToolStep step;
+    step.outputPath = convertOutputPath(options, row);
+    // A portrait or square row keeps the command of its mode; only a
+    // landscape row is padded into the portrait frame.
+    step.command = convertNeedsBitrate(options, row) ? portraitCommand(options, row, step.outputPath)
+                                                     : modeCommand(options, row, step.outputPath);
+    step.stage = kConvertStage;
+    step.doneText = kConvertDone;
+    if (options.extractSubtitle) {
+        step.sizeUnit = SizeUnit::Kb;
+        step.noOutputText = kConvertNoSubtitle;
+    }
+    if (options.keepSourceDate)
+        step.postActions.append({PostAction::Kind::CopyFileDate, row.inputPath, step.outputPath});
+    plan.steps.append(step);
+    return plan;
+}
+
+} // namespace vtr

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "job_runner/tool_step.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace vtr {
+
+// What the conversion job reads from the main window, filled once per run.
+struct ConvertOptions {
+    QString outputFolder;               // caption of LOutDir
+    QString outType = QStringLiteral("*.mp4"); // CmbOutType text; the extension from its second character on
+    bool compressOnly = false;          // ChCompOnly: keep the source's own extension
+    QString quality = QStringLiteral("0"); // TQ text: the video quality value
+    QString compressArgs;               // CompressArgs: encoder options, empty when ChComp is off
+    QString pitchFilter;                // PitchFilterArg: " " or empty when pitch is off
+    bool extractAudio = false;          // ChAudio: the sound as MP3
+    bool extractSubtitle = false;       // ChSubTitle: the subtitle stream
+    QString subtitleType = QStringLiteral("srt"); // CmbSub text: "ass", "srt" or "txt"
+    bool landscapeToPortrait = false;   // ChHToV
+    bool portrait720x960 = true;        // ChSizeMe: scale the portrait result to 720x960
+    QString padColor = QStringLiteral("FF00FF"); // PadColor: six hex digits
+    bool nameAfterSourceDate = false;   // ChDateMod: output named after the source's modification time
+    bool keepSourceDate = false;        // ChModDate: the source's date copied onto the output
+    QStringList protectedPaths;         // every source of the run: never written over
+};
+
+// The grid row as the conversion job sees it.
+struct ConvertRow {
+    QString inputPath;         // the row's input path built by the runner
+    QString name;              // column 0: name without extension
+    QString extension;         // column 1: extension without dot
+    QString widthText;         // column 3
+    QString heightText;        // column 4
+    QDateTime sourceModified;  // the source's modification time; invalid when unknown
+    int videoBitrate = 0;      // kb/s; only landscape rows of a portrait conversion use it
+};
+
+// Status texts of the conversion.
+inline const QString kConvertStage = QStringLiteral("转换/压缩/提取中...");
+inline const QString kConvertDone = QStringLiteral("转换/压缩/提取OK！");
+inline const QString kConvertNoSubtitle = QStringLiteral("转换/压缩/提取OK！无字幕；");
+
+// True when the row is turned from landscape into portrait: the runner then
+// probes the input's video bit rate into ConvertRow::videoBitrate.
+bool convertNeedsBitrate(const ConvertOptions &options, const ConvertRow &row);
+
+// Name of the output file: name + extension by the first ticked mode.
+QString convertOutputName(const ConvertOptions &options, const ConvertRow &row);
+
+// The output name after the source's modification time (yyyyMMddHHmmss),
+// keeping the extension of outputName; outputName itself when the time is unknown.
+QString dateOutputName(const QString &outputName, const QDateTime &sourceModified);
+
+// Full output path: output folder, the name (after the date when asked), never
+// the input or another protected source.
+QString convertOutputPath(const ConvertOptions &options, const ConvertRow &row);
+
+// The one tool run of a row.
+StepPlan convertSteps(const ConvertOptions &options, const ConvertRow &row);
+
+} // namespace vtr

@@ -1,0 +1,212 @@
+#include "job_runner/merge_job.h"
+
+#include "shared/numbers.h"
+
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace vtr {
+
+namespace {
+
+// Argument lines of the merge. The blanks are part of each line. The list
+// holds absolute paths, which the concat input reads only with "-safe 0".
+const QString kStreamCopyTemplate = QStringLiteral(R"(-safe 0 -f concat -i List.txt -y -c copy -q:v 0 -q:a 0 "{out}")");
+const QString kJoinTemplate = QStringLiteral(R"(-safe 0 -f concat -i List.txt -y -crf 32 -q:v 0 -q:a 0 "{out}")");
+// Every intermediate gets the same sound format, so that the join decodes the
+// sound of each part with the right parameters.
+const QString kNormaliseIntelTemplate = QStringLiteral(
+    R"(-c:v h264_qsv  -noautorotate  -i "{in}" -s {W}:{H} -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2   -c:v h264_qsv  "{out}")");
+const QString kNormaliseNvidiaTemplate = QStringLiteral(
+    R"( -c:v h264_cuvid   -noautorotate -i "{in}" -s {W}:{H} -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2  -c:v h264_nvenc  "{out}")");
+const QString kNormaliseTemplate =
+    QStringLiteral(R"(-i "{in}" -s {W}:{H} -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "{out}")");
+
+int normalisedSide(const QString &part, int fallback)
+{
+    const double number = leadingNumber(part);
+    qint64 value = std::isfinite(number) && std::fabs(number) < 1e9 ? static_cast<qint64>(number) : 0;
+    if (value % 2 != 0)
+        ++value;
+    if (value > 1920 || value < 100)
+        return fallback;
+    return static_cast<int>(value);
+}
+
+// A join through the list file: the list's entries are inputs of the run too.
+ToolStep concatStep(const QString &templ, const MergeOptions &options, const QStringList &entries,
+                    const QString &out)
+{
+    ToolStep step;
+    step.concatListPath = pathInFolder(options.workDir, kConcatListName);
+    step.concatEntries = entries;
+    step.outputPath = out;
+    step.command = ToolCommand(templ);
+    step.command.output(QStringLiteral("out"), out);
+    step.command.input(QStringLiteral("list file"), step.concatListPath);
+    for (int i = 0; i < entries.size(); ++i)
+        step.command.input(QStringLiteral("list entry %1").arg(i + 1), entries.at(i));
+    step.stage = kMergeStage;
+    step.doneText = kMergeDone;
+    return step;
+}
+
+QString checkFolders(const MergeOptions &options)
+{
+    if (options.outputFolder.trimmed().isEmpty())
+        return QStringLiteral("输出目录未指定！");
+    if (options.workDir.trimmed().isEmpty())
+        return QStringLiteral("工作目录未指定！");
+    return {};
+}
+
+} // namespace
+
+MergeSize mergeSize(const QString &sizeText)
+{
+    const QStringList parts = sizeText.split(u'x', Qt::KeepEmptyParts, Qt::CaseInsensitive);
+    MergeSize size;
+    size.width = normalisedSide(parts.value(0), 1920);
+    size.height = normalisedSide(parts.value(1), 1080);
+    return size;
+}
+
+QString mergeBaseName(const QString &mergeName)
+{
+    static const QRegularExpression refused(QStringLiteral(R"([?:*<>\\/"|\-\x{0}-\x{1f}\x{7f}])"));
+    QString name = mergeName.trimmed();
+    if (name.isEmpty())
+        name = kDefaultMergeName;
+    name.remove(refused);
+    name = name.trimmed();
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return kDefaultMergeName;
+    return name;
+}
+
+QString mergeOutputPath(const MergeOptions &options, const QString &lastExtension,
+                        const QStringList &protectedPaths)
+{
+    const QString name = mergeBaseName(options.mergeName) + u'.' + lastExtension;
+    return avoidProtectedPath(pathInFolder(options.outputFolder, name), protectedPaths);
+}
+
+bool concatListBytes(const QStringList &inputs, QByteArray *bytes, QString *error)
+{
+    QString text;
+    for (const QString &input : inputs) {
+        if (input.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("合并列表中有空的文件路径！");
+            return false;
+        }
+        bool ok = false;
+        const QString escaped = escapeConcatPath(input, &ok);
+        if (!ok) {
+            if (error)
+                *error = QStringLiteral("文件路径中含有换行符，无法写入合并列表：") + input;
+            return false;
+        }
+        text += QStringLiteral("file '") + escaped + QStringLiteral("'\r\n");
+    }
+    if (bytes)
+        *bytes = text.toUtf8();
+    return true;
+}
+
+bool writeConcatList(const QString &path, const QStringList &inputs, QString *error)
+{
+    QByteArray bytes;
+    if (!concatListBytes(inputs, &bytes, error))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("无法写入合并列表文件：") + path + QStringLiteral("（") + file.errorString()
+                + QStringLiteral("）");
+        return false;
+    }
+    return true;
+}
+
+StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MergeInput> &inputs)
+{
+    StepPlan plan;
+    plan.error = checkFolders(options);
+    if (plan.error.isEmpty() && inputs.isEmpty())
+        plan.error = QStringLiteral("没有可合并的视频！");
+    QStringList entries;
+    for (const MergeInput &input : inputs)
+        entries += input.path;
+    if (plan.error.isEmpty())
+        concatListBytes(entries, nullptr, &plan.error);
+    if (!plan.ok())
+        return plan;
+
+    QStringList protectedPaths = entries;
+    protectedPaths += pathInFolder(options.workDir, kConcatListName);
+    const QString out = mergeOutputPath(options, inputs.last().extension, protectedPaths);
+    plan.steps.append(concatStep(kStreamCopyTemplate, options, entries, out));
+    return plan;
+}
+
+QString intermediatePath(const QString &workDir, int row, const QStringList &protectedPaths)
+{
+    return avoidProtectedPath(pathInFolder(workDir, QString::number(row) + QStringLiteral(".mp4")), protectedPaths);
+}
+
+StepPlan normaliseSteps(const MergeOptions &options, const QString &inputPath, int row, int lastRow,
+                        const QStringList &protectedPaths)
+{
+    StepPlan plan;
+    plan.error = checkFolders(options);
+    if (plan.error.isEmpty() && inputPath.isEmpty())
+        plan.error = QStringLiteral("输入文件未指定！");
+    if (!plan.ok())
+        return plan;
+
+    QStringList keep = protectedPaths;
+    keep.prepend(inputPath);
+    const QString templ = !options.accelerate      ? kNormaliseTemplate
+                          : options.accelIndex == 0 ? kNormaliseIntelTemplate
+                                                    : kNormaliseNvidiaTemplate;
+    ToolStep step;
+    step.outputPath = intermediatePath(options.workDir, row, keep);
+    step.command = ToolCommand(templ);
+    step.command.input(QStringLiteral("in"), inputPath)
+        .value(QStringLiteral("W"), QString::number(options.size.width))
+        .value(QStringLiteral("H"), QString::number(options.size.height))
+        .output(QStringLiteral("out"), step.outputPath);
+    // An intermediate left by an earlier job must not stand in for a failed run.
+    step.removeBefore = {step.outputPath};
+    step.stage = kNormaliseStage;
+    step.progressDetail = QString::number(row) + u'/' + QString::number(lastRow);
+    step.doneText = kNormaliseDone;
+    plan.steps.append(step);
+    return plan;
+}
+
+StepPlan normalisedJoinSteps(const MergeOptions &options, const QStringList &intermediates,
+                             const QString &lastExtension, const QStringList &protectedPaths)
+{
+    StepPlan plan;
+    plan.error = checkFolders(options);
+    if (plan.error.isEmpty() && intermediates.isEmpty())
+        plan.error = QStringLiteral("没有可合并的视频！");
+    if (plan.error.isEmpty())
+        concatListBytes(intermediates, nullptr, &plan.error);
+    if (!plan.ok())
+        return plan;
+
+    QStringList keep = protectedPaths + intermediates;
+    keep += pathInFolder(options.workDir, kConcatListName);
+    const QString out = mergeOutputPath(options, lastExtension, keep);
+    ToolStep step = concatStep(kJoinTemplate, options, intermediates, out);
+    step.writesStatusCell = false; // the join shows itself in the status panel only
+    plan.steps.append(step);
+    return plan;
+}
+
+} // namespace vtr

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "job_runner/tool_step.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace vtr {
+
+// Picture size to which the merge normalises videos of different sources.
+struct MergeSize {
+    int width = 1920;
+    int height = 1080;
+};
+
+// What the merge job reads from the main window, filled once per run.
+struct MergeOptions {
+    bool sameSource = true;  // ChAllSame: join by stream copy
+    QString mergeName;       // TMergeName text: base name of the output
+    MergeSize size;          // mergeSize() of CmbVSize's text (normalised mode)
+    bool accelerate = false; // ChSpeed ticked (normalised mode)
+    int accelIndex = 0;      // CmbAcc position: 0 Intel, any other NVIDIA
+    QString outputFolder;    // caption of LOutDir
+    QString workDir;         // WorkDir: the list file and the intermediates
+};
+
+// One grid row to be joined.
+struct MergeInput {
+    QString path;      // the file (folder as the grid holds it, name, extension)
+    QString extension; // column 1, without dot
+};
+
+inline const QString kConcatListName = QStringLiteral("List.txt");
+inline const QString kMergeStage = QStringLiteral("合并中...");
+inline const QString kMergeDone = QStringLiteral("Ok！");
+inline const QString kNormaliseStage = QStringLiteral("合并预处理中...");
+inline const QString kNormaliseDone = QStringLiteral("合并预处理中Ok！");
+inline const QString kDefaultMergeName = QStringLiteral("合并后的新视频名称");
+
+// The merge size from a text "<width>x<height>": each part read by its leading
+// number, odd values raised by 1, a width outside 100..1920 becomes 1920 and a
+// height outside 100..1920 becomes 1080.
+MergeSize mergeSize(const QString &sizeText);
+
+// The output's base name from TMergeName's text: trimmed, without the
+// characters ? : * < > \ / " | - and control characters; the default name
+// when nothing usable is left.
+QString mergeBaseName(const QString &mergeName);
+
+// Output folder + base name + "." + the last row's extension, never one of
+// the protected files (the inputs, the intermediates, the list file).
+QString mergeOutputPath(const MergeOptions &options, const QString &lastExtension,
+                        const QStringList &protectedPaths);
+
+// The concat list's bytes: one line "file '<path>'" per input, CR LF ends,
+// UTF-8 (the media tool reads list paths as UTF-8). False, with a message,
+// for an empty path or a path with a line break.
+bool concatListBytes(const QStringList &inputs, QByteArray *bytes, QString *error = nullptr);
+
+// Writes the concat list anew (through a temporary file, renamed when complete).
+bool writeConcatList(const QString &path, const QStringList &inputs, QString *error = nullptr);
+
+// Same-source mode: every row joined by stream copy through the list file.
+StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MergeInput> &inputs);
+
+// Normalised mode, one row: the input re-encoded to the merge size into the
+// intermediate "<workDir>/<row>.mp4" (never one of the protected files).
+QString intermediatePath(const QString &workDir, int row, const QStringList &protectedPaths = {});
+StepPlan normaliseSteps(const MergeOptions &options, const QString &inputPath, int row, int lastRow,
+                        const QStringList &protectedPaths = {});
+
+// Normalised mode, the final join of the intermediates that were made
+// (pass only those whose run went well).
+StepPlan normalisedJoinSteps(const MergeOptions &options, const QStringList &intermediates,
+                             const QString &lastExtension, const QStringList &protectedPaths = {});
+
+} // namespace vtr

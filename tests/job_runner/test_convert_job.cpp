@@ -1,0 +1,556 @@
+#include "job_runner/convert_job.h"
+#include "local_step_run.h"
+#include "platform/file_times.h"
+#include "test_support.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(vtr::ConvertOptions)
+Q_DECLARE_METATYPE(vtr::ConvertRow)
+
+using namespace vtr;
+
+namespace {
+
+const QString kCompress = QStringLiteral("   -c:v libx264 -profile:v high -preset fast -crf:v   22 ");
+const QString kPitch1 = QStringLiteral(" -af asetrate=44100*0.9,aresample=44100,atempo=1.1 ");
+
+ConvertRow rowFor(const QString &inputPath, const QString &width = QStringLiteral("64"),
+                  const QString &height = QStringLiteral("48"))
+{
+    const QFileInfo info(inputPath);
+    ConvertRow row;
+    row.inputPath = inputPath;
+    row.name = info.completeBaseName();
+    row.extension = info.suffix();
+    row.widthText = width;
+    row.heightText = height;
+    return row;
+}
+
+ConvertOptions optionsFor(const QString &outputFolder, const QString &outType = QStringLiteral("*.mp4"))
+{
+    ConvertOptions o;
+    o.outputFolder = outputFolder;
+    o.outType = outType;
+    return o;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+class TestConvertJob : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void commandText_data();
+    void commandText();
+    void argumentsKeepPathsWhole();
+    void outputPath_data();
+    void outputPath();
+    void steps();
+
+    void conversion_data();
+    void conversion();
+    void compressionFollowsCrf();
+    void audioExtraction();
+    void subtitleExtraction_data();
+    void subtitleExtraction();
+    void landscapeToPortrait_data();
+    void landscapeToPortrait();
+    void sameTypeNeverOverwritesSource();
+    void dateNameAndDateKeep();
+    void hostileNames_data();
+    void hostileNames();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_clip;     // 64x48, 2 s, with sound
+    QString m_portrait; // 48x64
+    QString m_subMp4;   // with a mov_text subtitle
+    QString m_subMkv;   // with an srt subtitle
+    QString m_work;
+};
+
+void TestConvertJob::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString src = m_dir.filePath(QStringLiteral("src"));
+    m_work = m_dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(src));
+    QVERIFY(QDir().mkpath(m_work));
+    m_clip = test::makeClip(src, QStringLiteral("clip.mp4"));
+    QVERIFY(!m_clip.isEmpty());
+    test::ClipSpec portrait;
+    portrait.width = 48;
+    portrait.height = 64;
+    m_portrait = test::makeClip(src, QStringLiteral("portrait.mp4"), portrait);
+    QVERIFY(!m_portrait.isEmpty());
+
+    const QString srt = m_dir.filePath(QStringLiteral("cues.srt"));
+    QFile f(srt);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("1\r\n00:00:00,000 --> 00:00:01,000\r\nHello\r\n\r\n2\r\n00:00:01,000 --> 00:00:02,000\r\nWorld\r\n");
+    f.close();
+    m_subMp4 = QDir(src).filePath(QStringLiteral("subbed.mp4"));
+    m_subMkv = QDir(src).filePath(QStringLiteral("subbed.mkv"));
+    QCOMPARE(test::runProgram(test::ffmpegPath(), {"-v", "error", "-y", "-i", m_clip, "-i", srt, "-c", "copy",
+                                                   "-c:s", "mov_text", m_subMp4}),
+             0);
+    QCOMPARE(test::runProgram(test::ffmpegPath(), {"-v", "error", "-y", "-i", m_clip, "-i", srt, "-c", "copy",
+                                                   "-c:s", "srt", m_subMkv}),
+             0);
+    QCOMPARE(test::mediaFacts(m_subMp4).textStreams, 1);
+}
+
+void TestConvertJob::commandText_data()
+{
+    QTest::addColumn<ConvertOptions>("options");
+    QTest::addColumn<ConvertRow>("row");
+    QTest::addColumn<QString>("expected");
+
+    const QString in = QStringLiteral("/media/in dir/clip.mp4");
+    const ConvertRow row = rowFor(in);
+    ConvertOptions o;
+
+    o = optionsFor("/out");
+    o.extractAudio = true;
+    QTest::newRow("audio") << o << row << R"(-i "/media/in dir/clip.mp4" -y -q:a 0 -f mp3 -vn -sn "/out/clip.mp3")";
+
+    o = optionsFor("/out");
+    o.extractSubtitle = true;
+    o.subtitleType = "txt";
+    QTest::newRow("subtitle txt")
+        << o << row
+        << R"(-i "/media/in dir/clip.mp4" -an -vn -bsf:s mov2textsub  -scodec copy -f rawvideo -y "/out/clip.txt")";
+    o.subtitleType = "srt";
+    QTest::newRow("subtitle srt") << o << row << R"(-i "/media/in dir/clip.mp4" -an -vn -scodec srt -y "/out/clip.srt")";
+    o.subtitleType = "ass";
+    QTest::newRow("subtitle ass") << o << row << R"(-i "/media/in dir/clip.mp4" -an -vn -scodec ass -y "/out/clip.ass")";
+
+    o = optionsFor("/out", "*.mkv");
+    o.quality = "5";
+    QTest::newRow("convert") << o << row << R"(-i "/media/in dir/clip.mp4" -y -q:v 5 -q:a 0 -acodec copy  "/out/clip.mkv")";
+
+    o = optionsFor("/out");
+    o.compressArgs = kCompress;
+    QTest::newRow("compress")
+        << o << row
+        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy    -c:v libx264 -profile:v high -preset fast -crf:v   22  "/out/clip.mp4")";
+
+    o = optionsFor("/out");
+    o.pitchFilter = kPitch1;
+    QTest::newRow("pitch")
+        << o << row
+        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0  -af asetrate=44100*0.9,aresample=44100,atempo=1.1   "/out/clip.mp4")";
+    o.compressArgs = kCompress;
+    QTest::newRow("pitch and compress")
+        << o << row
+        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0  -af asetrate=44100*0.9,aresample=44100,atempo=1.1     -c:v libx264 -profile:v high -preset fast -crf:v   22  "/out/clip.mp4")";
+
+    o = optionsFor("/out");
+    o.pitchFilter = " ";
+    QTest::newRow("pitch off") << o << row << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
+
+    o = optionsFor("/out", "*.avi");
+    o.compressOnly = true;
+    QTest::newRow("compress only keeps extension")
+        << o << rowFor("/media/in dir/clip.mov")
+        << R"(-i "/media/in dir/clip.mov" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mov")";
+
+    o = optionsFor("/out");
+    o.landscapeToPortrait = true;
+    ConvertRow wide = rowFor(in, "1920", "1080");
+    wide.videoBitrate = 2500;
+    QTest::newRow("portrait 1920x1080 to 720x960")
+        << o << wide
+        << R"(-i "/media/in dir/clip.mp4" -vf pad=1920:2560:0:740:FF00FF -s 720:960 -y -q:v 0 -q:a 0 -acodec copy -b:v 2500k "/out/clip.mp4")";
+
+    o.portrait720x960 = false;
+    o.padColor = "0A00FF";
+    QTest::newRow("portrait 1279x720 odd height raised")
+        << o << rowFor(in, "1279", "720")
+        << R"(-i "/media/in dir/clip.mp4" -vf pad=1279:1706:0:493:0A00FF -y -q:v 0 -q:a 0 -acodec copy -b:v 0k "/out/clip.mp4")";
+    QTest::newRow("portrait row keeps its mode")
+        << o << rowFor(in, "1080", "1920") << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
+    QTest::newRow("width not a number")
+        << o << rowFor(in, "abc", "48") << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
+
+    o = optionsFor("/out");
+    o.extractAudio = true;
+    o.landscapeToPortrait = true;
+    QTest::newRow("audio and portrait: pad wins, name stays mp3")
+        << o << rowFor(in, "1920", "1080")
+        << R"(-i "/media/in dir/clip.mp4" -vf pad=1920:2560:0:740:FF00FF -s 720:960 -y -q:v 0 -q:a 0 -acodec copy -b:v 0k "/out/clip.mp3")";
+}
+
+void TestConvertJob::commandText()
+{
+    QFETCH(ConvertOptions, options);
+    QFETCH(ConvertRow, row);
+    QFETCH(QString, expected);
+    const StepPlan plan = convertSteps(options, row);
+    QVERIFY2(plan.ok(), qPrintable(plan.error));
+    QCOMPARE(plan.steps.size(), 1);
+    QCOMPARE(plan.steps.first().command.text(), expected);
+    QCOMPARE(plan.steps.first().command.inputs(), QStringList{row.inputPath});
+    QCOMPARE(plan.steps.first().command.outputs(), QStringList{plan.steps.first().outputPath});
+}
+
+void TestConvertJob::argumentsKeepPathsWhole()
+{
+    const QString in = QStringLiteral(R"(/m/-x' "y" ;$HOME [1],%d:中 -y.mp4)");
+    const QString outFolder = QStringLiteral(R"(/o u t/"a" 'b')");
+    ConvertOptions o = optionsFor(outFolder, "*.mkv");
+    const ConvertRow row = rowFor(in);
+    QStringList args = convertSteps(o, row).steps.first().command.arguments();
+    const QString out = outFolder + "/" + row.name + ".mkv";
+    QCOMPARE(args, (QStringList{"-i", in, "-y", "-q:v", "0", "-q:a", "0", "-acodec", "copy", out}));
+
+    o.pitchFilter = kPitch1;
+    o.compressArgs = kCompress;
+    args = convertSteps(o, row).steps.first().command.arguments();
+    QCOMPARE(args, (QStringList{"-i", in, "-y", "-q:v", "0", "-q:a", "0", "-af",
+                                "asetrate=44100*0.9,aresample=44100,atempo=1.1", "-c:v", "libx264", "-profile:v",
+                                "high", "-preset", "fast", "-crf:v", "22", out}));
+}
+
+void TestConvertJob::outputPath_data()
+{
+    QTest::addColumn<ConvertOptions>("options");
+    QTest::addColumn<ConvertRow>("row");
+    QTest::addColumn<QString>("expected");
+
+    const ConvertRow row = rowFor("/m/clip.mp4");
+    ConvertOptions o = optionsFor("/out", "*.avi");
+    QTest::newRow("type from the list") << o << row << "/out/clip.avi";
+    o.outputFolder = "/out/";
+    QTest::newRow("folder with trailing slash") << o << row << "/out/clip.avi";
+
+    o = optionsFor("/m");
+    o.compressOnly = true;
+    QTest::newRow("same file gets a new name") << o << row << "/m/clip_1.mp4";
+    o.protectedPaths = QStringList{"/m/clip_1.mp4"};
+    QTest::newRow("and never another source") << o << row << "/m/clip_2.mp4";
+
+    o = optionsFor("/m", "*.mkv");
+    o.protectedPaths = QStringList{"/m/clip.mp4", "/m/clip.mkv"};
+    QTest::newRow("another source of the run") << o << row << "/m/clip_1.mkv";
+
+    o = optionsFor("/out", "*.mkv");
+    o.nameAfterSourceDate = true;
+    ConvertRow dated = row;
+    dated.sourceModified = QDateTime(QDate(2021, 7, 26), QTime(14, 30, 5));
+    QTest::newRow("date name") << o << dated << "/out/20210726143005.mkv";
+    QTest::newRow("date unknown keeps the name") << o << row << "/out/clip.mkv";
+
+    o = optionsFor("/m");
+    o.compressOnly = true;
+    o.nameAfterSourceDate = true;
+    ConvertRow datedSource = rowFor("/m/20210726143005.mp4");
+    datedSource.sourceModified = dated.sourceModified;
+    QTest::newRow("date name equal to the source") << o << datedSource << "/m/20210726143005_1.mp4";
+
+    o = optionsFor("/out");
+    o.extractSubtitle = true;
+    o.subtitleType = "ass";
+    QTest::newRow("subtitle") << o << rowFor("/m/a.b.mkv") << "/out/a.b.ass";
+}
+
+void TestConvertJob::outputPath()
+{
+    QFETCH(ConvertOptions, options);
+    QFETCH(ConvertRow, row);
+    QFETCH(QString, expected);
+    QCOMPARE(convertOutputPath(options, row), expected);
+}
+
+void TestConvertJob::steps()
+{
+    ConvertOptions o = optionsFor("/out");
+    ConvertRow row = rowFor("/m/clip.mp4", "64", "48");
+
+    ToolStep step = convertSteps(o, row).steps.first();
+    QCOMPARE(step.stage, QStringLiteral("转换/压缩/提取中..."));
+    QCOMPARE(step.doneText, QStringLiteral("转换/压缩/提取OK！"));
+    QCOMPARE(step.sizeUnit, SizeUnit::Mb);
+    QVERIFY(step.noOutputText.isEmpty());
+    QVERIFY(step.postActions.isEmpty());
+    QCOMPARE(step.toolName, QStringLiteral("VtrMediaTool.exe"));
+
+    o.extractSubtitle = true;
+    o.keepSourceDate = true;
+    step = convertSteps(o, row).steps.first();
+    QCOMPARE(step.sizeUnit, SizeUnit::Kb);
+    QCOMPARE(step.noOutputText, QStringLiteral("转换/压缩/提取OK！无字幕；"));
+    QCOMPARE(step.postActions.size(), 1);
+    QCOMPARE(step.postActions.first().from, row.inputPath);
+    QCOMPARE(step.postActions.first().to, step.outputPath);
+
+    QVERIFY(!convertNeedsBitrate(o, row));
+    o.landscapeToPortrait = true;
+    QVERIFY(convertNeedsBitrate(o, row));
+    QVERIFY(!convertNeedsBitrate(o, rowFor("/m/clip.mp4", "48", "64")));
+    QVERIFY(!convertNeedsBitrate(o, rowFor("/m/clip.mp4", "48", "48")));
+
+    o.outputFolder.clear();
+    QVERIFY(!convertSteps(o, row).ok());
+}
+
+void TestConvertJob::conversion_data()
+{
+    QTest::addColumn<QString>("outType");
+    QTest::addColumn<QString>("pitch");
+    QTest::addColumn<QString>("format");
+
+    QTest::newRow("mkv") << "*.mkv" << "" << "Matroska";
+    QTest::newRow("avi") << "*.avi" << "" << "AVI";
+    QTest::newRow("mp4 with pitch change") << "*.mp4" << kPitch1 << "MPEG-4";
+}
+
+void TestConvertJob::conversion()
+{
+    QFETCH(QString, outType);
+    QFETCH(QString, pitch);
+    QFETCH(QString, format);
+    const QString out = m_dir.filePath(QStringLiteral("conv_%1").arg(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(out));
+    ConvertOptions o = optionsFor(out, outType);
+    o.pitchFilter = pitch;
+    const ToolStep step = convertSteps(o, rowFor(m_clip)).steps.first();
+    const test::StepRun run = test::runStepLocally(step, m_work);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+    const test::MediaFacts facts = test::mediaFacts(step.outputPath);
+    QCOMPARE(facts.format, format);
+    QCOMPARE(facts.videoStreams, 1);
+    QCOMPARE(facts.audioStreams, 1);
+    QVERIFY2(qAbs(facts.duration - 2.0) < 0.25, qPrintable(QString::number(facts.duration)));
+}
+
+void TestConvertJob::compressionFollowsCrf()
+{
+    const QString out = m_dir.filePath(QStringLiteral("crf"));
+    QVERIFY(QDir().mkpath(out));
+    qint64 sizes[2] = {0, 0};
+    const QString crfs[2] = {QStringLiteral("10"), QStringLiteral("50")};
+    for (int i = 0; i < 2; ++i) {
+        ConvertOptions o = optionsFor(out, "*.mkv");
+        o.compressArgs = "   -c:v libx264 -profile:v high -preset fast -crf:v   " + crfs[i] + " ";
+        ToolStep step = convertSteps(o, rowFor(m_clip)).steps.first();
+        const test::StepRun run = test::runStepLocally(step, m_work);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+        QVERIFY(qAbs(test::mediaFacts(step.outputPath).duration - 2.0) < 0.25);
+        sizes[i] = QFileInfo(step.outputPath).size();
+        QFile::rename(step.outputPath, step.outputPath + QString::number(i));
+    }
+    QVERIFY2(sizes[1] < sizes[0], qPrintable(QStringLiteral("%1 %2").arg(sizes[0]).arg(sizes[1])));
+}
+
+void TestConvertJob::audioExtraction()
+{
+    const QString out = m_dir.filePath(QStringLiteral("mp3"));
+    QVERIFY(QDir().mkpath(out));
+    ConvertOptions o = optionsFor(out);
+    o.extractAudio = true;
+    const ToolStep step = convertSteps(o, rowFor(m_clip)).steps.first();
+    QVERIFY(step.outputPath.endsWith(QLatin1String("/clip.mp3")));
+    const test::StepRun run = test::runStepLocally(step, m_work);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+    const test::MediaFacts facts = test::mediaFacts(step.outputPath);
+    QCOMPARE(facts.format, QStringLiteral("MPEG Audio"));
+    QCOMPARE(facts.videoStreams, 0);
+    QCOMPARE(facts.audioStreams, 1);
+    QVERIFY(qAbs(facts.duration - 2.0) < 0.25);
+}
+
+void TestConvertJob::subtitleExtraction_data()
+{
+    QTest::addColumn<QString>("source"); // "mp4", "mkv" or "none"
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("mustHold");
+
+    QTest::newRow("mov_text to srt") << "mp4" << "srt" << "00:00:01,000 --> 00:00:02,000";
+    QTest::newRow("mov_text to ass") << "mp4" << "ass" << "Dialogue:";
+    QTest::newRow("mov_text to txt") << "mp4" << "txt" << "World";
+    QTest::newRow("srt to srt") << "mkv" << "srt" << "Hello";
+    QTest::newRow("no subtitle stream") << "none" << "srt" << "";
+}
+
+void TestConvertJob::subtitleExtraction()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, type);
+    QFETCH(QString, mustHold);
+    const QString out = m_dir.filePath(QStringLiteral("sub_%1_%2").arg(source, type));
+    QVERIFY(QDir().mkpath(out));
+    ConvertOptions o = optionsFor(out);
+    o.extractSubtitle = true;
+    o.subtitleType = type;
+    const QString in = source == u"mp4" ? m_subMp4 : source == u"mkv" ? m_subMkv : m_clip;
+    const ToolStep step = convertSteps(o, rowFor(in)).steps.first();
+    QVERIFY(step.outputPath.endsWith(u'.' + type));
+    const test::StepRun run = test::runStepLocally(step, m_work);
+    if (mustHold.isEmpty()) {
+        // The runner then shows the row as done without a subtitle.
+        QVERIFY(!QFileInfo(step.outputPath).exists() || QFileInfo(step.outputPath).size() == 0);
+        QVERIFY(!step.noOutputText.isEmpty());
+        return;
+    }
+    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+    const QString text = readAll(step.outputPath);
+    QVERIFY2(text.contains(mustHold), qPrintable(text));
+}
+
+void TestConvertJob::landscapeToPortrait_data()
+{
+    QTest::addColumn<bool>("to720x960");
+    QTest::addColumn<bool>("portraitSource");
+    QTest::addColumn<int>("bitrate");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+
+    QTest::newRow("64x48 to 720x960") << true << false << 0 << 720 << 960;
+    QTest::newRow("64x48 padded to 64x86") << false << false << 200 << 64 << 86;
+    QTest::newRow("portrait source converted as is") << true << true << 0 << 48 << 64;
+}
+
+void TestConvertJob::landscapeToPortrait()
+{
+    QFETCH(bool, to720x960);
+    QFETCH(bool, portraitSource);
+    QFETCH(int, bitrate);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QString out = m_dir.filePath(QStringLiteral("portrait_%1").arg(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(out));
+    ConvertOptions o = optionsFor(out);
+    o.landscapeToPortrait = true;
+    o.portrait720x960 = to720x960;
+    ConvertRow row = portraitSource ? rowFor(m_portrait, "48", "64") : rowFor(m_clip, "64", "48");
+    row.videoBitrate = bitrate;
+    const ToolStep step = convertSteps(o, row).steps.first();
+    const test::StepRun run = test::runStepLocally(step, m_work);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+    const test::MediaFacts facts = test::mediaFacts(step.outputPath);
+    QCOMPARE(facts.width, width);
+    QCOMPARE(facts.height, height);
+    QCOMPARE(facts.audioStreams, 1);
+    QVERIFY(qAbs(facts.duration - 2.0) < 0.25);
+}
+
+void TestConvertJob::sameTypeNeverOverwritesSource()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("same"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString src = folder + QStringLiteral("/clip.mp4");
+    QVERIFY(QFile::copy(m_clip, src));
+    const QByteArray before = fileHash(src);
+
+    ConvertOptions o = optionsFor(folder);
+    o.compressOnly = true;
+    o.compressArgs = kCompress;
+    const ToolStep step = convertSteps(o, rowFor(src)).steps.first();
+    QCOMPARE(step.outputPath, folder + QStringLiteral("/clip_1.mp4"));
+    const test::StepRun run = test::runStepLocally(step, m_work);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+    QCOMPARE(fileHash(src), before);
+    QVERIFY(qAbs(test::mediaFacts(step.outputPath).duration - 2.0) < 0.25);
+}
+
+void TestConvertJob::dateNameAndDateKeep()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("dated_src"));
+    const QString out = m_dir.filePath(QStringLiteral("dated_out"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(out));
+    const QString src = folder + QStringLiteral("/holiday.mp4");
+    QVERIFY(QFile::copy(m_clip, src));
+    const QDateTime when(QDate(2021, 7, 26), QTime(14, 30, 5));
+    QVERIFY(platform::setFileTimes(src, when));
+
+    ConvertOptions o = optionsFor(out, "*.mkv");
+    o.nameAfterSourceDate = true;
+    ConvertRow row = rowFor(src);
+    row.sourceModified = QFileInfo(src).lastModified();
+    ToolStep step = convertSteps(o, row).steps.first();
+    QCOMPARE(step.outputPath, out + QStringLiteral("/20210726143005.mkv"));
+    QVERIFY(step.postActions.isEmpty());
+    test::StepRun run = test::runStepLocally(step, m_work);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+    QCOMPARE(test::folderEntries(out), QStringList{"20210726143005.mkv"});
+
+    o.nameAfterSourceDate = false;
+    o.keepSourceDate = true;
+    step = convertSteps(o, row).steps.first();
+    QCOMPARE(step.outputPath, out + QStringLiteral("/holiday.mkv"));
+    run = test::runStepLocally(step, m_work);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+    // The date is copied after the run, from the source onto the file just made.
+    QCOMPARE(step.postActions.size(), 1);
+    QCOMPARE(step.postActions.first().kind, PostAction::Kind::CopyFileDate);
+    QCOMPARE(step.postActions.first().from, src);
+    QCOMPARE(step.postActions.first().to, step.outputPath);
+    QVERIFY(QFileInfo::exists(step.postActions.first().to));
+}
+
+void TestConvertJob::hostileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("spaces") << "a b  c";
+    QTest::newRow("quotes") << R"(it's "quoted")";
+    QTest::newRow("percent") << "100%d %s";
+    QTest::newRow("colon") << "a:b";
+    QTest::newRow("comma") << "a,b";
+    QTest::newRow("brackets") << "[x] [y]";
+    QTest::newRow("semicolon") << "a;b";
+    QTest::newRow("dollar") << "$HOME $(id)";
+    QTest::newRow("leading hyphen") << "-y";
+    QTest::newRow("chinese") << "中文 视频";
+    QTest::newRow("backslash") << R"(a\b)";
+    QTest::newRow("injection") << R"(x" -y "evil)";
+}
+
+void TestConvertJob::hostileNames()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString srcFolder = dir.filePath(QStringLiteral("in ' $x;"));
+    const QString out = dir.filePath(QStringLiteral("out \" [o] %%"));
+    QVERIFY(QDir().mkpath(srcFolder));
+    QVERIFY(QDir().mkpath(out));
+    const QString src = srcFolder + u'/' + name + QStringLiteral(".mp4");
+    QVERIFY(QFile::copy(m_clip, src));
+
+    const ToolStep step = convertSteps(optionsFor(out, "*.mkv"), rowFor(src)).steps.first();
+    QCOMPARE(step.outputPath, out + u'/' + name + QStringLiteral(".mkv"));
+    const test::StepRun run = test::runStepLocally(step, m_work);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+    QCOMPARE(test::folderEntries(out), QStringList{name + QStringLiteral(".mkv")});
+    QCOMPARE(test::folderEntries(srcFolder), QStringList{name + QStringLiteral(".mp4")});
+    QCOMPARE(test::folderEntries(dir.path()).size(), 2);
+    QVERIFY(qAbs(test::mediaFacts(step.outputPath).duration - 2.0) < 0.25);
+}
+
+QTEST_GUILESS_MAIN(TestConvertJob)
+#include "test_convert_job.moc"

@@ -1,0 +1,414 @@
+#include "job_runner/merge_job.h"
+#include "local_step_run.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(vtr::MergeOptions)
+
+using namespace vtr;
+
+namespace {
+
+MergeOptions optionsFor(const QString &outputFolder, const QString &workDir, const QString &name)
+{
+    MergeOptions o;
+    o.outputFolder = outputFolder;
+    o.workDir = workDir;
+    o.mergeName = name;
+    return o;
+}
+
+QList<MergeInput> inputsFor(const QStringList &paths)
+{
+    QList<MergeInput> inputs;
+    for (const QString &p : paths)
+        inputs.append({p, QFileInfo(p).suffix()});
+    return inputs;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestMergeJob : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void mergeSizeRule_data();
+    void mergeSizeRule();
+    void baseName_data();
+    void baseName();
+    void commandText_data();
+    void commandText();
+    void stepTexts();
+    void concatList();
+    void concatListRefusals_data();
+    void concatListRefusals();
+    void outputNeverAnInput();
+
+    void streamCopyMerge();
+    void normalisedMerge();
+    void hostileNames_data();
+    void hostileNames();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_work;
+    QStringList m_clips; // three 64x48 clips of 1, 1.5 and 2 s
+};
+
+void TestMergeJob::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_work = m_dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(m_work));
+    const double seconds[3] = {1.0, 1.5, 2.0};
+    for (int i = 0; i < 3; ++i) {
+        test::ClipSpec shape;
+        shape.seconds = seconds[i];
+        const QString clip = test::makeClip(m_dir.path(), QStringLiteral("clip%1.mp4").arg(i + 1), shape);
+        QVERIFY(!clip.isEmpty());
+        m_clips += clip;
+    }
+}
+
+void TestMergeJob::mergeSizeRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("default") << "1920x1080" << 1920 << 1080;
+    QTest::newRow("odd values raised") << "1279x721" << 1280 << 722;
+    QTest::newRow("odd 719") << "1279x719" << 1280 << 720;
+    QTest::newRow("too wide, too low") << "3000x50" << 1920 << 1080;
+    QTest::newRow("tall stays") << "2560x1440" << 1920 << 1440;
+    QTest::newRow("both small") << "90x50" << 1920 << 1080;
+    QTest::newRow("no number") << "abc" << 1920 << 1080;
+    QTest::newRow("no x") << "1280" << 1280 << 1080;
+    QTest::newRow("upper-case X") << "1280X720" << 1280 << 720;
+    QTest::newRow("blanks") << " 1280 x 720 " << 1280 << 720;
+    QTest::newRow("huge") << "99999999999x-5" << 1920 << 1080;
+}
+
+void TestMergeJob::mergeSizeRule()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const MergeSize size = mergeSize(text);
+    QCOMPARE(size.width, width);
+    QCOMPARE(size.height, height);
+}
+
+void TestMergeJob::baseName_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("refused characters") << " a-b:c? " << "abc";
+    QTest::newRow("blanks only") << "   " << "合并后的新视频名称";
+    QTest::newRow("only refused characters") << R"(-?:*<>\/"|)" << "合并后的新视频名称";
+    QTest::newRow("line break") << "a\nb" << "ab";
+    QTest::newRow("dots") << ".." << "合并后的新视频名称";
+    QTest::newRow("kept characters") << "x'y;$z [1],%" << "x'y;$z [1],%";
+    QTest::newRow("chinese") << "我的 合并" << "我的 合并";
+}
+
+void TestMergeJob::baseName()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(mergeBaseName(text), expected);
+}
+
+void TestMergeJob::commandText_data()
+{
+    QTest::addColumn<MergeOptions>("options");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected");
+
+    MergeOptions o = optionsFor("/out", "/work", "new");
+    QTest::newRow("stream copy") << o << "copy" << R"(-safe 0 -f concat -i List.txt -y -c copy -q:v 0 -q:a 0 "/out/new.mkv")";
+    QTest::newRow("join") << o << "join" << R"(-safe 0 -f concat -i List.txt -y -crf 32 -q:v 0 -q:a 0 "/out/new.mkv")";
+
+    o.size = MergeSize{1280, 720};
+    QTest::newRow("normalise") << o << "normalise"
+                               << R"(-i "/in dir/a.avi" -s 1280:720 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "/work/3.mp4")";
+    o.accelerate = true;
+    o.accelIndex = 0;
+    QTest::newRow("normalise intel")
+        << o << "normalise"
+        << R"(-c:v h264_qsv  -noautorotate  -i "/in dir/a.avi" -s 1280:720 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2   -c:v h264_qsv  "/work/3.mp4")";
+    o.accelIndex = 1;
+    QTest::newRow("normalise nvidia")
+        << o << "normalise"
+        << R"( -c:v h264_cuvid   -noautorotate -i "/in dir/a.avi" -s 1280:720 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2  -c:v h264_nvenc  "/work/3.mp4")";
+}
+
+void TestMergeJob::commandText()
+{
+    QFETCH(MergeOptions, options);
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    StepPlan plan;
+    if (kind == u"copy")
+        plan = streamCopyMergeSteps(options, inputsFor({"/in dir/a.mp4", "/in dir/b.mkv"}));
+    else if (kind == u"join")
+        plan = normalisedJoinSteps(options, {"/work/1.mp4", "/work/2.mp4"}, "mkv");
+    else
+        plan = normaliseSteps(options, "/in dir/a.avi", 3, 5);
+    QVERIFY2(plan.ok(), qPrintable(plan.error));
+    QCOMPARE(plan.steps.size(), 1);
+    QCOMPARE(plan.steps.first().command.text(), expected);
+    QCOMPARE(plan.steps.first().command.outputs(), QStringList{plan.steps.first().outputPath});
+}
+
+void TestMergeJob::stepTexts()
+{
+    const MergeOptions o = optionsFor("/out", "/work", "new");
+    const ToolStep copy = streamCopyMergeSteps(o, inputsFor({"/a/1 x.mp4", "/a/2.mp4"})).steps.first();
+    QCOMPARE(copy.stage, QStringLiteral("合并中..."));
+    QCOMPARE(copy.doneText, QStringLiteral("Ok！"));
+    QVERIFY(copy.writesStatusCell);
+    QCOMPARE(copy.concatListPath, QStringLiteral("/work/List.txt"));
+    QCOMPARE(copy.concatEntries, (QStringList{"/a/1 x.mp4", "/a/2.mp4"}));
+    QCOMPARE(copy.command.inputs(), (QStringList{"/work/List.txt", "/a/1 x.mp4", "/a/2.mp4"}));
+    // The list is named relative to the work folder, where the tool runs.
+    QVERIFY(copy.command.arguments().contains(QStringLiteral("List.txt")));
+
+    const ToolStep normalise = normaliseSteps(o, "/a/1 x.mp4", 2, 7).steps.first();
+    QCOMPARE(normalise.stage, QStringLiteral("合并预处理中..."));
+    QCOMPARE(normalise.progressDetail, QStringLiteral("2/7"));
+    QCOMPARE(normalise.doneText, QStringLiteral("合并预处理中Ok！"));
+    QCOMPARE(normalise.outputPath, QStringLiteral("/work/2.mp4"));
+    QCOMPARE(normalise.removeBefore, QStringList{"/work/2.mp4"});
+
+    const ToolStep join = normalisedJoinSteps(o, {"/work/1.mp4"}, "mp4").steps.first();
+    QCOMPARE(join.stage, QStringLiteral("合并中..."));
+    QCOMPARE(join.doneText, QStringLiteral("Ok！"));
+    QVERIFY(!join.writesStatusCell);
+
+    QVERIFY(!normalisedJoinSteps(o, {}, "mp4").ok());
+    QVERIFY(!streamCopyMergeSteps(o, {}).ok());
+    QVERIFY(!streamCopyMergeSteps(optionsFor("", "/work", "x"), inputsFor({"/a/1.mp4"})).ok());
+}
+
+void TestMergeJob::concatList()
+{
+    const QStringList inputs = {"/v/a b.mp4", R"(/v/it's "x".mp4)", "/v/中文.mp4", R"(/v/a\b.mp4)"};
+    QByteArray bytes;
+    QVERIFY(concatListBytes(inputs, &bytes));
+    const QByteArray expected = QStringLiteral("file '/v/a b.mp4'\r\n"
+                                               "file '/v/it'\\''s \"x\".mp4'\r\n"
+                                               "file '/v/中文.mp4'\r\n"
+                                               "file '/v/a\\b.mp4'\r\n")
+                                    .toUtf8();
+    QCOMPARE(bytes, expected);
+
+    // A new list replaces the old one completely.
+    const QString path = m_dir.filePath(QStringLiteral("lists/List.txt"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QVERIFY(writeConcatList(path, inputs));
+    QCOMPARE(readBytes(path), expected);
+    QVERIFY(writeConcatList(path, {"/v/one.mp4"}));
+    QCOMPARE(readBytes(path), QByteArray("file '/v/one.mp4'\r\n"));
+
+    QString error;
+    QVERIFY(!writeConcatList(m_dir.filePath(QStringLiteral("no such folder/List.txt")), inputs, &error));
+    QVERIFY(error.contains(QStringLiteral("no such folder")));
+}
+
+void TestMergeJob::concatListRefusals_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("line feed") << "/v/a\nfile '/etc/passwd'.mp4";
+    QTest::newRow("carriage return") << "/v/a\rb.mp4";
+    QTest::newRow("empty") << "";
+}
+
+void TestMergeJob::concatListRefusals()
+{
+    QFETCH(QString, path);
+    const QString listPath = m_dir.filePath(QStringLiteral("refused/List.txt"));
+    QVERIFY(QDir().mkpath(QFileInfo(listPath).path()));
+    QVERIFY(writeConcatList(listPath, {"/v/old.mp4"}));
+
+    QString error;
+    QVERIFY(!writeConcatList(listPath, {"/v/ok.mp4", path}, &error));
+    QVERIFY(!error.isEmpty());
+    if (!path.isEmpty())
+        QVERIFY(error.contains(path));
+    QCOMPARE(readBytes(listPath), QByteArray("file '/v/old.mp4'\r\n")); // left as it was
+
+    const StepPlan plan = streamCopyMergeSteps(optionsFor("/out", "/work", "x"), inputsFor({"/v/ok.mp4", path}));
+    QVERIFY(!plan.ok());
+    QVERIFY(plan.steps.isEmpty());
+    QCOMPARE(plan.error, error);
+}
+
+void TestMergeJob::outputNeverAnInput()
+{
+    MergeOptions o = optionsFor("/v", "/work", "a");
+    ToolStep step = streamCopyMergeSteps(o, inputsFor({"/v/b.mp4", "/v/a.mp4"})).steps.first();
+    QCOMPARE(step.outputPath, QStringLiteral("/v/a_1.mp4"));
+
+    o = optionsFor("/work", "/work", "2");
+    step = normalisedJoinSteps(o, {"/work/1.mp4", "/work/2.mp4"}, "mp4").steps.first();
+    QCOMPARE(step.outputPath, QStringLiteral("/work/2_1.mp4"));
+
+    o = optionsFor("/work", "/work", "List");
+    step = normalisedJoinSteps(o, {"/work/1.mp4"}, "txt").steps.first();
+    QCOMPARE(step.outputPath, QStringLiteral("/work/List_1.txt"));
+
+    // An intermediate never takes the place of a source file.
+    step = normaliseSteps(o, "/work/3.mp4", 3, 3).steps.first();
+    QCOMPARE(step.outputPath, QStringLiteral("/work/3_1.mp4"));
+    step = normaliseSteps(o, "/v/x.mp4", 1, 3, {"/work/1.mp4"}).steps.first();
+    QCOMPARE(step.outputPath, QStringLiteral("/work/1_1.mp4"));
+}
+
+void TestMergeJob::streamCopyMerge()
+{
+    const QString out = m_dir.filePath(QStringLiteral("copy_out"));
+    QVERIFY(QDir().mkpath(out));
+    const StepPlan plan = streamCopyMergeSteps(optionsFor(out, m_work, "合并 1"), inputsFor(m_clips));
+    QVERIFY2(plan.ok(), qPrintable(plan.error));
+    const ToolStep &step = plan.steps.first();
+    QCOMPARE(step.outputPath, out + QStringLiteral("/合并 1.mp4"));
+    const test::StepRun run = test::runStepLocally(step, m_work);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+    const test::MediaFacts facts = test::mediaFacts(step.outputPath);
+    QVERIFY2(qAbs(facts.duration - 4.5) < 0.3, qPrintable(QString::number(facts.duration)));
+    QCOMPARE(facts.width, 64);
+    QCOMPARE(facts.audioStreams, 1);
+    QVERIFY(QFileInfo::exists(m_work + QStringLiteral("/List.txt")));
+}
+
+void TestMergeJob::normalisedMerge()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString work = dir.filePath(QStringLiteral("work"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(work));
+    QVERIFY(QDir().mkpath(out));
+
+    // Different sizes, frame rates, sample rates and containers.
+    QStringList sources;
+    test::ClipSpec a;
+    a.seconds = 1.0;
+    sources += test::makeClip(dir.path(), QStringLiteral("a.mp4"), a);
+    test::ClipSpec b;
+    b.seconds = 1.0;
+    b.width = 96;
+    b.height = 48;
+    b.rate = 30;
+    b.sampleRate = 48000;
+    sources += test::makeClip(dir.path(), QStringLiteral("b.mp4"), b);
+    test::ClipSpec c;
+    c.seconds = 1.5;
+    c.width = 80;
+    c.height = 60;
+    c.sampleRate = 22050;
+    sources += test::makeClip(dir.path(), QStringLiteral("c.avi"), c);
+    QVERIFY(!sources.contains(QString()));
+
+    // A stale intermediate of an earlier job is removed before the run.
+    QFile stale(work + QStringLiteral("/2.mp4"));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write("stale");
+    stale.close();
+
+    MergeOptions o = optionsFor(out, work, "joined");
+    o.sameSource = false;
+    o.size = mergeSize(QStringLiteral("160x120"));
+    QStringList intermediates;
+    for (int row = 1; row <= sources.size(); ++row) {
+        const StepPlan plan = normaliseSteps(o, sources.at(row - 1), row, int(sources.size()), sources);
+        QVERIFY2(plan.ok(), qPrintable(plan.error));
+        const test::StepRun run = test::runStepLocally(plan.steps.first(), work);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+        const test::MediaFacts facts = test::mediaFacts(plan.steps.first().outputPath);
+        QCOMPARE(facts.width, 160);
+        QCOMPARE(facts.height, 120);
+        intermediates += plan.steps.first().outputPath;
+    }
+    QCOMPARE(intermediates, (QStringList{work + "/1.mp4", work + "/2.mp4", work + "/3.mp4"}));
+
+    const StepPlan join = normalisedJoinSteps(o, intermediates, QStringLiteral("avi"), sources);
+    QVERIFY2(join.ok(), qPrintable(join.error));
+    QCOMPARE(join.steps.first().outputPath, out + QStringLiteral("/joined.avi"));
+    const test::StepRun run = test::runStepLocally(join.steps.first(), work);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+    // The sound of every part decodes cleanly.
+    QVERIFY2(!run.log.contains(QStringLiteral("Error while decoding")), qPrintable(run.log));
+    const test::MediaFacts facts = test::mediaFacts(join.steps.first().outputPath);
+    QCOMPARE(facts.width, 160);
+    QCOMPARE(facts.height, 120);
+    QCOMPARE(facts.audioStreams, 1);
+    QVERIFY2(qAbs(facts.duration - 3.5) < 0.35, qPrintable(QString::number(facts.duration)));
+}
+
+void TestMergeJob::hostileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("spaces") << "a b  c";
+    QTest::newRow("quotes") << R"(it's "quoted")";
+    QTest::newRow("quote at the end") << "end'";
+    QTest::newRow("percent") << "100%d %s";
+    QTest::newRow("colon") << "a:b";
+    QTest::newRow("comma") << "a,b";
+    QTest::newRow("brackets") << "[x] [y]";
+    QTest::newRow("semicolon") << "a;b";
+    QTest::newRow("dollar") << "$HOME $(id)";
+    QTest::newRow("leading hyphen") << "-y";
+    QTest::newRow("chinese") << "中文 视频";
+    QTest::newRow("backslash") << R"(a\b)";
+    QTest::newRow("list injection") << "x'\r\nfile 'evil";
+}
+
+void TestMergeJob::hostileNames()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString src = dir.filePath(QStringLiteral("src ' dir"));
+    const QString out = dir.filePath(QStringLiteral("out $x; [o]"));
+    const QString work = dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(src));
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(QDir().mkpath(work));
+    const QString hostile = src + u'/' + name + QStringLiteral(".mp4");
+    QVERIFY(QFile::copy(m_clips.at(0), hostile));
+    const QStringList inputs = {hostile, m_clips.at(0), hostile};
+
+    const StepPlan plan = streamCopyMergeSteps(optionsFor(out, work, name), inputsFor(inputs));
+    if (name.contains(u'\n')) {
+        QVERIFY(!plan.ok());
+        QVERIFY(plan.error.contains(QStringLiteral("换行符")));
+        return;
+    }
+    QVERIFY2(plan.ok(), qPrintable(plan.error));
+    const ToolStep &step = plan.steps.first();
+    const QString expectedName = mergeBaseName(name) + QStringLiteral(".mp4");
+    QCOMPARE(step.outputPath, out + u'/' + expectedName);
+    const test::StepRun run = test::runStepLocally(step, work);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+    QCOMPARE(test::folderEntries(out), QStringList{expectedName});
+    QCOMPARE(test::folderEntries(work), QStringList{"List.txt"});
+    QCOMPARE(test::folderEntries(src), QStringList{name + QStringLiteral(".mp4")});
+    QVERIFY(qAbs(test::mediaFacts(step.outputPath).duration - 3.0) < 0.3);
+}
+
+QTEST_GUILESS_MAIN(TestMergeJob)
+#include "test_merge_job.moc"
