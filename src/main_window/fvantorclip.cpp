@@ -2,6 +2,8 @@
 
 #include "ui_fvantorclip.h"
 
+#include "main_window/accel_test.h"
+#include "main_window/media_list.h"
 #include "main_window/startup_rules.h"
 #include "platform/paths.h"
 #include "platform/process_list.h"
@@ -46,6 +48,7 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_ui->CmdStop->setVisible(false);
     m_ui->MSF->setColumnCount(7);
     m_ui->MSF->verticalHeader()->setVisible(false);
+    new MediaList(this);
 }
 
 FVantorclip::~FVantorclip() = default;
@@ -69,6 +72,7 @@ bool FVantorclip::load()
 
     if (refuseSecondCopy())
         return false;
+    runAccelerationStep(*this);
 
     // A media tool left over from an earlier run.
     KillProcessByName(kToolExe);
