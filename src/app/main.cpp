@@ -1,9 +1,15 @@
 #include "main_window/fvantorclip.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantorclip"));
     QApplication::setOrganizationName(QStringLiteral("Vantorclip"));
@@ -11,5 +17,14 @@ int main(int argc, char *argv[])
     if (!window.load())
         return 0; // a second copy, or the user ended the first one
     window.show();
+    // Start-up timing: VTR_EXIT_AFTER_SHOW=1 ends the program once the window is shown.
+    if (qEnvironmentVariableIntValue("VTR_EXIT_AFTER_SHOW") == 1) {
+        QTimer::singleShot(0, &app, [&] {
+            std::printf("shown after %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
+            std::fflush(stdout);
+            window.setAskBeforeClose(false);
+            QApplication::quit();
+        });
+    }
     return app.exec();
 }

@@ -2,7 +2,9 @@
 
 #include "ui_fvantorclip.h"
 
+#include "main_window/accel_test.h"
 #include "main_window/input_filters.h"
+#include "main_window/media_list.h"
 #include "main_window/option_pages.h"
 #include "main_window/startup_rules.h"
 #include "platform/paths.h"
@@ -49,6 +51,7 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_ui->MSF->setColumnCount(7);
     m_ui->MSF->verticalHeader()->setVisible(false);
     m_pages = new OptionPages(this);
+    m_mediaList = new MediaList(this);
     installInputFilters(this);
     connect(m_pages, &OptionPages::rangeCheckRequested, this,
             [this](QWidget *box) { runRangeCheck(this, box->objectName()); });
@@ -75,6 +78,7 @@ bool FVantorclip::load()
 
     if (refuseSecondCopy())
         return false;
+    runAccelerationStep(*this);
 
     // A media tool left over from an earlier run.
     KillProcessByName(kToolExe);

@@ -12,6 +12,7 @@ class FVantorclip;
 
 namespace vtr {
 
+class MediaList;
 class OptionPages;
 
 // The main window: the media grid, the job-type pages and the execute button.
@@ -26,6 +27,7 @@ public:
 
     Ui::FVantorclip *ui() const { return m_ui.get(); }
     OptionPages *pages() const { return m_pages; }
+    MediaList *mediaList() const { return m_mediaList; }
 
     // Status bar panels 1 to 4 (3: file count, 4: status).
     void setStatusPanel(int panel, const QString &text);
@@ -47,6 +49,7 @@ private:
 
     std::unique_ptr<Ui::FVantorclip> m_ui;
     std::array<QLabel *, 4> m_panels {};
+    MediaList *m_mediaList = nullptr;
     OptionPages *m_pages = nullptr;
     bool m_askBeforeClose = true;
 };

@@ -1,0 +1,180 @@
+#include "main_window/accel_test.h"
+
+#include "ui_fvantorclip.h"
+
+#include "main_window/fvantorclip.h"
+#include "main_window/startup_rules.h"
+#include "platform/paths.h"
+#include "shared/app_state.h"
+#include "shared/settings.h"
+#include "shared/tool_runner.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace vtr {
+
+namespace {
+
+const QString kTestClip = QStringLiteral("Accelerate.mp4");
+const QString kTestOutput = QStringLiteral("Acc.mp4");
+
+// Copies over an older copy; false when the copy could not be made (an older
+// copy then stays).
+bool copyOver(const QString &from, const QString &to)
+{
+    if (!QFileInfo::exists(from) || QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath())
+        return QFileInfo::exists(to);
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+AccelTestRun testEncode(ToolRunner &runner, Accelerator accelerator, const QString &testDir, int timeLimitMs)
+{
+    const QDir dir(testDir);
+    const QString output = dir.filePath(kTestOutput);
+    QFile::remove(output);
+
+    AccelTestRun run;
+    run.accelerator = accelerator;
+    QElapsedTimer timer;
+    timer.start();
+    const ToolRunResult result = runner.run(
+        kToolExe, accelTestCommand(accelerator, dir.filePath(kTestClip), output), testDir, {},
+        [&] { return timer.elapsed() >= timeLimitMs; });
+    run.elapsedMs = timer.elapsed();
+    run.timedOut = !result.finished && run.elapsedMs >= timeLimitMs;
+    runner.stopAll(); // a run that outlived the limit
+    runner.takeResults();
+
+    run.started = result.started;
+    run.exitCode = result.finished && !result.crashed ? result.exitCode : -1;
+    const QFileInfo out(output);
+    run.outputSize = out.exists() ? out.size() : 0;
+    run.works = acceleratorWorks(run.exitCode, run.started, run.outputSize);
+    QFile::remove(output);
+    return run;
+}
+
+void restore(QCheckBox *chSpeed, QComboBox *cmbAcc, AccelStepResult &result)
+{
+    AppState &app = appState();
+    chSpeed->setEnabled(true);
+    if (const std::optional<int> speed = storedInteger(settings::speed(), 0))
+        chSpeed->setChecked(*speed != 0);
+    app.bestAccelIndex = settings::accIndex();
+    result.bestIndex = app.bestAccelIndex;
+
+    const QStringList entries = parseAccs(settings::accs());
+    if (entries.isEmpty())
+        return;
+    {
+        const QSignalBlocker block(cmbAcc);
+        cmbAcc->clear();
+        cmbAcc->addItems(entries);
+        cmbAcc->setCurrentIndex(-1);
+    }
+    const std::optional<int> position = storedInteger(settings::cmbAcc(), app.bestAccelIndex);
+    if (position && *position >= 0 && *position < cmbAcc->count())
+        cmbAcc->setCurrentIndex(*position);
+}
+
+void test(QCheckBox *chSpeed, QComboBox *cmbAcc, const AccelStepConfig &config, AccelStepResult &result)
+{
+    AppState &app = appState();
+    const QDir install(config.installDir);
+    const QDir dir(config.testDir);
+    const QString tool = dir.filePath(kToolExe);
+    if (copyOver(install.filePath(QStringLiteral("VtrMediaTool.dll")), tool))
+        QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::remove(dir.filePath(kTestOutput));
+    copyOver(install.filePath(QStringLiteral("Accelerate.dll")), dir.filePath(kTestClip));
+
+    // The runs' console logs are not kept.
+    QTemporaryDir logs;
+    ToolRunner runner(logs.path());
+    {
+        const QSignalBlocker block(cmbAcc);
+        cmbAcc->clear();
+    }
+    QStringList entries;
+    for (const Accelerator a : {Accelerator::Intel, Accelerator::Nvidia}) {
+        AccelTestRun run = testEncode(runner, a, config.testDir, config.timeLimitMs);
+        if (run.works) {
+            run.elapsedMs = std::max<qint64>(run.elapsedMs, 1);
+            entries << acceleratorCaption(a);
+        }
+        result.runs << run;
+    }
+
+    const auto timeOf = [&](Accelerator a) -> qint64 {
+        for (const AccelTestRun &run : result.runs)
+            if (run.accelerator == a && run.works)
+                return run.elapsedMs;
+        return 0;
+    };
+    app.bestAccelIndex = chooseBestAccelIndex(timeOf(Accelerator::Intel), timeOf(Accelerator::Nvidia),
+                                              app.bestAccelIndex);
+    result.bestIndex = app.bestAccelIndex;
+
+    if (!entries.isEmpty()) {
+        chSpeed->setEnabled(true);
+        {
+            const QSignalBlocker block(cmbAcc);
+            cmbAcc->addItems(entries);
+            cmbAcc->setCurrentIndex(-1);
+        }
+        settings::setAccelerate(true);
+        if (app.bestAccelIndex >= 0 && app.bestAccelIndex < cmbAcc->count())
+            cmbAcc->setCurrentIndex(app.bestAccelIndex);
+        settings::setAccIndex(app.bestAccelIndex);
+    }
+
+    QFile::remove(dir.filePath(kTestClip));
+    QFile::remove(dir.filePath(kTestOutput));
+
+    if (!entries.isEmpty())
+        settings::setAccs(accsText(entries));
+}
+
+} // namespace
+
+QString accelTestFolder(const QString &installDir, const QString &workDir)
+{
+    const QFileInfo install(installDir);
+    if (install.isDir() && install.isWritable())
+        return installDir;
+    platform::makePrivateDir(workDir);
+    return workDir;
+}
+
+AccelStepResult settleAcceleration(QCheckBox *chSpeed, QComboBox *cmbAcc, const AccelStepConfig &config)
+{
+    AccelStepResult result;
+    if (settings::accelerate()) {
+        restore(chSpeed, cmbAcc, result);
+    } else {
+        result.tested = true;
+        test(chSpeed, cmbAcc, config, result);
+    }
+    return result;
+}
+
+AccelStepResult runAccelerationStep(FVantorclip &window)
+{
+    const AppState &app = appState();
+    AccelStepConfig config;
+    config.installDir = app.installDir;
+    if (!settings::accelerate()) {
+        const QString workDir = workDirFor(app.installDir, platform::programDataDir(), true);
+        config.testDir = accelTestFolder(app.installDir, workDir);
+    }
+    return settleAcceleration(window.ui()->ChSpeed, window.ui()->CmbAcc, config);
+}
+
+} // namespace vtr

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "job_runner/accel_options.h"
+
+#include <QList>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+
+namespace vtr {
+
+class FVantorclip;
+
+// One test encode of the first-run test.
+struct AccelTestRun {
+    Accelerator accelerator = Accelerator::Intel;
+    bool started = false;
+    int exitCode = -1;     // -1 when the run did not end normally
+    qint64 outputSize = 0; // bytes of Acc.mp4 afterwards (0 when missing)
+    qint64 elapsedMs = 0;
+    bool timedOut = false;
+    bool works = false;
+};
+
+struct AccelStepConfig {
+    QString installDir;      // holds VtrMediaTool.dll and the test clip Accelerate.dll
+    QString testDir;         // where the test works: the install folder, or the work folder
+    int timeLimitMs = 20000; // per test encode
+};
+
+struct AccelStepResult {
+    bool tested = false; // false: the stored choice was restored
+    QList<AccelTestRun> runs;
+    int bestIndex = 0;
+};
+
+// The folder the first-run test works in: the install folder when it can be
+// written to, else the work folder (created when missing).
+QString accelTestFolder(const QString &installDir, const QString &workDir);
+
+// While the setting Accelerate is not true: two timed test encodes (Intel,
+// then NVIDIA) decide which accelerators work; they fill CmbAcc, enable
+// ChSpeed and are stored once one worked. Otherwise the stored choice is
+// restored. Sets appState().bestAccelIndex.
+AccelStepResult settleAcceleration(QCheckBox *chSpeed, QComboBox *cmbAcc, const AccelStepConfig &config);
+
+// The load's acceleration step for the main window.
+AccelStepResult runAccelerationStep(FVantorclip &window);
+
+} // namespace vtr

@@ -1,0 +1,361 @@
+#include "main_window/media_list.h"
+
+#include "ui_fvantorclip.h"
+
+#include "main_window/fvantorclip.h"
+#include "shared/app_state.h"
+#include "shared/media_probe.h"
+#include "shared/ui/dialogs.h"
+#include "special_merge/special_merge_link.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMouseEvent>
+
+namespace vtr {
+
+using ui::Answer;
+using ui::Buttons;
+using ui::Dialogs;
+using ui::Icon;
+
+namespace {
+
+const QString kAddTitle = QStringLiteral(
+    "添加视频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
+const QString kInTitle = QStringLiteral("指定输入目录：");
+const QString kOutTitle = QStringLiteral(
+    "指定输出目录(Win7及以上操作系统，请勿指定只读目录Program Files(x86))：");
+
+void setEnabled(const QList<QWidget *> &widgets, bool on)
+{
+    for (QWidget *w : widgets)
+        if (w)
+            w->setEnabled(on);
+}
+
+} // namespace
+
+MediaList::MediaList(FVantorclip *window)
+    : QObject(window)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("MediaList"));
+    Ui::FVantorclip *ui = window->ui();
+    connect(ui->CmdAdd, &QPushButton::clicked, this, &MediaList::addFromDialog);
+    connect(ui->CmdReadFiles, &QPushButton::clicked, this, &MediaList::scanInputFolder);
+    connect(ui->CmdIn, &QPushButton::clicked, this, &MediaList::chooseInputFolder);
+    connect(ui->CmdOut, &QPushButton::clicked, this, &MediaList::chooseOutputFolder);
+    connect(ui->CmdStop, &QPushButton::clicked, this, &MediaList::requestStop);
+    connect(ui->MSF, &QTableWidget::cellClicked, this, &MediaList::gridClicked);
+    ui->MSF->viewport()->installEventFilter(this);
+    ui->PB->setRange(0, 100);
+}
+
+QTableWidget *MediaList::grid() const { return m_window->ui()->MSF; }
+
+// The buttons that start another loop or change the folders; the stop button
+// stays outside so that it can be reached.
+QList<QWidget *> MediaList::buttonFrame() const
+{
+    if (auto *frame = m_window->findChild<QWidget *>(QStringLiteral("Frame5")))
+        return {frame};
+    Ui::FVantorclip *ui = m_window->ui();
+    return {ui->CmdIn, ui->CmdOut, ui->CmdAdd, ui->CmdReadFiles, ui->ChSub, ui->CmdDo};
+}
+
+int MediaList::rowCount() const { return grid()->rowCount(); }
+
+MediaGridRow MediaList::row(int index) const
+{
+    MediaGridRow r;
+    auto cell = [&](int column) {
+        const QTableWidgetItem *item = grid()->item(index, column);
+        return item ? item->text() : QString();
+    };
+    r.name = cell(kColName);
+    r.ext = cell(kColExt);
+    r.folder = cell(kColFolder);
+    r.width = cell(kColWidth);
+    r.height = cell(kColHeight);
+    r.duration = cell(kColDuration);
+    r.status = cell(kColStatus);
+    return r;
+}
+
+QString MediaList::fullPath(int index) const
+{
+    const MediaGridRow r = row(index);
+    return rowFullPath(r.name, r.ext, r.folder);
+}
+
+int MediaList::addFile(const QString &path)
+{
+    const PathParts parts = splitMediaPath(path);
+    MediaGridRow r;
+    r.name = parts.name;
+    r.ext = parts.ext;
+    r.folder = parts.folder;
+    const QString full = rowFullPath(r.name, r.ext, r.folder);
+    r.duration = durationCellText(GetMediaDuration(full));
+    if (const std::optional<VideoSize> size = GetVideoSizeAndBitrate(full)) {
+        r.width = size->width;
+        r.height = size->height;
+    }
+    QTableWidget *g = grid();
+    const int index = g->rowCount();
+    g->insertRow(index);
+    const QStringList cells = r.cells();
+    for (int c = 0; c < kGridColumns; ++c)
+        g->setItem(index, c, new QTableWidgetItem(cells.value(c)));
+    return index;
+}
+
+void MediaList::showCurrentAndScroll(int row)
+{
+    QTableWidget *g = grid();
+    g->setCurrentCell(row, 0);
+    g->selectRow(row);
+    if (row >= 10) {
+        if (QTableWidgetItem *top = g->item(topRowForNewRow(row), 0))
+            g->scrollToItem(top, QAbstractItemView::PositionAtTop);
+    }
+}
+
+void MediaList::updateFileCount()
+{
+    m_window->setStatusPanel(3, fileCountText(rowCount()));
+}
+
+void MediaList::enableRunButton()
+{
+    m_window->ui()->CmdDo->setEnabled(rowCount() > 0);
+}
+
+void MediaList::previewWhenWanted()
+{
+    Ui::FVantorclip *ui = m_window->ui();
+    if (rowCount() > 0 && (ui->ChSizeCut->isChecked() || ui->SSTab1->currentIndex() == 4))
+        Q_EMIT previewRequested();
+}
+
+void MediaList::addFromDialog()
+{
+    if (m_busy) {
+        Dialogs::beep();
+        return;
+    }
+    Ui::FVantorclip *ui = m_window->ui();
+    AppState &app = appState();
+    const QString filter = qtDialogFilter(addDialogFilterText(audioMergeModeActive(), app.mediaFilter));
+    const QStringList files = Dialogs::openFiles(m_window, kAddTitle, filter, QString());
+    if (files.isEmpty())
+        return;
+
+    app.stopFlag = false;
+    m_window->setStatusPanel(4, QStringLiteral("状态：添加文件列表中..."));
+    m_busy = true;
+    if (files.size() == 1) {
+        const int r = addFile(files.first());
+        grid()->setCurrentCell(r, 0);
+        updateFileCount();
+        Q_EMIT fileAdded(r);
+    } else {
+        const QList<QWidget *> frame = buttonFrame();
+        setEnabled({ui->Frame1, grid(), ui->CmdAdd}, false);
+        setEnabled(frame, false);
+        ui->CmdStop->setVisible(true);
+        app.stopFlag = false;
+        const int n = static_cast<int>(files.size());
+        for (int k = 1; k <= n && !app.stopFlag; ++k) {
+            const int r = addFile(files.at(k - 1));
+            showCurrentAndScroll(r);
+            m_window->setStatusPanel(4, QStringLiteral("状态：文件添加中...%1/%2").arg(k).arg(n));
+            ui->PB->setValue(100 * k / n);
+            updateFileCount();
+            Q_EMIT fileAdded(r);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    previewWhenWanted();
+    Dialogs::message(m_window, QStringLiteral("文件添加完毕！"), Icon::Information, Buttons::Ok, Answer::Ok);
+
+    if (rowCount() > 0) {
+        grid()->setCurrentCell(0, 0);
+        grid()->selectRow(0);
+    }
+    grid()->scrollToTop();
+    m_window->setStatusPanel(4, QStringLiteral("状态：文件添加完毕！"));
+    ui->PB->setValue(0);
+    updateFileCount();
+    setEnabled({ui->Frame1, grid(), ui->CmdAdd}, true);
+    setEnabled(buttonFrame(), true);
+    ui->CmdStop->setVisible(false);
+    app.stopFlag = false;
+    enableRunButton();
+    m_busy = false;
+}
+
+void MediaList::scanInputFolder()
+{
+    if (m_busy) {
+        Dialogs::beep();
+        return;
+    }
+    Ui::FVantorclip *ui = m_window->ui();
+    AppState &app = appState();
+    m_busy = true;
+    const QList<QWidget *> locked = {ui->CmbType, grid(), ui->SSTab1, ui->ChSub, ui->CmdReadFiles};
+    setEnabled(locked, false);
+    setEnabled(buttonFrame(), false);
+    ui->CmdStop->setVisible(true);
+    app.stopFlag = false;
+    m_window->setStatusPanel(4, QStringLiteral("状态：加载文件列表中..."));
+
+    scanFolder(ui->LInDir->text(), ui->ChSub->isChecked());
+
+    previewWhenWanted();
+    Dialogs::message(m_window, QStringLiteral("目标文件加载完毕！"), Icon::Information, Buttons::Ok, Answer::Ok);
+
+    if (rowCount() > 0) {
+        grid()->setCurrentCell(0, 0);
+        grid()->selectRow(0);
+    }
+    grid()->scrollToTop();
+    m_window->setStatusPanel(4, QStringLiteral("状态：文件添加完毕！"));
+    updateFileCount();
+    setEnabled({ui->Frame1}, true);
+    setEnabled(buttonFrame(), true);
+    setEnabled(locked, true);
+    ui->CmdStop->setVisible(false);
+    app.stopFlag = false;
+    enableRunButton();
+    m_busy = false;
+}
+
+void MediaList::scanFolder(const QString &folder, bool includeSubfolders)
+{
+    QSet<QString> visited;
+    scanFolderOnce(folder, includeSubfolders, visited);
+}
+
+void MediaList::scanFolderOnce(const QString &folder, bool includeSubfolders, QSet<QString> &visited)
+{
+    if (appState().stopFlag || folder.isEmpty())
+        return;
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return;
+    // A folder reached through a link (or a link loop) is listed only once.
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || visited.contains(canonical))
+        return;
+    visited.insert(canonical);
+
+    addFolderFiles(folder);
+    if (!includeSubfolders)
+        return;
+    const QFileInfoList subfolders = QDir(folder).entryInfoList(
+        QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &sub : subfolders) {
+        if (appState().stopFlag)
+            return;
+        scanFolderOnce(sub.filePath(), true, visited);
+    }
+}
+
+void MediaList::addFolderFiles(const QString &folder)
+{
+    const QString filter = scanFilterText(audioMergeModeActive(), appState().mediaFilter);
+    const QDir dir(folder);
+    if (!dir.exists())
+        return;
+    const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &file : files) {
+        if (appState().stopFlag)
+            break;
+        if (fileMatchesFilter(file.fileName(), filter)) {
+            const int r = addFile(dir.absoluteFilePath(file.fileName()));
+            showCurrentAndScroll(r);
+            m_window->setStatusPanel(4, QStringLiteral("状态：文件添加中...") + QString::number(rowCount()));
+            updateFileCount();
+            Q_EMIT fileAdded(r);
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+QString MediaList::pickFolder(const QString &title) const
+{
+    QString picked = Dialogs::folder(m_window, title, QDir::rootPath());
+    if (picked.isEmpty())
+        return {};
+    picked = QDir::cleanPath(picked);
+    // A folder that is gone by now: the install folder instead.
+    if (!QFileInfo(picked).isDir())
+        return appState().installDir;
+    if (!picked.endsWith(u'/'))
+        picked += u'/';
+    return picked;
+}
+
+void MediaList::chooseInputFolder()
+{
+    const QString folder = pickFolder(kInTitle);
+    if (!folder.isEmpty() && folder != QLatin1String("/"))
+        m_window->ui()->LInDir->setText(folder);
+}
+
+void MediaList::chooseOutputFolder()
+{
+    const QString folder = pickFolder(kOutTitle);
+    if (!folder.isEmpty() && folder != QLatin1String("/"))
+        m_window->ui()->LOutDir->setText(folder);
+}
+
+void MediaList::requestStop()
+{
+    if (Dialogs::message(m_window, QStringLiteral("终止操作？"), Icon::Information, Buttons::YesNo,
+                         Answer::Yes) != Answer::Yes)
+        return;
+    m_window->ui()->CmdStop->setVisible(false);
+    appState().stopFlag = true;
+}
+
+void MediaList::gridClicked()
+{
+    const int current = grid()->currentRow();
+    if (rowCount() == 0 || current < 0)
+        return;
+    if (QWidget *label = m_window->findChild<QWidget *>(QStringLiteral("LSubVFile")))
+        label->setProperty("text", fullPath(current));
+}
+
+void MediaList::gridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    if (button != Qt::RightButton || rowCount() == 0)
+        return;
+    if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) {
+        const int current = grid()->currentRow();
+        if (current >= 0)
+            grid()->removeRow(current);
+    } else if (Dialogs::message(m_window, QStringLiteral("清空列表？"), Icon::Exclamation, Buttons::OkCancel,
+                                Answer::Cancel) == Answer::Ok) {
+        grid()->setRowCount(0);
+    }
+    updateFileCount();
+    enableRunButton();
+}
+
+bool MediaList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched == grid()->viewport()) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        gridMouseUp(mouse->button(), mouse->modifiers());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace vtr

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "main_window/media_rows.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class QTableWidget;
+class QWidget;
+
+namespace vtr {
+
+class FVantorclip;
+
+// The media grid MSF and the controls that fill it: "添加文件(&A)..." (CmdAdd),
+// "自动加载(R)..." (CmdReadFiles with ChSub), the input and output folder
+// buttons, the stop button and the grid's clicks. Each file is probed for its
+// picture size and duration as it is added.
+class MediaList : public QObject {
+    Q_OBJECT
+public:
+    explicit MediaList(FVantorclip *window);
+
+    // CmdAdd: files chosen in the open dialog.
+    void addFromDialog();
+    // CmdReadFiles: the folder of LInDir, with its subfolders when ChSub is ticked.
+    void scanInputFolder();
+    // Adds the matching files of one folder and, on request, of all its
+    // subfolders, depth first. A folder reached twice (through a link) is
+    // scanned once.
+    void scanFolder(const QString &folder, bool includeSubfolders);
+    // Adds the matching files found directly in one folder.
+    void addFolderFiles(const QString &folder);
+    // CmdIn / CmdOut.
+    void chooseInputFolder();
+    void chooseOutputFolder();
+    // CmdStop: asks, then sets the stop flag.
+    void requestStop();
+    // MSF click: the current row becomes the subtitle job's video.
+    void gridClicked();
+    // MSF mouse-up: right button with Shift/Ctrl/Alt deletes the current row,
+    // without a modifier it offers to clear the list.
+    void gridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+
+    // Probes one file and adds its row at the end of the grid; the new row's index.
+    int addFile(const QString &path);
+    int rowCount() const;
+    MediaGridRow row(int index) const;
+    QString fullPath(int index) const;
+    bool busy() const { return m_busy; }
+
+Q_SIGNALS:
+    // A file's row was added and the status texts were written.
+    void fileAdded(int row);
+    // The list wants the current row previewed (crop or watermark page in use).
+    void previewRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QTableWidget *grid() const;
+    QList<QWidget *> buttonFrame() const;
+    void showCurrentAndScroll(int row);
+    void updateFileCount();
+    void enableRunButton();
+    void previewWhenWanted();
+    void scanFolderOnce(const QString &folder, bool includeSubfolders, QSet<QString> &visited);
+    QString pickFolder(const QString &title) const;
+
+    FVantorclip *m_window;
+    bool m_busy = false;
+};
+
+} // namespace vtr

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vtr {
+
+// Columns of the media grid MSF.
+inline constexpr int kColName = 0;
+inline constexpr int kColExt = 1;
+inline constexpr int kColFolder = 2;
+inline constexpr int kColWidth = 3;
+inline constexpr int kColHeight = 4;
+inline constexpr int kColDuration = 5;
+inline constexpr int kColStatus = 6;
+inline constexpr int kGridColumns = 7;
+
+// One row of the media grid.
+struct MediaGridRow {
+    QString name;     // file name without its extension
+    QString ext;      // extension without the dot, case kept
+    QString folder;   // no trailing separator except for the root
+    QString width;    // pixels; empty when the probe found no picture
+    QString height;
+    QString duration; // seconds; "0" when the probe found no duration
+    QString status;
+
+    QStringList cells() const { return {name, ext, folder, width, height, duration, status}; }
+};
+
+// A file path split into the row's name, extension and folder. The name and
+// extension part at the last "." of the file name; a name without a "." (or
+// ending in one) has an empty extension and keeps its whole name.
+struct PathParts {
+    QString name;
+    QString ext;
+    QString folder;
+};
+PathParts splitMediaPath(const QString &path);
+
+// The full path of a row from its name, extension and folder cells.
+QString rowFullPath(const QString &name, const QString &ext, const QString &folder);
+
+// The duration cell's text for a probed duration.
+QString durationCellText(double seconds);
+
+// The audio filter used in the special merge's audio modes.
+QString audioFilterText();
+
+// The filter the folder scan matches file names against: the audio filter in
+// the audio merge modes, else the media filter.
+QString scanFilterText(bool audioMergeMode, const QString &mediaFilter);
+
+// The open dialog's filter ("description|patterns|..."): "常用视频|" + the media
+// filter, or the audio filter in the audio merge modes.
+QString addDialogFilterText(bool audioMergeMode, const QString &mediaFilter);
+
+// "description|patterns;patterns|..." in the form Qt's file dialog takes
+// ("description (*.a *.A *.b *.B);;..."). Each pattern is offered in lower and
+// upper case, since names on this system are case-sensitive.
+QString qtDialogFilter(const QString &filterText);
+
+// The scan's test of a file name: its extension with the dot (from the last
+// "."), lower-cased, occurs anywhere in the filter text. A name without an
+// extension never matches.
+bool fileMatchesFilter(const QString &fileName, const QString &filterText);
+
+// Status bar panel 3.
+QString fileCountText(int rows);
+
+// The row to show at the top so that a newly added row stands ten rows below
+// it (row numbers count data rows from 0).
+int topRowForNewRow(int row);
+
+} // namespace vtr

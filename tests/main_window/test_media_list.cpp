@@ -1,0 +1,457 @@
+#include "main_window/fvantorclip.h"
+#include "main_window/media_list.h"
+#include "main_window/startup_rules.h"
+#include "shared/app_state.h"
+#include "shared/ui/dialogs.h"
+#include "special_merge/special_merge_link.h"
+#include "test_support.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vtr;
+using ui::Answer;
+using ui::DialogScript;
+using ui::Dialogs;
+
+namespace {
+
+// Names that have broken file handling before: blanks, quotes, apostrophes,
+// percent signs, filter punctuation and Chinese characters.
+const QStringList kHostileNames = {
+    QStringLiteral("two words.mp4"),
+    QStringLiteral("it's.mp4"),
+    QStringLiteral("say \"hi\".mp4"),
+    QStringLiteral("100% done.mp4"),
+    QStringLiteral("视频 片段.mp4"),
+    QStringLiteral("a;b,[c]=d.mp4"),
+};
+
+struct Seen {
+    QString status;
+    int progress = 0;
+    bool stopVisible = false;
+};
+
+} // namespace
+
+class TestMediaList : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void dialogAddsFilesWithProgress();
+    void dialogSingleFileShowsNoProgress();
+    void dialogCancelChangesNothing();
+    void stopEndsDialogAddAfterCurrentFile();
+    void scanListsFoldersDepthFirstOnce();
+    void scanWithoutSubfolders();
+    void scanFollowsMergeMode_data();
+    void scanFollowsMergeMode();
+    void stopEndsScanAfterCurrentFile();
+    void scanOfMissingFolderAddsNothing();
+    void rightClickDeletesOrClears();
+    void clickSetsSubtitleVideo();
+    void folderButtonsSetLabels_data();
+    void folderButtonsSetLabels();
+
+private:
+    QString copyClip(const QString &dir, const QString &name);
+    QStringList row(int index) const;
+    template<class T> T *w(const char *name) const
+    {
+        T *widget = m_window->findChild<T *>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    void runScan(const QString &folder, bool subfolders);
+
+    QTemporaryDir m_tmp;
+    QString m_clip;
+    QString m_tone;
+    double m_clipSeconds = 0;
+    std::unique_ptr<FVantorclip> m_window;
+    MediaList *m_list = nullptr;
+    DialogScript m_script;
+};
+
+void TestMediaList::initTestCase()
+{
+    QVERIFY(m_tmp.isValid());
+    appState().mediaFilter = mediaFilterText();
+    appState().installDir = m_tmp.path();
+    m_clip = test::makeClip(m_tmp.path(), QStringLiteral("source.mp4"));
+    QVERIFY(!m_clip.isEmpty());
+    test::ClipSpec audioOnly;
+    audioOnly.video = false;
+    m_tone = test::makeClip(m_tmp.path(), QStringLiteral("tone.mp3"), audioOnly);
+    QVERIFY(!m_tone.isEmpty());
+    m_clipSeconds = test::mediaFacts(m_clip).duration;
+    QVERIFY(m_clipSeconds > 1.5);
+}
+
+void TestMediaList::init()
+{
+    m_script = DialogScript();
+    Dialogs::setScript(&m_script);
+    appState().stopFlag = false;
+    m_window = std::make_unique<FVantorclip>();
+    m_list = m_window->findChild<MediaList *>();
+    QVERIFY(m_list);
+}
+
+void TestMediaList::cleanup()
+{
+    m_window.reset();
+    Dialogs::setScript(nullptr);
+    appState().specialMergeMode = false;
+    setSpecialMergeModePosition(0);
+}
+
+QString TestMediaList::copyClip(const QString &dir, const QString &name)
+{
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).filePath(name);
+    QFile::remove(path);
+    if (!QFile::copy(name.endsWith(QLatin1String(".mp3")) ? m_tone : m_clip, path))
+        return {};
+    return path;
+}
+
+QStringList TestMediaList::row(int index) const
+{
+    return m_list->row(index).cells();
+}
+
+void TestMediaList::runScan(const QString &folder, bool subfolders)
+{
+    w<QLabel>("LInDir")->setText(folder);
+    w<QCheckBox>("ChSub")->setChecked(subfolders);
+    w<QPushButton>("CmdReadFiles")->click();
+}
+
+void TestMediaList::dialogAddsFilesWithProgress()
+{
+    const QString dir = m_tmp.filePath(QStringLiteral("dialog"));
+    QStringList files;
+    for (const QString &name : kHostileNames.mid(0, 2))
+        files << copyClip(dir, name);
+    files << copyClip(dir, QStringLiteral("tone.mp3"));
+    for (const QString &name : kHostileNames.mid(2))
+        files << copyClip(dir, name);
+    const int n = static_cast<int>(files.size());
+    m_script.answers = {files, QVariant::fromValue(Answer::Ok)};
+
+    QList<Seen> seen;
+    connect(m_list, &MediaList::fileAdded, this, [&] {
+        seen.append({m_window->statusPanel(4), w<QProgressBar>("PB")->value(),
+                     w<QPushButton>("CmdStop")->isVisible() || !w<QPushButton>("CmdStop")->isHidden()});
+    });
+    w<QPushButton>("CmdAdd")->click();
+
+    QCOMPARE(m_list->rowCount(), n);
+    QCOMPARE(seen.size(), n);
+    for (int k = 1; k <= n; ++k) {
+        QCOMPARE(seen[k - 1].status, QStringLiteral("状态：文件添加中...%1/%2").arg(k).arg(n));
+        QCOMPARE(seen[k - 1].progress, 100 * k / n);
+        QVERIFY(seen[k - 1].stopVisible);
+    }
+    QCOMPARE(seen.last().progress, 100);
+    QCOMPARE(m_script.shownTitles.value(0),
+             QStringLiteral("添加视频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"));
+    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("文件添加完毕！")});
+
+    for (int i = 0; i < n; ++i) {
+        const QStringList cells = row(i);
+        const QFileInfo info(files[i]);
+        QCOMPARE(cells[kColName], info.completeBaseName());
+        QCOMPARE(cells[kColExt], info.suffix());
+        QCOMPARE(cells[kColFolder], info.absolutePath());
+        QCOMPARE(m_list->fullPath(i), files[i]);
+        QVERIFY2(qAbs(cells[kColDuration].toDouble() - m_clipSeconds) < 0.2, qPrintable(cells[kColDuration]));
+        QCOMPARE(cells[kColStatus], QString());
+        if (info.suffix() == QLatin1String("mp3")) {
+            QCOMPARE(cells[kColWidth], QString());
+            QCOMPARE(cells[kColHeight], QString());
+        } else {
+            QCOMPARE(cells[kColWidth], QStringLiteral("64"));
+            QCOMPARE(cells[kColHeight], QStringLiteral("48"));
+        }
+    }
+    // The end: first row current, bar back at 0, controls free again.
+    QCOMPARE(w<QTableWidget>("MSF")->currentRow(), 0);
+    QCOMPARE(w<QProgressBar>("PB")->value(), 0);
+    QCOMPARE(m_window->statusPanel(4), QStringLiteral("状态：文件添加完毕！"));
+    QCOMPARE(m_window->statusPanel(3), QStringLiteral("文件数：%1").arg(n));
+    QVERIFY(w<QPushButton>("CmdStop")->isHidden());
+    QVERIFY(w<QPushButton>("CmdAdd")->isEnabled());
+    QVERIFY(w<QTableWidget>("MSF")->isEnabled());
+    QVERIFY(w<QWidget>("Frame1")->isEnabled());
+    QVERIFY(w<QPushButton>("CmdDo")->isEnabled());
+    QVERIFY(!appState().stopFlag);
+}
+
+void TestMediaList::dialogSingleFileShowsNoProgress()
+{
+    const QString file = copyClip(m_tmp.filePath(QStringLiteral("single")), QStringLiteral("one.mp4"));
+    m_script.answers = {QStringList{file}};
+    QSignalSpy progress(w<QProgressBar>("PB"), &QProgressBar::valueChanged);
+    bool stopShown = false;
+    connect(m_list, &MediaList::fileAdded, this, [&] { stopShown = !w<QPushButton>("CmdStop")->isHidden(); });
+    w<QPushButton>("CmdAdd")->click();
+    QCOMPARE(m_list->rowCount(), 1);
+    QCOMPARE(row(0).mid(0, 5), (QStringList{QStringLiteral("one"), QStringLiteral("mp4"),
+                                             QFileInfo(file).absolutePath(), QStringLiteral("64"),
+                                             QStringLiteral("48")}));
+    QVERIFY(!stopShown);
+    QCOMPARE(progress.count(), 0);
+    QCOMPARE(m_window->statusPanel(3), QStringLiteral("文件数：1"));
+    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("文件添加完毕！")});
+}
+
+void TestMediaList::dialogCancelChangesNothing()
+{
+    m_window->setStatusPanel(4, QStringLiteral("before"));
+    m_script.answers = {QStringList()};
+    w<QPushButton>("CmdAdd")->click();
+    QCOMPARE(m_list->rowCount(), 0);
+    QCOMPARE(m_window->statusPanel(4), QStringLiteral("before"));
+    QVERIFY(m_script.shownMessages.isEmpty());
+}
+
+void TestMediaList::stopEndsDialogAddAfterCurrentFile()
+{
+    QStringList files;
+    for (int i = 0; i < 10; ++i)
+        files << copyClip(m_tmp.filePath(QStringLiteral("ten")), QStringLiteral("clip%1.mp4").arg(i));
+    // Files, then "终止操作？" answered Yes, then the final message.
+    m_script.answers = {files, QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::Ok)};
+    connect(m_list, &MediaList::fileAdded, this, [&](int row) {
+        // The press arrives through the event loop, as a user's would.
+        if (row == 2)
+            QMetaObject::invokeMethod(w<QPushButton>("CmdStop"), "click", Qt::QueuedConnection);
+    });
+    w<QPushButton>("CmdAdd")->click();
+    QCOMPARE(m_list->rowCount(), 3);
+    QCOMPARE(m_script.shownMessages,
+             (QStringList{QStringLiteral("终止操作？"), QStringLiteral("文件添加完毕！")}));
+    QVERIFY(!appState().stopFlag);
+    QVERIFY(w<QPushButton>("CmdStop")->isHidden());
+    QVERIFY(w<QPushButton>("CmdAdd")->isEnabled());
+}
+
+void TestMediaList::scanListsFoldersDepthFirstOnce()
+{
+    const QString root = m_tmp.filePath(QStringLiteral("scan"));
+    copyClip(root, QStringLiteral("a.mp4"));
+    QFile skipped(root + QStringLiteral("/notes.txt"));
+    QVERIFY(skipped.open(QIODevice::WriteOnly));
+    skipped.close();
+    copyClip(root + QStringLiteral("/sub1"), QStringLiteral("c.mp4"));
+    copyClip(root + QStringLiteral("/sub1/deep"), QStringLiteral("d.mkv"));
+    copyClip(root + QStringLiteral("/sub2"), QStringLiteral("e.MP4"));
+    copyClip(root + QStringLiteral("/sub2"), kHostileNames.at(2));
+    copyClip(root + QStringLiteral("/sub2"), kHostileNames.at(4));
+    // A second way into sub1, and a loop back to the top.
+    QVERIFY(QFile::link(root + QStringLiteral("/sub1"), root + QStringLiteral("/x_link")));
+    QVERIFY(QFile::link(root, root + QStringLiteral("/sub1/deep/loop")));
+
+    m_script.answers = {QVariant::fromValue(Answer::Ok)};
+    runScan(root + u'/', true);
+
+    const QStringList expected = {
+        root + QStringLiteral("/a.mp4"),
+        root + QStringLiteral("/sub1/c.mp4"),
+        root + QStringLiteral("/sub1/deep/d.mkv"),
+        root + QStringLiteral("/sub2/") + QStringLiteral("e.MP4"),
+        root + QStringLiteral("/sub2/") + kHostileNames.at(2),
+        root + QStringLiteral("/sub2/") + kHostileNames.at(4),
+    };
+    QStringList listed;
+    for (int i = 0; i < m_list->rowCount(); ++i)
+        listed << m_list->fullPath(i);
+    QCOMPARE(listed, expected);
+    QCOMPARE(row(3)[kColExt], QStringLiteral("MP4"));
+    QCOMPARE(row(5)[kColWidth], QStringLiteral("64"));
+    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("目标文件加载完毕！")});
+    QCOMPARE(m_window->statusPanel(3), QStringLiteral("文件数：6"));
+    QCOMPARE(m_window->statusPanel(4), QStringLiteral("状态：文件添加完毕！"));
+    for (QWidget *w : std::initializer_list<QWidget *>{w<QComboBox>("CmbType"), w<QTabWidget>("SSTab1"),
+                                                       w<QCheckBox>("ChSub"), w<QPushButton>("CmdReadFiles"),
+                                                       w<QTableWidget>("MSF"), w<QPushButton>("CmdDo")})
+        QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+    QVERIFY(w<QPushButton>("CmdStop")->isHidden());
+}
+
+void TestMediaList::scanWithoutSubfolders()
+{
+    const QString root = m_tmp.filePath(QStringLiteral("flat"));
+    copyClip(root, QStringLiteral("top.avi"));
+    copyClip(root + QStringLiteral("/inner"), QStringLiteral("below.mp4"));
+    m_script.answers = {QVariant::fromValue(Answer::Ok)};
+    runScan(root, false);
+    QCOMPARE(m_list->rowCount(), 1);
+    QCOMPARE(m_list->fullPath(0), root + QStringLiteral("/top.avi"));
+}
+
+void TestMediaList::scanFollowsMergeMode_data()
+{
+    QTest::addColumn<bool>("mergeOpen");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("no merge") << false << 9 << "v.mp4";
+    QTest::newRow("video merge mode") << true << 7 << "v.mp4";
+    QTest::newRow("audio merge mode") << true << 9 << "t.mp3";
+}
+
+void TestMediaList::scanFollowsMergeMode()
+{
+    QFETCH(bool, mergeOpen);
+    QFETCH(int, position);
+    QFETCH(QString, listed);
+    const QString root = m_tmp.filePath(QStringLiteral("mixed"));
+    copyClip(root, QStringLiteral("v.mp4"));
+    copyClip(root, QStringLiteral("t.mp3"));
+    appState().specialMergeMode = mergeOpen;
+    setSpecialMergeModePosition(position);
+    m_script.answers = {QVariant::fromValue(Answer::Ok)};
+    runScan(root, false);
+    QCOMPARE(m_list->rowCount(), 1);
+    QCOMPARE(m_list->fullPath(0), root + u'/' + listed);
+}
+
+void TestMediaList::stopEndsScanAfterCurrentFile()
+{
+    const QString root = m_tmp.filePath(QStringLiteral("many"));
+    for (int i = 0; i < 6; ++i)
+        copyClip(root, QStringLiteral("f%1.mp4").arg(i));
+    for (int i = 0; i < 4; ++i)
+        copyClip(root + QStringLiteral("/sub"), QStringLiteral("g%1.mp4").arg(i));
+    m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::Ok)};
+    connect(m_list, &MediaList::fileAdded, this, [&](int row) {
+        if (row == 2)
+            QMetaObject::invokeMethod(w<QPushButton>("CmdStop"), "click", Qt::QueuedConnection);
+    });
+    runScan(root, true);
+    QCOMPARE(m_list->rowCount(), 3);
+    QCOMPARE(m_script.shownMessages,
+             (QStringList{QStringLiteral("终止操作？"), QStringLiteral("目标文件加载完毕！")}));
+    QVERIFY(!appState().stopFlag);
+    QVERIFY(w<QCheckBox>("ChSub")->isEnabled());
+}
+
+void TestMediaList::scanOfMissingFolderAddsNothing()
+{
+    m_script.answers = {QVariant::fromValue(Answer::Ok)};
+    runScan(m_tmp.filePath(QStringLiteral("no such folder")), true);
+    QCOMPARE(m_list->rowCount(), 0);
+    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("目标文件加载完毕！")});
+    QCOMPARE(m_window->statusPanel(3), QStringLiteral("文件数：0"));
+    QVERIFY(!w<QPushButton>("CmdDo")->isEnabled());
+}
+
+void TestMediaList::rightClickDeletesOrClears()
+{
+    const QString dir = m_tmp.filePath(QStringLiteral("clicks"));
+    const QStringList files = {copyClip(dir, QStringLiteral("r0.mp4")), copyClip(dir, QStringLiteral("r1.mp4")),
+                               copyClip(dir, QStringLiteral("r2.mp4"))};
+    m_script.answers = {files};
+    w<QPushButton>("CmdAdd")->click();
+    QCOMPARE(m_list->rowCount(), 3);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTableWidget *grid = w<QTableWidget>("MSF");
+    auto rightClick = [&](int row, Qt::KeyboardModifiers modifiers) {
+        const QRect cell = grid->visualItemRect(grid->item(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, modifiers, cell.center());
+    };
+
+    m_script.shownMessages.clear();
+    rightClick(1, Qt::ControlModifier);
+    QCOMPARE(m_list->rowCount(), 2);
+    QCOMPARE(m_list->fullPath(1), files[2]);
+    QCOMPARE(m_window->statusPanel(3), QStringLiteral("文件数：2"));
+    QVERIFY(m_script.shownMessages.isEmpty());
+
+    m_script.answers = {QVariant::fromValue(Answer::Cancel)};
+    rightClick(0, Qt::NoModifier);
+    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("清空列表？")});
+    QCOMPARE(m_list->rowCount(), 2);
+
+    rightClick(0, Qt::ShiftModifier);
+    rightClick(0, Qt::AltModifier);
+    QCOMPARE(m_list->rowCount(), 0);
+    QVERIFY(!w<QPushButton>("CmdDo")->isEnabled());
+
+    // An empty list asks nothing.
+    m_script.shownMessages.clear();
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    QVERIFY(m_script.shownMessages.isEmpty());
+
+    m_script.answers = {files, QVariant::fromValue(Answer::Ok), QVariant::fromValue(Answer::Ok)};
+    w<QPushButton>("CmdAdd")->click();
+    QCOMPARE(m_list->rowCount(), 3);
+    rightClick(2, Qt::NoModifier);
+    QCOMPARE(m_list->rowCount(), 0);
+    QCOMPARE(m_window->statusPanel(3), QStringLiteral("文件数：0"));
+}
+
+void TestMediaList::clickSetsSubtitleVideo()
+{
+    auto *label = new QLabel(w<QWidget>("Page5"));
+    label->setObjectName(QStringLiteral("LSubVFile"));
+    const QString file = copyClip(m_tmp.filePath(QStringLiteral("sub video")), kHostileNames.at(1));
+    m_script.answers = {QStringList{file}};
+    w<QPushButton>("CmdAdd")->click();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTableWidget *grid = w<QTableWidget>("MSF");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->visualItemRect(grid->item(0, 2)).center());
+    QCOMPARE(label->text(), file);
+}
+
+void TestMediaList::folderButtonsSetLabels_data()
+{
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("label");
+    const QString existing = QDir::tempPath();
+    QTest::newRow("a folder gets a separator") << existing << existing + u'/';
+    QTest::newRow("cancel keeps the label") << QString() << QStringLiteral("old");
+    QTest::newRow("root is ignored") << QStringLiteral("/") << QStringLiteral("old");
+    QTest::newRow("a vanished folder gives the install folder")
+        << QStringLiteral("/no/such/folder") << QStringLiteral("<install>");
+}
+
+void TestMediaList::folderButtonsSetLabels()
+{
+    QFETCH(QString, picked);
+    QFETCH(QString, label);
+    if (label == QLatin1String("<install>"))
+        label = appState().installDir;
+    for (const bool input : {true, false}) {
+        QLabel *target = input ? w<QLabel>("LInDir") : w<QLabel>("LOutDir");
+        target->setText(QStringLiteral("old"));
+        m_script.answers = {picked};
+        m_script.shownTitles.clear();
+        (input ? w<QPushButton>("CmdIn") : w<QPushButton>("CmdOut"))->click();
+        QCOMPARE(target->text(), label);
+        QCOMPARE(m_script.shownTitles.value(0),
+                 input ? QStringLiteral("指定输入目录：")
+                       : QStringLiteral("指定输出目录(Win7及以上操作系统，请勿指定只读目录Program Files(x86))："));
+    }
+}
+
+QTEST_MAIN(TestMediaList)
+#include "test_media_list.moc"
