@@ -1,0 +1,54 @@
+#pragma once
+
+#include "job_runner/trim_job.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace vtr {
+
+// Cutting one span out of the middle of a row's video: the part before the
+// span and the part after it go into the work folder ("Head.<ext>",
+// "End.<ext>"), the list file names them, and a stream-copy join writes the
+// output under the source's name into the output folder.
+struct MiddleCutOptions {
+    qint64 spanStartMs = 3000;  // TReCut(2): start of the span
+    qint64 spanLengthMs = 3000; // TReCut(3): length of the span
+    bool precise = false;       // ChCutAcc2 "精确裁剪"
+    bool accelerate = false;    // ChSpeed ticked, or merely enabled
+    bool intelAccel = true;     // the selected accelerator is Intel (else NVIDIA)
+    QString cropArgs;           // CropArgs of the row: empty or not chooses the commands
+    double duration = 0;        // seconds, from the probe; 0 when unknown
+    QString inputPath;
+    QString name;
+    QString extension;
+    QString outputDir;          // LOutDir
+    QString workDir;            // WorkDir: the parts and the list file
+};
+
+struct MiddleCutPlan {
+    // The commands of the parts: 'A' stream copy, 'B' sound copied and picture
+    // re-encoded, 'C' both re-encoded, 'D' Intel, 'E' NVIDIA.
+    QChar pair;
+    QString spanStart;   // {s}
+    QString partEnd;     // {e}: where the part after the span begins
+    // The parts, started back to back and waited for together. A part of no
+    // length is left out: the span starting at 0 needs no head part, a span
+    // reaching the known end of the video no end part.
+    QList<CropTrimStep> parts;
+    // Written after the parts have ended, before the join (writeMiddleCutList).
+    QString listPath;
+    QStringList listEntries;
+    CropTrimStep join;
+    QString error;       // why the row cannot run; nothing to run then
+    bool ok() const { return error.isEmpty(); }
+};
+
+MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &options);
+
+// Writes the plan's list file (one "file '<path>'" line per part, CR LF).
+// False, with a message, when it cannot be written; the join must not run then.
+bool writeMiddleCutList(const MiddleCutPlan &plan, QString *error = nullptr);
+
+} // namespace vtr

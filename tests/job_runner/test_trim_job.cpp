@@ -1,0 +1,597 @@
+#include "crop_trim_runs.h"
+
+#include "job_runner/crop_args.h"
+#include "job_runner/trim_job.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vtr;
+using namespace vtr::test;
+
+Q_DECLARE_METATYPE(vtr::TrimOptions)
+Q_DECLARE_METATYPE(vtr::CropInput)
+
+namespace {
+
+// A 60.5-second row with both trims at 3000 ms: {t0} = 3, {len} = 54.5.
+TrimOptions tableRow()
+{
+    TrimOptions o;
+    o.trimHead = true;
+    o.headMs = 3000;
+    o.trimTail = true;
+    o.tailMs = 3000;
+    o.duration = 60.5;
+    o.inputPath = QStringLiteral("/src/My Clip.mp4");
+    o.name = QStringLiteral("My Clip");
+    o.extension = QStringLiteral("mp4");
+    o.outputDir = QStringLiteral("/out");
+    return o;
+}
+
+TrimOptions with(TrimOptions o, const std::function<void(TrimOptions &)> &change)
+{
+    change(o);
+    return o;
+}
+
+const QString kIn = QStringLiteral("\"/src/My Clip.mp4\"");
+const QString kOut = QStringLiteral("\"/out/My Clip.mp4\"");
+const QString kForcedCrop = QStringLiteral(" -vf crop=406:720:437:0  -s 720:1280  ");
+
+} // namespace
+
+class TestTrimJob : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+
+    void commandText_data();
+    void commandText();
+    void argumentsKeepPathsWhole();
+    void refusedRows_data();
+    void refusedRows();
+    void outputNeverNamesTheSource();
+    void retryRule_data();
+    void retryRule();
+
+    void trimmedDuration_data();
+    void trimmedDuration();
+    void cropApplied_data();
+    void cropApplied();
+    void preciseTrimAfterAccelFailure();
+
+    void pictureCommands();
+    void picturesPerVideoSteps_data();
+    void picturesPerVideoSteps();
+    void picturesPerSecondOnDisk();
+    void picturesPerVideoOnDisk();
+
+    void hostileNames();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_clip3; // 3 s, 64x48
+    QString m_clip2; // 2 s, 64x48
+    QString m_odd2;  // 2 s, 65x47
+};
+
+void TestTrimJob::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_clip3 = makeCutClip(m_dir.path(), QStringLiteral("clip3.mp4"), 3);
+    m_clip2 = makeCutClip(m_dir.path(), QStringLiteral("clip2.mp4"), 2);
+    m_odd2 = makeCutClip(m_dir.path(), QStringLiteral("odd2.mp4"), 2, 65, 47);
+    QVERIFY(!m_clip3.isEmpty() && !m_clip2.isEmpty() && !m_odd2.isEmpty());
+}
+
+void TestTrimJob::commandText_data()
+{
+    QTest::addColumn<TrimOptions>("options");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tool");
+
+    const TrimOptions base = tableRow();
+    const QString tool = kToolExe;
+    const QString tool64 = kToolExe64;
+    auto precise = [](TrimOptions &o) { o.precise = true; };
+    auto intel = [](TrimOptions &o) { o.precise = true; o.accelerate = true; o.intelAccel = true; };
+    auto nvidia = [](TrimOptions &o) { o.precise = true; o.accelerate = true; o.intelAccel = false; };
+    auto crop = [](TrimOptions &o) { o.cropArgs = kForcedCrop; };
+
+    QTest::newRow("stream copy") << base
+        << "-ss 3 -t 54.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
+    QTest::newRow("accelerator without precise cut") << with(base, [](TrimOptions &o) { o.accelerate = true; })
+        << "-ss 3 -t 54.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
+    QTest::newRow("blank crop is no crop") << with(base, [](TrimOptions &o) { o.cropArgs = QStringLiteral(" "); })
+        << "-ss 3 -t 54.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
+    QTest::newRow("precise") << with(base, precise)
+        << "-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut << tool64;
+    QTest::newRow("precise Intel") << with(base, intel)
+        << "-c:v h264_qsv  -noautorotate  -ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0   -c:v h264_qsv  " + kOut
+        << tool64;
+    QTest::newRow("precise NVIDIA") << with(base, nvidia)
+        << " -c:v h264_cuvid   -noautorotate -ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0  -c:v h264_nvenc  " + kOut
+        << tool64;
+    QTest::newRow("precise, accelerator failed before") << with(base, [&](TrimOptions &o) { nvidia(o); o.accelFailed = true; })
+        << "-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut << tool64;
+    QTest::newRow("crop") << with(base, crop)
+        << "-ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop + " -y -acodec copy -q:v 0 -q:a 0 " + kOut << tool;
+    QTest::newRow("crop precise") << with(base, [&](TrimOptions &o) { crop(o); precise(o); })
+        << "-ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop + " -y -acodec copy -q:v 0 -q:a 0 " + kOut << tool64;
+    QTest::newRow("crop precise Intel") << with(base, [&](TrimOptions &o) { crop(o); intel(o); })
+        << "-c:v h264_qsv  -noautorotate  -ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop
+               + " -y -acodec copy -q:v 0 -q:a 0    -c:v h264_qsv  " + kOut
+        << tool64;
+    QTest::newRow("crop precise NVIDIA") << with(base, [&](TrimOptions &o) { crop(o); nvidia(o); })
+        << " -c:v h264_cuvid   -noautorotate -ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop
+               + " -y -acodec copy -q:v 0 -q:a 0  -c:v h264_nvenc  " + kOut
+        << tool64;
+    QTest::newRow("tail only") << with(base, [](TrimOptions &o) { o.trimHead = false; })
+        << "-ss 0 -t 57.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
+    QTest::newRow("head only, 2500 ms") << with(base, [](TrimOptions &o) { o.trimTail = false; o.headMs = 2500; })
+        << "-ss 2.5 -t 58 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
+    QTest::newRow("crop alone: head of 0") << with(base, [&](TrimOptions &o) { o.trimTail = false; o.headMs = 0; crop(o); })
+        << "-ss 0 -t 60.5 -i " + kIn + " " + kForcedCrop + " -y -acodec copy -q:v 0 -q:a 0 " + kOut << tool;
+}
+
+void TestTrimJob::commandText()
+{
+    QFETCH(TrimOptions, options);
+    QFETCH(QString, text);
+    QFETCH(QString, tool);
+    const TrimPlan plan = buildTrimPlan(options);
+    QVERIFY2(plan.ok(), qPrintable(plan.error));
+    QCOMPARE(plan.step.command.text(), text);
+    QCOMPARE(plan.step.toolName, tool);
+    QCOMPARE(plan.step.stage, QStringLiteral("裁剪中..."));
+    QCOMPARE(plan.step.doneText, QStringLiteral("裁剪Ok"));
+    QCOMPARE(plan.step.panelDoneText, QStringLiteral("状态：裁剪Ok！"));
+    QCOMPARE(plan.step.outputPath, QStringLiteral("/out/My Clip.mp4"));
+}
+
+void TestTrimJob::argumentsKeepPathsWhole()
+{
+    TrimOptions o = tableRow();
+    o.inputPath = QStringLiteral("/src/a \"b\" 'c' -y;$x.mp4");
+    o.name = QStringLiteral("a \"b\" 'c' -y;$x");
+    o.cropArgs = kForcedCrop;
+    const TrimPlan plan = buildTrimPlan(o);
+    QCOMPARE(plan.step.command.arguments(),
+             QStringList({"-ss", "3", "-t", "54.5", "-i", o.inputPath, "-vf", "crop=406:720:437:0", "-s", "720:1280",
+                          "-y", "-acodec", "copy", "-q:v", "0", "-q:a", "0", "/out/" + o.name + ".mp4"}));
+    QCOMPARE(plan.step.command.inputs(), QStringList{o.inputPath});
+    QCOMPARE(plan.step.command.outputs(), QStringList{"/out/" + o.name + ".mp4"});
+
+    // The NVIDIA command's leading blank gives no empty argument.
+    o.precise = o.accelerate = true;
+    o.intelAccel = false;
+    QCOMPARE(buildTrimPlan(o).step.command.arguments().first(), QStringLiteral("-c:v"));
+}
+
+void TestTrimJob::refusedRows_data()
+{
+    QTest::addColumn<TrimOptions>("options");
+    const TrimOptions base = tableRow();
+    QTest::newRow("unknown duration") << with(base, [](TrimOptions &o) { o.duration = 0; });
+    QTest::newRow("trims as long as the video") << with(base, [](TrimOptions &o) { o.headMs = 30000; o.tailMs = 30500; });
+    QTest::newRow("head past the end") << with(base, [](TrimOptions &o) { o.trimTail = false; o.headMs = 61000; });
+    QTest::newRow("negative head") << with(base, [](TrimOptions &o) { o.headMs = -1000; });
+}
+
+void TestTrimJob::refusedRows()
+{
+    QFETCH(TrimOptions, options);
+    const TrimPlan plan = buildTrimPlan(options);
+    QVERIFY(!plan.ok());
+    QVERIFY(plan.step.command.arguments().isEmpty());
+}
+
+void TestTrimJob::outputNeverNamesTheSource()
+{
+    // The output folder is the source's own folder: the output gets "_1".
+    TrimOptions o = tableRow();
+    o.trimTail = false;
+    o.headMs = 1000;
+    o.duration = 3;
+    o.inputPath = m_clip3;
+    o.name = QStringLiteral("clip3");
+    o.outputDir = m_dir.path() + QStringLiteral("/."); // spelled differently on purpose
+    const QFileInfo before(m_clip3);
+    const TrimPlan plan = buildTrimPlan(o);
+    QCOMPARE(QFileInfo(plan.step.outputPath).fileName(), QStringLiteral("clip3_1.mp4"));
+    QString log;
+    QVERIFY2(runStep(plan.step, m_dir.path(), &log), qPrintable(log));
+    QCOMPARE(QFileInfo(m_clip3).size(), before.size());
+    QVERIFY(qAbs(mediaFacts(m_clip3).duration - 3.0) < 0.08);
+    QVERIFY(qAbs(mediaFacts(plan.step.outputPath).duration - 2.0) < 0.08);
+}
+
+void TestTrimJob::retryRule_data()
+{
+    QTest::addColumn<bool>("precise");
+    QTest::addColumn<bool>("accelerate");
+    QTest::addColumn<bool>("accelFailed");
+    QTest::addColumn<double>("outputDuration");
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("accelerated, no duration") << true << true << false << 0.0 << true;
+    QTest::newRow("accelerated, has duration") << true << true << false << 54.5 << false;
+    QTest::newRow("already unaccelerated") << true << true << true << 0.0 << false;
+    QTest::newRow("precise without accelerator") << true << false << false << 0.0 << false;
+    QTest::newRow("stream copy") << false << true << false << 0.0 << false;
+}
+
+void TestTrimJob::retryRule()
+{
+    QFETCH(bool, precise);
+    QFETCH(bool, accelerate);
+    QFETCH(bool, accelFailed);
+    QFETCH(double, outputDuration);
+    QFETCH(bool, retry);
+    TrimOptions o = tableRow();
+    o.precise = precise;
+    o.accelerate = accelerate;
+    o.accelFailed = accelFailed;
+    const TrimPlan plan = buildTrimPlan(o);
+    QCOMPARE(trimNeedsRetry(plan, outputDuration), retry);
+    if (retry) {
+        o.accelFailed = true;
+        const TrimPlan again = buildTrimPlan(o);
+        QVERIFY(!again.accelerated);
+        QCOMPARE(again.step.command.text(), "-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut);
+        QCOMPARE(again.step.toolName, kToolExe64);
+    }
+}
+
+void TestTrimJob::trimmedDuration_data()
+{
+    QTest::addColumn<bool>("head");
+    QTest::addColumn<int>("headMs");
+    QTest::addColumn<bool>("tail");
+    QTest::addColumn<int>("tailMs");
+    QTest::addColumn<bool>("precise");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("head 1000, copy") << true << 1000 << false << 0 << false << 2.0;
+    QTest::newRow("tail 1000, copy") << false << 0 << true << 1000 << false << 2.0;
+    QTest::newRow("head and tail, copy") << true << 800 << true << 1200 << false << 1.0;
+    QTest::newRow("head 700, precise") << true << 700 << false << 0 << true << 2.3;
+}
+
+void TestTrimJob::trimmedDuration()
+{
+    QFETCH(bool, head);
+    QFETCH(int, headMs);
+    QFETCH(bool, tail);
+    QFETCH(int, tailMs);
+    QFETCH(bool, precise);
+    QFETCH(double, expected);
+    QTemporaryDir out;
+    TrimOptions o;
+    o.trimHead = head;
+    o.headMs = headMs;
+    o.trimTail = tail;
+    o.tailMs = tailMs;
+    o.precise = precise;
+    o.duration = mediaFacts(m_clip3).duration;
+    o.inputPath = m_clip3;
+    o.name = QStringLiteral("clip3");
+    o.extension = QStringLiteral("mp4");
+    o.outputDir = out.path();
+    const TrimPlan plan = buildTrimPlan(o);
+    QVERIFY2(plan.ok(), qPrintable(plan.error));
+    QString log;
+    QVERIFY2(runStep(plan.step, m_dir.path(), &log), qPrintable(log));
+    const MediaFacts facts = mediaFacts(plan.step.outputPath);
+    QVERIFY2(qAbs(facts.duration - expected) <= 0.08, qPrintable(QString::number(facts.duration)));
+    QCOMPARE(facts.videoStreams, 1);
+    QCOMPARE(facts.audioStreams, 1);
+}
+
+void TestTrimJob::cropApplied_data()
+{
+    QTest::addColumn<bool>("odd");
+    QTest::addColumn<CropInput>("crop");
+    QTest::addColumn<bool>("precise");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+
+    auto input = [](int index, double t, double b, double l, double r, bool percent) {
+        CropInput in;
+        in.sizeCut = true;
+        in.cutIndex = index;
+        in.top = t;
+        in.bottom = b;
+        in.left = l;
+        in.right = r;
+        in.percent = percent;
+        return in;
+    };
+    QTest::newRow("64x48 9:16") << false << input(1, 0, 0, 0, 0, false) << false << 28 << 48;
+    QTest::newRow("65x47 9:16") << true << input(1, 0, 0, 0, 0, false) << false << 26 << 46;
+    QTest::newRow("65x47 16:9 precise") << true << input(2, 0, 0, 0, 0, false) << true << 64 << 38;
+    QTest::newRow("64x48 pixel margins") << false << input(0, 4, 8, 10, 6, false) << false << 48 << 36;
+    QTest::newRow("65x47 percent margins") << true << input(0, 10, 0, 30, 0, true) << false << 46 << 42;
+    // An odd kept width reaches the tool as it is; its crop keeps the even part.
+    QTest::newRow("65x47 odd margins") << true << input(0, 1, 0, 0, 0, false) << false << 64 << 46;
+    CropInput forced = input(2, 0, 0, 0, 0, false);
+    forced.forcedSizeArg = QStringLiteral(" -s 320:180 ");
+    QTest::newRow("64x48 16:9 forced size") << false << forced << false << 320 << 180;
+}
+
+void TestTrimJob::cropApplied()
+{
+    QFETCH(bool, odd);
+    QFETCH(CropInput, crop);
+    QFETCH(bool, precise);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QString clip = odd ? m_odd2 : m_clip2;
+    const MediaFacts source = mediaFacts(clip);
+    crop.width = source.width;
+    crop.height = source.height;
+    const CropArgs args = CropGeometry(crop);
+    QVERIFY2(!args.refused(), qPrintable(args.refusal));
+
+    QTemporaryDir out;
+    TrimOptions o;
+    o.trimHead = true;
+    o.headMs = 0; // a crop without trimming
+    o.precise = precise;
+    o.cropArgs = args.text;
+    o.duration = source.duration;
+    o.inputPath = clip;
+    o.name = QFileInfo(clip).completeBaseName();
+    o.extension = QStringLiteral("mp4");
+    o.outputDir = out.path();
+    const TrimPlan plan = buildTrimPlan(o);
+    QString log;
+    QVERIFY2(runStep(plan.step, m_dir.path(), &log), qPrintable(plan.step.command.text() + u'\n' + log));
+    const MediaFacts facts = mediaFacts(plan.step.outputPath);
+    QCOMPARE(facts.width, width);
+    QCOMPARE(facts.height, height);
+    QVERIFY(qAbs(facts.duration - source.duration) <= 0.08);
+    QCOMPARE(facts.audioStreams, 1);
+}
+
+void TestTrimJob::preciseTrimAfterAccelFailure()
+{
+    // The accelerated run left no usable output; the rule sends the row
+    // through the unaccelerated precise command, which works here.
+    QTemporaryDir out;
+    TrimOptions o;
+    o.headMs = 500;
+    o.precise = true;
+    o.accelerate = true;
+    o.intelAccel = false;
+    o.duration = 3;
+    o.inputPath = m_clip3;
+    o.name = QStringLiteral("clip3");
+    o.extension = QStringLiteral("mp4");
+    o.outputDir = out.path();
+    TrimPlan plan = buildTrimPlan(o);
+    QVERIFY(plan.accelerated);
+    QVERIFY(trimNeedsRetry(plan, mediaFacts(plan.step.outputPath).duration)); // nothing written yet
+    o.accelFailed = true;
+    plan = buildTrimPlan(o);
+    QString log;
+    QVERIFY2(runStep(plan.step, m_dir.path(), &log), qPrintable(log));
+    const double duration = mediaFacts(plan.step.outputPath).duration;
+    QVERIFY(qAbs(duration - 2.5) <= 0.08);
+    QVERIFY(!trimNeedsRetry(plan, duration));
+}
+
+void TestTrimJob::pictureCommands()
+{
+    PictureOptions o;
+    o.perSecond = true;
+    o.frames = 3;
+    o.duration = 60.55;
+    o.inputPath = QStringLiteral("/src/clip.mp4");
+    o.name = QStringLiteral("50% off");
+    o.outputDir = QStringLiteral("/out");
+    PicturePlan plan = buildPicturePlan(o);
+    QCOMPARE(plan.folder, QStringLiteral("/out/50% off"));
+    QCOMPARE(plan.steps.size(), 1);
+    QCOMPARE(plan.steps[0].command.text(),
+             QStringLiteral(R"(-i "/src/clip.mp4" -r 3 -y -q:v 0 -f image2  "/out/50%% off/%06d.jpg")"));
+    QCOMPARE(plan.steps[0].toolName, kToolExe);
+    QCOMPARE(plan.steps[0].stage, QStringLiteral("截图中..."));
+    QCOMPARE(plan.expectedCount, 181.65);
+
+    o.frames = 50;
+    QCOMPARE(buildPicturePlan(o).rate, 30);
+    o.frames = 0;
+    QCOMPARE(buildPicturePlan(o).rate, 1);
+
+    // An output folder ending in a separator names the same folder.
+    o.outputDir = QStringLiteral("/out/");
+    QCOMPARE(buildPicturePlan(o).folder, QStringLiteral("/out/50% off"));
+
+    o.perSecond = false;
+    o.frames = 10;
+    o.duration = 9.5;
+    o.outputDir = QStringLiteral("/out");
+    plan = buildPicturePlan(o);
+    QCOMPARE(plan.steps[1].command.text(),
+             QStringLiteral(R"(-i "/src/clip.mp4" -ss 0.95 -vframes 1 -y -q:v 0 -f image2 -update 1  "/out/50% off/002.jpg")"));
+    QCOMPARE(plan.steps[1].command.outputs(), QStringList{QStringLiteral("/out/50% off/002.jpg")});
+    QCOMPARE(plan.steps[1].stage, QStringLiteral("转换中...2/10"));
+    QCOMPARE(plan.steps[1].panelStage, QStringLiteral("状态：视频转图片中...2/10"));
+    QCOMPARE(plan.fillFrom[0], QString());
+    QCOMPARE(plan.fillFrom[1], QStringLiteral("/out/50% off/001.jpg"));
+}
+
+void TestTrimJob::picturesPerVideoSteps_data()
+{
+    QTest::addColumn<double>("duration");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<QStringList>("times");
+    QTest::newRow("100 s, 10") << 100.0 << 10
+        << QStringList{"0", "10", "20", "30", "40", "50", "60", "70", "80", "90"};
+    QTest::newRow("9.5 s, 10") << 9.5 << 10
+        << QStringList{"0", "0.95", "1.9", "2.85", "3.8", "4.75", "5.7", "6.65", "7.6", "8.55"};
+    QTest::newRow("2 s, 3: step rounded to 0.667") << 2.0 << 3 << QStringList{"0", "0.667", "1.334"};
+    QTest::newRow("unknown duration: one picture") << 0.0 << 10 << QStringList{"0"};
+}
+
+void TestTrimJob::picturesPerVideoSteps()
+{
+    QFETCH(double, duration);
+    QFETCH(int, frames);
+    QFETCH(QStringList, times);
+    PictureOptions o;
+    o.perSecond = false;
+    o.frames = frames;
+    o.duration = duration;
+    o.inputPath = QStringLiteral("/src/c.mp4");
+    o.name = QStringLiteral("c");
+    o.outputDir = QStringLiteral("/out");
+    const PicturePlan plan = buildPicturePlan(o);
+    QStringList got;
+    for (const CropTrimStep &s : plan.steps)
+        got += s.command.arguments().at(s.command.arguments().indexOf(QStringLiteral("-ss")) + 1);
+    QCOMPARE(got, times);
+    QCOMPARE(plan.steps.last().outputPath, QStringLiteral("/out/c/%1.jpg").arg(times.size(), 3, 10, QLatin1Char('0')));
+}
+
+void TestTrimJob::picturesPerSecondOnDisk()
+{
+    QTemporaryDir out;
+    PictureOptions o;
+    o.perSecond = true;
+    o.frames = 2;
+    o.duration = mediaFacts(m_clip3).duration;
+    o.inputPath = m_clip3;
+    o.name = QStringLiteral("clip %d 50%");
+    o.outputDir = out.path() + QStringLiteral("/out 100%");
+    const PicturePlan plan = buildPicturePlan(o);
+    QVERIFY(preparePictureFolder(plan.folder));
+    QString log;
+    QVERIFY2(runStep(plan.steps[0], m_dir.path(), &log), qPrintable(log));
+    const QStringList pictures = namesIn(plan.folder);
+    // The tool adds a picture at each end of the span.
+    QVERIFY2(pictures.size() >= plan.expectedCount && pictures.size() <= plan.expectedCount + 2,
+             qPrintable(pictures.join(u' ')));
+    QCOMPARE(pictures.first(), QStringLiteral("000001.jpg"));
+    QCOMPARE(namesIn(o.outputDir), QStringList{o.name});
+    QCOMPARE(QImageReader(plan.folder + QStringLiteral("/000002.jpg")).size(), QSize(64, 48));
+}
+
+void TestTrimJob::picturesPerVideoOnDisk()
+{
+    QTemporaryDir out;
+    PictureOptions o;
+    o.perSecond = false;
+    o.frames = 4;
+    o.duration = mediaFacts(m_clip2).duration;
+    o.inputPath = m_clip2;
+    // A name the tool would read as a number pattern.
+    o.name = QStringLiteral("x%d");
+    o.outputDir = out.path() + QStringLiteral("/pictures");
+    const PicturePlan plan = buildPicturePlan(o);
+    QString error;
+    QVERIFY2(preparePictureFolder(plan.folder, &error), qPrintable(error));
+    for (const CropTrimStep &s : plan.steps) {
+        QString log;
+        QVERIFY2(runStep(s, m_dir.path(), &log), qPrintable(log));
+    }
+    QCOMPARE(namesIn(plan.folder), QStringList({"001.jpg", "002.jpg", "003.jpg", "004.jpg"}));
+    QCOMPARE(namesIn(o.outputDir), QStringList{o.name});
+
+    // A file where the folder should be is refused, not written into.
+    QFile blocker(out.path() + QStringLiteral("/blocked"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(!preparePictureFolder(blocker.fileName(), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestTrimJob::hostileNames()
+{
+    // Every name gets its own source, output and work folders; the runs of all
+    // names go at once to keep the test short.
+    struct Case {
+        QString name, srcDir, outDir, clip;
+        TrimPlan trim;
+        PicturePlan perSecond, perVideo;
+    };
+    QTemporaryDir root;
+    CropInput crop;
+    crop.sizeCut = true;
+    crop.cutIndex = 1;
+    crop.width = 64;
+    crop.height = 48;
+    const QString cropText = CropGeometry(crop).text;
+
+    const QString work = root.path() + QStringLiteral("/work $w");
+    QVERIFY(QDir().mkpath(work));
+    QList<Case> cases;
+    QList<CropTrimStep> trims, pictures;
+    for (const QString &name : vtr::test::hostileNames()) {
+        Case c;
+        c.name = name;
+        const QString base = root.path() + u'/' + QString::number(cases.size());
+        c.srcDir = base + QStringLiteral("/src ") + name;
+        c.outDir = base + QStringLiteral("/out 'o' 50% [x] ") + name;
+        QVERIFY(QDir().mkpath(c.srcDir) && QDir().mkpath(c.outDir));
+        c.clip = c.srcDir + u'/' + name + QStringLiteral(".mp4");
+        QVERIFY(QFile::copy(m_clip2, c.clip));
+
+        TrimOptions t;
+        t.headMs = 1000;
+        t.cropArgs = cropText;
+        t.duration = 2;
+        t.inputPath = c.clip;
+        t.name = name;
+        t.extension = QStringLiteral("mp4");
+        t.outputDir = c.outDir;
+        c.trim = buildTrimPlan(t);
+        QCOMPARE(c.trim.step.outputPath, c.outDir + u'/' + name + QStringLiteral(".mp4"));
+        trims.append(c.trim.step);
+
+        PictureOptions p;
+        p.perSecond = true;
+        p.frames = 1;
+        p.duration = 2;
+        p.inputPath = c.clip;
+        p.name = name;
+        p.outputDir = c.outDir;
+        c.perSecond = buildPicturePlan(p);
+        p.perSecond = false;
+        p.frames = 1;
+        c.perVideo = buildPicturePlan(p);
+        QCOMPARE(c.perVideo.folder, c.perSecond.folder);
+        QVERIFY(preparePictureFolder(c.perSecond.folder));
+        pictures += c.perSecond.steps;
+        pictures += c.perVideo.steps;
+        cases.append(c);
+    }
+
+    QString log;
+    QVERIFY2(runTogether(trims, work, &log), qPrintable(log));
+    QVERIFY2(runTogether(pictures, work, &log), qPrintable(log));
+
+    for (const Case &c : cases) {
+        const QByteArray what = c.name.toUtf8();
+        const MediaFacts trimmed = mediaFacts(c.trim.step.outputPath);
+        QVERIFY2(qAbs(trimmed.duration - 1.0) <= 0.08, what);
+        QVERIFY2(trimmed.width == 28, what);
+        const QStringList shots = namesIn(c.perSecond.folder);
+        const qsizetype perSecondCount = shots.filter(QRegularExpression(QStringLiteral("^\\d{6}\\.jpg$"))).size();
+        QVERIFY2(perSecondCount >= 2 && perSecondCount <= 4, what);
+        QVERIFY2(shots.contains(QStringLiteral("001.jpg")), what);
+        QVERIFY2(shots.size() == perSecondCount + 1, what);
+        // Nothing else appeared anywhere.
+        QVERIFY2(namesIn(c.outDir) == QStringList({c.name, c.name + QStringLiteral(".mp4")}), what);
+        QVERIFY2(namesIn(c.srcDir) == QStringList{c.name + QStringLiteral(".mp4")}, what);
+    }
+    QCOMPARE(namesIn(work), QStringList());
+    QCOMPARE(namesIn(root.path()).size(), cases.size() + 1);
+}
+
+QTEST_GUILESS_MAIN(TestTrimJob)
+#include "test_trim_job.moc"
