@@ -2,6 +2,7 @@
 
 #include "ui_fvantorclip.h"
 
+#include "main_window/execute_handler.h"
 #include "main_window/startup_rules.h"
 #include "platform/paths.h"
 #include "platform/process_list.h"
@@ -46,6 +47,7 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_ui->CmdStop->setVisible(false);
     m_ui->MSF->setColumnCount(7);
     m_ui->MSF->verticalHeader()->setVisible(false);
+    new ExecuteHandler(this);
 }
 
 FVantorclip::~FVantorclip() = default;
