@@ -3,6 +3,7 @@
 #include "ui_fvantorclip.h"
 
 #include "main_window/accel_test.h"
+#include "main_window/execute_handler.h"
 #include "main_window/input_filters.h"
 #include "main_window/media_list.h"
 #include "main_window/option_pages.h"
@@ -52,6 +53,7 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_ui->MSF->verticalHeader()->setVisible(false);
     m_pages = new OptionPages(this);
     m_mediaList = new MediaList(this);
+    m_execute = new ExecuteHandler(this);
     installInputFilters(this);
     connect(m_pages, &OptionPages::rangeCheckRequested, this,
             [this](QWidget *box) { runRangeCheck(this, box->objectName()); });

@@ -12,6 +12,7 @@ class FVantorclip;
 
 namespace vtr {
 
+class ExecuteHandler;
 class MediaList;
 class OptionPages;
 
@@ -28,6 +29,7 @@ public:
     Ui::FVantorclip *ui() const { return m_ui.get(); }
     OptionPages *pages() const { return m_pages; }
     MediaList *mediaList() const { return m_mediaList; }
+    ExecuteHandler *executeHandler() const { return m_execute; }
 
     // Status bar panels 1 to 4 (3: file count, 4: status).
     void setStatusPanel(int panel, const QString &text);
@@ -49,6 +51,7 @@ private:
 
     std::unique_ptr<Ui::FVantorclip> m_ui;
     std::array<QLabel *, 4> m_panels {};
+    ExecuteHandler *m_execute = nullptr;
     MediaList *m_mediaList = nullptr;
     OptionPages *m_pages = nullptr;
     bool m_askBeforeClose = true;

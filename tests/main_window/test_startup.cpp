@@ -182,15 +182,27 @@ private Q_SLOTS:
 
     void silentServerDoesNotHoldUpStartup()
     {
+        // What a start costs here when the server refuses at once, then with a
+        // server that accepts and never answers: the difference is the time-out.
+        QElapsedTimer t;
+        t.start();
+        {
+            FVantorclip w;
+            QVERIFY(w.load());
+        }
+        const qint64 baseline = t.elapsed();
+
         test::LocalHttpServer server;
         QVERIFY(server.listen());
         server.setSilent(QStringLiteral("/downs/Vantorclip.txt"));
         platform::writeSetting(QStringLiteral("DownloadBaseUrl"), server.baseUrl());
-        QElapsedTimer t;
-        t.start();
+        t.restart();
         FVantorclip w;
         QVERIFY(w.load());
-        QVERIFY2(t.elapsed() < 13000, qPrintable(QString::number(t.elapsed())));
+        const qint64 silent = t.elapsed();
+        QVERIFY2(silent - baseline < 12000,
+                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(silent).arg(baseline)));
+        QCOMPARE(server.requestCount(QStringLiteral("/downs/Vantorclip.txt")), 1);
         QVERIFY(!w.ui()->CmdUpdate->isEnabled());
     }
 

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "job_runner/elapsed_times.h"
+#include "job_runner/job_step.h"
+#include "job_runner/row_status.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace vtr {
+
+class ToolRunner;
+
+// Runs the steps of a job row by row: start, wait with progress, stop, and
+// the outcome of each step. It knows no window and no table row; the window
+// gives it a progress callback and a stop test.
+class JobRunner {
+public:
+    // Status cell text and status panel text at each poll of a wait.
+    using ProgressHandler = std::function<void(const QString &cellText, const QString &panelText)>;
+
+    // workDir: the tool's working folder with the runnable tool copies.
+    // logDir: where the tool runs' console logs go (empty: none kept).
+    JobRunner(QString workDir, QString logDir);
+    ~JobRunner();
+    JobRunner(const JobRunner &) = delete;
+    JobRunner &operator=(const JobRunner &) = delete;
+
+    const QString &workDir() const { return m_workDir; }
+
+    // Files no step may write or remove: every source file of the run.
+    void setProtectedInputs(const QStringList &paths) { m_protected = paths; }
+    void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
+    // Asked at every poll of a wait and before each step starts.
+    void setStopRequested(std::function<bool()> test) { m_stopRequested = std::move(test); }
+
+    void beginJob();  // JobStart = now
+    void beginRow();  // FileStart = now
+
+    // Runs one step: guards its outputs, removes its temp files, starts its
+    // commands, waits with progress under the given stage text. After a stop
+    // every process the step started is ended and its partial outputs are
+    // removed; after a failure its incomplete outputs are removed.
+    StepOutcome runStep(const JobStep &step, const QString &stage);
+
+    // The row's status with the current FileElapsed.
+    RowStatus rowStatus(RowState state, const QString &stage, const QString &doneText,
+                        const QString &progress, const QString &detail = {}) const;
+
+    ElapsedTimes elapsed() const;
+    // TotalElapsed as last computed at a poll (empty while no wait has run).
+    const QString &lastTotalElapsed() const { return m_lastTotal; }
+    // The tool of the step a stop request interrupted (empty when none was).
+    const QString &stoppedToolName() const { return m_stoppedTool; }
+    bool stopRequested() const { return m_stopRequested && m_stopRequested(); }
+
+    ToolRunner &tools() { return *m_tools; }
+
+private:
+    QString resolve(const QString &path) const;
+    void report(const JobStep &step, const QString &stage);
+
+    QString m_workDir;
+    std::unique_ptr<ToolRunner> m_tools;
+    QStringList m_protected;
+    ProgressHandler m_progress;
+    std::function<bool()> m_stopRequested;
+    QDateTime m_jobStart;
+    QDateTime m_fileStart;
+    QString m_lastTotal;
+    QString m_lastSize;
+    QString m_stoppedTool;
+};
+
+} // namespace vtr

@@ -1,0 +1,39 @@
+#include "job_runner/output_guard.h"
+
+#include "shared/tool_runner.h"
+
+#include <QFileInfo>
+
+namespace vtr {
+
+QString outputFolderProblem(const QString &folder)
+{
+    if (folder.trimmed().isEmpty())
+        return QStringLiteral("输出目录未指定，请先指定输出目录！");
+    const QFileInfo info(folder);
+    if (!info.isAbsolute() || !info.isDir())
+        return QStringLiteral("输出目录不存在：") + folder + QStringLiteral("\r\n请重新指定输出目录！");
+    if (!info.isWritable())
+        return QStringLiteral("输出目录不可写入：") + folder + QStringLiteral("\r\n请重新指定输出目录！");
+    return {};
+}
+
+QString outputRefusal(const QString &output, const QStringList &protectedInputs)
+{
+    if (output.trimmed().isEmpty())
+        return QStringLiteral("没有输出文件名");
+    const QFileInfo info(output);
+    if (!info.isAbsolute())
+        return QStringLiteral("输出路径不完整：") + output;
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return QStringLiteral("输出目录不存在：") + info.absolutePath();
+    if (info.isDir())
+        return QStringLiteral("输出路径是一个文件夹：") + output;
+    for (const QString &input : protectedInputs) {
+        if (isSameFile(output, input))
+            return QStringLiteral("输出文件与源文件相同，已跳过：") + output;
+    }
+    return {};
+}
+
+} // namespace vtr

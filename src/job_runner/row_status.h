@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+namespace vtr {
+
+// Where a row of the media grid stands in a run.
+enum class RowState { Pending, Running, Ok, Failed, Stopped };
+
+// How one step of a job ended: stopped by the user, refused before it ran
+// (an output that would overwrite an input, a missing output folder), or run
+// with the tool's own verdict.
+struct StepOutcome {
+    bool stopped = false;
+    QString refusal;        // why the step was not run
+    bool started = false;   // the tool process could be started
+    bool toolOk = false;    // it ended normally with exit status 0
+    bool outputsMade = true; // every expected output exists and is not empty
+    QString detail;         // the tool's last lines, or the refusal
+};
+
+// The one mapping from a step's outcome to a row state. A step is Ok only when
+// it was not stopped, not refused, the tool ran and said so, and the outputs are there.
+RowState rowStateFrom(const StepOutcome &outcome);
+
+// What a row's status cell shows.
+struct RowStatus {
+    RowState state = RowState::Pending;
+    QString stage;    // the job's stage text, e.g. "分割中..."
+    QString doneText; // the job's word for a finished row, e.g. "Ok！"
+    QString progress; // "3/10" or "12.5Mb"
+    QString elapsed;  // the row's elapsed time (FileElapsed)
+    QString detail;   // why it failed, for the cell's tool tip
+};
+
+// The one function that writes a status cell:
+//   Pending  ""
+//   Running  stage + progress + "；" + elapsed
+//   Ok       doneText + progress + "；" + elapsed
+//   Failed   stage + "失败"
+//   Stopped  "已终止！" + progress + "；" + elapsed
+QString statusCellText(const RowStatus &status);
+
+// Status panel 4 while a step runs: "状态：" + stage + progress + "；" + total.
+QString statusPanelText(const QString &stage, const QString &progress, const QString &totalElapsed);
+
+enum class SizeUnit { Mb, Kb };
+// Output size for the progress texts: bytes / 1024 / 1024 (or / 1024) rounded
+// to two decimals, half to even, with "Mb" or "kb" ("12.5Mb").
+QString sizeText(qint64 bytes, SizeUnit unit = SizeUnit::Mb);
+
+} // namespace vtr

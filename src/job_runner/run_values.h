@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace vtr {
+
+// Values of one run (one press of the execute button) that several rows or
+// job types share. They start empty/false/zero at each press.
+struct RunValues {
+    // An accelerated precise cut gave an output without duration: from then
+    // on the precise cuts of the run (split, trim) go without acceleration.
+    bool accelFailed = false;
+    QString padColor;     // PadColor: "RRGGBB" of the portrait conversion's pad colour
+    QString compressArgs; // CompressArgs: encoder options of the conversion, or empty
+    bool colorBlock = false; // ColorBlock of the logo removal
+    QStringList prefixWords; // PrefixWords / SuffixWords of the fake-MTV job
+    QStringList suffixWords;
+};
+
+// PadColor: six upper-case hexadecimal digits, red, green, blue ("FF00FF").
+QString padColorText(const QColor &color);
+
+// CompressArgs with "压缩视频" ticked: the encoder options with the CRF value
+// of the box (a whole number kept within 0..50; 22 when the box holds none);
+// empty when unticked.
+QString compressArgs(bool compress, const QString &crfText);
+
+// The merge size from the size list's text ("1280x720"): each part read by its
+// leading number, an odd number raised by one, a width outside 100..1920
+// becomes 1920, a height outside 100..1920 becomes 1080.
+
+} // namespace vtr

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vtr {
+
+// Copies the install folder's VtrMediaTool.dll and VtrMediaTool64.dll to the
+// runnable VtrMediaTool.exe and VtrMediaTool64.exe in the work folder. Each
+// copy is made beside the target and then swapped in, so a copy that fails
+// leaves the older runnable copy as it was.
+void refreshToolCopies(const QString &installDir, const QString &workDir);
+
+// The tools (of the given names) whose runnable copy in the work folder is
+// missing, not executable, or does not run (a "-version" run that does not end
+// well within a few seconds).
+QStringList missingTools(const QString &workDir, const QStringList &toolNames);
+
+// The message for missing tools.
+QString missingToolsMessage(const QStringList &toolNames);
+
+} // namespace vtr

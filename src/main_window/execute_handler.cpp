@@ -1,0 +1,293 @@
+#include "main_window/execute_handler.h"
+
+#include "ui_fvantorclip.h"
+
+#include "job_runner/job_runner.h"
+#include "job_runner/job_types.h"
+#include "job_runner/output_guard.h"
+#include "job_runner/split_job.h"
+#include "job_runner/tool_check.h"
+#include "main_window/control_values.h"
+#include "main_window/fvantorclip.h"
+#include "main_window/split_controls.h"
+#include "platform/desktop_shell.h"
+#include "shared/app_state.h"
+#include "shared/numbers.h"
+#include "shared/process_control.h"
+#include "shared/ui/dialogs.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QTableWidget>
+
+namespace vtr {
+
+using ui::Answer;
+using ui::Buttons;
+using ui::Dialogs;
+using ui::Icon;
+using namespace controls;
+
+namespace {
+
+enum Column {
+    ColName = 0,
+    ColExtension = 1,
+    ColFolder = 2,
+    ColWidth = 3,
+    ColHeight = 4,
+    ColDuration = 5,
+    ColStatus = 6,
+};
+constexpr int kRowsAboveCurrent = 12;
+
+const QString kPreciseHint =
+    QStringLiteral("如果裁剪后所得的片段时间分割不精确，请启用【精确裁剪】功能！\r\n是否继续？");
+const QString kEmptyGrid = QStringLiteral("请先加载文件列表！");
+const QString kFinished = QStringLiteral("处理完毕！  要打开输出目录吗？");
+
+bool cutsPieces(int type)
+{
+    return type == static_cast<int>(JobType::Split) || type == static_cast<int>(JobType::CropTrim);
+}
+
+// "精确裁剪" of the split page or of the crop page, for the job type that has it.
+bool wantsPreciseCut(const QWidget *w, int type)
+{
+    return (type == static_cast<int>(JobType::Split) && isTicked(w, QStringLiteral("ChCutAcc")))
+        || (type == static_cast<int>(JobType::CropTrim) && isTicked(w, QStringLiteral("ChCutAcc2")));
+}
+
+} // namespace
+
+std::function<void()> &ExecuteHandler::specialMergeRun()
+{
+    static std::function<void()> run;
+    return run;
+}
+
+ExecuteHandler::ExecuteHandler(FVantorclip *window)
+    : QObject(window)
+    , m_window(window)
+    , m_grid(window->ui()->MSF)
+    , m_killByName(&KillProcessByName)
+{
+    setObjectName(QStringLiteral("ExecuteHandler"));
+    connect(window->ui()->CmdDo, &QAbstractButton::clicked, this, &ExecuteHandler::runCmdDo);
+}
+
+ExecuteHandler::~ExecuteHandler() = default;
+
+bool ExecuteHandler::gates(int type, RunValues &run)
+{
+    const AppState &app = appState();
+    if (cutsPieces(type) && !wantsPreciseCut(m_window, type)
+        && Dialogs::message(m_window, kPreciseHint, Icon::Information, Buttons::YesNo, Answer::Yes) != Answer::Yes)
+        return false;
+    run.padColor = padColorText(backColorOf(m_window, QStringLiteral("Picture2")));
+    if (app.pairMode) {
+        Dialogs::beep();
+        return false;
+    }
+    run.compressArgs = compressArgs(isTicked(m_window, QStringLiteral("ChComp")),
+                                    textOf(m_window, QStringLiteral("TCRF")));
+
+    // The runnable copies are refreshed first: they are what the run uses.
+    refreshToolCopies(app.installDir, app.workDir);
+    QStringList needed{kToolExe};
+    if (wantsPreciseCut(m_window, type))
+        needed += kToolExe64;
+    const QStringList missing = missingTools(app.workDir, needed);
+    if (!missing.isEmpty()) {
+        Dialogs::message(m_window, missingToolsMessage(missing), Icon::Error, Buttons::Ok, Answer::Ok);
+        return false;
+    }
+
+    if (m_grid->rowCount() == 0) {
+        Dialogs::message(m_window, kEmptyGrid, Icon::Error, Buttons::Ok, Answer::Ok);
+        m_window->ui()->CmdAdd->setFocus();
+        m_window->ui()->CmdAdd->click();
+        return false;
+    }
+    const QString folderProblem = outputFolderProblem(m_window->ui()->LOutDir->text());
+    if (!folderProblem.isEmpty()) {
+        Dialogs::message(m_window, folderProblem, Icon::Error, Buttons::Ok, Answer::Ok);
+        return false;
+    }
+    return true;
+}
+
+bool ExecuteHandler::precheck(int type)
+{
+    if (type == static_cast<int>(JobType::CropTrim)) {
+        bool anyMode = false;
+        for (const char *mode : {"ChReHead", "ChReEnd", "ChReMid", "ChFrame"})
+            anyMode = anyMode || isTicked(m_window, QString::fromLatin1(mode));
+        if (!anyMode) {
+            Dialogs::message(m_window, QStringLiteral("至少选择一种裁剪模式！"), Icon::Error, Buttons::Ok,
+                             Answer::Ok);
+            if (auto *head = m_window->findChild<QAbstractButton *>(QStringLiteral("ChReHead")))
+                head->setChecked(true);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ExecuteHandler::lock(bool locked)
+{
+    Ui::FVantorclip *ui = m_window->ui();
+    ui->CmdStop->setVisible(locked);
+    ui->CmdDo->setVisible(!locked); // the stop button stands in its place
+    ui->ChBat->setEnabled(!locked);
+    ui->CmbType->setEnabled(!locked);
+    ui->SSTab1->setEnabled(!locked);
+    ui->MSF->setEnabled(!locked);
+}
+
+MediaRow ExecuteHandler::mediaRowAt(int row) const
+{
+    const auto cell = [this, row](int column) {
+        const QTableWidgetItem *item = m_grid->item(row, column);
+        return item ? item->text() : QString();
+    };
+    MediaRow r;
+    r.name = cell(ColName);
+    r.extension = cell(ColExtension);
+    r.folder = cell(ColFolder);
+    r.width = static_cast<int>(leadingNumber(cell(ColWidth)));
+    r.height = static_cast<int>(leadingNumber(cell(ColHeight)));
+    r.duration = leadingNumber(cell(ColDuration));
+    return r;
+}
+
+QStringList ExecuteHandler::allInputs() const
+{
+    QStringList inputs;
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        const QString path = mediaRowAt(row).inputPath();
+        if (!path.isEmpty())
+            inputs += path;
+    }
+    return inputs;
+}
+
+void ExecuteHandler::selectRow(int row)
+{
+    m_currentRow = row;
+    m_grid->setCurrentCell(row, 0);
+    m_grid->selectRow(row);
+    m_grid->scrollTo(m_grid->model()->index(std::max(0, row - kRowsAboveCurrent), 0),
+                     QAbstractItemView::PositionAtTop);
+}
+
+void ExecuteHandler::writeStatus(int row, const RowStatus &status)
+{
+    setStatusCell(row, statusCellText(status), status.detail);
+}
+
+void ExecuteHandler::setStatusCell(int row, const QString &text, const QString &toolTip)
+{
+    if (row < 0 || row >= m_grid->rowCount())
+        return;
+    QTableWidgetItem *item = m_grid->item(row, ColStatus);
+    if (!item) {
+        item = new QTableWidgetItem;
+        m_grid->setItem(row, ColStatus, item);
+    }
+    item->setText(text);
+    item->setToolTip(toolTip);
+}
+
+RowStatus ExecuteHandler::runRow(int type, const MediaRow &row, RunValues &run)
+{
+    switch (static_cast<JobType>(type)) {
+    case JobType::Split:
+        return runSplitRow(*m_runner, row, splitOptionsFromControls(m_window), run);
+    default:
+        // Job types without a job here leave the row as it is.
+        return {};
+    }
+}
+
+void ExecuteHandler::runCmdDo()
+{
+    if (m_running)
+        return;
+    const int type = indexOf(m_window, QStringLiteral("CmbType"));
+    RunValues run;
+    if (!gates(type, run) || !precheck(type))
+        return;
+
+    AppState &app = appState();
+    m_running = true;
+    m_failedRows = 0;
+    app.stopFlag = false;
+    lock(true);
+
+    m_runner = std::make_unique<JobRunner>(app.workDir, app.workDir + QStringLiteral("/logs"));
+    m_runner->setProtectedInputs(allInputs());
+    m_runner->setStopRequested([] { return appState().stopFlag; });
+    m_runner->setProgressHandler([this](const QString &cell, const QString &panel) {
+        setStatusCell(m_currentRow, cell, {});
+        m_window->setStatusPanel(4, panel);
+    });
+    m_runner->beginJob();
+
+    int first = m_grid->currentRow() < 0 ? 0 : m_grid->currentRow();
+    int last = first;
+    if (type == static_cast<int>(JobType::Merge) || isTicked(m_window, QStringLiteral("ChBat"))) {
+        first = 0;
+        last = m_grid->rowCount() - 1;
+    }
+
+    bool stopped = false;
+    for (int row = first; row <= last; ++row) {
+        selectRow(row);
+        m_runner->beginRow();
+        if (app.specialMergeMode) {
+            if (specialMergeRun())
+                specialMergeRun()();
+            break;
+        }
+        const RowStatus status = runRow(type, mediaRowAt(row), run);
+        if (status.state != RowState::Pending)
+            writeStatus(row, status);
+        if (status.state == RowState::Failed)
+            ++m_failedRows;
+        if (status.state == RowState::Stopped || app.stopFlag) {
+            stopped = true;
+            break;
+        }
+    }
+    finish(stopped);
+}
+
+void ExecuteHandler::finish(bool stopped)
+{
+    AppState &app = appState();
+    const QString outDir = m_window->ui()->LOutDir->text();
+    if (Dialogs::message(m_window, kFinished, Icon::Information, Buttons::YesNo, Answer::Yes) == Answer::Yes)
+        platform::openFolder(outDir);
+
+    QString panel = stopped ? QStringLiteral("状态：操作已终止，总耗时：") : QStringLiteral("状态：处理完毕，总耗时：");
+    panel += m_runner->elapsed().total();
+    if (m_failedRows > 0)
+        panel += QStringLiteral("；%1个文件处理失败").arg(m_failedRows);
+    m_window->setStatusPanel(4, panel);
+
+    // Tools the interrupted step started are already ended; a copy of the
+    // tool that outlived them by name goes now.
+    if (stopped && m_killByName) {
+        m_killByName(kToolExe);
+        if (m_runner->stoppedToolName() == kToolExe64)
+            m_killByName(kToolExe64);
+    }
+    app.stopFlag = false;
+    lock(false);
+    m_runner.reset();
+    m_currentRow = -1;
+    m_running = false;
+}
+
+} // namespace vtr

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "job_runner/media_row.h"
+#include "job_runner/row_status.h"
+#include "job_runner/run_values.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QTableWidget;
+
+namespace vtr {
+
+class FVantorclip;
+class JobRunner;
+enum class JobType;
+
+// The execute button CmdDo and the stop button CmdStop of the main window:
+// the gates before a run, the lock, the row loop that hands each row to its
+// job, the stop, and the end of the run. Jobs get plain options and report
+// through the runner's callbacks; this class writes the grid and the status bar.
+class ExecuteHandler : public QObject {
+    Q_OBJECT
+public:
+    explicit ExecuteHandler(FVantorclip *window);
+    ~ExecuteHandler() override;
+
+    // The CmdDo click: one whole run, returning when it has ended.
+    void runCmdDo();
+    bool running() const { return m_running; }
+
+    // The special-merge window's run, set by that window; while the special
+    // merge mode is on the run calls it once instead of running a job.
+    static std::function<void()> &specialMergeRun();
+
+    // Ends processes of a tool name after a stopped run (KillProcessByName
+    // unless replaced, e.g. by a test that must not touch other processes).
+    void setKillByName(std::function<bool(const QString &)> kill) { m_killByName = std::move(kill); }
+
+    // Rows that failed in the last run.
+    int failedRows() const { return m_failedRows; }
+
+private:
+    bool gates(int type, RunValues &run);
+    bool precheck(int type);
+    void lock(bool locked);
+    MediaRow mediaRowAt(int row) const;
+    QStringList allInputs() const;
+    void selectRow(int row);
+    void writeStatus(int row, const RowStatus &status);
+    void setStatusCell(int row, const QString &text, const QString &toolTip);
+    RowStatus runRow(int type, const MediaRow &row, RunValues &run);
+    void finish(bool stopped);
+
+    FVantorclip *m_window;
+    QTableWidget *m_grid;
+    std::unique_ptr<JobRunner> m_runner;
+    std::function<bool(const QString &)> m_killByName;
+    bool m_running = false;
+    int m_currentRow = -1;
+    int m_failedRows = 0;
+};
+
+} // namespace vtr

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "job_runner/split_job.h"
+
+class QWidget;
+
+namespace vtr {
+
+// The split job's options as the split page, the crop row, the acceleration
+// boxes and the output folder stand now.
+SplitOptions splitOptionsFromControls(const QWidget *window);
+
+} // namespace vtr

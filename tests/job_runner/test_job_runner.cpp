@@ -1,0 +1,369 @@
+// The frame every job stands on: row states and status texts, elapsed
+// times, the output guard, run values, tool copies, and JobRunner's steps
+// with real tool runs (failure, missing output, temp files, stop).
+#include "job_runner/elapsed_times.h"
+#include "job_runner/job_runner.h"
+#include "job_runner/output_guard.h"
+#include "job_runner/row_status.h"
+#include "job_runner/run_values.h"
+#include "job_runner/tool_check.h"
+#include "shared/app_state.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vtr;
+
+namespace {
+
+// Tool processes whose working folder is the given one (only ours: every
+// test has its own work folder).
+QList<qint64> toolProcessesIn(const QString &dir)
+{
+    QList<qint64> pids;
+    const QString wanted = QFileInfo(dir).canonicalFilePath();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &e : entries) {
+        bool ok = false;
+        const qint64 pid = e.toLongLong(&ok);
+        if (!ok)
+            continue;
+        const QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
+        if (!exe.startsWith(QLatin1String("VtrMediaTool")))
+            continue;
+        if (QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid)) == wanted)
+            pids += pid;
+    }
+    return pids;
+}
+
+} // namespace
+
+class TestJobRunner : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+
+    void rowState_data();
+    void rowState();
+    void statusCell_data();
+    void statusCell();
+    void sizeTexts_data();
+    void sizeTexts();
+    void elapsed_data();
+    void elapsed();
+
+    void outputGuard();
+    void runValues();
+
+    void toolCopies();
+    void failedStepRemovesOutput();
+    void missingOutputFails();
+    void tempFilesGoBeforeTheStep();
+    void refusedOutputLeavesInputAlone();
+    void stopEndsEveryProcessOfTheStep();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_work;
+    QString m_clip;
+};
+
+void TestJobRunner::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_work = m_dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(m_work));
+    refreshToolCopies(test::appDir(), m_work);
+    m_clip = test::makeClip(m_dir.path(), QStringLiteral("clip.mp4"));
+    QVERIFY(!m_clip.isEmpty());
+}
+
+void TestJobRunner::rowState_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("toolOk");
+    QTest::addColumn<bool>("outputsMade");
+    QTest::addColumn<int>("state");
+    QTest::newRow("all well") << false << "" << true << true << true << int(RowState::Ok);
+    QTest::newRow("tool failed") << false << "" << true << false << true << int(RowState::Failed);
+    QTest::newRow("not started") << false << "" << false << false << true << int(RowState::Failed);
+    QTest::newRow("refused") << false << "same file" << false << false << true << int(RowState::Failed);
+    QTest::newRow("no output") << false << "" << true << true << false << int(RowState::Failed);
+    QTest::newRow("stopped") << true << "" << true << false << true << int(RowState::Stopped);
+    QTest::newRow("stopped after ok") << true << "" << true << true << true << int(RowState::Stopped);
+}
+
+void TestJobRunner::rowState()
+{
+    QFETCH(bool, stopped);
+    QFETCH(QString, refusal);
+    QFETCH(bool, started);
+    QFETCH(bool, toolOk);
+    QFETCH(bool, outputsMade);
+    QFETCH(int, state);
+    StepOutcome o;
+    o.stopped = stopped;
+    o.refusal = refusal;
+    o.started = started;
+    o.toolOk = toolOk;
+    o.outputsMade = outputsMade;
+    QCOMPARE(int(rowStateFrom(o)), state);
+}
+
+void TestJobRunner::statusCell_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("pending") << int(RowState::Pending) << "";
+    QTest::newRow("running") << int(RowState::Running) << "分割中...3/10；0:00:05";
+    QTest::newRow("ok") << int(RowState::Ok) << "Ok！3/10；0:00:05";
+    QTest::newRow("failed") << int(RowState::Failed) << "分割中...失败";
+    QTest::newRow("stopped") << int(RowState::Stopped) << "已终止！3/10；0:00:05";
+}
+
+void TestJobRunner::statusCell()
+{
+    QFETCH(int, state);
+    QFETCH(QString, expected);
+    const RowStatus s{RowState(state), QStringLiteral("分割中..."), QStringLiteral("Ok！"), QStringLiteral("3/10"),
+                      QStringLiteral("0:00:05"), QStringLiteral("why")};
+    QCOMPARE(statusCellText(s), expected);
+    QVERIFY(state == int(RowState::Ok) || !statusCellText(s).startsWith(QLatin1String("Ok")));
+    QCOMPARE(statusPanelText(QStringLiteral("分割中..."), QStringLiteral("3/10"), QStringLiteral("0:01:00")),
+             QStringLiteral("状态：分割中...3/10；0:01:00"));
+}
+
+void TestJobRunner::sizeTexts_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<bool>("kb");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("0") << qint64(0) << false << "0Mb";
+    QTest::newRow("1 MB") << qint64(1048576) << false << "1Mb";
+    QTest::newRow("1.5 MB") << qint64(1572864) << false << "1.5Mb";
+    QTest::newRow("12.345 MB rounds") << qint64(12944671) << false << "12.35Mb";
+    QTest::newRow("kb") << qint64(5242) << true << "5.12kb";
+    QTest::newRow("half to even") << qint64(128) << true << "0.12kb";
+}
+
+void TestJobRunner::sizeTexts()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(bool, kb);
+    QFETCH(QString, expected);
+    QCOMPARE(sizeText(bytes, kb ? SizeUnit::Kb : SizeUnit::Mb), expected);
+}
+
+void TestJobRunner::elapsed_data()
+{
+    QTest::addColumn<qint64>("startMs");
+    QTest::addColumn<qint64>("nowMs");
+    QTest::addColumn<QString>("expected");
+    const qint64 base = QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0)).toMSecsSinceEpoch();
+    QTest::newRow("boundary passed in 200 ms") << base + 900 << base + 1100 << "0:00:01";
+    QTest::newRow("no boundary in 800 ms") << base + 100 << base + 900 << "0:00:00";
+    QTest::newRow("1:02:03") << base << base + 3723000 << "1:02:03";
+    QTest::newRow("past a day") << base << base + 25 * 3600000LL << "25:00:00";
+    QTest::newRow("clock went back") << base + 5000 << base << "0:00:00";
+}
+
+void TestJobRunner::elapsed()
+{
+    QFETCH(qint64, startMs);
+    QFETCH(qint64, nowMs);
+    QFETCH(QString, expected);
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(startMs);
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs);
+    const ElapsedTimes t = GetElapsedTimes(start, start.addSecs(-60), now);
+    QCOMPARE(t.file(), expected);
+    QVERIFY(t.totalSeconds >= t.fileSeconds);
+}
+
+void TestJobRunner::outputGuard()
+{
+    const QString src = m_dir.filePath(QStringLiteral("src"));
+    QVERIFY(QDir().mkpath(src));
+    const QString input = src + QStringLiteral("/a.mp4");
+    QVERIFY(QFile::copy(m_clip, input));
+    QVERIFY(QFile::link(src, m_dir.filePath(QStringLiteral("alias"))));
+
+    QVERIFY(outputFolderProblem(QString()).contains(QStringLiteral("未指定")));
+    QVERIFY(outputFolderProblem(m_dir.filePath(QStringLiteral("missing"))).contains(QStringLiteral("不存在")));
+    QVERIFY(outputFolderProblem(src).isEmpty());
+
+    const QStringList inputs{input};
+    QVERIFY(outputRefusal(src + QStringLiteral("/a_1.mp4"), inputs).isEmpty());
+    for (const QString &same : {src + QStringLiteral("/./a.mp4"), src + QStringLiteral("/../src/a.mp4"),
+                                m_dir.filePath(QStringLiteral("alias/a.mp4"))})
+        QVERIFY2(outputRefusal(same, inputs).contains(QStringLiteral("相同")), qPrintable(same));
+    QVERIFY(!outputRefusal(QString(), inputs).isEmpty());
+    QVERIFY(!outputRefusal(QStringLiteral("a_1.mp4"), inputs).isEmpty());
+    QVERIFY(outputRefusal(m_dir.filePath(QStringLiteral("missing/a_1.mp4")), inputs).contains(QStringLiteral("不存在")));
+    QVERIFY(!outputRefusal(src, inputs).isEmpty());
+}
+
+void TestJobRunner::runValues()
+{
+    QCOMPARE(padColorText(QColor(10, 0, 255)), QStringLiteral("0A00FF"));
+    QCOMPARE(padColorText(QColor(255, 0, 255)), QStringLiteral("FF00FF"));
+    QCOMPARE(compressArgs(true, QStringLiteral("22")),
+             QStringLiteral("   -c:v libx264 -profile:v high -preset fast -crf:v   22 "));
+    QCOMPARE(compressArgs(false, QStringLiteral("22")), QString());
+    // The box's text never brings options of its own along.
+    QCOMPARE(compressArgs(true, QStringLiteral("22 -f null")), compressArgs(true, QStringLiteral("22")));
+    QCOMPARE(compressArgs(true, QStringLiteral("99")), compressArgs(true, QStringLiteral("50")));
+}
+
+void TestJobRunner::toolCopies()
+{
+    const QString work = m_dir.filePath(QStringLiteral("copies"));
+    QVERIFY(QDir().mkpath(work));
+    QCOMPARE(missingTools(work, {kToolExe, kToolExe64}), QStringList({kToolExe, kToolExe64}));
+    refreshToolCopies(test::appDir(), work);
+    QVERIFY(missingTools(work, {kToolExe, kToolExe64}).isEmpty());
+    // A copy that cannot run counts as missing.
+    QFile broken(work + u'/' + kToolExe64);
+    QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("not a program");
+    broken.close();
+    QCOMPARE(missingTools(work, {kToolExe, kToolExe64}), QStringList{kToolExe64});
+    QVERIFY(missingToolsMessage({kToolExe64}).startsWith(QStringLiteral("本机缺失资源文件")));
+    // A refresh mends it; an install folder without the files leaves the copies.
+    refreshToolCopies(test::appDir(), work);
+    QVERIFY(missingTools(work, {kToolExe64}).isEmpty());
+    refreshToolCopies(m_dir.filePath(QStringLiteral("nothing")), work);
+    QVERIFY(missingTools(work, {kToolExe}).isEmpty());
+}
+
+void TestJobRunner::failedStepRemovesOutput()
+{
+    const QString bad = m_dir.filePath(QStringLiteral("bad.mp4"));
+    QFile f(bad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    const QString out = m_dir.filePath(QStringLiteral("bad_out.mp4"));
+
+    JobRunner runner(m_work, m_work + QStringLiteral("/logs"));
+    runner.beginJob();
+    runner.beginRow();
+    JobStep step;
+    step.commands = {ToolCommand(QStringLiteral("-i \"{in}\" -y -c copy \"{out}\""))
+                         .input(QStringLiteral("in"), bad)
+                         .output(QStringLiteral("out"), out)};
+    const StepOutcome o = runner.runStep(step, QStringLiteral("转换中..."));
+    QCOMPARE(rowStateFrom(o), RowState::Failed);
+    QVERIFY(o.started);
+    QVERIFY(!o.detail.isEmpty());
+    QVERIFY(!QFileInfo::exists(out));
+    QVERIFY(QFileInfo::exists(bad));
+}
+
+void TestJobRunner::missingOutputFails()
+{
+    // The tool ends well but writes nothing where the step said it would.
+    const QString out = m_dir.filePath(QStringLiteral("never.mp4"));
+    JobRunner runner(m_work, {});
+    runner.beginJob();
+    JobStep step;
+    step.commands = {ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration=0.2 -f null \"{out}\""))
+                         .output(QStringLiteral("out"), out)};
+    const StepOutcome o = runner.runStep(step, QStringLiteral("转换中..."));
+    QVERIFY(o.toolOk);
+    QVERIFY(!o.outputsMade);
+    QCOMPARE(rowStateFrom(o), RowState::Failed);
+}
+
+void TestJobRunner::tempFilesGoBeforeTheStep()
+{
+    const QString stale = m_work + QStringLiteral("/Tmp.mp4");
+    QFile f(stale);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("stale");
+    f.close();
+    bool sawStale = true;
+    JobRunner runner(m_work, {});
+    runner.beginJob();
+    runner.setProgressHandler([&](const QString &, const QString &) { sawStale = QFileInfo::exists(stale); });
+    JobStep step;
+    step.tempFiles = {QStringLiteral("Tmp.mp4")};
+    step.commands = {ToolCommand(QStringLiteral("-v error -i \"{in}\" -y -c copy \"{out}\""))
+                         .input(QStringLiteral("in"), m_clip)
+                         .output(QStringLiteral("out"), m_dir.filePath(QStringLiteral("copy.mp4")))};
+    QCOMPARE(rowStateFrom(runner.runStep(step, QStringLiteral("转换中..."))), RowState::Ok);
+    QVERIFY(!sawStale);
+    QVERIFY(!QFileInfo::exists(stale));
+}
+
+void TestJobRunner::refusedOutputLeavesInputAlone()
+{
+    const QString src = m_dir.filePath(QStringLiteral("guarded"));
+    QVERIFY(QDir().mkpath(src));
+    const QString input = src + QStringLiteral("/a.mp4");
+    const QString other = src + QStringLiteral("/b.mp4");
+    QVERIFY(QFile::copy(m_clip, input));
+    QVERIFY(QFile::copy(m_clip, other));
+    const qint64 size = QFileInfo(other).size();
+
+    JobRunner runner(m_work, {});
+    runner.setProtectedInputs({input, other});
+    runner.beginJob();
+    JobStep step;
+    // Writing another row's source, spelled differently, is refused before anything runs.
+    step.commands = {ToolCommand(QStringLiteral("-i \"{in}\" -y -t 0.1 -c copy \"{out}\""))
+                         .input(QStringLiteral("in"), input)
+                         .output(QStringLiteral("out"), src + QStringLiteral("/../guarded/./b.mp4"))};
+    const StepOutcome o = runner.runStep(step, QStringLiteral("转换中..."));
+    QCOMPARE(rowStateFrom(o), RowState::Failed);
+    QVERIFY(!o.refusal.isEmpty());
+    QVERIFY(!o.started);
+    QCOMPARE(QFileInfo(other).size(), size);
+    QVERIFY(test::mediaFacts(other).duration > 1.5);
+}
+
+void TestJobRunner::stopEndsEveryProcessOfTheStep()
+{
+    // Two slow runs started back to back and waited for together.
+    const QString templ = QStringLiteral("-v error -re -f lavfi -i testsrc=size=64x48:rate=25:duration=30 -y \"{out}\"");
+    const QString out1 = m_dir.filePath(QStringLiteral("slow1.mp4"));
+    const QString out2 = m_dir.filePath(QStringLiteral("slow2.mp4"));
+    JobStep step;
+    step.commands = {ToolCommand(templ).output(QStringLiteral("out"), out1),
+                     ToolCommand(templ).output(QStringLiteral("out"), out2)};
+
+    bool stop = false;
+    int seenRunning = 0;
+    JobRunner runner(m_work, {});
+    runner.setStopRequested([&] { return stop; });
+    runner.setProgressHandler([&](const QString &cell, const QString &panel) {
+        QVERIFY(cell.startsWith(QStringLiteral("合并中...")));
+        QVERIFY(panel.startsWith(QStringLiteral("状态：合并中...")));
+        seenRunning = std::max(seenRunning, int(toolProcessesIn(m_work).size()));
+    });
+    runner.beginJob();
+    QTimer::singleShot(600, [&] { stop = true; });
+    QElapsedTimer clock;
+    clock.start();
+    const StepOutcome o = runner.runStep(step, QStringLiteral("合并中..."));
+    QCOMPARE(rowStateFrom(o), RowState::Stopped);
+    QVERIFY(clock.elapsed() < 10000);
+    QCOMPARE(seenRunning, 2);
+    QVERIFY(toolProcessesIn(m_work).isEmpty());
+    QCOMPARE(runner.stoppedToolName(), kToolExe);
+    QVERIFY(!QFileInfo::exists(out1));
+    QVERIFY(!QFileInfo::exists(out2));
+
+    // A step asked for after the stop does not start.
+    QCOMPARE(rowStateFrom(runner.runStep(step, QStringLiteral("合并中..."))), RowState::Stopped);
+    QVERIFY(toolProcessesIn(m_work).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestJobRunner)
+#include "test_job_runner.moc"

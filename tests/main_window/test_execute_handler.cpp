@@ -1,0 +1,466 @@
+// The execute button end to end, headless, with scripted dialogs: a split over
+// two rows, failing rows, a stop during a run, outputs that would hit a source
+// file, a missing output folder, and the gates before a run.
+#include "job_runner/tool_check.h"
+#include "main_window/execute_handler.h"
+#include "main_window/fvantorclip.h"
+#include "shared/app_state.h"
+#include "shared/ui/dialogs.h"
+#include "test_support.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace vtr;
+using ui::Answer;
+
+namespace {
+
+const QString kPreciseHint = QStringLiteral("如果裁剪后所得的片段时间分割不精确，请启用【精确裁剪】功能！\r\n是否继续？");
+const QString kFinished = QStringLiteral("处理完毕！  要打开输出目录吗？");
+
+QList<qint64> toolProcessesIn(const QString &dir)
+{
+    QList<qint64> pids;
+    const QString wanted = QFileInfo(dir).canonicalFilePath();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &e : entries) {
+        bool ok = false;
+        const qint64 pid = e.toLongLong(&ok);
+        if (!ok)
+            continue;
+        const QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
+        if (exe.startsWith(QLatin1String("VtrMediaTool"))
+            && QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid)) == wanted)
+            pids += pid;
+    }
+    return pids;
+}
+
+template <typename T>
+T *control(QWidget *page, const QString &name)
+{
+    QWidget *window = page->window();
+    if (auto *existing = window->findChild<T *>(name))
+        return existing;
+    auto *w = new T(page);
+    w->setObjectName(name);
+    page->layout()->addWidget(w);
+    return w;
+}
+
+} // namespace
+
+class TestExecuteHandler : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void splitsTwoRowsEndToEnd();
+    void failingRowsSayFailed();
+    void stopEndsTheToolsOfTheStep();
+    void outputFolderIsTheSourceFolder();
+    void missingOutputFolder_data();
+    void missingOutputFolder();
+    void gates();
+    void stopButtonAsksFirst();
+    void specialMergeHandsOff();
+
+private:
+    template <typename T>
+    T *w(const char *name) const
+    {
+        T *found = m_window->findChild<T *>(QString::fromLatin1(name));
+        Q_ASSERT(found);
+        return found;
+    }
+    QTableWidget *grid() const { return w<QTableWidget>("MSF"); }
+    QLabel *outDir() const { return w<QLabel>("LOutDir"); }
+    void click(const char *button) const { w<QPushButton>(button)->click(); }
+
+    void addRow(const QString &path, const QString &duration = QStringLiteral("3"));
+    QString cell(int row) const;
+    QString freshFolder(const QString &name);
+
+    QTemporaryDir m_dir;
+    QString m_work;
+    QString m_clip;
+    std::unique_ptr<FVantorclip> m_window;
+    ExecuteHandler *m_handler = nullptr;
+    ui::DialogScript m_script;
+    QStringList m_killed;
+    QWidget *m_page = nullptr;
+};
+
+void TestExecuteHandler::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_work = m_dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(m_work));
+    test::ClipSpec spec;
+    spec.seconds = 3;
+    spec.extra = {QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-bf"), QStringLiteral("0")};
+    m_clip = test::makeClip(m_dir.path(), QStringLiteral("clip.mp4"), spec);
+    QVERIFY(!m_clip.isEmpty());
+}
+
+void TestExecuteHandler::init()
+{
+    AppState &app = appState();
+    app.installDir = test::appDir();
+    app.workDir = m_work;
+    app.stopFlag = false;
+    app.pairMode = false;
+    app.specialMergeMode = false;
+    m_script = {};
+    ui::Dialogs::setScript(&m_script);
+    m_killed.clear();
+
+    m_window = std::make_unique<FVantorclip>();
+    m_handler = m_window->findChild<ExecuteHandler *>();
+    QVERIFY(m_handler);
+    m_handler->setKillByName([this](const QString &name) {
+        m_killed += name;
+        return false;
+    });
+    // The split page's controls, where the page itself is not there yet.
+    m_page = new QWidget(w<QWidget>("Page0"));
+    m_page->setObjectName(QStringLiteral("TestSplitPage"));
+    m_page->setLayout(new QVBoxLayout);
+    auto *seg = control<QComboBox>(m_page, QStringLiteral("CmbSegLength"));
+    seg->setEditable(true);
+    seg->setEditText(QStringLiteral("1"));
+    control<QCheckBox>(m_page, QStringLiteral("ChCutAcc"));
+    control<QCheckBox>(m_page, QStringLiteral("ChDivNum"));
+    control<QLineEdit>(m_page, QStringLiteral("TDivNum"))->setText(QStringLiteral("2"));
+    control<QCheckBox>(m_page, QStringLiteral("ChPercent"));
+    auto *size = control<QComboBox>(m_page, QStringLiteral("CmbSize"));
+    size->addItems({QStringLiteral("保持原视频尺寸"), QStringLiteral("1280x720")});
+    size->setCurrentIndex(0);
+    control<QCheckBox>(m_page, QStringLiteral("ChMute"));
+    w<QComboBox>("CmbType")->setCurrentIndex(0);
+    w<QCheckBox>("ChBat")->setChecked(true);
+    outDir()->setText(freshFolder(QStringLiteral("out")));
+}
+
+void TestExecuteHandler::cleanup()
+{
+    ui::Dialogs::setScript(nullptr);
+    m_window.reset();
+    appState().specialMergeMode = false;
+    appState().pairMode = false;
+    ExecuteHandler::specialMergeRun() = {};
+    QVERIFY(toolProcessesIn(m_work).isEmpty());
+}
+
+void TestExecuteHandler::addRow(const QString &path, const QString &duration)
+{
+    QTableWidget *table = grid();
+    const int row = table->rowCount();
+    table->insertRow(row);
+    const QFileInfo info(path);
+    const QStringList cells{info.completeBaseName(), info.suffix(), info.absolutePath(),
+                            QStringLiteral("64"), QStringLiteral("48"), duration, QString()};
+    for (int c = 0; c < cells.size(); ++c)
+        table->setItem(row, c, new QTableWidgetItem(cells[c]));
+}
+
+QString TestExecuteHandler::cell(int row) const
+{
+    const QTableWidgetItem *item = grid()->item(row, 6);
+    return item ? item->text() : QString();
+}
+
+QString TestExecuteHandler::freshFolder(const QString &name)
+{
+    const QString path = m_dir.filePath(name);
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+void TestExecuteHandler::splitsTwoRowsEndToEnd()
+{
+    const QString src = freshFolder(QStringLiteral("src"));
+    QVERIFY(QFile::copy(m_clip, src + QStringLiteral("/a.mp4")));
+    QVERIFY(QFile::copy(m_clip, src + QStringLiteral("/b c.mp4")));
+    addRow(src + QStringLiteral("/a.mp4"));
+    addRow(src + QStringLiteral("/b c.mp4"));
+    m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::No)};
+
+    // What the window looks like while the run is under way.
+    bool sawLocked = false, sawUnlockedDuringRun = false;
+    QStringList progress;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        if (!m_handler->running())
+            return;
+        const bool locked = !w<QComboBox>("CmbType")->isEnabled() && !w<QTabWidget>("SSTab1")->isEnabled()
+                         && !grid()->isEnabled() && !w<QCheckBox>("ChBat")->isEnabled()
+                         && !w<QPushButton>("CmdStop")->isHidden() && w<QPushButton>("CmdDo")->isHidden();
+        (locked ? sawLocked : sawUnlockedDuringRun) = true;
+        const QString c = cell(grid()->currentRow());
+        if (c.startsWith(QStringLiteral("分割中...")))
+            progress += c;
+    });
+    probe.start(5);
+    click("CmdDo");
+    probe.stop();
+
+    QCOMPARE(m_script.shownMessages, QStringList({kPreciseHint, kFinished}));
+    QVERIFY(sawLocked);
+    QVERIFY(!sawUnlockedDuringRun);
+    QVERIFY(cell(0).startsWith(QStringLiteral("Ok！3/3；0:00:")));
+    QVERIFY(cell(1).startsWith(QStringLiteral("Ok！3/3；0:00:")));
+    QVERIFY(!progress.isEmpty());
+    for (const QString &p : progress)
+        QVERIFY2(QRegularExpression(QStringLiteral("^分割中\\.\\.\\.[1-3]/3；0:00:\\d\\d$")).match(p).hasMatch(), qPrintable(p));
+    QVERIFY(m_window->statusPanel(4).startsWith(QStringLiteral("状态：处理完毕，总耗时：0:00:")));
+    QVERIFY(!m_window->statusPanel(4).contains(QStringLiteral("失败")));
+    const QString out = outDir()->text();
+    QCOMPARE(QDir(out).entryList(QDir::Files),
+             QStringList({QStringLiteral("a_1.mp4"), QStringLiteral("a_2.mp4"), QStringLiteral("a_3.mp4"),
+                          QStringLiteral("b c_1.mp4"), QStringLiteral("b c_2.mp4"), QStringLiteral("b c_3.mp4")}));
+    QVERIFY(qAbs(test::mediaFacts(out + QStringLiteral("/b c_2.mp4")).duration - 1.0) < 0.08);
+    // Unlocked again; nothing killed by name after a run that ended by itself.
+    QVERIFY(w<QComboBox>("CmbType")->isEnabled() && w<QTabWidget>("SSTab1")->isEnabled() && grid()->isEnabled()
+            && w<QCheckBox>("ChBat")->isEnabled());
+    QVERIFY(w<QPushButton>("CmdStop")->isHidden() && !w<QPushButton>("CmdDo")->isHidden());
+    QVERIFY(m_killed.isEmpty());
+    QVERIFY(!m_handler->running());
+
+    // Without "批量" only the selected row runs.
+    w<QCheckBox>("ChBat")->setChecked(false);
+    grid()->setCurrentCell(1, 0);
+    m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::No)};
+    outDir()->setText(freshFolder(QStringLiteral("out_one")));
+    click("CmdDo");
+    QCOMPARE(QDir(outDir()->text()).entryList(QDir::Files).size(), 3);
+    QVERIFY(QDir(outDir()->text()).entryList(QDir::Files).first().startsWith(QStringLiteral("b c_")));
+}
+
+void TestExecuteHandler::failingRowsSayFailed()
+{
+    const QString src = freshFolder(QStringLiteral("src_bad"));
+    QVERIFY(QFile::copy(m_clip, src + QStringLiteral("/good.mp4")));
+    QFile bad(src + QStringLiteral("/bad.mp4"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(10000, '\x17'));
+    bad.close();
+    addRow(src + QStringLiteral("/bad.mp4"), QStringLiteral("2"));
+    addRow(src + QStringLiteral("/good.mp4"));
+    addRow(src + QStringLiteral("/good.mp4"), QStringLiteral("0")); // a row the probe could not measure
+    qobject_cast<QCheckBox *>(m_window->findChild<QWidget *>(QStringLiteral("ChCutAcc")))->setChecked(true);
+    m_script.answers = {QVariant::fromValue(Answer::No)};
+
+    click("CmdDo");
+
+    QCOMPARE(m_script.shownMessages, QStringList{kFinished});
+    QCOMPARE(cell(0), QStringLiteral("分割中...失败"));
+    QVERIFY(!grid()->item(0, 6)->toolTip().isEmpty());
+    QVERIFY(cell(1).startsWith(QStringLiteral("Ok！3/3；")));
+    QCOMPARE(cell(2), QStringLiteral("分割中...失败"));
+    QCOMPARE(m_handler->failedRows(), 2);
+    QVERIFY2(m_window->statusPanel(4).endsWith(QStringLiteral("；2个文件处理失败")), qPrintable(m_window->statusPanel(4)));
+    const QStringList outs = QDir(outDir()->text()).entryList(QDir::Files);
+    QCOMPARE(outs, QStringList({QStringLiteral("good_1.mp4"), QStringLiteral("good_2.mp4"), QStringLiteral("good_3.mp4")}));
+}
+
+void TestExecuteHandler::stopEndsTheToolsOfTheStep()
+{
+    // Slow enough pieces: a precise re-encode of a larger clip.
+    const QString src = freshFolder(QStringLiteral("src_slow"));
+    test::ClipSpec spec;
+    spec.seconds = 8;
+    spec.width = 1280;
+    spec.height = 720;
+    spec.extra = {QStringLiteral("-preset"), QStringLiteral("ultrafast")};
+    const QString slow = test::makeClip(src, QStringLiteral("slow.mp4"), spec);
+    QVERIFY(!slow.isEmpty());
+    addRow(slow, QStringLiteral("8"));
+    addRow(slow, QStringLiteral("8"));
+    qobject_cast<QCheckBox *>(m_window->findChild<QWidget *>(QStringLiteral("ChCutAcc")))->setChecked(true);
+    qobject_cast<QComboBox *>(m_window->findChild<QWidget *>(QStringLiteral("CmbSegLength")))->setEditText(QStringLiteral("4"));
+    m_script.answers = {QVariant::fromValue(Answer::No)};
+
+    int seen = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        const int running = int(toolProcessesIn(m_work).size());
+        seen = std::max(seen, running);
+        if (running > 0 && cell(0).startsWith(QStringLiteral("分割中...1/2")))
+            appState().stopFlag = true;
+    });
+    timer.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    click("CmdDo");
+    timer.stop();
+
+    QCOMPARE(seen, 1);
+    QVERIFY(toolProcessesIn(m_work).isEmpty());
+    QVERIFY2(cell(0).startsWith(QStringLiteral("已终止！1/2；")), qPrintable(cell(0)));
+    QCOMPARE(cell(1), QString()); // the next row never started
+    QCOMPARE(m_script.shownMessages, QStringList{kFinished});
+    QCOMPARE(m_killed, QStringList({QStringLiteral("VtrMediaTool.exe"), QStringLiteral("VtrMediaTool64.exe")}));
+    QVERIFY(m_window->statusPanel(4).startsWith(QStringLiteral("状态：操作已终止")));
+    // The interrupted piece is not left half written.
+    QVERIFY(QDir(outDir()->text()).entryList(QDir::Files).isEmpty());
+    QVERIFY(!appState().stopFlag);
+    QVERIFY(!w<QPushButton>("CmdDo")->isHidden());
+    QVERIFY(clock.elapsed() < 20000);
+}
+
+void TestExecuteHandler::outputFolderIsTheSourceFolder()
+{
+    // a.mp4 would be cut into a_1.mp4, which is the next row's source.
+    const QString src = freshFolder(QStringLiteral("same"));
+    QVERIFY(QFile::copy(m_clip, src + QStringLiteral("/a.mp4")));
+    QVERIFY(QFile::copy(m_clip, src + QStringLiteral("/a_1.mp4")));
+    QVERIFY(QFile::link(src, m_dir.filePath(QStringLiteral("same_link"))));
+    addRow(src + QStringLiteral("/a.mp4"));
+    addRow(src + QStringLiteral("/a_1.mp4"));
+    const QByteArray before = [&] {
+        QFile f(src + QStringLiteral("/a_1.mp4"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    outDir()->setText(m_dir.filePath(QStringLiteral("same_link/")));
+    m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::No)};
+
+    click("CmdDo");
+
+    QCOMPARE(cell(0), QStringLiteral("分割中...失败"));
+    QVERIFY(grid()->item(0, 6)->toolTip().contains(QStringLiteral("相同")));
+    QVERIFY(cell(1).startsWith(QStringLiteral("Ok！3/3；")));
+    QFile after(src + QStringLiteral("/a_1.mp4"));
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+    QVERIFY(QFileInfo::exists(src + QStringLiteral("/a.mp4")));
+    QVERIFY(QFileInfo::exists(src + QStringLiteral("/a_1_3.mp4")));
+}
+
+void TestExecuteHandler::missingOutputFolder_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("does not exist") << QStringLiteral("/nonexistent_vtr_out") << QStringLiteral("输出目录不存在：/nonexistent_vtr_out");
+    QTest::newRow("empty") << QString() << QStringLiteral("输出目录未指定");
+}
+
+void TestExecuteHandler::missingOutputFolder()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    const QString src = freshFolder(QStringLiteral("src_nofolder"));
+    QVERIFY(QFile::copy(m_clip, src + QStringLiteral("/vtr_root_probe.mp4")));
+    addRow(src + QStringLiteral("/vtr_root_probe.mp4"));
+    outDir()->setText(folder);
+    m_script.answers = {QVariant::fromValue(Answer::Yes)};
+
+    click("CmdDo");
+
+    QCOMPARE(m_script.shownMessages.size(), 2);
+    QVERIFY2(m_script.shownMessages.last().startsWith(message), qPrintable(m_script.shownMessages.last()));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/vtr_root_probe_1.mp4")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/nonexistent_vtr_out")));
+    QCOMPARE(cell(0), QString());
+    QVERIFY(w<QComboBox>("CmbType")->isEnabled());
+}
+
+void TestExecuteHandler::gates()
+{
+    // No to the precise-cut hint: nothing else happens.
+    addRow(m_clip);
+    m_script.answers = {QVariant::fromValue(Answer::No)};
+    click("CmdDo");
+    QCOMPARE(m_script.shownMessages, QStringList{kPreciseHint});
+    QCOMPARE(cell(0), QString());
+
+    // Pairing window open: only a beep.
+    m_script = {};
+    m_script.answers = {QVariant::fromValue(Answer::Yes)};
+    appState().pairMode = true;
+    click("CmdDo");
+    QCOMPARE(m_script.beeps, 1);
+    QCOMPARE(m_script.shownMessages, QStringList{kPreciseHint});
+    appState().pairMode = false;
+
+    // A tool that cannot run: said so, and the run ends.
+    m_script = {};
+    m_script.answers = {QVariant::fromValue(Answer::Yes)};
+    const QString emptyInstall = freshFolder(QStringLiteral("no_install"));
+    const QString brokenWork = freshFolder(QStringLiteral("broken_work"));
+    QFile fake(brokenWork + QStringLiteral("/VtrMediaTool.exe"));
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/false\n");
+    fake.close();
+    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    appState().installDir = emptyInstall;
+    appState().workDir = brokenWork;
+    click("CmdDo");
+    QCOMPARE(m_script.shownMessages.size(), 2);
+    QVERIFY(m_script.shownMessages.last().startsWith(QStringLiteral("本机缺失资源文件【VtrMediaTool.exe】")));
+    QCOMPARE(cell(0), QString());
+    appState().installDir = test::appDir();
+    appState().workDir = m_work;
+
+    // Empty grid: the message, then the add-files button is pressed.
+    m_script = {};
+    m_script.answers = {QVariant::fromValue(Answer::Yes)};
+    grid()->setRowCount(0);
+    int adds = 0;
+    connect(w<QPushButton>("CmdAdd"), &QPushButton::clicked, this, [&] { ++adds; });
+    click("CmdDo");
+    QCOMPARE(m_script.shownMessages, QStringList({kPreciseHint, QStringLiteral("请先加载文件列表！")}));
+    QCOMPARE(adds, 1);
+    QVERIFY(!m_handler->running());
+}
+
+void TestExecuteHandler::stopButtonAsksFirst()
+{
+    m_script.answers = {QVariant::fromValue(Answer::No), QVariant::fromValue(Answer::Yes)};
+    w<QPushButton>("CmdStop")->setVisible(true);
+    click("CmdStop");
+    QVERIFY(!appState().stopFlag);
+    click("CmdStop");
+    QVERIFY(appState().stopFlag);
+    QVERIFY(w<QPushButton>("CmdStop")->isHidden());
+    QCOMPARE(m_script.shownMessages, QStringList({QStringLiteral("终止操作？"), QStringLiteral("终止操作？")}));
+    appState().stopFlag = false;
+}
+
+void TestExecuteHandler::specialMergeHandsOff()
+{
+    addRow(m_clip);
+    addRow(m_clip);
+    int runs = 0;
+    ExecuteHandler::specialMergeRun() = [&] { ++runs; };
+    appState().specialMergeMode = true;
+    m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::No)};
+    click("CmdDo");
+    QCOMPARE(runs, 1);
+    QCOMPARE(m_script.shownMessages, QStringList({kPreciseHint, kFinished}));
+    QVERIFY(QDir(outDir()->text()).entryList(QDir::Files).isEmpty());
+
+    // Without a special-merge window nothing runs, and the run still ends properly.
+    ExecuteHandler::specialMergeRun() = {};
+    m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::No)};
+    click("CmdDo");
+    QVERIFY(w<QComboBox>("CmbType")->isEnabled());
+}
+
+QTEST_MAIN(TestExecuteHandler)
+#include "test_execute_handler.moc"
