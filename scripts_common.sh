@@ -2,9 +2,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-tools-dev
-          qt6-tools-dev-tools libgl1-mesa-dev libglib2.0-dev libmediainfo-dev mediainfo ffmpeg fonts-noto-cjk
-          xvfb xauth)
+PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
+          libglib2.0-dev libmediainfo-dev mediainfo ffmpeg fonts-noto-cjk xvfb xauth)
 
 vtr_install() {
     local missing=()
