@@ -5,7 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QStorageInfo>
+
+#include <sys/statvfs.h>
 
 namespace vtr::platform {
 
@@ -77,10 +78,12 @@ QString bestTempFolder()
             continue;
         if (!QFileInfo(folder).isWritable())
             continue;
-        QStorageInfo storage(folder);
-        if (!storage.isValid() || !storage.isReady())
+        // statvfs answers for any folder, also where the mount table is not
+        // visible (containers, chroots), which QStorageInfo relies on.
+        struct statvfs fs {};
+        if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
             continue;
-        const qint64 free = storage.bytesAvailable();
+        const qint64 free = static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);
         if (free > bestFree) { // the first one wins on a tie
             bestFree = free;
             best = QDir(folder).absolutePath();

@@ -203,8 +203,8 @@ void TestAccelTest::fakeToolOutcomes_data()
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<int>("best");
 
-    QTest::newRow("both work, Intel faster") << "ok" << 0 << 400 << QStringList{kIntel, kNvidia} << 0;
-    QTest::newRow("both work, NVIDIA faster") << "ok" << 400 << 0 << QStringList{kIntel, kNvidia} << 1;
+    QTest::newRow("both work, Intel faster") << "ok" << 0 << 1500 << QStringList{kIntel, kNvidia} << 0;
+    QTest::newRow("both work, NVIDIA faster") << "ok" << 1500 << 0 << QStringList{kIntel, kNvidia} << 1;
     QTest::newRow("Intel only") << "intel" << 0 << 0 << QStringList{kIntel} << 0;
     QTest::newRow("NVIDIA only") << "nvidia" << 0 << 0 << QStringList{kNvidia} << 0;
     QTest::newRow("exit 0, empty output") << "empty" << 0 << 0 << QStringList() << 0;
