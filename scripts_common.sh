@@ -18,7 +18,10 @@ vtr_install() {
     fi
 }
 
+# vtr_build [target...]: the whole tree, or only the named targets.
 vtr_build() {
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build build -j"$(nproc)"
+    local targets=()
+    for t in "$@"; do targets+=(--target "$t"); done
+    cmake --build build -j"$(nproc)" "${targets[@]}"
 }
