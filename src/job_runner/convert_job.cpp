@@ -1,5 +1,6 @@
 #include "job_runner/convert_job.h"
 
+#include "job_runner/output_guard.h"
 #include "shared/numbers.h"
 
 #include <cmath>
@@ -143,20 +144,18 @@ StepPlan convertSteps(const ConvertOptions &options, const ConvertRow &row)
         return plan;
     }
 
-    ToolStep step;
-    step.outputPath = convertOutputPath(options, row);
+    JobStep step;
+    const QString out = convertOutputPath(options, row);
     // A portrait or square row keeps the command of its mode; only a
     // landscape row is padded into the portrait frame.
-    step.command = convertNeedsBitrate(options, row) ? portraitCommand(options, row, step.outputPath)
-                                                     : modeCommand(options, row, step.outputPath);
+    step.commands = {convertNeedsBitrate(options, row) ? portraitCommand(options, row, out)
+                                                       : modeCommand(options, row, out)};
     step.stage = kConvertStage;
     step.doneText = kConvertDone;
-    if (options.extractSubtitle) {
+    if (options.extractSubtitle)
         step.sizeUnit = SizeUnit::Kb;
-        step.noOutputText = kConvertNoSubtitle;
-    }
     if (options.keepSourceDate)
-        step.postActions.append({PostAction::Kind::CopyFileDate, row.inputPath, step.outputPath});
+        step.postActions.append({PostAction::Kind::CopyFileDate, row.inputPath, out});
     plan.steps.append(step);
     return plan;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "job_runner/tool_step.h"
+#include "job_runner/job_step.h"
 
 #include <QDateTime>
 #include <QString>
@@ -38,10 +38,11 @@ struct ConvertRow {
     int videoBitrate = 0;      // kb/s; only landscape rows of a portrait conversion use it
 };
 
-// Status texts of the conversion.
+// Status texts of the conversion. A subtitle extraction from a source without
+// a subtitle stream ends as done with kConvertNoSubtitle and no size.
 inline const QString kConvertStage = QStringLiteral("转换/压缩/提取中...");
 inline const QString kConvertDone = QStringLiteral("转换/压缩/提取OK！");
-inline const QString kConvertNoSubtitle = QStringLiteral("转换/压缩/提取OK！无字幕；");
+inline const QString kConvertNoSubtitle = QStringLiteral("转换/压缩/提取OK！无字幕");
 
 // True when the row is turned from landscape into portrait: the runner then
 // probes the input's video bit rate into ConvertRow::videoBitrate.
