@@ -513,18 +513,8 @@ void TestConvertJob::dateNameAndDateKeep()
 void TestConvertJob::hostileNames_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("spaces") << "a b  c";
-    QTest::newRow("quotes") << R"(it's "quoted")";
-    QTest::newRow("percent") << "100%d %s";
-    QTest::newRow("colon") << "a:b";
-    QTest::newRow("comma") << "a,b";
-    QTest::newRow("brackets") << "[x] [y]";
-    QTest::newRow("semicolon") << "a;b";
-    QTest::newRow("dollar") << "$HOME $(id)";
-    QTest::newRow("leading hyphen") << "-y";
-    QTest::newRow("chinese") << "中文 视频";
-    QTest::newRow("backslash") << R"(a\b)";
-    QTest::newRow("injection") << R"(x" -y "evil)";
+    for (const QString &name : test::hostileFileNames())
+        QTest::newRow(qPrintable(name)) << name;
 }
 
 void TestConvertJob::hostileNames()

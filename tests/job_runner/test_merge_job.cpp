@@ -335,18 +335,9 @@ void TestMergeJob::normalisedMerge()
 void TestMergeJob::hostileNames_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("spaces") << "a b  c";
-    QTest::newRow("quotes") << R"(it's "quoted")";
-    QTest::newRow("quote at the end") << "end'";
-    QTest::newRow("percent") << "100%d %s";
-    QTest::newRow("colon") << "a:b";
-    QTest::newRow("comma") << "a,b";
-    QTest::newRow("brackets") << "[x] [y]";
-    QTest::newRow("semicolon") << "a;b";
-    QTest::newRow("dollar") << "$HOME $(id)";
-    QTest::newRow("leading hyphen") << "-y";
-    QTest::newRow("chinese") << "中文 视频";
-    QTest::newRow("backslash") << R"(a\b)";
+    for (const QString &name : test::hostileFileNames())
+        QTest::newRow(qPrintable(name)) << name;
+    // Merge only: a name that would end its list line and start another.
     QTest::newRow("list injection") << "x'\r\nfile 'evil";
 }
 
