@@ -1,7 +1,9 @@
 #include "job_runner/merge_job.h"
 
+#include "job_runner/job_runner.h"
 #include "job_runner/option_args.h"
 #include "job_runner/output_guard.h"
+#include "shared/media_probe.h"
 #include "shared/numbers.h"
 
 #include <QSaveFile>
@@ -196,6 +198,57 @@ StepPlan normalisedJoinSteps(const MergeOptions &options, const QStringList &int
     const QString out = mergeOutputPath(options, lastExtension, keep);
     plan.steps.append(concatStep(kJoinTemplate, options, intermediates, out));
     return plan;
+}
+
+namespace {
+
+// Runs the plan's one step and gives the row's status under its texts.
+RowStatus runPlan(JobRunner &runner, const StepPlan &plan, const QString &stage, const QString &doneText,
+                  QString *output = nullptr)
+{
+    if (!plan.ok())
+        return runner.rowStatus(RowState::Failed, stage, doneText, {}, plan.error);
+    const JobStep &step = plan.steps.first();
+    const StepOutcome outcome = runner.runStep(step);
+    const RowState state = rowStateFrom(outcome);
+    if (output && state == RowState::Ok)
+        *output = mainOutput(step);
+    return runner.rowStatus(state, step.stage, step.doneText, outcome.progress, outcome.detail);
+}
+
+} // namespace
+
+RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, const MergeOptions &options)
+{
+    QList<MergeInput> inputs;
+    for (const MediaRow &row : rows) {
+        // The concat reader skips a file it cannot open and still ends well,
+        // which would give a shorter output that looks complete.
+        const QString path = row.inputPath();
+        if (!IsMediaFile(path))
+            return runner.rowStatus(RowState::Failed, kMergeStage, kMergeDone, {},
+                                    QStringLiteral("无法读取的视频，不能合并：") + path);
+        inputs.append({path, row.extension});
+    }
+    return runPlan(runner, streamCopyMergeSteps(options, inputs), kMergeStage, kMergeDone);
+}
+
+RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber, const MergeOptions &options,
+                          QStringList *made)
+{
+    QString output;
+    const RowStatus status = runPlan(runner, normaliseSteps(options, row.inputPath(), rowNumber, runner.protectedInputs()),
+                                     kNormaliseStage, kNormaliseDone, &output);
+    if (made && !output.isEmpty())
+        made->append(output);
+    return status;
+}
+
+RowStatus runNormalisedJoin(JobRunner &runner, const QStringList &made, const QString &lastExtension,
+                            const MergeOptions &options)
+{
+    return runPlan(runner, normalisedJoinSteps(options, made, lastExtension, runner.protectedInputs()), kMergeStage,
+                   kMergeDone);
 }
 
 } // namespace vtr

@@ -11,6 +11,8 @@
 
 namespace vtr {
 
+class JobRunner;
+
 // Picture size to which the merge normalises videos of different sources.
 struct MergeSize {
     int width = 1920;
@@ -71,5 +73,19 @@ StepPlan normaliseSteps(const MergeOptions &options, const QString &inputPath, i
 // (pass only those whose run went well).
 StepPlan normalisedJoinSteps(const MergeOptions &options, const QStringList &intermediates,
                              const QString &lastExtension, const QStringList &protectedPaths = {});
+
+// Same-source mode: every row joined by stream copy in one run; the status
+// belongs to the last row.
+RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, const MergeOptions &options);
+
+// Normalised mode, one row (rowNumber counts from 1): its intermediate, whose
+// path is added to *made when the run went well.
+RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber, const MergeOptions &options,
+                          QStringList *made);
+
+// Normalised mode, the final join of the intermediates that were made. Its
+// status is that of the join (shown on the last row).
+RowStatus runNormalisedJoin(JobRunner &runner, const QStringList &made, const QString &lastExtension,
+                            const MergeOptions &options);
 
 } // namespace vtr

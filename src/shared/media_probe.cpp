@@ -163,13 +163,28 @@ int GetAudioSampleRate(const QString &path)
     return rate >= 1 && rate < 1e7 ? static_cast<int>(rate) : 0;
 }
 
+namespace {
+
+bool hasMediaStreams(const MediaInfoFile &file)
+{
+    return file.isOpen() && file.streamCount(MediaInfo_Stream_Video) + file.streamCount(MediaInfo_Stream_Audio) > 0;
+}
+
+} // namespace
+
+bool IsMediaFile(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    return hasMediaStreams(MediaInfoFile(path));
+}
+
 std::optional<int> GetSubtitleStreamCount(const QString &path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return std::nullopt;
     const MediaInfoFile file(path);
-    if (!file.isOpen()
-        || file.streamCount(MediaInfo_Stream_Video) + file.streamCount(MediaInfo_Stream_Audio) < 1)
+    if (!hasMediaStreams(file))
         return std::nullopt;
     return file.streamCount(MediaInfo_Stream_Text);
 }

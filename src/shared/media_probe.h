@@ -29,6 +29,9 @@ std::optional<int> GetVideoBitrate(const QString &path);
 // audio, no rate in the report).
 int GetAudioSampleRate(const QString &path);
 
+// True when the probe finds a video or an audio stream in the file.
+bool IsMediaFile(const QString &path);
+
 // Number of subtitle (text) streams. No value when the file is no media file
 // the probe can read (no video or audio stream either).
 std::optional<int> GetSubtitleStreamCount(const QString &path);

@@ -17,7 +17,6 @@ using namespace vtr;
 namespace {
 
 const QString kCompress = QStringLiteral("   -c:v libx264 -profile:v high -preset fast -crf:v   22 ");
-const QString kPitch1 = QStringLiteral(" -af asetrate=44100*0.9,aresample=44100,atempo=1.1 ");
 
 ConvertRow rowFor(const QString &inputPath, const QString &width = QStringLiteral("64"),
                   const QString &height = QStringLiteral("48"))
@@ -158,7 +157,7 @@ void TestConvertJob::commandText_data()
         << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy    -c:v libx264 -profile:v high -preset fast -crf:v   22  "/out/clip.mp4")";
 
     o = optionsFor("/out");
-    o.pitchFilter = kPitch1;
+    o.pitchLevel = 1;
     QTest::newRow("pitch")
         << o << row
         << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0  -af asetrate=44100*0.9,aresample=44100,atempo=1.1   "/out/clip.mp4")";
@@ -167,8 +166,17 @@ void TestConvertJob::commandText_data()
         << o << row
         << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0  -af asetrate=44100*0.9,aresample=44100,atempo=1.1     -c:v libx264 -profile:v high -preset fast -crf:v   22  "/out/clip.mp4")";
 
+    // The filter is built for the source's own sample rate.
+    ConvertRow rate48k = row;
+    rate48k.audioSampleRate = 48000;
+    o.compressArgs.clear();
+    o.pitchLevel = 5;
+    QTest::newRow("pitch at 48 kHz")
+        << o << rate48k
+        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0  -af asetrate=48000*0.5,aresample=48000,atempo=2.0   "/out/clip.mp4")";
+
     o = optionsFor("/out");
-    o.pitchFilter = " ";
+    o.pitchLevel = 0;
     QTest::newRow("pitch off") << o << row << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
 
     o = optionsFor("/out", "*.avi");
@@ -226,7 +234,7 @@ void TestConvertJob::argumentsKeepPathsWhole()
     const QString out = outFolder + "/" + row.name + ".mkv";
     QCOMPARE(args, (QStringList{"-i", in, "-y", "-q:v", "0", "-q:a", "0", "-acodec", "copy", out}));
 
-    o.pitchFilter = kPitch1;
+    o.pitchLevel = 1;
     o.compressArgs = kCompress;
     args = convertSteps(o, row).steps.first().commands.first().arguments();
     QCOMPARE(args, (QStringList{"-i", in, "-y", "-q:v", "0", "-q:a", "0", "-af",
@@ -310,6 +318,18 @@ void TestConvertJob::steps()
     QVERIFY(!convertNeedsBitrate(o, rowFor("/m/clip.mp4", "48", "64")));
     QVERIFY(!convertNeedsBitrate(o, rowFor("/m/clip.mp4", "48", "48")));
 
+    QVERIFY(!convertNeedsSampleRate(o));
+    ConvertOptions pitched = optionsFor("/out");
+    pitched.pitchLevel = 2;
+    QVERIFY(convertNeedsSampleRate(pitched));
+
+    // Nothing to name the output with: refused before anything runs.
+    ConvertOptions untyped = optionsFor("/out", QString());
+    QVERIFY(!convertSteps(untyped, row).ok());
+    untyped.outType = QStringLiteral("*./../x");
+    QVERIFY(!convertSteps(untyped, row).ok());
+    untyped.compressOnly = true;
+    QVERIFY(convertSteps(untyped, row).ok());
     o.outputFolder.clear();
     QVERIFY(!convertSteps(o, row).ok());
 }
@@ -317,23 +337,23 @@ void TestConvertJob::steps()
 void TestConvertJob::conversion_data()
 {
     QTest::addColumn<QString>("outType");
-    QTest::addColumn<QString>("pitch");
+    QTest::addColumn<int>("pitch");
     QTest::addColumn<QString>("format");
 
-    QTest::newRow("mkv") << "*.mkv" << "" << "Matroska";
-    QTest::newRow("avi") << "*.avi" << "" << "AVI";
-    QTest::newRow("mp4 with pitch change") << "*.mp4" << kPitch1 << "MPEG-4";
+    QTest::newRow("mkv") << "*.mkv" << 0 << "Matroska";
+    QTest::newRow("avi") << "*.avi" << 0 << "AVI";
+    QTest::newRow("mp4 with pitch change") << "*.mp4" << 1 << "MPEG-4";
 }
 
 void TestConvertJob::conversion()
 {
     QFETCH(QString, outType);
-    QFETCH(QString, pitch);
+    QFETCH(int, pitch);
     QFETCH(QString, format);
     const QString out = m_dir.filePath(QStringLiteral("conv_%1").arg(QTest::currentDataTag()));
     QVERIFY(QDir().mkpath(out));
     ConvertOptions o = optionsFor(out, outType);
-    o.pitchFilter = pitch;
+    o.pitchLevel = pitch;
     const JobStep step = convertSteps(o, rowFor(m_clip)).steps.first();
     const StepOutcome run = test::runJobStep(step, m_work);
     QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));

@@ -148,6 +148,9 @@ private Q_SLOTS:
         junk.write(QByteArray(4096, '\x17'));
         junk.close();
         QCOMPARE(GetSubtitleStreamCount(junk.fileName()), std::optional<int>());
+        QVERIFY(!IsMediaFile(junk.fileName()));
+        QVERIFY(IsMediaFile(m_audio));
+        QVERIFY(IsMediaFile(m_short));
         QCOMPARE(GetSubtitleStreamCount(m_dir.filePath(QStringLiteral("missing.mp4"))), std::optional<int>());
     }
 
