@@ -8,6 +8,7 @@
 #include "main_window/execute_handler.h"
 #include "main_window/fvantorclip.h"
 #include "main_window/option_pages.h"
+#include "platform/file_times.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
 #include "test_support.h"
@@ -285,6 +286,8 @@ void TestExecuteJobs::conversion_data()
     QTest::newRow("subtitle extraction") << "subtitle" << "subbed.srt" << "" << 0 << 0;
     QTest::newRow("landscape to portrait") << "portrait" << "clip.mp4" << "MPEG-4" << 720 << 960;
     QTest::newRow("pitch at the source's rate") << "pitch" << "clip48k.mkv" << "Matroska" << 64 << 48;
+    QTest::newRow("named after the source's date") << "datename" << "20210726143005.mp4" << "MPEG-4" << 64 << 48;
+    QTest::newRow("source's date kept") << "datekeep" << "clip.mp4" << "MPEG-4" << 64 << 48;
 }
 
 void TestExecuteJobs::conversion()
@@ -298,8 +301,11 @@ void TestExecuteJobs::conversion()
     const QString good = mode == u"subtitle" ? copyInto(m_subbed, src, QStringLiteral("subbed.mkv"))
                        : mode == u"pitch"    ? copyInto(m_clip48k, src, QStringLiteral("clip48k.mkv"))
                                              : copyInto(m_clip, src, QStringLiteral("clip.mp4"));
+    const QDateTime sourceDate(QDate(2021, 7, 26), QTime(14, 30, 5));
+    QVERIFY(platform::setFileTimes(good, sourceDate));
     addRow(good);
-    addRow(corruptFile(src, QStringLiteral("broken.mp4")), 64, 48, 2);
+    if (!mode.startsWith(QLatin1String("date"))) // a corrupt row would take the same date name
+        addRow(corruptFile(src, QStringLiteral("broken.mp4")), 64, 48, 2);
 
     chooseType(Convert);
     auto *outType = w<QComboBox>(QStringLiteral("CmbOutType"));
@@ -322,6 +328,10 @@ void TestExecuteJobs::conversion()
     } else if (mode == u"pitch") {
         tick(QStringLiteral("ChTone"));
         w<QComboBox>(QStringLiteral("CmbTone"))->setCurrentIndex(1);
+    } else if (mode == u"datename") {
+        tick(QStringLiteral("ChDateMod"));
+    } else if (mode == u"datekeep") {
+        tick(QStringLiteral("ChModDate"));
     }
 
     execute();
@@ -331,6 +341,12 @@ void TestExecuteJobs::conversion()
                  .match(cell(0))
                  .hasMatch(),
              qPrintable(cell(0) + u' ' + tip(0)));
+    if (mode.startsWith(QLatin1String("date"))) {
+        QCOMPARE(test::folderEntries(outDir()), QStringList{output});
+        QCOMPARE(QFileInfo(out).lastModified() == sourceDate, mode == u"datekeep");
+        QVERIFY(near(test::mediaFacts(out).duration, 2.0));
+        return;
+    }
     QCOMPARE(cell(1), QStringLiteral("转换/压缩/提取中...失败"));
     QVERIFY(!tip(1).isEmpty());
     if (mode == u"subtitle") {
