@@ -16,7 +16,6 @@ namespace vtr {
 
 namespace {
 
-const QString kPictureStage = QStringLiteral("转换中...");
 const QString kPicturesDone = QStringLiteral("Ok！");
 
 bool usableRun(const StepOutcome &outcome) { return !outcome.stopped && outcome.refusal.isEmpty(); }
@@ -36,8 +35,9 @@ RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOpti
     p.name = row.name;
     p.outputDir = o.outputDir;
     const PicturePlan plan = buildPicturePlan(p);
+    const QString stage = o.perSecond ? QStringLiteral("截图中...") : QStringLiteral("转换中...");
     if (!plan.ok())
-        return runner.rowStatus(RowState::Failed, kPictureStage, kPicturesDone, {}, plan.error);
+        return runner.rowStatus(RowState::Failed, stage, kPicturesDone, {}, plan.error);
 
     // The numbered pictures of the folder are written without a name check:
     // a source of the run must not live there.
@@ -45,11 +45,11 @@ RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOpti
     if (std::any_of(sources.begin(), sources.end(), [&plan](const QString &source) {
             return isSameFile(QFileInfo(source).absolutePath(), plan.folder);
         }))
-        return runner.rowStatus(RowState::Failed, kPictureStage, kPicturesDone, {},
+        return runner.rowStatus(RowState::Failed, stage, kPicturesDone, {},
                                 QStringLiteral("图片目录中有源文件，已跳过：") + plan.folder);
     QString error;
     if (!preparePictureFolder(plan.folder, &error))
-        return runner.rowStatus(RowState::Failed, kPictureStage, kPicturesDone, {}, error);
+        return runner.rowStatus(RowState::Failed, stage, kPicturesDone, {}, error);
 
     if (plan.perSecond) {
         const JobStep &step = plan.steps.first();
@@ -78,7 +78,7 @@ RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOpti
         }
         return statusOf(runner, step, outcome);
     }
-    return runner.rowStatus(RowState::Ok, kPictureStage, kPicturesDone,
+    return runner.rowStatus(RowState::Ok, stage, kPicturesDone,
                             QString::number(taken) + u'/' + plan.framesText);
 }
 

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void headAndTailTrim();
     void pictures_data();
     void pictures();
+    void pictureFolderHoldingASource();
     void middleCut();
     void middleCutWithoutWorkingAccelerator();
     void hostileNames_data();
@@ -619,6 +620,28 @@ void TestExecuteJobs::pictures()
         QCOMPARE(cell(1), QStringLiteral("转换中...失败"));
     }
     QCOMPARE(m_handler->failedRows(), 1);
+}
+
+void TestExecuteJobs::pictureFolderHoldingASource()
+{
+    // The pictures of "clip" go to <out>/clip, where the row's own source
+    // lies: the numbered pictures could meet a source there, so the row is
+    // refused and the folder left as it is.
+    const QString out = freshFolder(QStringLiteral("pic_out"));
+    const QString folder = out + QStringLiteral("/clip");
+    QVERIFY(QDir().mkpath(folder));
+    const QString source = copyInto(m_clip, folder, QStringLiteral("clip.mp4"));
+    addRow(source);
+    setOutDir(out);
+    chooseType(CropTrim);
+    tick(QStringLiteral("ChFrame"));
+    setText(QStringLiteral("TFrames"), QStringLiteral("2"));
+
+    execute(true);
+
+    QCOMPARE(cell(0), QStringLiteral("截图中...失败"));
+    QVERIFY2(tip(0).contains(QStringLiteral("源文件")), qPrintable(tip(0)));
+    QCOMPARE(test::folderEntries(folder), QStringList{QStringLiteral("clip.mp4")});
 }
 
 void TestExecuteJobs::middleCut()
