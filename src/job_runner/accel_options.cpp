@@ -23,11 +23,16 @@ AccelOptions accelOptions(Accelerator accelerator)
     return {QStringLiteral(" -c:v h264_cuvid   -noautorotate "), QStringLiteral(" -c:v h264_nvenc ")};
 }
 
-AccelOptions accelOptionsForEntry(const QString &caption, int position)
+Accelerator acceleratorForEntry(const QString &caption, int position)
 {
     if (const std::optional<Accelerator> a = acceleratorFromCaption(caption))
-        return accelOptions(*a);
-    return accelOptions(position == 0 ? Accelerator::Intel : Accelerator::Nvidia);
+        return *a;
+    return position == 0 ? Accelerator::Intel : Accelerator::Nvidia;
+}
+
+AccelOptions accelOptionsForEntry(const QString &caption, int position)
+{
+    return accelOptions(acceleratorForEntry(caption, position));
 }
 
 bool acceleratorWorks(int exitCode, bool started, qint64 outputSize)

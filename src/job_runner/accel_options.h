@@ -29,6 +29,9 @@ AccelOptions accelOptions(Accelerator accelerator);
 // options. Only an entry that names no accelerator (an empty list) falls back
 // to the position: 0 Intel, anything else NVIDIA.
 AccelOptions accelOptionsForEntry(const QString &caption, int position);
+// The accelerator of that entry, by the same rule (for jobs whose commands
+// differ by accelerator beyond the option texts).
+Accelerator acceleratorForEntry(const QString &caption, int position);
 
 // A test encode counts as working only when it started, ended with exit
 // status 0 and left a non-empty output file.

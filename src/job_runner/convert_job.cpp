@@ -1,6 +1,12 @@
 #include "job_runner/convert_job.h"
 
+#include "job_runner/job_runner.h"
+#include "job_runner/option_args.h"
+#include "job_runner/output_guard.h"
+#include "shared/media_probe.h"
 #include "shared/numbers.h"
+
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -70,14 +76,15 @@ ToolCommand modeCommand(const ConvertOptions &o, const ConvertRow &row, const QS
             .output(QStringLiteral("out"), out);
     }
     const QString quality = isWholeNumberText(o.quality.trimmed()) ? o.quality.trimmed() : QStringLiteral("0");
-    const bool pitch = !o.pitchFilter.trimmed().isEmpty();
-    ToolCommand command(pitch ? kPitchTemplate : kConvertTemplate);
+    const QString pitch = pitchFilterArg(o.pitchLevel, row.audioSampleRate);
+    const bool pitched = !pitch.trimmed().isEmpty();
+    ToolCommand command(pitched ? kPitchTemplate : kConvertTemplate);
     command.input(QStringLiteral("in"), row.inputPath)
         .value(QStringLiteral("q"), quality)
         .options(QStringLiteral("compress"), o.compressArgs)
         .output(QStringLiteral("out"), out);
-    if (pitch)
-        command.options(QStringLiteral("pitch"), o.pitchFilter);
+    if (pitched)
+        command.options(QStringLiteral("pitch"), pitch);
     return command;
 }
 
@@ -99,6 +106,12 @@ ToolCommand portraitCommand(const ConvertOptions &o, const ConvertRow &row, cons
 bool convertNeedsBitrate(const ConvertOptions &options, const ConvertRow &row)
 {
     return options.landscapeToPortrait && isLandscape(row);
+}
+
+bool convertNeedsSampleRate(const ConvertOptions &options)
+{
+    return !options.extractAudio && !options.extractSubtitle
+        && !pitchFilterArg(options.pitchLevel, 0).trimmed().isEmpty();
 }
 
 QString convertOutputName(const ConvertOptions &options, const ConvertRow &row)
@@ -142,23 +155,64 @@ StepPlan convertSteps(const ConvertOptions &options, const ConvertRow &row)
         plan.error = QStringLiteral("输入文件未指定！");
         return plan;
     }
+    const bool ownExtension = options.extractAudio || options.extractSubtitle || options.compressOnly;
+    const auto unusable = [](const QString &extension) {
+        return extension.isEmpty() || extension.contains(u'/') || extension.contains(u'.');
+    };
+    if (!ownExtension && (!options.outType.startsWith(QStringLiteral("*.")) || unusable(options.outType.mid(2)))) {
+        plan.error = QStringLiteral("输出类型未选择！");
+        return plan;
+    }
+    if (options.extractSubtitle && !options.extractAudio && unusable(options.subtitleType)) {
+        plan.error = QStringLiteral("字幕类型未选择！");
+        return plan;
+    }
 
-    ToolStep step;
-    step.outputPath = convertOutputPath(options, row);
+    JobStep step;
+    const QString out = convertOutputPath(options, row);
     // A portrait or square row keeps the command of its mode; only a
     // landscape row is padded into the portrait frame.
-    step.command = convertNeedsBitrate(options, row) ? portraitCommand(options, row, step.outputPath)
-                                                     : modeCommand(options, row, step.outputPath);
+    step.commands = {convertNeedsBitrate(options, row) ? portraitCommand(options, row, out)
+                                                       : modeCommand(options, row, out)};
     step.stage = kConvertStage;
     step.doneText = kConvertDone;
-    if (options.extractSubtitle) {
+    if (options.extractSubtitle)
         step.sizeUnit = SizeUnit::Kb;
-        step.noOutputText = kConvertNoSubtitle;
-    }
     if (options.keepSourceDate)
-        step.postActions.append({PostAction::Kind::CopyFileDate, row.inputPath, step.outputPath});
+        step.postActions.append({PostAction::Kind::CopyFileDate, row.inputPath, out});
     plan.steps.append(step);
     return plan;
+}
+
+RowStatus runConvertRow(JobRunner &runner, const MediaRow &mediaRow, const ConvertOptions &options)
+{
+    ConvertOptions o = options;
+    o.protectedPaths += runner.protectedInputs();
+    ConvertRow row;
+    row.inputPath = mediaRow.inputPath();
+    row.name = mediaRow.name;
+    row.extension = mediaRow.extension;
+    row.widthText = QString::number(mediaRow.width);
+    row.heightText = QString::number(mediaRow.height);
+    if (o.nameAfterSourceDate)
+        row.sourceModified = QFileInfo(row.inputPath).lastModified();
+    if (convertNeedsBitrate(o, row))
+        row.videoBitrate = GetVideoBitrate(row.inputPath).value_or(0);
+    if (convertNeedsSampleRate(o))
+        row.audioSampleRate = GetAudioSampleRate(row.inputPath);
+
+    const StepPlan plan = convertSteps(o, row);
+    if (!plan.ok())
+        return runner.rowStatus(RowState::Failed, kConvertStage, kConvertDone, {}, plan.error);
+    const JobStep &step = plan.steps.first();
+    const StepOutcome outcome = runner.runStep(step);
+    const RowState state = rowStateFrom(outcome);
+    // The tool refuses to extract from a source without subtitles; that row
+    // is done, it just has nothing to give.
+    if (state == RowState::Failed && o.extractSubtitle && outcome.started && !convertNeedsBitrate(o, row)
+        && GetSubtitleStreamCount(row.inputPath) == 0)
+        return runner.rowStatus(RowState::Ok, kConvertStage, kConvertNoSubtitle, {});
+    return runner.rowStatus(state, step.stage, step.doneText, outcome.progress, outcome.detail);
 }
 
 } // namespace vtr

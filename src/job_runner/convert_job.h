@@ -1,12 +1,15 @@
 #pragma once
 
-#include "job_runner/tool_step.h"
+#include "job_runner/job_step.h"
+#include "job_runner/media_row.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 namespace vtr {
+
+class JobRunner;
 
 // What the conversion job reads from the main window, filled once per run.
 struct ConvertOptions {
@@ -15,7 +18,7 @@ struct ConvertOptions {
     bool compressOnly = false;          // ChCompOnly: keep the source's own extension
     QString quality = QStringLiteral("0"); // TQ text: the video quality value
     QString compressArgs;               // CompressArgs: encoder options, empty when ChComp is off
-    QString pitchFilter;                // PitchFilterArg: " " or empty when pitch is off
+    int pitchLevel = 0;                 // CmbTone entry with ChTone ticked; 0 keeps the pitch
     bool extractAudio = false;          // ChAudio: the sound as MP3
     bool extractSubtitle = false;       // ChSubTitle: the subtitle stream
     QString subtitleType = QStringLiteral("srt"); // CmbSub text: "ass", "srt" or "txt"
@@ -36,16 +39,22 @@ struct ConvertRow {
     QString heightText;        // column 4
     QDateTime sourceModified;  // the source's modification time; invalid when unknown
     int videoBitrate = 0;      // kb/s; only landscape rows of a portrait conversion use it
+    int audioSampleRate = 0;   // Hz, 0 when unknown; the pitch filter is built for it
 };
 
-// Status texts of the conversion.
+// Status texts of the conversion. A subtitle extraction from a source without
+// a subtitle stream ends as done with kConvertNoSubtitle and no size.
 inline const QString kConvertStage = QStringLiteral("转换/压缩/提取中...");
 inline const QString kConvertDone = QStringLiteral("转换/压缩/提取OK！");
-inline const QString kConvertNoSubtitle = QStringLiteral("转换/压缩/提取OK！无字幕；");
+inline const QString kConvertNoSubtitle = QStringLiteral("转换/压缩/提取OK！无字幕");
 
 // True when the row is turned from landscape into portrait: the runner then
 // probes the input's video bit rate into ConvertRow::videoBitrate.
 bool convertNeedsBitrate(const ConvertOptions &options, const ConvertRow &row);
+
+// True when the row's command carries the pitch filter: the runner then
+// probes the input's sample rate into ConvertRow::audioSampleRate.
+bool convertNeedsSampleRate(const ConvertOptions &options);
 
 // Name of the output file: name + extension by the first ticked mode.
 QString convertOutputName(const ConvertOptions &options, const ConvertRow &row);
@@ -60,5 +69,11 @@ QString convertOutputPath(const ConvertOptions &options, const ConvertRow &row);
 
 // The one tool run of a row.
 StepPlan convertSteps(const ConvertOptions &options, const ConvertRow &row);
+
+// Converts one grid row: probes what the command needs (modification time,
+// bit rate, sample rate), runs the step and returns the row's status. A
+// subtitle extraction from a source without subtitles ends as done with
+// kConvertNoSubtitle.
+RowStatus runConvertRow(JobRunner &runner, const MediaRow &row, const ConvertOptions &options);
 
 } // namespace vtr

@@ -1,6 +1,8 @@
 #include "job_runner/job_runner.h"
 
+#include "job_runner/merge_job.h"
 #include "job_runner/output_guard.h"
+#include "shared/system_services.h"
 #include "shared/tool_runner.h"
 
 #include <QDir>
@@ -47,26 +49,55 @@ RowStatus JobRunner::rowStatus(RowState state, const QString &stage, const QStri
     return {state, stage, doneText, progress, elapsed().file(), detail};
 }
 
-void JobRunner::report(const JobStep &step, const QString &stage)
+QString JobRunner::progressOf(const JobStep &step)
+{
+    if (!step.progressText.isEmpty())
+        return step.progressText;
+    if (step.progressOf)
+        return step.progressOf();
+    QStringList paths = step.sizePaths;
+    if (paths.isEmpty())
+        paths = {mainOutput(step)};
+    qint64 bytes = 0;
+    bool any = false;
+    for (const QString &path : paths) {
+        const QFileInfo info(resolve(path));
+        if (info.isFile()) {
+            bytes += info.size();
+            any = true;
+        }
+    }
+    // While nothing is there yet the size keeps its last value.
+    if (any)
+        m_lastSize = sizeText(bytes, step.sizeUnit);
+    return m_lastSize;
+}
+
+void JobRunner::report(const JobStep &step)
 {
     const ElapsedTimes t = elapsed();
     m_lastTotal = t.total();
-    QString progress = step.progressText;
-    if (progress.isEmpty()) {
-        const QStringList outs = step.commands.isEmpty() ? QStringList() : step.commands.last().outputs();
-        if (!outs.isEmpty()) {
-            const QFileInfo info(resolve(outs.first()));
-            if (info.exists())
-                m_lastSize = sizeText(info.size(), step.sizeUnit);
-        }
-        progress = m_lastSize;
-    }
+    const QString progress = progressOf(step);
     if (m_progress)
-        m_progress(statusCellText({RowState::Running, stage, {}, progress, t.file(), {}}),
-                   statusPanelText(stage, progress, t.total()));
+        m_progress(statusCellText({RowState::Running, step.stage, {}, progress, t.file(), {}}),
+                   statusPanelText(step.stage, progress, t.total()));
 }
 
-StepOutcome JobRunner::runStep(const JobStep &step, const QString &stage)
+QString JobRunner::runPostActions(const JobStep &step) const
+{
+    QString problems;
+    for (const PostAction &action : step.postActions) {
+        switch (action.kind) {
+        case PostAction::Kind::CopyFileDate:
+            if (!CopyFileDate(resolve(action.from), resolve(action.to)))
+                problems += QStringLiteral("无法复制文件日期：") + action.to;
+            break;
+        }
+    }
+    return problems;
+}
+
+StepOutcome JobRunner::runStep(const JobStep &step)
 {
     StepOutcome outcome;
     if (stopRequested()) {
@@ -78,10 +109,24 @@ StepOutcome JobRunner::runStep(const JobStep &step, const QString &stage)
         return outcome;
     }
 
-    // Every output is checked before anything runs or is removed.
+    // Every output (and the list file) is checked before anything runs or
+    // is removed. The list's entries are read by the run like its inputs.
+    QStringList listed;
+    for (const QString &entry : step.concatEntries)
+        listed += resolve(entry);
+    const QString listPath = resolve(step.concatListPath);
+    if (!listPath.isEmpty()) {
+        const QString refusal = outputRefusal(listPath, m_protected + listed);
+        if (!refusal.isEmpty()) {
+            outcome.refusal = outcome.detail = refusal;
+            return outcome;
+        }
+    }
     QStringList outputs;
     for (const ToolCommand &command : step.commands) {
-        QStringList guarded = m_protected;
+        QStringList guarded = m_protected + listed;
+        if (!listPath.isEmpty())
+            guarded += listPath;
         for (const QString &in : command.inputs())
             guarded += resolve(in);
         for (const QString &out : command.outputs()) {
@@ -99,6 +144,13 @@ StepOutcome JobRunner::runStep(const JobStep &step, const QString &stage)
         if (!path.isEmpty() && outputRefusal(path, m_protected).isEmpty())
             QFile::remove(path);
     }
+    if (!listPath.isEmpty()) {
+        QString error;
+        if (!writeConcatList(listPath, step.concatEntries, &error)) {
+            outcome.refusal = outcome.detail = error;
+            return outcome;
+        }
+    }
 
     const auto removeOutputs = [&outputs] {
         for (const QString &path : outputs)
@@ -106,7 +158,7 @@ StepOutcome JobRunner::runStep(const JobStep &step, const QString &stage)
     };
 
     m_lastSize.clear();
-    report(step, stage);
+    report(step);
     bool allStarted = true;
     for (const ToolCommand &command : step.commands) {
         if (!m_tools->start(step.toolName, command, m_workDir)) {
@@ -127,13 +179,14 @@ StepOutcome JobRunner::runStep(const JobStep &step, const QString &stage)
     }
 
     const ToolRunner::WaitEnd end = m_tools->wait(
-        step.toolName, [this, &step, &stage] { report(step, stage); }, [this] { return stopRequested(); });
+        step.toolName, [this, &step] { report(step); }, [this] { return stopRequested(); });
     if (end == ToolRunner::WaitEnd::Stopped) {
         // Every process this step started ends now; what they wrote is partial.
         m_tools->stopAll();
         m_tools->takeResults();
         m_stoppedTool = step.toolName;
         outcome.stopped = true;
+        outcome.progress = m_lastSize.isEmpty() ? step.progressText : m_lastSize;
         removeOutputs();
         return outcome;
     }
@@ -162,8 +215,12 @@ StepOutcome JobRunner::runStep(const JobStep &step, const QString &stage)
             }
         }
     }
-    if (rowStateFrom(outcome) != RowState::Ok)
+    if (rowStateFrom(outcome) != RowState::Ok) {
         removeOutputs();
+        return outcome;
+    }
+    outcome.progress = progressOf(step);
+    outcome.detail = runPostActions(step);
     return outcome;
 }
 

@@ -34,6 +34,7 @@ public:
 
     // Files no step may write or remove: every source file of the run.
     void setProtectedInputs(const QStringList &paths) { m_protected = paths; }
+    const QStringList &protectedInputs() const { return m_protected; }
     void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
     // Asked at every poll of a wait and before each step starts.
     void setStopRequested(std::function<bool()> test) { m_stopRequested = std::move(test); }
@@ -41,11 +42,13 @@ public:
     void beginJob();  // JobStart = now
     void beginRow();  // FileStart = now
 
-    // Runs one step: guards its outputs, removes its temp files, starts its
-    // commands, waits with progress under the given stage text. After a stop
-    // every process the step started is ended and its partial outputs are
-    // removed; after a failure its incomplete outputs are removed.
-    StepOutcome runStep(const JobStep &step, const QString &stage);
+    // Runs one step: guards its outputs (and its list file), removes its temp
+    // files, writes its concat list, starts its commands and waits with
+    // progress under the step's stage text. After a stop every process the
+    // step started is ended and its partial outputs are removed; after a
+    // failure its incomplete outputs are removed. After a good run its post
+    // actions run. The outcome carries the step's last progress text.
+    StepOutcome runStep(const JobStep &step);
 
     // The row's status with the current FileElapsed.
     RowStatus rowStatus(RowState state, const QString &stage, const QString &doneText,
@@ -62,7 +65,9 @@ public:
 
 private:
     QString resolve(const QString &path) const;
-    void report(const JobStep &step, const QString &stage);
+    QString progressOf(const JobStep &step);
+    void report(const JobStep &step);
+    QString runPostActions(const JobStep &step) const;
 
     QString m_workDir;
     std::unique_ptr<ToolRunner> m_tools;

@@ -8,24 +8,72 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vtr {
 
+// Something the runner does once a step's tool runs have ended well.
+struct PostAction {
+    enum class Kind {
+        CopyFileDate, // CopyFileDate(from, to): the source's date onto the output
+    };
+    Kind kind = Kind::CopyFileDate;
+    QString from;
+    QString to;
+};
+
 // One step of a job: one or more runs of the same tool, started back to back
-// in the work folder and waited for together (most steps have one command).
+// in the work folder and waited for together (most steps have one command),
+// with what the runner does around them. Relative paths count from the work
+// folder.
 struct JobStep {
     QString toolName = kToolExe;   // VtrMediaTool.exe, or VtrMediaTool64.exe for precise cuts
     QList<ToolCommand> commands;
-    // Fixed-name files the step makes anew (names relative to the work folder
-    // or absolute): removed before the step runs, so nothing stale is taken
-    // for its result.
-    QStringList tempFiles;
-    // Shown after the stage text at each poll. Empty: the size of the first
-    // output of the last command, in sizeUnit.
+
+    // Status texts: the cell shows stage + progress + "；" + FileElapsed while
+    // the tool runs, doneText + progress + "；" + FileElapsed after a good run.
+    QString stage;
+    QString doneText;
+
+    // Progress shown after the stage, first that applies: progressText as it
+    // is (a piece number); progressOf() at each poll (a picture count); the
+    // summed size of sizePaths in sizeUnit; the size of the first output of
+    // the last command.
     QString progressText;
+    std::function<QString()> progressOf;
+    QStringList sizePaths;
     SizeUnit sizeUnit = SizeUnit::Mb;
+
+    // Fixed-name files the step makes anew: removed before the step runs, so
+    // nothing stale is taken for its result.
+    QStringList tempFiles;
+
+    // When concatListPath is set, concatEntries are written there as a concat
+    // list before the run; a list that cannot be written fails the step.
+    QString concatListPath;
+    QStringList concatEntries;
+
     // After a run that went well every output must exist and hold data; off
     // for outputs that are patterns (picture sequences).
     bool expectOutputs = true;
+
+    QList<PostAction> postActions; // run after a good run, in order
+};
+
+// The step's main output: the first output of its last command (empty when
+// it names none). Its size is the default progress.
+inline QString mainOutput(const JobStep &step)
+{
+    if (step.commands.isEmpty() || step.commands.last().outputs().isEmpty())
+        return {};
+    return step.commands.last().outputs().first();
+}
+
+// The steps of one row (or of one join), or why nothing can run.
+struct StepPlan {
+    QList<JobStep> steps;
+    QString error; // a message for the user; steps is empty when set
+    bool ok() const { return error.isEmpty(); }
 };
 
 } // namespace vtr

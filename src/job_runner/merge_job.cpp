@@ -1,8 +1,11 @@
 #include "job_runner/merge_job.h"
 
+#include "job_runner/job_runner.h"
+#include "job_runner/option_args.h"
+#include "job_runner/output_guard.h"
+#include "shared/media_probe.h"
 #include "shared/numbers.h"
 
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cmath>
@@ -16,11 +19,10 @@ namespace {
 const QString kStreamCopyTemplate = QStringLiteral(R"(-safe 0 -f concat -i List.txt -y -c copy -q:v 0 -q:a 0 "{out}")");
 const QString kJoinTemplate = QStringLiteral(R"(-safe 0 -f concat -i List.txt -y -crf 32 -q:v 0 -q:a 0 "{out}")");
 // Every intermediate gets the same sound format, so that the join decodes the
-// sound of each part with the right parameters.
-const QString kNormaliseIntelTemplate = QStringLiteral(
-    R"(-c:v h264_qsv  -noautorotate  -i "{in}" -s {W}:{H} -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2   -c:v h264_qsv  "{out}")");
-const QString kNormaliseNvidiaTemplate = QStringLiteral(
-    R"( -c:v h264_cuvid   -noautorotate -i "{in}" -s {W}:{H} -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2  -c:v h264_nvenc  "{out}")");
+// sound of each part with the right parameters. {dec} and {enc} stand for the
+// accelerator's option texts.
+const QString kNormaliseAccelTemplate =
+    QStringLiteral(R"({dec}-i "{in}" -s {W}:{H} -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 {enc} "{out}")");
 const QString kNormaliseTemplate =
     QStringLiteral(R"(-i "{in}" -s {W}:{H} -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "{out}")");
 
@@ -35,19 +37,20 @@ int normalisedSide(const QString &part, int fallback)
     return static_cast<int>(value);
 }
 
-// A join through the list file: the list's entries are inputs of the run too.
-ToolStep concatStep(const QString &templ, const MergeOptions &options, const QStringList &entries,
-                    const QString &out)
+// A join through the list file, which the runner writes before the run; the
+// list's entries are inputs of the run too.
+JobStep concatStep(const QString &templ, const MergeOptions &options, const QStringList &entries,
+                   const QString &out)
 {
-    ToolStep step;
+    JobStep step;
     step.concatListPath = pathInFolder(options.workDir, kConcatListName);
     step.concatEntries = entries;
-    step.outputPath = out;
-    step.command = ToolCommand(templ);
-    step.command.output(QStringLiteral("out"), out);
-    step.command.input(QStringLiteral("list file"), step.concatListPath);
+    ToolCommand command(templ);
+    command.output(QStringLiteral("out"), out);
+    command.input(QStringLiteral("list file"), step.concatListPath);
     for (int i = 0; i < entries.size(); ++i)
-        step.command.input(QStringLiteral("list entry %1").arg(i + 1), entries.at(i));
+        command.input(QStringLiteral("list entry %1").arg(i + 1), entries.at(i));
+    step.commands = {command};
     step.stage = kMergeStage;
     step.doneText = kMergeDone;
     return step;
@@ -73,23 +76,10 @@ MergeSize mergeSize(const QString &sizeText)
     return size;
 }
 
-QString mergeBaseName(const QString &mergeName)
-{
-    static const QRegularExpression refused(QStringLiteral(R"([?:*<>\\/"|\-\x{0}-\x{1f}\x{7f}])"));
-    QString name = mergeName.trimmed();
-    if (name.isEmpty())
-        name = kDefaultMergeName;
-    name.remove(refused);
-    name = name.trimmed();
-    if (name.isEmpty() || name == u"." || name == u"..")
-        return kDefaultMergeName;
-    return name;
-}
-
 QString mergeOutputPath(const MergeOptions &options, const QString &lastExtension,
                         const QStringList &protectedPaths)
 {
-    const QString name = mergeBaseName(options.mergeName) + u'.' + lastExtension;
+    const QString name = mergeOutputName(options.mergeName) + u'.' + lastExtension;
     return avoidProtectedPath(pathInFolder(options.outputFolder, name), protectedPaths);
 }
 
@@ -157,7 +147,7 @@ QString intermediatePath(const QString &workDir, int row, const QStringList &pro
     return avoidProtectedPath(pathInFolder(workDir, QString::number(row) + QStringLiteral(".mp4")), protectedPaths);
 }
 
-StepPlan normaliseSteps(const MergeOptions &options, const QString &inputPath, int row, int lastRow,
+StepPlan normaliseSteps(const MergeOptions &options, const QString &inputPath, int row,
                         const QStringList &protectedPaths)
 {
     StepPlan plan;
@@ -169,20 +159,23 @@ StepPlan normaliseSteps(const MergeOptions &options, const QString &inputPath, i
 
     QStringList keep = protectedPaths;
     keep.prepend(inputPath);
-    const QString templ = !options.accelerate      ? kNormaliseTemplate
-                          : options.accelIndex == 0 ? kNormaliseIntelTemplate
-                                                    : kNormaliseNvidiaTemplate;
-    ToolStep step;
-    step.outputPath = intermediatePath(options.workDir, row, keep);
-    step.command = ToolCommand(templ);
-    step.command.input(QStringLiteral("in"), inputPath)
-        .value(QStringLiteral("W"), QString::number(options.size.width))
-        .value(QStringLiteral("H"), QString::number(options.size.height))
-        .output(QStringLiteral("out"), step.outputPath);
+    QString templ = kNormaliseTemplate;
+    if (options.accelerate) {
+        const AccelOptions accel = accelOptions(options.accelerator);
+        templ = QString(kNormaliseAccelTemplate)
+                    .replace(QStringLiteral("{dec}"), accel.beforeInput)
+                    .replace(QStringLiteral("{enc}"), accel.beforeOutput);
+    }
+    const QString out = intermediatePath(options.workDir, row, keep);
+    JobStep step;
+    step.commands = {ToolCommand(templ)
+                         .input(QStringLiteral("in"), inputPath)
+                         .value(QStringLiteral("W"), QString::number(options.size.width))
+                         .value(QStringLiteral("H"), QString::number(options.size.height))
+                         .output(QStringLiteral("out"), out)};
     // An intermediate left by an earlier job must not stand in for a failed run.
-    step.removeBefore = {step.outputPath};
+    step.tempFiles = {out};
     step.stage = kNormaliseStage;
-    step.progressDetail = QString::number(row) + u'/' + QString::number(lastRow);
     step.doneText = kNormaliseDone;
     plan.steps.append(step);
     return plan;
@@ -203,10 +196,59 @@ StepPlan normalisedJoinSteps(const MergeOptions &options, const QStringList &int
     QStringList keep = protectedPaths + intermediates;
     keep += pathInFolder(options.workDir, kConcatListName);
     const QString out = mergeOutputPath(options, lastExtension, keep);
-    ToolStep step = concatStep(kJoinTemplate, options, intermediates, out);
-    step.writesStatusCell = false; // the join shows itself in the status panel only
-    plan.steps.append(step);
+    plan.steps.append(concatStep(kJoinTemplate, options, intermediates, out));
     return plan;
+}
+
+namespace {
+
+// Runs the plan's one step and gives the row's status under its texts.
+RowStatus runPlan(JobRunner &runner, const StepPlan &plan, const QString &stage, const QString &doneText,
+                  QString *output = nullptr)
+{
+    if (!plan.ok())
+        return runner.rowStatus(RowState::Failed, stage, doneText, {}, plan.error);
+    const JobStep &step = plan.steps.first();
+    const StepOutcome outcome = runner.runStep(step);
+    const RowState state = rowStateFrom(outcome);
+    if (output && state == RowState::Ok)
+        *output = mainOutput(step);
+    return runner.rowStatus(state, step.stage, step.doneText, outcome.progress, outcome.detail);
+}
+
+} // namespace
+
+RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, const MergeOptions &options)
+{
+    QList<MergeInput> inputs;
+    for (const MediaRow &row : rows) {
+        // The concat reader skips a file it cannot open and still ends well,
+        // which would give a shorter output that looks complete.
+        const QString path = row.inputPath();
+        if (!IsMediaFile(path))
+            return runner.rowStatus(RowState::Failed, kMergeStage, kMergeDone, {},
+                                    QStringLiteral("无法读取的视频，不能合并：") + path);
+        inputs.append({path, row.extension});
+    }
+    return runPlan(runner, streamCopyMergeSteps(options, inputs), kMergeStage, kMergeDone);
+}
+
+RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber, const MergeOptions &options,
+                          QStringList *made)
+{
+    QString output;
+    const RowStatus status = runPlan(runner, normaliseSteps(options, row.inputPath(), rowNumber, runner.protectedInputs()),
+                                     kNormaliseStage, kNormaliseDone, &output);
+    if (made && !output.isEmpty())
+        made->append(output);
+    return status;
+}
+
+RowStatus runNormalisedJoin(JobRunner &runner, const QStringList &made, const QString &lastExtension,
+                            const MergeOptions &options)
+{
+    return runPlan(runner, normalisedJoinSteps(options, made, lastExtension, runner.protectedInputs()), kMergeStage,
+                   kMergeDone);
 }
 
 } // namespace vtr

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "job_runner/tool_step.h"
+#include "job_runner/accel_options.h"
+#include "job_runner/job_step.h"
+#include "job_runner/media_row.h"
 
 #include <QByteArray>
 #include <QList>
@@ -8,6 +10,8 @@
 #include <QStringList>
 
 namespace vtr {
+
+class JobRunner;
 
 // Picture size to which the merge normalises videos of different sources.
 struct MergeSize {
@@ -21,7 +25,7 @@ struct MergeOptions {
     QString mergeName;       // TMergeName text: base name of the output
     MergeSize size;          // mergeSize() of CmbVSize's text (normalised mode)
     bool accelerate = false; // ChSpeed ticked (normalised mode)
-    int accelIndex = 0;      // CmbAcc position: 0 Intel, any other NVIDIA
+    Accelerator accelerator = Accelerator::Intel; // the CmbAcc entry's accelerator
     QString outputFolder;    // caption of LOutDir
     QString workDir;         // WorkDir: the list file and the intermediates
 };
@@ -37,19 +41,13 @@ inline const QString kMergeStage = QStringLiteral("合并中...");
 inline const QString kMergeDone = QStringLiteral("Ok！");
 inline const QString kNormaliseStage = QStringLiteral("合并预处理中...");
 inline const QString kNormaliseDone = QStringLiteral("合并预处理中Ok！");
-inline const QString kDefaultMergeName = QStringLiteral("合并后的新视频名称");
 
 // The merge size from a text "<width>x<height>": each part read by its leading
 // number, odd values raised by 1, a width outside 100..1920 becomes 1920 and a
 // height outside 100..1920 becomes 1080.
 MergeSize mergeSize(const QString &sizeText);
 
-// The output's base name from TMergeName's text: trimmed, without the
-// characters ? : * < > \ / " | - and control characters; the default name
-// when nothing usable is left.
-QString mergeBaseName(const QString &mergeName);
-
-// Output folder + base name + "." + the last row's extension, never one of
+// Output folder + mergeOutputName(TMergeName) + "." + the last row's extension, never one of
 // the protected files (the inputs, the intermediates, the list file).
 QString mergeOutputPath(const MergeOptions &options, const QString &lastExtension,
                         const QStringList &protectedPaths);
@@ -68,12 +66,26 @@ StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MergeInpu
 // Normalised mode, one row: the input re-encoded to the merge size into the
 // intermediate "<workDir>/<row>.mp4" (never one of the protected files).
 QString intermediatePath(const QString &workDir, int row, const QStringList &protectedPaths = {});
-StepPlan normaliseSteps(const MergeOptions &options, const QString &inputPath, int row, int lastRow,
+StepPlan normaliseSteps(const MergeOptions &options, const QString &inputPath, int row,
                         const QStringList &protectedPaths = {});
 
 // Normalised mode, the final join of the intermediates that were made
 // (pass only those whose run went well).
 StepPlan normalisedJoinSteps(const MergeOptions &options, const QStringList &intermediates,
                              const QString &lastExtension, const QStringList &protectedPaths = {});
+
+// Same-source mode: every row joined by stream copy in one run; the status
+// belongs to the last row.
+RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, const MergeOptions &options);
+
+// Normalised mode, one row (rowNumber counts from 1): its intermediate, whose
+// path is added to *made when the run went well.
+RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber, const MergeOptions &options,
+                          QStringList *made);
+
+// Normalised mode, the final join of the intermediates that were made. Its
+// status is that of the join (shown on the last row).
+RowStatus runNormalisedJoin(JobRunner &runner, const QStringList &made, const QString &lastExtension,
+                            const MergeOptions &options);
 
 } // namespace vtr

@@ -1,8 +1,7 @@
 #include "job_runner/middle_cut_job.h"
 
+#include "job_runner/output_guard.h"
 #include "shared/numbers.h"
-
-#include <QSaveFile>
 
 namespace vtr {
 
@@ -14,6 +13,7 @@ struct CommandPair {
     QString end;
 };
 
+// {dec} and {enc} stand for the accelerator's option texts (pairs D and E).
 const CommandPair kPairs[] = {
     {u'A', QStringLiteral(R"(-ss 0 -t {s} -i "{in}" -y -c copy  -q:v 0 -q:a 0 "{head}")"),
      QStringLiteral(R"(-ss {e} -i "{in}" -y -c copy  -q:v 0 -q:a 0 "{end}")")},
@@ -21,22 +21,16 @@ const CommandPair kPairs[] = {
      QStringLiteral(R"(-ss {e} -i "{in}" -y  -acodec copy  -q:v 0 -q:a 0 "{end}")")},
     {u'C', QStringLiteral(R"(-ss 0 -t {s} -i "{in}" -y -q:v 0 -q:a 0 "{head}")"),
      QStringLiteral(R"(-ss {e} -i "{in}" -y  -q:v 0 -q:a 0 "{end}")")},
-    {u'D',
-     QStringLiteral(R"(-c:v h264_qsv  -noautorotate  -ss 0 -t {s} -i "{in}" -y  -q:v 0 -q:a 0   -c:v h264_qsv  "{head}")"),
-     QStringLiteral(R"(-c:v h264_qsv  -noautorotate  -ss {e} -i "{in}" -y  -q:v 0 -q:a 0    -c:v h264_qsv  "{end}")")},
-    {u'E',
-     QStringLiteral(
-         R"( -c:v h264_cuvid   -noautorotate -ss 0 -t {s} -i "{in}" -y -acodec copy -q:v 0 -q:a 0   -c:v h264_nvenc  "{head}")"),
-     QStringLiteral(
-         R"( -c:v h264_cuvid   -noautorotate -ss {e} -i "{in}" -y  -acodec copy  -q:v 0 -q:a 0   -c:v h264_nvenc  "{end}")")},
+    {u'D', QStringLiteral(R"({dec}-ss 0 -t {s} -i "{in}" -y  -q:v 0 -q:a 0 {enc} "{head}")"),
+     QStringLiteral(R"({dec}-ss {e} -i "{in}" -y  -q:v 0 -q:a 0  {enc} "{end}")")},
+    {u'E', QStringLiteral(R"({dec}-ss 0 -t {s} -i "{in}" -y -acodec copy -q:v 0 -q:a 0  {enc} "{head}")"),
+     QStringLiteral(R"({dec}-ss {e} -i "{in}" -y  -acodec copy  -q:v 0 -q:a 0  {enc} "{end}")")},
 };
 
 // The list names absolute paths, which the concat reader accepts only with
 // "-safe 0".
 const QString kJoin = QStringLiteral(R"(-safe 0 -f concat -i "{list}" -y -q:v 0 -q:a 0 -c copy "{out}")");
 
-const QString kCutting = QStringLiteral("裁剪中...");
-const QString kCuttingPanel = QStringLiteral("状态：裁剪中...");
 
 QChar choosePair(const MiddleCutOptions &o)
 {
@@ -46,7 +40,7 @@ QChar choosePair(const MiddleCutOptions &o)
     if (!o.accelerate)
         return crop ? u'B' : u'C';
     // Both parts go through the same accelerator, so the join can copy them.
-    return o.intelAccel ? u'D' : u'E';
+    return o.accelerator == Accelerator::Intel ? u'D' : u'E';
 }
 
 const CommandPair &pairFor(QChar pair)
@@ -57,23 +51,17 @@ const CommandPair &pairFor(QChar pair)
     return kPairs[0];
 }
 
-CropTrimStep partStep(const QString &templ, const MiddleCutOptions &o, const QString &slot,
-                      const QString &path, const MiddleCutPlan &plan)
+ToolCommand partCommand(QString templ, const MiddleCutOptions &o, const QString &slot, const QString &path,
+                        const MiddleCutPlan &plan)
 {
-    CropTrimStep s;
-    s.command = ToolCommand(templ);
-    s.command.value(QStringLiteral("s"), plan.spanStart)
+    const AccelOptions accel = accelOptions(o.accelerator);
+    templ.replace(QStringLiteral("{dec}"), accel.beforeInput).replace(QStringLiteral("{enc}"), accel.beforeOutput);
+    return ToolCommand(templ)
+        .value(QStringLiteral("s"), plan.spanStart)
         .value(QStringLiteral("e"), plan.partEnd)
         .input(QStringLiteral("in"), o.inputPath)
         .output(slot, path);
-    s.stage = kCutting;
-    s.panelStage = kCuttingPanel;
-    s.outputPath = path;
-    s.removeBefore = {path};
-    return s;
 }
-
-QString listLine(const QString &path) { return QStringLiteral("file '") + path + QStringLiteral("'"); }
 
 } // namespace
 
@@ -102,55 +90,34 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o)
     plan.partEnd = numberText(end);
     const CommandPair &cmds = pairFor(plan.pair);
 
-    // The parts never stand in for the source, and the output never for a part.
-    const QString headPath = cropTrimOutputPath(o.workDir, QStringLiteral("Head"), o.extension, {o.inputPath});
-    const QString endPath = cropTrimOutputPath(o.workDir, QStringLiteral("End"), o.extension, {o.inputPath});
+    // The parts never stand in for a source, and the output never for a part.
+    const QStringList sources = QStringList{o.inputPath} + o.protectedPaths;
+    const QString headPath = avoidProtectedPath(pathInFolder(o.workDir, QStringLiteral("Head.") + o.extension), sources);
+    const QString endPath = avoidProtectedPath(pathInFolder(o.workDir, QStringLiteral("End.") + o.extension), sources);
+    QStringList listed;
+    JobStep &parts = plan.parts;
     if (wantHead) {
-        plan.parts.append(partStep(cmds.head, o, QStringLiteral("head"), headPath, plan));
-        plan.listEntries.append(headPath);
+        parts.commands.append(partCommand(cmds.head, o, QStringLiteral("head"), headPath, plan));
+        listed.append(headPath);
     }
     if (wantEnd) {
-        plan.parts.append(partStep(cmds.end, o, QStringLiteral("end"), endPath, plan));
-        plan.listEntries.append(endPath);
+        parts.commands.append(partCommand(cmds.end, o, QStringLiteral("end"), endPath, plan));
+        listed.append(endPath);
     }
-    for (CropTrimStep &part : plan.parts)
-        part.sizePaths = plan.listEntries;
+    parts.stage = kCutStage;
+    parts.doneText = kCutDone;
+    parts.sizePaths = listed;
+    parts.tempFiles = listed;
 
-    plan.listPath = o.workDir + QStringLiteral("/List.txt");
-    const QString out = cropTrimOutputPath(o.outputDir, o.name, o.extension,
-                                           {o.inputPath, headPath, endPath, plan.listPath});
-    CropTrimStep &j = plan.join;
-    j.command = ToolCommand(kJoin);
-    j.command.input(QStringLiteral("list"), plan.listPath).output(QStringLiteral("out"), out);
-    j.stage = kCutting;
-    j.panelStage = kCuttingPanel;
-    j.doneText = QStringLiteral("裁剪Ok");
-    j.panelDoneText = QStringLiteral("状态：裁剪Ok！");
-    j.outputPath = out;
-    j.sizePaths = {out};
+    JobStep &j = plan.join;
+    j.concatListPath = pathInFolder(o.workDir, QStringLiteral("List.txt"));
+    j.concatEntries = listed;
+    const QString out = avoidProtectedPath(pathInFolder(o.outputDir, o.name + u'.' + o.extension),
+                                           sources + listed + QStringList{j.concatListPath});
+    j.commands = {ToolCommand(kJoin).input(QStringLiteral("list"), j.concatListPath).output(QStringLiteral("out"), out)};
+    j.stage = kCutStage;
+    j.doneText = kCutDone;
     return plan;
-}
-
-bool writeMiddleCutList(const MiddleCutPlan &plan, QString *error)
-{
-    QByteArray text;
-    for (const QString &path : plan.listEntries) {
-        bool ok = false;
-        const QString escaped = escapeConcatPath(path, &ok);
-        if (!ok) {
-            if (error)
-                *error = QStringLiteral("文件路径无法写入列表文件：") + path;
-            return false;
-        }
-        text += listLine(escaped).toUtf8() + "\r\n";
-    }
-    QSaveFile file(plan.listPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("无法写入列表文件：") + plan.listPath;
-        return false;
-    }
-    return true;
 }
 
 } // namespace vtr

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "job_runner/accel_options.h"
+#include "job_runner/job_step.h"
 #include "job_runner/trim_job.h"
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +17,8 @@ struct MiddleCutOptions {
     qint64 spanStartMs = 3000;  // TReCut(2): start of the span
     qint64 spanLengthMs = 3000; // TReCut(3): length of the span
     bool precise = false;       // ChCutAcc2 "精确裁剪"
-    bool accelerate = false;    // ChSpeed ticked, or merely enabled
-    bool intelAccel = true;     // the selected accelerator is Intel (else NVIDIA)
+    bool accelerate = false;    // ChSpeed ticked, or merely enabled, and AccelFailed not set
+    Accelerator accelerator = Accelerator::Intel; // the CmbAcc entry's accelerator
     QString cropArgs;           // CropArgs of the row: empty or not chooses the commands
     double duration = 0;        // seconds, from the probe; 0 when unknown
     QString inputPath;
@@ -25,6 +26,7 @@ struct MiddleCutOptions {
     QString extension;
     QString outputDir;          // LOutDir
     QString workDir;            // WorkDir: the parts and the list file
+    QStringList protectedPaths; // every source of the run: never a part or the output
 };
 
 struct MiddleCutPlan {
@@ -33,22 +35,17 @@ struct MiddleCutPlan {
     QChar pair;
     QString spanStart;   // {s}
     QString partEnd;     // {e}: where the part after the span begins
-    // The parts, started back to back and waited for together. A part of no
-    // length is left out: the span starting at 0 needs no head part, a span
-    // reaching the known end of the video no end part.
-    QList<CropTrimStep> parts;
-    // Written after the parts have ended, before the join (writeMiddleCutList).
-    QString listPath;
-    QStringList listEntries;
-    CropTrimStep join;
+    // The parts: one step whose commands start back to back and are waited
+    // for together; its progress is the summed size of the parts. A part of
+    // no length is left out: the span starting at 0 needs no head part, a
+    // span reaching the known end of the video no end part.
+    JobStep parts;
+    // The join; its concat list (the parts, in order) is written before it runs.
+    JobStep join;
     QString error;       // why the row cannot run; nothing to run then
     bool ok() const { return error.isEmpty(); }
 };
 
 MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &options);
-
-// Writes the plan's list file (one "file '<path>'" line per part, CR LF).
-// False, with a message, when it cannot be written; the join must not run then.
-bool writeMiddleCutList(const MiddleCutPlan &plan, QString *error = nullptr);
 
 } // namespace vtr

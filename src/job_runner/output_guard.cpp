@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace vtr {
 
 QString outputFolderProblem(const QString &folder)
@@ -34,6 +36,35 @@ QString outputRefusal(const QString &output, const QStringList &protectedInputs)
             return QStringLiteral("输出文件与源文件相同，已跳过：") + output;
     }
     return {};
+}
+
+QString pathInFolder(const QString &folder, const QString &name)
+{
+    QString base = folder;
+    while (base.size() > 1 && base.endsWith(u'/'))
+        base.chop(1);
+    return base.endsWith(u'/') ? base + name : base + u'/' + name;
+}
+
+QString avoidProtectedPath(const QString &path, const QStringList &protectedPaths)
+{
+    const auto isProtected = [&protectedPaths](const QString &candidate) {
+        return std::any_of(protectedPaths.begin(), protectedPaths.end(),
+                           [&candidate](const QString &p) { return isSameFile(candidate, p); });
+    };
+    if (!isProtected(path))
+        return path;
+
+    const int slash = path.lastIndexOf(u'/');
+    const int dot = path.lastIndexOf(u'.');
+    const bool hasExtension = dot > slash + 1; // a leading dot is part of the name
+    const QString base = hasExtension ? path.left(dot) : path;
+    const QString extension = hasExtension ? path.mid(dot) : QString();
+    for (int n = 1;; ++n) {
+        const QString candidate = base + u'_' + QString::number(n) + extension;
+        if (!isProtected(candidate))
+            return candidate;
+    }
 }
 
 } // namespace vtr

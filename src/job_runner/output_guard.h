@@ -5,6 +5,9 @@
 
 namespace vtr {
 
+// Where outputs may go. Paths are compared with isSameFile (shared/tool_runner.h),
+// so different spellings of one file ("/./", "..", a linked folder) count as one.
+
 // Empty when the output folder can take the outputs, else the message to show:
 // an empty caption or a folder that does not exist (never the file system root
 // in its place).
@@ -12,8 +15,15 @@ QString outputFolderProblem(const QString &folder);
 
 // Empty when a step may write this output, else why not: an empty path, a
 // relative path, a folder that does not exist, or a file that is one of the
-// protected inputs (compared in canonical form, so different spellings of one
-// file are caught).
+// protected inputs.
 QString outputRefusal(const QString &output, const QStringList &protectedInputs);
+
+// folder + "/" + name, with one separator between them.
+QString pathInFolder(const QString &folder, const QString &name);
+
+// The path itself when it names none of the protected files; otherwise the
+// first of "<base>_1.<ext>", "<base>_2.<ext>", ... that names none of them.
+// Keeps a job from writing over a source file.
+QString avoidProtectedPath(const QString &path, const QStringList &protectedPaths);
 
 } // namespace vtr

@@ -17,6 +17,7 @@ struct StepOutcome {
     bool toolOk = false;    // it ended normally with exit status 0
     bool outputsMade = true; // every expected output exists and is not empty
     QString detail;         // the tool's last lines, or the refusal
+    QString progress;       // the step's progress text when it ended (its output size)
 };
 
 // The one mapping from a step's outcome to a row state. A step is Ok only when

@@ -181,10 +181,12 @@ RowStatus runSplitRow(JobRunner &runner, const MediaRow &row, const SplitOptions
     for (const SplitPiece &piece : pieces) {
         JobStep step;
         step.toolName = splitToolName(options);
+        step.stage = kSplitStage;
+        step.doneText = kSplitDone;
         step.progressText = QStringLiteral("%1/%2").arg(piece.number).arg(count);
         const bool accelTry = accelerated && !run.accelFailed;
         step.commands = {splitCommand(options, row, piece, run.accelFailed)};
-        StepOutcome outcome = runner.runStep(step, kSplitStage);
+        StepOutcome outcome = runner.runStep(step);
         if (accelTry && !outcome.stopped && outcome.refusal.isEmpty()) {
             const bool made = rowStateFrom(outcome) == RowState::Ok
                            && GetMediaDuration(splitOutputPath(options, row, piece.number)) > 0;
@@ -192,7 +194,7 @@ RowStatus runSplitRow(JobRunner &runner, const MediaRow &row, const SplitOptions
                 // The accelerator cannot do it: this piece and every later one without.
                 run.accelFailed = true;
                 step.commands = {splitCommand(options, row, piece, true)};
-                outcome = runner.runStep(step, kSplitStage);
+                outcome = runner.runStep(step);
             }
         }
         const RowState state = rowStateFrom(outcome);

@@ -1,5 +1,6 @@
 #include "job_runner/trim_job.h"
 
+#include "job_runner/output_guard.h"
 #include "shared/numbers.h"
 
 #include <QDir>
@@ -12,24 +13,17 @@ namespace vtr {
 
 namespace {
 
-const QString kCutting = QStringLiteral("裁剪中...");
-const QString kCuttingPanel = QStringLiteral("状态：裁剪中...");
-const QString kCutDone = QStringLiteral("裁剪Ok");
-const QString kCutDonePanel = QStringLiteral("状态：裁剪Ok！");
-
-// Trim commands: without crop, then with crop; unaccelerated, Intel, NVIDIA.
+// Trim commands: without crop, then with crop; {dec} and {enc} stand for the
+// accelerator's option texts.
 const QString kTrimCopy = QStringLiteral(R"(-ss {t0} -t {len} -i "{in}" -y -c copy  -q:v 0 -q:a 0 "{out}")");
 const QString kTrimPrecise = QStringLiteral(R"(-ss {t0} -t {len} -i "{in}" -y -q:v 0 -q:a 0 "{out}")");
-const QString kTrimIntel = QStringLiteral(
-    R"(-c:v h264_qsv  -noautorotate  -ss {t0} -t {len} -i "{in}" -y -q:v 0 -q:a 0   -c:v h264_qsv  "{out}")");
-const QString kTrimNvidia = QStringLiteral(
-    R"( -c:v h264_cuvid   -noautorotate -ss {t0} -t {len} -i "{in}" -y -q:v 0 -q:a 0  -c:v h264_nvenc  "{out}")");
+const QString kTrimAccel = QStringLiteral(R"({dec}-ss {t0} -t {len} -i "{in}" -y -q:v 0 -q:a 0 {enc} "{out}")");
 const QString kTrimCrop = QStringLiteral(
     R"(-ss {t0} -t {len} -i "{in}" {crop} -y -acodec copy -q:v 0 -q:a 0 "{out}")");
 const QString kTrimCropIntel = QStringLiteral(
-    R"(-c:v h264_qsv  -noautorotate  -ss {t0} -t {len} -i "{in}" {crop} -y -acodec copy -q:v 0 -q:a 0    -c:v h264_qsv  "{out}")");
+    R"({dec}-ss {t0} -t {len} -i "{in}" {crop} -y -acodec copy -q:v 0 -q:a 0  {enc} "{out}")");
 const QString kTrimCropNvidia = QStringLiteral(
-    R"( -c:v h264_cuvid   -noautorotate -ss {t0} -t {len} -i "{in}" {crop} -y -acodec copy -q:v 0 -q:a 0  -c:v h264_nvenc  "{out}")");
+    R"({dec}-ss {t0} -t {len} -i "{in}" {crop} -y -acodec copy -q:v 0 -q:a 0 {enc} "{out}")");
 
 // Pictures. The per-second pattern names the folder through "%%" so that a
 // "%" of the folder stays literal; a single picture is written with
@@ -37,42 +31,21 @@ const QString kTrimCropNvidia = QStringLiteral(
 const QString kPicturesPerSecond = QStringLiteral(R"(-i "{in}" -r {rate} -y -q:v 0 -f image2  "{pattern}")");
 const QString kPictureAt = QStringLiteral(R"(-i "{in}" -ss {t} -vframes 1 -y -q:v 0 -f image2 -update 1  "{picture}")");
 
-QString joinPath(const QString &dir, const QString &name)
+QString withAccel(const QString &templ, Accelerator accelerator)
 {
-    return dir.endsWith(u'/') ? dir + name : dir + u'/' + name;
-}
-
-// Canonical form of a path; for a file that does not exist yet, the
-// canonical folder plus the name.
-QString canonicalForm(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return QDir::cleanPath((dir.isEmpty() ? info.absolutePath() : dir) + u'/' + info.fileName());
-}
-
-bool namesAny(const QString &path, const QStringList &others)
-{
-    const QString mine = canonicalForm(path);
-    return std::any_of(others.begin(), others.end(),
-                       [&](const QString &o) { return !o.isEmpty() && canonicalForm(o) == mine; });
+    const AccelOptions accel = accelOptions(accelerator);
+    return QString(templ)
+        .replace(QStringLiteral("{dec}"), accel.beforeInput)
+        .replace(QStringLiteral("{enc}"), accel.beforeOutput);
 }
 
 double roundTo3(double value) { return std::round(value * 1000.0) / 1000.0; }
 
 } // namespace
 
-QString cropTrimOutputPath(const QString &outputDir, const QString &name, const QString &extension,
-                           const QStringList &protectedPaths)
+qsizetype pictureCount(const QString &folder)
 {
-    const QString ext = QStringLiteral(".") + extension;
-    QString path = joinPath(outputDir, name + ext);
-    for (int n = 1; namesAny(path, protectedPaths); ++n)
-        path = joinPath(outputDir, name + u'_' + QString::number(n) + ext);
-    return path;
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden).size();
 }
 
 TrimPlan buildTrimPlan(const TrimOptions &o)
@@ -97,13 +70,17 @@ TrimPlan buildTrimPlan(const TrimOptions &o)
     plan.accelerated = o.precise && o.accelerate && !o.accelFailed;
     QString templ;
     if (plan.accelerated)
-        templ = crop ? (o.intelAccel ? kTrimCropIntel : kTrimCropNvidia) : (o.intelAccel ? kTrimIntel : kTrimNvidia);
+        templ = withAccel(!crop ? kTrimAccel
+                          : o.accelerator == Accelerator::Intel ? kTrimCropIntel
+                                                                : kTrimCropNvidia,
+                          o.accelerator);
     else if (crop)
         templ = kTrimCrop;
     else
         templ = o.precise ? kTrimPrecise : kTrimCopy;
 
-    const QString out = cropTrimOutputPath(o.outputDir, o.name, o.extension, {o.inputPath});
+    const QString out = avoidProtectedPath(pathInFolder(o.outputDir, o.name + u'.' + o.extension),
+                                           QStringList{o.inputPath} + o.protectedPaths);
     ToolCommand cmd(templ);
     cmd.value(QStringLiteral("t0"), plan.start)
         .value(QStringLiteral("len"), plan.length)
@@ -112,15 +89,11 @@ TrimPlan buildTrimPlan(const TrimOptions &o)
     if (crop)
         cmd.options(QStringLiteral("crop"), o.cropArgs);
 
-    CropTrimStep &s = plan.step;
+    JobStep &s = plan.step;
     s.toolName = o.precise ? kToolExe64 : kToolExe;
-    s.command = cmd;
-    s.stage = kCutting;
-    s.panelStage = kCuttingPanel;
+    s.commands = {cmd};
+    s.stage = kCutStage;
     s.doneText = kCutDone;
-    s.panelDoneText = kCutDonePanel;
-    s.outputPath = out;
-    s.sizePaths = {out};
     return plan;
 }
 
@@ -133,23 +106,28 @@ PicturePlan buildPicturePlan(const PictureOptions &o)
 {
     PicturePlan plan;
     plan.perSecond = o.perSecond;
-    plan.folder = joinPath(o.outputDir, o.name);
+    plan.folder = pathInFolder(o.outputDir, o.name);
     plan.framesText = QString::number(o.frames);
 
     if (o.perSecond) {
         plan.rate = std::clamp(o.frames, 1, 30);
         plan.expectedCount = std::max(0.0, o.duration) * plan.rate;
-        const QString pattern = joinPath(escapeSequencePath(plan.folder), QStringLiteral("%06d.jpg"));
-        CropTrimStep s;
-        s.command = ToolCommand(kPicturesPerSecond);
-        s.command.input(QStringLiteral("in"), o.inputPath)
-            .value(QStringLiteral("rate"), QString::number(plan.rate))
-            .output(QStringLiteral("pattern"), pattern);
+        // The pattern is no file name, so it goes in as a value; the pictures
+        // land in the picture folder that the job has made.
+        const QString pattern = pathInFolder(escapeSequencePath(plan.folder), QStringLiteral("%06d.jpg"));
+        JobStep s;
+        s.commands = {ToolCommand(kPicturesPerSecond)
+                          .input(QStringLiteral("in"), o.inputPath)
+                          .value(QStringLiteral("rate"), QString::number(plan.rate))
+                          .value(QStringLiteral("pattern"), pattern)};
         s.stage = QStringLiteral("截图中...");
-        s.panelStage = QStringLiteral("状态：视频转图片中...");
         s.doneText = QStringLiteral("Ok！");
-        s.panelDoneText = QStringLiteral("状态：视频转图片中...Ok");
-        s.outputPath = plan.folder;
+        s.expectOutputs = false;
+        s.progressOf = [folder = plan.folder, expected = plan.expectedCount]() mutable {
+            const double count = static_cast<double>(pictureCount(folder));
+            expected = std::max(expected, count);
+            return numberText(count) + u'/' + numberText(expected);
+        };
         plan.steps.append(s);
         return plan;
     }
@@ -162,19 +140,15 @@ PicturePlan buildPicturePlan(const PictureOptions &o)
     double t = 0;
     QString previous;
     for (int k = 1;; ++k) {
-        const QString picture = joinPath(plan.folder, QStringLiteral("%1.jpg").arg(k, 3, 10, QLatin1Char('0')));
-        CropTrimStep s;
-        s.command = ToolCommand(kPictureAt);
-        s.command.input(QStringLiteral("in"), o.inputPath)
-            .value(QStringLiteral("t"), t)
-            .output(QStringLiteral("picture"), picture);
-        const QString progress = QString::number(k) + u'/' + plan.framesText;
-        s.stage = QStringLiteral("转换中...") + progress;
-        s.panelStage = QStringLiteral("状态：视频转图片中...") + progress;
+        const QString picture = pathInFolder(plan.folder, QStringLiteral("%1.jpg").arg(k, 3, 10, QLatin1Char('0')));
+        JobStep s;
+        s.commands = {ToolCommand(kPictureAt)
+                          .input(QStringLiteral("in"), o.inputPath)
+                          .value(QStringLiteral("t"), t)
+                          .output(QStringLiteral("picture"), picture)};
+        s.stage = QStringLiteral("转换中...");
         s.doneText = QStringLiteral("Ok！");
-        s.panelDoneText = QStringLiteral("状态：视频转图片中...");
-        s.outputPath = picture;
-        s.sizePaths = {picture};
+        s.progressText = QString::number(k) + u'/' + plan.framesText;
         plan.steps.append(s);
         plan.fillFrom.append(previous);
         previous = picture;

@@ -1,40 +1,13 @@
 #pragma once
 
-#include "shared/app_state.h"
-#include "shared/tool_command.h"
+#include "job_runner/accel_options.h"
+#include "job_runner/job_step.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace vtr {
-
-// One run of the media tool for a row of the crop page, with what the runner
-// does around it. The tool runs in the work folder.
-struct CropTrimStep {
-    QString toolName = kToolExe; // kToolExe or kToolExe64
-    ToolCommand command;
-    // Status while the tool runs. The cell shows stage + progress + "；" +
-    // FileElapsed, panel 4 panelStage + progress + "；" + TotalElapsed. The
-    // progress is the summed size of sizePaths in Mb; the picture steps name
-    // their own progress (see PicturePlan).
-    QString stage;
-    QString panelStage;
-    // Status when the run has ended: doneText + size + "；" + FileElapsed in
-    // the cell, panelDoneText + size + "；" + TotalElapsed in panel 4.
-    QString doneText;
-    QString panelDoneText;
-    QString outputPath;        // the file (or picture folder) the run writes
-    QStringList sizePaths;     // files whose sizes show the progress
-    QStringList removeBefore;  // fixed-name files removed before the run
-};
-
-// The path "<outputDir>/<name>.<extension>". When it names one of the
-// protected files (the source, or files the run reads), the first of
-// "<name>_1.<extension>", "<name>_2.<extension>", ... that names none of them:
-// a job never writes over a file it reads.
-QString cropTrimOutputPath(const QString &outputDir, const QString &name, const QString &extension,
-                           const QStringList &protectedPaths);
 
 // Head and tail trimming of one row, with the row's crop.
 struct TrimOptions {
@@ -44,7 +17,7 @@ struct TrimOptions {
     qint64 tailMs = 3000;     // TReCut(1)
     bool precise = false;     // ChCutAcc2 "精确裁剪": re-encode with the 64-bit tool
     bool accelerate = false;  // ChSpeed ticked, or merely enabled
-    bool intelAccel = true;   // the selected accelerator is Intel (else NVIDIA)
+    Accelerator accelerator = Accelerator::Intel; // the CmbAcc entry's accelerator
     bool accelFailed = false; // AccelFailed of the run
     QString cropArgs;         // CropArgs of the row; blank: no crop
     double duration = 0;      // seconds, from the probe
@@ -52,10 +25,17 @@ struct TrimOptions {
     QString name;             // the row's name and extension: the output's name
     QString extension;
     QString outputDir;        // LOutDir
+    // Files the output must never name (every source of the run); the output
+    // then gets "_1", "_2", ... after its name.
+    QStringList protectedPaths;
 };
 
+// Status texts of the crop page's cuts.
+inline const QString kCutStage = QStringLiteral("裁剪中...");
+inline const QString kCutDone = QStringLiteral("裁剪Ok");
+
 struct TrimPlan {
-    CropTrimStep step;
+    JobStep step;
     double start = 0;         // {t0}
     double length = 0;        // {len}
     bool accelerated = false; // the command uses the accelerator's options
@@ -88,13 +68,12 @@ struct PicturePlan {
     double expectedCount = 0; // per second: duration × rate, not rounded
     double step = 0;          // per video: seconds between pictures
     QString framesText;       // TFrames as shown in the status texts
-    // Per second: one step. Its cell reads "截图中..." + count + "/" +
-    // expected count, where count is the number of files in the folder.
-    // Per video: one step per picture; stage and panelStage carry "k/TFrames".
-    // Panel 4 adds "；" + row + "/" + row count in both modes. When all
-    // steps have ended the cell reads "Ok！" (per video: "Ok！" + pictures
-    // taken + "/" + framesText).
-    QList<CropTrimStep> steps;
+    // Per second: one step writing a numbered sequence; its progress is the
+    // number of files in the folder + "/" + the expected count (which follows
+    // the count when that is higher). Per video: one step per picture with the
+    // progress "k/TFrames". Both stages read "截图中..." and "转换中..." and
+    // end with "Ok！" + pictures + "/" + expected count or TFrames.
+    QList<JobStep> steps;
     // Per video, one per step: the picture copied under the step's name when
     // the tool wrote none (the one before it; empty for the first).
     QStringList fillFrom;
@@ -103,6 +82,9 @@ struct PicturePlan {
 };
 
 PicturePlan buildPicturePlan(const PictureOptions &options);
+
+// The number of files in a picture folder (0 when it is not there).
+qsizetype pictureCount(const QString &folder);
 
 // Creates the picture folder with all missing levels. False, with a message,
 // when a file stands in its place or the folder cannot be made.

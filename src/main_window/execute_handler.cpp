@@ -2,13 +2,19 @@
 
 #include "ui_fvantorclip.h"
 
+#include "job_runner/convert_job.h"
+#include "job_runner/crop_trim_job.h"
 #include "job_runner/job_runner.h"
 #include "job_runner/job_types.h"
+#include "job_runner/merge_job.h"
 #include "job_runner/output_guard.h"
 #include "job_runner/split_job.h"
 #include "job_runner/tool_check.h"
 #include "main_window/control_values.h"
+#include "main_window/convert_controls.h"
+#include "main_window/crop_trim_controls.h"
 #include "main_window/fvantorclip.h"
+#include "main_window/merge_controls.h"
 #include "main_window/split_controls.h"
 #include "platform/desktop_shell.h"
 #include "shared/app_state.h"
@@ -204,6 +210,10 @@ RowStatus ExecuteHandler::runRow(int type, const MediaRow &row, RunValues &run)
     switch (static_cast<JobType>(type)) {
     case JobType::Split:
         return runSplitRow(*m_runner, row, splitOptionsFromControls(m_window), run);
+    case JobType::CropTrim:
+        return runCropTrimRow(*m_runner, row, cropTrimOptionsFromControls(m_window, appState().workDir), run);
+    case JobType::Convert:
+        return runConvertRow(*m_runner, row, convertOptionsFromControls(m_window, run));
     default:
         // Job types without a job here leave the row as it is.
         return {};
@@ -242,25 +252,63 @@ void ExecuteHandler::runCmdDo()
     }
 
     bool stopped = false;
-    for (int row = first; row <= last; ++row) {
-        selectRow(row);
-        m_runner->beginRow();
-        if (app.specialMergeMode) {
-            if (specialMergeRun())
-                specialMergeRun()();
-            break;
-        }
-        const RowStatus status = runRow(type, mediaRowAt(row), run);
-        if (status.state != RowState::Pending)
-            writeStatus(row, status);
-        if (status.state == RowState::Failed)
-            ++m_failedRows;
-        if (status.state == RowState::Stopped || app.stopFlag) {
-            stopped = true;
-            break;
+    if (type == static_cast<int>(JobType::Merge) && !app.specialMergeMode) {
+        stopped = runMerge();
+    } else {
+        for (int row = first; row <= last; ++row) {
+            selectRow(row);
+            m_runner->beginRow();
+            if (app.specialMergeMode) {
+                if (specialMergeRun())
+                    specialMergeRun()();
+                break;
+            }
+            if (showStatus(row, runRow(type, mediaRowAt(row), run))) {
+                stopped = true;
+                break;
+            }
         }
     }
     finish(stopped);
+}
+
+bool ExecuteHandler::showStatus(int row, const RowStatus &status)
+{
+    if (status.state != RowState::Pending)
+        writeStatus(row, status);
+    if (status.state == RowState::Failed)
+        ++m_failedRows;
+    return status.state == RowState::Stopped || appState().stopFlag;
+}
+
+bool ExecuteHandler::runMerge()
+{
+    const MergeOptions options = mergeOptionsFromControls(m_window, appState().workDir);
+    const int last = m_grid->rowCount() - 1;
+    if (options.sameSource) {
+        // One pass over every row: the join's status goes to the last row.
+        QList<MediaRow> rows;
+        for (int row = 0; row <= last; ++row)
+            rows.append(mediaRowAt(row));
+        selectRow(last);
+        m_runner->beginRow();
+        return showStatus(last, runStreamCopyMerge(*m_runner, rows, options));
+    }
+
+    QStringList made;
+    for (int row = 0; row <= last; ++row) {
+        selectRow(row);
+        m_runner->beginRow();
+        if (showStatus(row, runNormaliseRow(*m_runner, mediaRowAt(row), row + 1, options, &made)))
+            return true;
+    }
+    // Only the intermediates that were made are joined; with none the rows
+    // already say why.
+    if (made.isEmpty())
+        return false;
+    selectRow(last);
+    m_runner->beginRow();
+    return showStatus(last, runNormalisedJoin(*m_runner, made, mediaRowAt(last).extension, options));
 }
 
 void ExecuteHandler::finish(bool stopped)

@@ -53,6 +53,11 @@ private:
     void writeStatus(int row, const RowStatus &status);
     void setStatusCell(int row, const QString &text, const QString &toolTip);
     RowStatus runRow(int type, const MediaRow &row, RunValues &run);
+    // Writes a row's status and counts a failure; true when the run stops.
+    bool showStatus(int row, const RowStatus &status);
+    // The merge: one pass over all rows (stream copy), or every row
+    // normalised and the intermediates joined. True when stopped.
+    bool runMerge();
     void finish(bool stopped);
 
     FVantorclip *m_window;

@@ -1,26 +1,10 @@
 #include "main_window/split_controls.h"
 
+#include "job_runner/accel_options.h"
 #include "main_window/control_values.h"
 #include "shared/numbers.h"
 
 namespace vtr {
-
-namespace {
-
-// The accelerator option texts for a position of CmbAcc (0: Intel Quick Sync,
-// any other: NVIDIA). To be replaced by accelOptions() once that is in.
-void fillAccelTexts(int accelIndex, SplitOptions &options)
-{
-    if (accelIndex == 0) {
-        options.decoderOptions = QStringLiteral("-c:v h264_qsv  -noautorotate  ");
-        options.encoderOptions = QStringLiteral("  -c:v h264_qsv ");
-    } else {
-        options.decoderOptions = QStringLiteral(" -c:v h264_cuvid   -noautorotate ");
-        options.encoderOptions = QStringLiteral(" -c:v h264_nvenc ");
-    }
-}
-
-} // namespace
 
 SplitOptions splitOptionsFromControls(const QWidget *w)
 {
@@ -41,7 +25,9 @@ SplitOptions splitOptionsFromControls(const QWidget *w)
     o.cropMargins.left = leadingNumber(textOf(w, QStringLiteral("TCutSize2")));
     o.cropMargins.right = leadingNumber(textOf(w, QStringLiteral("TCutSize3")));
     o.accelInUse = isTicked(w, QStringLiteral("ChSpeed")) || isEnabled(w, QStringLiteral("ChSpeed"));
-    fillAccelTexts(indexOf(w, QStringLiteral("CmbAcc")), o);
+    const AccelOptions accel = accelOptionsForEntry(textOf(w, QStringLiteral("CmbAcc")), indexOf(w, QStringLiteral("CmbAcc")));
+    o.decoderOptions = accel.beforeInput;
+    o.encoderOptions = accel.beforeOutput;
     o.outputFolder = textOf(w, QStringLiteral("LOutDir"));
     return o;
 }

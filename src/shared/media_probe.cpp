@@ -1,6 +1,7 @@
 #include "shared/media_probe.h"
 
 #include "shared/media_report.h"
+#include "shared/numbers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,11 +44,17 @@ public:
 
     bool isOpen() const { return m_open; }
 
-    QString generalField(const wchar_t *name) const
+    QString generalField(const wchar_t *name) const { return field(MediaInfo_Stream_General, name); }
+
+    QString field(MediaInfo_stream_C kind, const wchar_t *name) const
     {
-        const wchar_t *value = MediaInfo_Get(m_handle, MediaInfo_Stream_General, 0, name,
-                                             MediaInfo_Info_Text, MediaInfo_Info_Name);
+        const wchar_t *value = MediaInfo_Get(m_handle, kind, 0, name, MediaInfo_Info_Text, MediaInfo_Info_Name);
         return value ? QString::fromWCharArray(value) : QString();
+    }
+
+    int streamCount(MediaInfo_stream_C kind) const
+    {
+        return static_cast<int>(MediaInfo_Count_Get(m_handle, kind, static_cast<std::size_t>(-1)));
     }
 
     // The text report, normal or complete, with CR LF line ends.
@@ -142,6 +149,44 @@ std::optional<int> GetVideoBitrate(const QString &path)
     if (!report || !reportVideoSize(*report))
         return std::nullopt;
     return reportVideoBitrate(*report);
+}
+
+int GetAudioSampleRate(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return 0;
+    const MediaInfoFile file(path);
+    if (!file.isOpen() || file.streamCount(MediaInfo_Stream_Audio) < 1)
+        return 0;
+    // "48000", or "44100 / 22050" for a stream with two rates: the first.
+    const double rate = leadingNumber(file.field(MediaInfo_Stream_Audio, L"SamplingRate"));
+    return rate >= 1 && rate < 1e7 ? static_cast<int>(rate) : 0;
+}
+
+namespace {
+
+bool hasMediaStreams(const MediaInfoFile &file)
+{
+    return file.isOpen() && file.streamCount(MediaInfo_Stream_Video) + file.streamCount(MediaInfo_Stream_Audio) > 0;
+}
+
+} // namespace
+
+bool IsMediaFile(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    return hasMediaStreams(MediaInfoFile(path));
+}
+
+std::optional<int> GetSubtitleStreamCount(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return std::nullopt;
+    const MediaInfoFile file(path);
+    if (!hasMediaStreams(file))
+        return std::nullopt;
+    return file.streamCount(MediaInfo_Stream_Text);
 }
 
 } // namespace vtr

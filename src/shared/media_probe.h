@@ -25,4 +25,15 @@ std::optional<VideoSize> GetVideoSizeAndBitrate(const QString &path);
 // section shows no bit rate.
 std::optional<int> GetVideoBitrate(const QString &path);
 
+// Sample rate in Hz of the first audio stream; 0 when unknown (no file, no
+// audio, no rate in the report).
+int GetAudioSampleRate(const QString &path);
+
+// True when the probe finds a video or an audio stream in the file.
+bool IsMediaFile(const QString &path);
+
+// Number of subtitle (text) streams. No value when the file is no media file
+// the probe can read (no video or audio stream either).
+std::optional<int> GetSubtitleStreamCount(const QString &path);
+
 } // namespace vtr

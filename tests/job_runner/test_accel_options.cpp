@@ -96,6 +96,8 @@ void TestAccelOptions::optionsFollowTheEntry()
     const AccelOptions options = accelOptionsForEntry(caption, position);
     QCOMPARE(options.beforeInput, beforeInput);
     QCOMPARE(options.beforeOutput, beforeOutput);
+    // The jobs that pick whole commands by accelerator follow the same rule.
+    QCOMPARE(accelOptions(acceleratorForEntry(caption, position)).beforeInput, beforeInput);
 }
 
 void TestAccelOptions::testCommands_data()

@@ -1,5 +1,4 @@
 #include "job_runner/convert_job.h"
-#include "local_step_run.h"
 #include "platform/file_times.h"
 #include "test_support.h"
 
@@ -18,7 +17,6 @@ using namespace vtr;
 namespace {
 
 const QString kCompress = QStringLiteral("   -c:v libx264 -profile:v high -preset fast -crf:v   22 ");
-const QString kPitch1 = QStringLiteral(" -af asetrate=44100*0.9,aresample=44100,atempo=1.1 ");
 
 ConvertRow rowFor(const QString &inputPath, const QString &width = QStringLiteral("64"),
                   const QString &height = QStringLiteral("48"))
@@ -159,7 +157,7 @@ void TestConvertJob::commandText_data()
         << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy    -c:v libx264 -profile:v high -preset fast -crf:v   22  "/out/clip.mp4")";
 
     o = optionsFor("/out");
-    o.pitchFilter = kPitch1;
+    o.pitchLevel = 1;
     QTest::newRow("pitch")
         << o << row
         << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0  -af asetrate=44100*0.9,aresample=44100,atempo=1.1   "/out/clip.mp4")";
@@ -168,8 +166,17 @@ void TestConvertJob::commandText_data()
         << o << row
         << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0  -af asetrate=44100*0.9,aresample=44100,atempo=1.1     -c:v libx264 -profile:v high -preset fast -crf:v   22  "/out/clip.mp4")";
 
+    // The filter is built for the source's own sample rate.
+    ConvertRow rate48k = row;
+    rate48k.audioSampleRate = 48000;
+    o.compressArgs.clear();
+    o.pitchLevel = 5;
+    QTest::newRow("pitch at 48 kHz")
+        << o << rate48k
+        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0  -af asetrate=48000*0.5,aresample=48000,atempo=2.0   "/out/clip.mp4")";
+
     o = optionsFor("/out");
-    o.pitchFilter = " ";
+    o.pitchLevel = 0;
     QTest::newRow("pitch off") << o << row << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
 
     o = optionsFor("/out", "*.avi");
@@ -212,9 +219,9 @@ void TestConvertJob::commandText()
     const StepPlan plan = convertSteps(options, row);
     QVERIFY2(plan.ok(), qPrintable(plan.error));
     QCOMPARE(plan.steps.size(), 1);
-    QCOMPARE(plan.steps.first().command.text(), expected);
-    QCOMPARE(plan.steps.first().command.inputs(), QStringList{row.inputPath});
-    QCOMPARE(plan.steps.first().command.outputs(), QStringList{plan.steps.first().outputPath});
+    QCOMPARE(plan.steps.first().commands.first().text(), expected);
+    QCOMPARE(plan.steps.first().commands.first().inputs(), QStringList{row.inputPath});
+    QCOMPARE(plan.steps.first().commands.first().outputs().size(), 1);
 }
 
 void TestConvertJob::argumentsKeepPathsWhole()
@@ -223,13 +230,13 @@ void TestConvertJob::argumentsKeepPathsWhole()
     const QString outFolder = QStringLiteral(R"(/o u t/"a" 'b')");
     ConvertOptions o = optionsFor(outFolder, "*.mkv");
     const ConvertRow row = rowFor(in);
-    QStringList args = convertSteps(o, row).steps.first().command.arguments();
+    QStringList args = convertSteps(o, row).steps.first().commands.first().arguments();
     const QString out = outFolder + "/" + row.name + ".mkv";
     QCOMPARE(args, (QStringList{"-i", in, "-y", "-q:v", "0", "-q:a", "0", "-acodec", "copy", out}));
 
-    o.pitchFilter = kPitch1;
+    o.pitchLevel = 1;
     o.compressArgs = kCompress;
-    args = convertSteps(o, row).steps.first().command.arguments();
+    args = convertSteps(o, row).steps.first().commands.first().arguments();
     QCOMPARE(args, (QStringList{"-i", in, "-y", "-q:v", "0", "-q:a", "0", "-af",
                                 "asetrate=44100*0.9,aresample=44100,atempo=1.1", "-c:v", "libx264", "-profile:v",
                                 "high", "-preset", "fast", "-crf:v", "22", out}));
@@ -290,11 +297,10 @@ void TestConvertJob::steps()
     ConvertOptions o = optionsFor("/out");
     ConvertRow row = rowFor("/m/clip.mp4", "64", "48");
 
-    ToolStep step = convertSteps(o, row).steps.first();
+    JobStep step = convertSteps(o, row).steps.first();
     QCOMPARE(step.stage, QStringLiteral("转换/压缩/提取中..."));
     QCOMPARE(step.doneText, QStringLiteral("转换/压缩/提取OK！"));
     QCOMPARE(step.sizeUnit, SizeUnit::Mb);
-    QVERIFY(step.noOutputText.isEmpty());
     QVERIFY(step.postActions.isEmpty());
     QCOMPARE(step.toolName, QStringLiteral("VtrMediaTool.exe"));
 
@@ -302,10 +308,9 @@ void TestConvertJob::steps()
     o.keepSourceDate = true;
     step = convertSteps(o, row).steps.first();
     QCOMPARE(step.sizeUnit, SizeUnit::Kb);
-    QCOMPARE(step.noOutputText, QStringLiteral("转换/压缩/提取OK！无字幕；"));
     QCOMPARE(step.postActions.size(), 1);
     QCOMPARE(step.postActions.first().from, row.inputPath);
-    QCOMPARE(step.postActions.first().to, step.outputPath);
+    QCOMPARE(step.postActions.first().to, mainOutput(step));
 
     QVERIFY(!convertNeedsBitrate(o, row));
     o.landscapeToPortrait = true;
@@ -313,6 +318,18 @@ void TestConvertJob::steps()
     QVERIFY(!convertNeedsBitrate(o, rowFor("/m/clip.mp4", "48", "64")));
     QVERIFY(!convertNeedsBitrate(o, rowFor("/m/clip.mp4", "48", "48")));
 
+    QVERIFY(!convertNeedsSampleRate(o));
+    ConvertOptions pitched = optionsFor("/out");
+    pitched.pitchLevel = 2;
+    QVERIFY(convertNeedsSampleRate(pitched));
+
+    // Nothing to name the output with: refused before anything runs.
+    ConvertOptions untyped = optionsFor("/out", QString());
+    QVERIFY(!convertSteps(untyped, row).ok());
+    untyped.outType = QStringLiteral("*./../x");
+    QVERIFY(!convertSteps(untyped, row).ok());
+    untyped.compressOnly = true;
+    QVERIFY(convertSteps(untyped, row).ok());
     o.outputFolder.clear();
     QVERIFY(!convertSteps(o, row).ok());
 }
@@ -320,27 +337,27 @@ void TestConvertJob::steps()
 void TestConvertJob::conversion_data()
 {
     QTest::addColumn<QString>("outType");
-    QTest::addColumn<QString>("pitch");
+    QTest::addColumn<int>("pitch");
     QTest::addColumn<QString>("format");
 
-    QTest::newRow("mkv") << "*.mkv" << "" << "Matroska";
-    QTest::newRow("avi") << "*.avi" << "" << "AVI";
-    QTest::newRow("mp4 with pitch change") << "*.mp4" << kPitch1 << "MPEG-4";
+    QTest::newRow("mkv") << "*.mkv" << 0 << "Matroska";
+    QTest::newRow("avi") << "*.avi" << 0 << "AVI";
+    QTest::newRow("mp4 with pitch change") << "*.mp4" << 1 << "MPEG-4";
 }
 
 void TestConvertJob::conversion()
 {
     QFETCH(QString, outType);
-    QFETCH(QString, pitch);
+    QFETCH(int, pitch);
     QFETCH(QString, format);
     const QString out = m_dir.filePath(QStringLiteral("conv_%1").arg(QTest::currentDataTag()));
     QVERIFY(QDir().mkpath(out));
     ConvertOptions o = optionsFor(out, outType);
-    o.pitchFilter = pitch;
-    const ToolStep step = convertSteps(o, rowFor(m_clip)).steps.first();
-    const test::StepRun run = test::runStepLocally(step, m_work);
-    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
-    const test::MediaFacts facts = test::mediaFacts(step.outputPath);
+    o.pitchLevel = pitch;
+    const JobStep step = convertSteps(o, rowFor(m_clip)).steps.first();
+    const StepOutcome run = test::runJobStep(step, m_work);
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
+    const test::MediaFacts facts = test::mediaFacts(mainOutput(step));
     QCOMPARE(facts.format, format);
     QCOMPARE(facts.videoStreams, 1);
     QCOMPARE(facts.audioStreams, 1);
@@ -356,12 +373,12 @@ void TestConvertJob::compressionFollowsCrf()
     for (int i = 0; i < 2; ++i) {
         ConvertOptions o = optionsFor(out, "*.mkv");
         o.compressArgs = "   -c:v libx264 -profile:v high -preset fast -crf:v   " + crfs[i] + " ";
-        ToolStep step = convertSteps(o, rowFor(m_clip)).steps.first();
-        const test::StepRun run = test::runStepLocally(step, m_work);
-        QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
-        QVERIFY(qAbs(test::mediaFacts(step.outputPath).duration - 2.0) < 0.25);
-        sizes[i] = QFileInfo(step.outputPath).size();
-        QFile::rename(step.outputPath, step.outputPath + QString::number(i));
+        JobStep step = convertSteps(o, rowFor(m_clip)).steps.first();
+        const StepOutcome run = test::runJobStep(step, m_work);
+        QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
+        QVERIFY(qAbs(test::mediaFacts(mainOutput(step)).duration - 2.0) < 0.25);
+        sizes[i] = QFileInfo(mainOutput(step)).size();
+        QFile::rename(mainOutput(step), mainOutput(step) + QString::number(i));
     }
     QVERIFY2(sizes[1] < sizes[0], qPrintable(QStringLiteral("%1 %2").arg(sizes[0]).arg(sizes[1])));
 }
@@ -372,11 +389,11 @@ void TestConvertJob::audioExtraction()
     QVERIFY(QDir().mkpath(out));
     ConvertOptions o = optionsFor(out);
     o.extractAudio = true;
-    const ToolStep step = convertSteps(o, rowFor(m_clip)).steps.first();
-    QVERIFY(step.outputPath.endsWith(QLatin1String("/clip.mp3")));
-    const test::StepRun run = test::runStepLocally(step, m_work);
-    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
-    const test::MediaFacts facts = test::mediaFacts(step.outputPath);
+    const JobStep step = convertSteps(o, rowFor(m_clip)).steps.first();
+    QVERIFY(mainOutput(step).endsWith(QLatin1String("/clip.mp3")));
+    const StepOutcome run = test::runJobStep(step, m_work);
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
+    const test::MediaFacts facts = test::mediaFacts(mainOutput(step));
     QCOMPARE(facts.format, QStringLiteral("MPEG Audio"));
     QCOMPARE(facts.videoStreams, 0);
     QCOMPARE(facts.audioStreams, 1);
@@ -407,17 +424,17 @@ void TestConvertJob::subtitleExtraction()
     o.extractSubtitle = true;
     o.subtitleType = type;
     const QString in = source == u"mp4" ? m_subMp4 : source == u"mkv" ? m_subMkv : m_clip;
-    const ToolStep step = convertSteps(o, rowFor(in)).steps.first();
-    QVERIFY(step.outputPath.endsWith(u'.' + type));
-    const test::StepRun run = test::runStepLocally(step, m_work);
+    const JobStep step = convertSteps(o, rowFor(in)).steps.first();
+    QVERIFY(mainOutput(step).endsWith(u'.' + type));
+    const StepOutcome run = test::runJobStep(step, m_work);
     if (mustHold.isEmpty()) {
-        // The runner then shows the row as done without a subtitle.
-        QVERIFY(!QFileInfo(step.outputPath).exists() || QFileInfo(step.outputPath).size() == 0);
-        QVERIFY(!step.noOutputText.isEmpty());
+        // Nothing to extract: the tool says so and leaves no file.
+        QCOMPARE(rowStateFrom(run), RowState::Failed);
+        QVERIFY(!QFileInfo::exists(mainOutput(step)));
         return;
     }
-    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
-    const QString text = readAll(step.outputPath);
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
+    const QString text = readAll(mainOutput(step));
     QVERIFY2(text.contains(mustHold), qPrintable(text));
 }
 
@@ -448,10 +465,10 @@ void TestConvertJob::landscapeToPortrait()
     o.portrait720x960 = to720x960;
     ConvertRow row = portraitSource ? rowFor(m_portrait, "48", "64") : rowFor(m_clip, "64", "48");
     row.videoBitrate = bitrate;
-    const ToolStep step = convertSteps(o, row).steps.first();
-    const test::StepRun run = test::runStepLocally(step, m_work);
-    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
-    const test::MediaFacts facts = test::mediaFacts(step.outputPath);
+    const JobStep step = convertSteps(o, row).steps.first();
+    const StepOutcome run = test::runJobStep(step, m_work);
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
+    const test::MediaFacts facts = test::mediaFacts(mainOutput(step));
     QCOMPARE(facts.width, width);
     QCOMPARE(facts.height, height);
     QCOMPARE(facts.audioStreams, 1);
@@ -469,12 +486,12 @@ void TestConvertJob::sameTypeNeverOverwritesSource()
     ConvertOptions o = optionsFor(folder);
     o.compressOnly = true;
     o.compressArgs = kCompress;
-    const ToolStep step = convertSteps(o, rowFor(src)).steps.first();
-    QCOMPARE(step.outputPath, folder + QStringLiteral("/clip_1.mp4"));
-    const test::StepRun run = test::runStepLocally(step, m_work);
-    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+    const JobStep step = convertSteps(o, rowFor(src)).steps.first();
+    QCOMPARE(mainOutput(step), folder + QStringLiteral("/clip_1.mp4"));
+    const StepOutcome run = test::runJobStep(step, m_work);
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
     QCOMPARE(fileHash(src), before);
-    QVERIFY(qAbs(test::mediaFacts(step.outputPath).duration - 2.0) < 0.25);
+    QVERIFY(qAbs(test::mediaFacts(mainOutput(step)).duration - 2.0) < 0.25);
 }
 
 void TestConvertJob::dateNameAndDateKeep()
@@ -492,42 +509,32 @@ void TestConvertJob::dateNameAndDateKeep()
     o.nameAfterSourceDate = true;
     ConvertRow row = rowFor(src);
     row.sourceModified = QFileInfo(src).lastModified();
-    ToolStep step = convertSteps(o, row).steps.first();
-    QCOMPARE(step.outputPath, out + QStringLiteral("/20210726143005.mkv"));
+    JobStep step = convertSteps(o, row).steps.first();
+    QCOMPARE(mainOutput(step), out + QStringLiteral("/20210726143005.mkv"));
     QVERIFY(step.postActions.isEmpty());
-    test::StepRun run = test::runStepLocally(step, m_work);
-    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+    StepOutcome run = test::runJobStep(step, m_work);
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
     QCOMPARE(test::folderEntries(out), QStringList{"20210726143005.mkv"});
 
     o.nameAfterSourceDate = false;
     o.keepSourceDate = true;
     step = convertSteps(o, row).steps.first();
-    QCOMPARE(step.outputPath, out + QStringLiteral("/holiday.mkv"));
-    run = test::runStepLocally(step, m_work);
-    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+    QCOMPARE(mainOutput(step), out + QStringLiteral("/holiday.mkv"));
+    run = test::runJobStep(step, m_work);
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
     // The date is copied after the run, from the source onto the file just made.
     QCOMPARE(step.postActions.size(), 1);
     QCOMPARE(step.postActions.first().kind, PostAction::Kind::CopyFileDate);
     QCOMPARE(step.postActions.first().from, src);
-    QCOMPARE(step.postActions.first().to, step.outputPath);
-    QVERIFY(QFileInfo::exists(step.postActions.first().to));
+    QCOMPARE(step.postActions.first().to, mainOutput(step));
+    QCOMPARE(QFileInfo(mainOutput(step)).lastModified(), when);
 }
 
 void TestConvertJob::hostileNames_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("spaces") << "a b  c";
-    QTest::newRow("quotes") << R"(it's "quoted")";
-    QTest::newRow("percent") << "100%d %s";
-    QTest::newRow("colon") << "a:b";
-    QTest::newRow("comma") << "a,b";
-    QTest::newRow("brackets") << "[x] [y]";
-    QTest::newRow("semicolon") << "a;b";
-    QTest::newRow("dollar") << "$HOME $(id)";
-    QTest::newRow("leading hyphen") << "-y";
-    QTest::newRow("chinese") << "中文 视频";
-    QTest::newRow("backslash") << R"(a\b)";
-    QTest::newRow("injection") << R"(x" -y "evil)";
+    for (const QString &name : test::hostileFileNames())
+        QTest::newRow(qPrintable(name)) << name;
 }
 
 void TestConvertJob::hostileNames()
@@ -542,14 +549,14 @@ void TestConvertJob::hostileNames()
     const QString src = srcFolder + u'/' + name + QStringLiteral(".mp4");
     QVERIFY(QFile::copy(m_clip, src));
 
-    const ToolStep step = convertSteps(optionsFor(out, "*.mkv"), rowFor(src)).steps.first();
-    QCOMPARE(step.outputPath, out + u'/' + name + QStringLiteral(".mkv"));
-    const test::StepRun run = test::runStepLocally(step, m_work);
-    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+    const JobStep step = convertSteps(optionsFor(out, "*.mkv"), rowFor(src)).steps.first();
+    QCOMPARE(mainOutput(step), out + u'/' + name + QStringLiteral(".mkv"));
+    const StepOutcome run = test::runJobStep(step, m_work);
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
     QCOMPARE(test::folderEntries(out), QStringList{name + QStringLiteral(".mkv")});
     QCOMPARE(test::folderEntries(srcFolder), QStringList{name + QStringLiteral(".mp4")});
     QCOMPARE(test::folderEntries(dir.path()).size(), 2);
-    QVERIFY(qAbs(test::mediaFacts(step.outputPath).duration - 2.0) < 0.25);
+    QVERIFY(qAbs(test::mediaFacts(mainOutput(step)).duration - 2.0) < 0.25);
 }
 
 QTEST_GUILESS_MAIN(TestConvertJob)

@@ -7,6 +7,7 @@
 #include "job_runner/row_status.h"
 #include "job_runner/run_values.h"
 #include "job_runner/tool_check.h"
+#include "platform/file_times.h"
 #include "shared/app_state.h"
 #include "test_support.h"
 
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void tempFilesGoBeforeTheStep();
     void refusedOutputLeavesInputAlone();
     void stopEndsEveryProcessOfTheStep();
+    void concatListBeforeTheRun();
+    void progressAndPostActions();
 
 private:
     QTemporaryDir m_dir;
@@ -258,7 +261,7 @@ void TestJobRunner::failedStepRemovesOutput()
     step.commands = {ToolCommand(QStringLiteral("-i \"{in}\" -y -c copy \"{out}\""))
                          .input(QStringLiteral("in"), bad)
                          .output(QStringLiteral("out"), out)};
-    const StepOutcome o = runner.runStep(step, QStringLiteral("转换中..."));
+    const StepOutcome o = runner.runStep(step);
     QCOMPARE(rowStateFrom(o), RowState::Failed);
     QVERIFY(o.started);
     QVERIFY(!o.detail.isEmpty());
@@ -275,7 +278,7 @@ void TestJobRunner::missingOutputFails()
     JobStep step;
     step.commands = {ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration=0.2 -f null \"{out}\""))
                          .output(QStringLiteral("out"), out)};
-    const StepOutcome o = runner.runStep(step, QStringLiteral("转换中..."));
+    const StepOutcome o = runner.runStep(step);
     QVERIFY(o.toolOk);
     QVERIFY(!o.outputsMade);
     QCOMPARE(rowStateFrom(o), RowState::Failed);
@@ -297,7 +300,8 @@ void TestJobRunner::tempFilesGoBeforeTheStep()
     step.commands = {ToolCommand(QStringLiteral("-v error -i \"{in}\" -y -c copy \"{out}\""))
                          .input(QStringLiteral("in"), m_clip)
                          .output(QStringLiteral("out"), m_dir.filePath(QStringLiteral("copy.mp4")))};
-    QCOMPARE(rowStateFrom(runner.runStep(step, QStringLiteral("转换中..."))), RowState::Ok);
+    const StepOutcome o = runner.runStep(step);
+    QVERIFY2(rowStateFrom(o) == RowState::Ok, qPrintable(o.detail));
     QVERIFY(!sawStale);
     QVERIFY(!QFileInfo::exists(stale));
 }
@@ -320,7 +324,7 @@ void TestJobRunner::refusedOutputLeavesInputAlone()
     step.commands = {ToolCommand(QStringLiteral("-i \"{in}\" -y -t 0.1 -c copy \"{out}\""))
                          .input(QStringLiteral("in"), input)
                          .output(QStringLiteral("out"), src + QStringLiteral("/../guarded/./b.mp4"))};
-    const StepOutcome o = runner.runStep(step, QStringLiteral("转换中..."));
+    const StepOutcome o = runner.runStep(step);
     QCOMPARE(rowStateFrom(o), RowState::Failed);
     QVERIFY(!o.refusal.isEmpty());
     QVERIFY(!o.started);
@@ -335,6 +339,7 @@ void TestJobRunner::stopEndsEveryProcessOfTheStep()
     const QString out1 = m_dir.filePath(QStringLiteral("slow1.mp4"));
     const QString out2 = m_dir.filePath(QStringLiteral("slow2.mp4"));
     JobStep step;
+    step.stage = QStringLiteral("合并中...");
     step.commands = {ToolCommand(templ).output(QStringLiteral("out"), out1),
                      ToolCommand(templ).output(QStringLiteral("out"), out2)};
 
@@ -351,7 +356,7 @@ void TestJobRunner::stopEndsEveryProcessOfTheStep()
     QTimer::singleShot(600, [&] { stop = true; });
     QElapsedTimer clock;
     clock.start();
-    const StepOutcome o = runner.runStep(step, QStringLiteral("合并中..."));
+    const StepOutcome o = runner.runStep(step);
     QCOMPARE(rowStateFrom(o), RowState::Stopped);
     QVERIFY(clock.elapsed() < 10000);
     QCOMPARE(seenRunning, 2);
@@ -361,8 +366,100 @@ void TestJobRunner::stopEndsEveryProcessOfTheStep()
     QVERIFY(!QFileInfo::exists(out2));
 
     // A step asked for after the stop does not start.
-    QCOMPARE(rowStateFrom(runner.runStep(step, QStringLiteral("合并中..."))), RowState::Stopped);
+    QCOMPARE(rowStateFrom(runner.runStep(step)), RowState::Stopped);
     QVERIFY(toolProcessesIn(m_work).isEmpty());
+}
+
+void TestJobRunner::concatListBeforeTheRun()
+{
+    const QString listPath = m_work + QStringLiteral("/List.txt");
+    const QString out = m_dir.filePath(QStringLiteral("joined.mp4"));
+    JobStep step;
+    step.stage = QStringLiteral("合并中...");
+    step.concatListPath = QStringLiteral("List.txt"); // relative to the work folder
+    step.concatEntries = {m_clip, m_clip};
+    step.commands = {ToolCommand(QStringLiteral("-v error -safe 0 -f concat -i List.txt -y -c copy \"{out}\""))
+                         .output(QStringLiteral("out"), out)};
+    JobRunner runner(m_work, {});
+    runner.beginJob();
+    StepOutcome o = runner.runStep(step);
+    QVERIFY2(rowStateFrom(o) == RowState::Ok, qPrintable(o.detail));
+    QVERIFY(qAbs(test::mediaFacts(out).duration - 4.0) < 0.3);
+    QFile list(listPath);
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QCOMPARE(list.readAll(), ("file '" + m_clip + "'\r\nfile '" + m_clip + "'\r\n").toUtf8());
+    list.close();
+
+    // A list that cannot be written fails the step with its message; nothing runs.
+    step.concatEntries = {m_clip, QStringLiteral("/v/a\nfile '/etc/passwd'.mp4")};
+    QFile::remove(out);
+    o = runner.runStep(step);
+    QCOMPARE(rowStateFrom(o), RowState::Failed);
+    QVERIFY(o.detail.contains(QStringLiteral("换行符")));
+    QVERIFY(!o.started);
+    QVERIFY(!QFileInfo::exists(out));
+
+    // The list never takes the place of a source file.
+    step.concatEntries = {m_clip};
+    step.concatListPath = m_clip;
+    runner.setProtectedInputs({m_clip});
+    const qint64 size = QFileInfo(m_clip).size();
+    o = runner.runStep(step);
+    QCOMPARE(rowStateFrom(o), RowState::Failed);
+    QVERIFY(!o.refusal.isEmpty());
+    QCOMPARE(QFileInfo(m_clip).size(), size);
+}
+
+void TestJobRunner::progressAndPostActions()
+{
+    const QString dated = m_dir.filePath(QStringLiteral("dated.mp4"));
+    QVERIFY(QFile::copy(m_clip, dated));
+    const QDateTime when(QDate(2021, 7, 26), QTime(14, 30, 5));
+    QVERIFY(platform::setFileTimes(dated, when));
+    const QString out1 = m_dir.filePath(QStringLiteral("p1.mp4"));
+    const QString out2 = m_dir.filePath(QStringLiteral("p2.mp4"));
+    const QString templ = QStringLiteral("-v error -i \"{in}\" -y -c copy \"{out}\"");
+
+    JobStep step;
+    step.stage = QStringLiteral("裁剪中...");
+    step.doneText = QStringLiteral("裁剪Ok");
+    step.commands = {ToolCommand(templ).input(QStringLiteral("in"), dated).output(QStringLiteral("out"), out1),
+                     ToolCommand(templ).input(QStringLiteral("in"), dated).output(QStringLiteral("out"), out2)};
+    step.sizePaths = {out1, out2};
+    step.postActions = {{PostAction::Kind::CopyFileDate, dated, out2}};
+    JobRunner runner(m_work, {});
+    runner.beginJob();
+    StepOutcome o = runner.runStep(step);
+    QVERIFY2(rowStateFrom(o) == RowState::Ok, qPrintable(o.detail));
+    // Both outputs count; the date goes onto the named output only.
+    QCOMPARE(o.progress, sizeText(QFileInfo(out1).size() + QFileInfo(out2).size()));
+    QCOMPARE(QFileInfo(out2).lastModified(), when);
+    QVERIFY(QFileInfo(out1).lastModified() != when);
+
+    // A failed run takes no post action.
+    const QString bad = m_dir.filePath(QStringLiteral("bad_dated.mp4"));
+    QFile f(bad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(2048, 'x'));
+    f.close();
+    const QString out3 = m_dir.filePath(QStringLiteral("p3.mp4"));
+    step.commands = {ToolCommand(templ).input(QStringLiteral("in"), bad).output(QStringLiteral("out"), out3)};
+    step.sizePaths.clear();
+    step.postActions = {{PostAction::Kind::CopyFileDate, dated, bad}};
+    o = runner.runStep(step);
+    QCOMPARE(rowStateFrom(o), RowState::Failed);
+    QVERIFY(QFileInfo(bad).lastModified() != when);
+
+    // A progress of its own replaces the size.
+    step.commands = {ToolCommand(templ).input(QStringLiteral("in"), dated).output(QStringLiteral("out"), out3)};
+    step.postActions.clear();
+    step.progressOf = [] { return QStringLiteral("7/9"); };
+    QStringList cells;
+    runner.setProgressHandler([&cells](const QString &cell, const QString &) { cells += cell; });
+    o = runner.runStep(step);
+    QCOMPARE(o.progress, QStringLiteral("7/9"));
+    QVERIFY(!cells.isEmpty());
+    QVERIFY(cells.first().startsWith(QStringLiteral("裁剪中...7/9；")));
 }
 
 QTEST_GUILESS_MAIN(TestJobRunner)

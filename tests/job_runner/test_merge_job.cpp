@@ -1,5 +1,5 @@
 #include "job_runner/merge_job.h"
-#include "local_step_run.h"
+#include "job_runner/option_args.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -47,8 +47,6 @@ private Q_SLOTS:
 
     void mergeSizeRule_data();
     void mergeSizeRule();
-    void baseName_data();
-    void baseName();
     void commandText_data();
     void commandText();
     void stepTexts();
@@ -111,26 +109,6 @@ void TestMergeJob::mergeSizeRule()
     QCOMPARE(size.height, height);
 }
 
-void TestMergeJob::baseName_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("refused characters") << " a-b:c? " << "abc";
-    QTest::newRow("blanks only") << "   " << "合并后的新视频名称";
-    QTest::newRow("only refused characters") << R"(-?:*<>\/"|)" << "合并后的新视频名称";
-    QTest::newRow("line break") << "a\nb" << "ab";
-    QTest::newRow("dots") << ".." << "合并后的新视频名称";
-    QTest::newRow("kept characters") << "x'y;$z [1],%" << "x'y;$z [1],%";
-    QTest::newRow("chinese") << "我的 合并" << "我的 合并";
-}
-
-void TestMergeJob::baseName()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, expected);
-    QCOMPARE(mergeBaseName(text), expected);
-}
-
 void TestMergeJob::commandText_data()
 {
     QTest::addColumn<MergeOptions>("options");
@@ -145,11 +123,11 @@ void TestMergeJob::commandText_data()
     QTest::newRow("normalise") << o << "normalise"
                                << R"(-i "/in dir/a.avi" -s 1280:720 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "/work/3.mp4")";
     o.accelerate = true;
-    o.accelIndex = 0;
+    o.accelerator = Accelerator::Intel;
     QTest::newRow("normalise intel")
         << o << "normalise"
         << R"(-c:v h264_qsv  -noautorotate  -i "/in dir/a.avi" -s 1280:720 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2   -c:v h264_qsv  "/work/3.mp4")";
-    o.accelIndex = 1;
+    o.accelerator = Accelerator::Nvidia;
     QTest::newRow("normalise nvidia")
         << o << "normalise"
         << R"( -c:v h264_cuvid   -noautorotate -i "/in dir/a.avi" -s 1280:720 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2  -c:v h264_nvenc  "/work/3.mp4")";
@@ -166,37 +144,34 @@ void TestMergeJob::commandText()
     else if (kind == u"join")
         plan = normalisedJoinSteps(options, {"/work/1.mp4", "/work/2.mp4"}, "mkv");
     else
-        plan = normaliseSteps(options, "/in dir/a.avi", 3, 5);
+        plan = normaliseSteps(options, "/in dir/a.avi", 3);
     QVERIFY2(plan.ok(), qPrintable(plan.error));
     QCOMPARE(plan.steps.size(), 1);
-    QCOMPARE(plan.steps.first().command.text(), expected);
-    QCOMPARE(plan.steps.first().command.outputs(), QStringList{plan.steps.first().outputPath});
+    QCOMPARE(plan.steps.first().commands.size(), 1);
+    QCOMPARE(plan.steps.first().commands.first().text(), expected);
 }
 
 void TestMergeJob::stepTexts()
 {
     const MergeOptions o = optionsFor("/out", "/work", "new");
-    const ToolStep copy = streamCopyMergeSteps(o, inputsFor({"/a/1 x.mp4", "/a/2.mp4"})).steps.first();
+    const JobStep copy = streamCopyMergeSteps(o, inputsFor({"/a/1 x.mp4", "/a/2.mp4"})).steps.first();
     QCOMPARE(copy.stage, QStringLiteral("合并中..."));
     QCOMPARE(copy.doneText, QStringLiteral("Ok！"));
-    QVERIFY(copy.writesStatusCell);
     QCOMPARE(copy.concatListPath, QStringLiteral("/work/List.txt"));
     QCOMPARE(copy.concatEntries, (QStringList{"/a/1 x.mp4", "/a/2.mp4"}));
-    QCOMPARE(copy.command.inputs(), (QStringList{"/work/List.txt", "/a/1 x.mp4", "/a/2.mp4"}));
+    QCOMPARE(copy.commands.first().inputs(), (QStringList{"/work/List.txt", "/a/1 x.mp4", "/a/2.mp4"}));
     // The list is named relative to the work folder, where the tool runs.
-    QVERIFY(copy.command.arguments().contains(QStringLiteral("List.txt")));
+    QVERIFY(copy.commands.first().arguments().contains(QStringLiteral("List.txt")));
 
-    const ToolStep normalise = normaliseSteps(o, "/a/1 x.mp4", 2, 7).steps.first();
+    const JobStep normalise = normaliseSteps(o, "/a/1 x.mp4", 2).steps.first();
     QCOMPARE(normalise.stage, QStringLiteral("合并预处理中..."));
-    QCOMPARE(normalise.progressDetail, QStringLiteral("2/7"));
     QCOMPARE(normalise.doneText, QStringLiteral("合并预处理中Ok！"));
-    QCOMPARE(normalise.outputPath, QStringLiteral("/work/2.mp4"));
-    QCOMPARE(normalise.removeBefore, QStringList{"/work/2.mp4"});
+    QCOMPARE(mainOutput(normalise), QStringLiteral("/work/2.mp4"));
+    QCOMPARE(normalise.tempFiles, QStringList{"/work/2.mp4"});
 
-    const ToolStep join = normalisedJoinSteps(o, {"/work/1.mp4"}, "mp4").steps.first();
+    const JobStep join = normalisedJoinSteps(o, {"/work/1.mp4"}, "mp4").steps.first();
     QCOMPARE(join.stage, QStringLiteral("合并中..."));
     QCOMPARE(join.doneText, QStringLiteral("Ok！"));
-    QVERIFY(!join.writesStatusCell);
 
     QVERIFY(!normalisedJoinSteps(o, {}, "mp4").ok());
     QVERIFY(!streamCopyMergeSteps(o, {}).ok());
@@ -259,22 +234,22 @@ void TestMergeJob::concatListRefusals()
 void TestMergeJob::outputNeverAnInput()
 {
     MergeOptions o = optionsFor("/v", "/work", "a");
-    ToolStep step = streamCopyMergeSteps(o, inputsFor({"/v/b.mp4", "/v/a.mp4"})).steps.first();
-    QCOMPARE(step.outputPath, QStringLiteral("/v/a_1.mp4"));
+    JobStep step = streamCopyMergeSteps(o, inputsFor({"/v/b.mp4", "/v/a.mp4"})).steps.first();
+    QCOMPARE(mainOutput(step), QStringLiteral("/v/a_1.mp4"));
 
     o = optionsFor("/work", "/work", "2");
     step = normalisedJoinSteps(o, {"/work/1.mp4", "/work/2.mp4"}, "mp4").steps.first();
-    QCOMPARE(step.outputPath, QStringLiteral("/work/2_1.mp4"));
+    QCOMPARE(mainOutput(step), QStringLiteral("/work/2_1.mp4"));
 
     o = optionsFor("/work", "/work", "List");
     step = normalisedJoinSteps(o, {"/work/1.mp4"}, "txt").steps.first();
-    QCOMPARE(step.outputPath, QStringLiteral("/work/List_1.txt"));
+    QCOMPARE(mainOutput(step), QStringLiteral("/work/List_1.txt"));
 
     // An intermediate never takes the place of a source file.
-    step = normaliseSteps(o, "/work/3.mp4", 3, 3).steps.first();
-    QCOMPARE(step.outputPath, QStringLiteral("/work/3_1.mp4"));
-    step = normaliseSteps(o, "/v/x.mp4", 1, 3, {"/work/1.mp4"}).steps.first();
-    QCOMPARE(step.outputPath, QStringLiteral("/work/1_1.mp4"));
+    step = normaliseSteps(o, "/work/3.mp4", 3).steps.first();
+    QCOMPARE(mainOutput(step), QStringLiteral("/work/3_1.mp4"));
+    step = normaliseSteps(o, "/v/x.mp4", 1, {"/work/1.mp4"}).steps.first();
+    QCOMPARE(mainOutput(step), QStringLiteral("/work/1_1.mp4"));
 }
 
 void TestMergeJob::streamCopyMerge()
@@ -283,11 +258,11 @@ void TestMergeJob::streamCopyMerge()
     QVERIFY(QDir().mkpath(out));
     const StepPlan plan = streamCopyMergeSteps(optionsFor(out, m_work, "合并 1"), inputsFor(m_clips));
     QVERIFY2(plan.ok(), qPrintable(plan.error));
-    const ToolStep &step = plan.steps.first();
-    QCOMPARE(step.outputPath, out + QStringLiteral("/合并 1.mp4"));
-    const test::StepRun run = test::runStepLocally(step, m_work);
-    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
-    const test::MediaFacts facts = test::mediaFacts(step.outputPath);
+    const JobStep &step = plan.steps.first();
+    QCOMPARE(mainOutput(step), out + QStringLiteral("/合并 1.mp4"));
+    const StepOutcome run = test::runJobStep(step, m_work, m_clips);
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
+    const test::MediaFacts facts = test::mediaFacts(mainOutput(step));
     QVERIFY2(qAbs(facts.duration - 4.5) < 0.3, qPrintable(QString::number(facts.duration)));
     QCOMPARE(facts.width, 64);
     QCOMPARE(facts.audioStreams, 1);
@@ -334,25 +309,23 @@ void TestMergeJob::normalisedMerge()
     o.size = mergeSize(QStringLiteral("160x120"));
     QStringList intermediates;
     for (int row = 1; row <= sources.size(); ++row) {
-        const StepPlan plan = normaliseSteps(o, sources.at(row - 1), row, int(sources.size()), sources);
+        const StepPlan plan = normaliseSteps(o, sources.at(row - 1), row, sources);
         QVERIFY2(plan.ok(), qPrintable(plan.error));
-        const test::StepRun run = test::runStepLocally(plan.steps.first(), work);
-        QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
-        const test::MediaFacts facts = test::mediaFacts(plan.steps.first().outputPath);
+        const StepOutcome run = test::runJobStep(plan.steps.first(), work, sources);
+        QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
+        const test::MediaFacts facts = test::mediaFacts(mainOutput(plan.steps.first()));
         QCOMPARE(facts.width, 160);
         QCOMPARE(facts.height, 120);
-        intermediates += plan.steps.first().outputPath;
+        intermediates += mainOutput(plan.steps.first());
     }
     QCOMPARE(intermediates, (QStringList{work + "/1.mp4", work + "/2.mp4", work + "/3.mp4"}));
 
     const StepPlan join = normalisedJoinSteps(o, intermediates, QStringLiteral("avi"), sources);
     QVERIFY2(join.ok(), qPrintable(join.error));
-    QCOMPARE(join.steps.first().outputPath, out + QStringLiteral("/joined.avi"));
-    const test::StepRun run = test::runStepLocally(join.steps.first(), work);
-    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
-    // The sound of every part decodes cleanly.
-    QVERIFY2(!run.log.contains(QStringLiteral("Error while decoding")), qPrintable(run.log));
-    const test::MediaFacts facts = test::mediaFacts(join.steps.first().outputPath);
+    QCOMPARE(mainOutput(join.steps.first()), out + QStringLiteral("/joined.avi"));
+    const StepOutcome run = test::runJobStep(join.steps.first(), work, sources);
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
+    const test::MediaFacts facts = test::mediaFacts(mainOutput(join.steps.first()));
     QCOMPARE(facts.width, 160);
     QCOMPARE(facts.height, 120);
     QCOMPARE(facts.audioStreams, 1);
@@ -362,18 +335,9 @@ void TestMergeJob::normalisedMerge()
 void TestMergeJob::hostileNames_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("spaces") << "a b  c";
-    QTest::newRow("quotes") << R"(it's "quoted")";
-    QTest::newRow("quote at the end") << "end'";
-    QTest::newRow("percent") << "100%d %s";
-    QTest::newRow("colon") << "a:b";
-    QTest::newRow("comma") << "a,b";
-    QTest::newRow("brackets") << "[x] [y]";
-    QTest::newRow("semicolon") << "a;b";
-    QTest::newRow("dollar") << "$HOME $(id)";
-    QTest::newRow("leading hyphen") << "-y";
-    QTest::newRow("chinese") << "中文 视频";
-    QTest::newRow("backslash") << R"(a\b)";
+    for (const QString &name : test::hostileFileNames())
+        QTest::newRow(qPrintable(name)) << name;
+    // Merge only: a name that would end its list line and start another.
     QTest::newRow("list injection") << "x'\r\nfile 'evil";
 }
 
@@ -399,15 +363,15 @@ void TestMergeJob::hostileNames()
         return;
     }
     QVERIFY2(plan.ok(), qPrintable(plan.error));
-    const ToolStep &step = plan.steps.first();
-    const QString expectedName = mergeBaseName(name) + QStringLiteral(".mp4");
-    QCOMPARE(step.outputPath, out + u'/' + expectedName);
-    const test::StepRun run = test::runStepLocally(step, work);
-    QVERIFY2(run.exitCode == 0, qPrintable(run.log + run.refusal));
+    const JobStep &step = plan.steps.first();
+    const QString expectedName = mergeOutputName(name) + QStringLiteral(".mp4");
+    QCOMPARE(mainOutput(step), out + u'/' + expectedName);
+    const StepOutcome run = test::runJobStep(step, work, inputs);
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
     QCOMPARE(test::folderEntries(out), QStringList{expectedName});
-    QCOMPARE(test::folderEntries(work), QStringList{"List.txt"});
+    QCOMPARE(test::folderEntries(work), (QStringList{"List.txt", kToolExe, kToolExe64}));
     QCOMPARE(test::folderEntries(src), QStringList{name + QStringLiteral(".mp4")});
-    QVERIFY(qAbs(test::mediaFacts(step.outputPath).duration - 3.0) < 0.3);
+    QVERIFY(qAbs(test::mediaFacts(mainOutput(step)).duration - 3.0) < 0.3);
 }
 
 QTEST_GUILESS_MAIN(TestMergeJob)

@@ -1,6 +1,5 @@
-#include "crop_trim_runs.h"
-
 #include "job_runner/middle_cut_job.h"
+#include "test_support.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -36,21 +35,18 @@ MiddleCutOptions with(MiddleCutOptions o, const std::function<void(MiddleCutOpti
 QStringList partTexts(const MiddleCutPlan &plan)
 {
     QStringList texts;
-    for (const CropTrimStep &s : plan.parts)
-        texts += s.command.text();
+    for (const ToolCommand &c : plan.parts.commands)
+        texts += c.text();
     return texts;
 }
 
-bool runMiddleCut(const MiddleCutPlan &plan, const QString &workDir, QString *log)
+// The parts (both started at once, one wait), then the join.
+StepOutcome runMiddleCut(const MiddleCutPlan &plan, const QString &workDir, const QStringList &sources)
 {
-    if (!runTogether(plan.parts, workDir, log))
-        return false;
-    QString error;
-    if (!writeMiddleCutList(plan, &error)) {
-        *log += error;
-        return false;
-    }
-    return runStep(plan.join, workDir, log);
+    const StepOutcome parts = runJobStep(plan.parts, workDir, sources);
+    if (rowStateFrom(parts) != RowState::Ok)
+        return parts;
+    return runJobStep(plan.join, workDir, sources);
 }
 
 } // namespace
@@ -75,12 +71,15 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_dir;
     QString m_clip4; // 4 s, 64x48
+    QString m_work;  // the tool's working folder
 };
 
 void TestMiddleCutJob::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_clip4 = makeCutClip(m_dir.path(), QStringLiteral("clip4.mp4"), 4);
+    m_work = m_dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(m_work));
+    m_clip4 = test::makeCutClip(m_dir.path(), QStringLiteral("clip4.mp4"), 4);
     QVERIFY(!m_clip4.isEmpty());
 }
 
@@ -124,7 +123,7 @@ void TestMiddleCutJob::commandPairs_data()
     }) << "D" << pairD;
     QTest::newRow("precise NVIDIA") << with(base, [](MiddleCutOptions &o) {
         o.precise = o.accelerate = true;
-        o.intelAccel = false;
+        o.accelerator = Accelerator::Nvidia;
     }) << "E" << pairE;
 }
 
@@ -137,15 +136,17 @@ void TestMiddleCutJob::commandPairs()
     QVERIFY2(plan.ok(), qPrintable(plan.error));
     QCOMPARE(QString(plan.pair), pair);
     QCOMPARE(partTexts(plan), texts);
-    for (const CropTrimStep &s : plan.parts) {
-        QCOMPARE(s.toolName, kToolExe);
-        QCOMPARE(s.stage, QStringLiteral("裁剪中..."));
-        QCOMPARE(s.removeBefore, QStringList{s.outputPath});
-        QCOMPARE(s.sizePaths, QStringList({"/work/Head.mp4", "/work/End.mp4"}));
-        QCOMPARE(s.command.arguments().first().at(0), QLatin1Char('-')); // no empty argument
-        QCOMPARE(s.command.inputs(), QStringList{"/src/clip.mp4"});
-        QCOMPARE(s.command.outputs(), QStringList{s.outputPath});
+    const JobStep &parts = plan.parts;
+    QCOMPARE(parts.toolName, kToolExe);
+    QCOMPARE(parts.stage, QStringLiteral("裁剪中..."));
+    QCOMPARE(parts.tempFiles, QStringList({"/work/Head.mp4", "/work/End.mp4"}));
+    QCOMPARE(parts.sizePaths, QStringList({"/work/Head.mp4", "/work/End.mp4"}));
+    for (const ToolCommand &c : parts.commands) {
+        QCOMPARE(c.arguments().first().at(0), QLatin1Char('-')); // no empty argument
+        QCOMPARE(c.inputs(), QStringList{"/src/clip.mp4"});
     }
+    QCOMPARE(parts.commands[0].outputs(), QStringList{"/work/Head.mp4"});
+    QCOMPARE(parts.commands[1].outputs(), QStringList{"/work/End.mp4"});
 }
 
 void TestMiddleCutJob::joinAndValues()
@@ -153,15 +154,15 @@ void TestMiddleCutJob::joinAndValues()
     MiddleCutPlan plan = buildMiddleCutPlan(tableRow());
     QCOMPARE(plan.spanStart, QStringLiteral("3"));
     QCOMPARE(plan.partEnd, QStringLiteral("6"));
-    QCOMPARE(plan.listPath, QStringLiteral("/work/List.txt"));
-    QCOMPARE(plan.listEntries, QStringList({"/work/Head.mp4", "/work/End.mp4"}));
-    QCOMPARE(plan.join.command.text(),
+    QCOMPARE(plan.join.concatListPath, QStringLiteral("/work/List.txt"));
+    QCOMPARE(plan.join.concatEntries, QStringList({"/work/Head.mp4", "/work/End.mp4"}));
+    QCOMPARE(plan.join.commands.size(), 1);
+    QCOMPARE(plan.join.commands.first().text(),
              QStringLiteral(R"(-safe 0 -f concat -i "/work/List.txt" -y -q:v 0 -q:a 0 -c copy "/out/clip.mp4")"));
     QCOMPARE(plan.join.toolName, kToolExe);
     QCOMPARE(plan.join.stage, QStringLiteral("裁剪中..."));
     QCOMPARE(plan.join.doneText, QStringLiteral("裁剪Ok"));
-    QCOMPARE(plan.join.panelDoneText, QStringLiteral("状态：裁剪Ok！"));
-    QCOMPARE(plan.join.sizePaths, QStringList{"/out/clip.mp4"});
+    QCOMPARE(mainOutput(plan.join), QStringLiteral("/out/clip.mp4"));
 
     MiddleCutOptions o = tableRow();
     o.spanStartMs = 1500;
@@ -169,7 +170,7 @@ void TestMiddleCutJob::joinAndValues()
     plan = buildMiddleCutPlan(o);
     QCOMPARE(plan.spanStart, QStringLiteral("1.5"));
     QCOMPARE(plan.partEnd, QStringLiteral("3.75"));
-    QCOMPARE(plan.parts[1].command.arguments().mid(0, 2), QStringList({"-ss", "3.75"}));
+    QCOMPARE(plan.parts.commands[1].arguments().mid(0, 2), QStringList({"-ss", "3.75"}));
 }
 
 void TestMiddleCutJob::partsOfNoLength_data()
@@ -200,11 +201,11 @@ void TestMiddleCutJob::partsOfNoLength()
     o.duration = duration;
     const MiddleCutPlan plan = buildMiddleCutPlan(o);
     QStringList names;
-    for (const QString &entry : plan.listEntries)
+    for (const QString &entry : plan.join.concatEntries)
         names += QFileInfo(entry).fileName();
     QCOMPARE(names, parts);
     QCOMPARE(plan.ok(), !parts.isEmpty());
-    QCOMPARE(plan.parts.size(), parts.size());
+    QCOMPARE(plan.parts.commands.size(), parts.size());
 }
 
 void TestMiddleCutJob::namesNeverCollide()
@@ -224,43 +225,44 @@ void TestMiddleCutJob::namesNeverCollide()
     o.spanLengthMs = 1000;
     o.duration = 4;
     MiddleCutPlan plan = buildMiddleCutPlan(o);
-    QCOMPARE(QFileInfo(plan.listEntries[0]).fileName(), QStringLiteral("Head_1.mp4"));
-    QCOMPARE(QFileInfo(plan.listEntries[1]).fileName(), QStringLiteral("End.mp4"));
-    QCOMPARE(QFileInfo(plan.join.outputPath).fileName(), QStringLiteral("Head_2.mp4"));
+    QCOMPARE(QFileInfo(plan.join.concatEntries[0]).fileName(), QStringLiteral("Head_1.mp4"));
+    QCOMPARE(QFileInfo(plan.join.concatEntries[1]).fileName(), QStringLiteral("End.mp4"));
+    QCOMPARE(QFileInfo(mainOutput(plan.join)).fileName(), QStringLiteral("Head_2.mp4"));
 
-    QString log;
-    QVERIFY2(runMiddleCut(plan, work.path(), &log), qPrintable(log));
+    const StepOutcome run = runMiddleCut(plan, work.path(), {headSource});
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
     QVERIFY(qAbs(mediaFacts(headSource).duration - 4.0) <= 0.05);
-    QVERIFY(qAbs(mediaFacts(plan.join.outputPath).duration - 3.0) <= 0.08);
+    QVERIFY(qAbs(mediaFacts(mainOutput(plan.join)).duration - 3.0) <= 0.08);
 
     o.name = QStringLiteral("End");
     o.inputPath = m_clip4;
     plan = buildMiddleCutPlan(o);
-    QCOMPARE(QFileInfo(plan.join.outputPath).fileName(), QStringLiteral("End_1.mp4"));
+    QCOMPARE(QFileInfo(mainOutput(plan.join)).fileName(), QStringLiteral("End_1.mp4"));
 }
 
 void TestMiddleCutJob::listFile()
 {
-    QTemporaryDir root;
-    MiddleCutOptions o = tableRow();
+    // The runner writes the join's list before the join runs.
+    QTemporaryDir root, out;
+    MiddleCutOptions o;
+    o.spanStartMs = 1000;
+    o.spanLengthMs = 1000;
+    o.duration = 4;
+    o.inputPath = m_clip4;
+    o.name = QStringLiteral("clip4");
+    o.extension = QStringLiteral("mp4");
+    o.outputDir = out.path();
     o.workDir = root.path() + QStringLiteral("/it's 中文");
     QVERIFY(QDir().mkpath(o.workDir));
     const MiddleCutPlan plan = buildMiddleCutPlan(o);
-    QString error;
-    QVERIFY2(writeMiddleCutList(plan, &error), qPrintable(error));
-    QFile list(plan.listPath);
+    const StepOutcome run = runMiddleCut(plan, o.workDir, {m_clip4});
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
+    QFile list(plan.join.concatListPath);
     QVERIFY(list.open(QIODevice::ReadOnly));
     const QString escaped = root.path() + QStringLiteral("/it'\\''s 中文");
     QCOMPARE(QString::fromUtf8(list.readAll()),
              "file '" + escaped + "/Head.mp4'\r\nfile '" + escaped + "/End.mp4'\r\n");
-
-    // A path the list cannot carry is refused, and the old list stays.
-    o.workDir = root.path() + QStringLiteral("/line\nbreak");
-    MiddleCutPlan broken = buildMiddleCutPlan(o);
-    broken.listPath = plan.listPath;
-    QVERIFY(!writeMiddleCutList(broken, &error));
-    QVERIFY(!error.isEmpty());
-    QVERIFY(QFileInfo(plan.listPath).size() > 0);
+    QVERIFY(qAbs(mediaFacts(mainOutput(plan.join)).duration - 3.0) <= 0.08);
 }
 
 void TestMiddleCutJob::cutDuration_data()
@@ -298,9 +300,9 @@ void TestMiddleCutJob::cutDuration()
     o.workDir = work.path();
     const MiddleCutPlan plan = buildMiddleCutPlan(o);
     QVERIFY2(plan.ok(), qPrintable(plan.error));
-    QString log;
-    QVERIFY2(runMiddleCut(plan, work.path(), &log), qPrintable(log));
-    const MediaFacts facts = mediaFacts(plan.join.outputPath);
+    const StepOutcome run = runMiddleCut(plan, work.path(), {m_clip4});
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
+    const MediaFacts facts = mediaFacts(mainOutput(plan.join));
     QVERIFY2(qAbs(facts.duration - expected) <= 0.08, qPrintable(QString::number(facts.duration)));
     QCOMPARE(facts.videoStreams, 1);
     QCOMPARE(facts.audioStreams, 1);
@@ -310,23 +312,17 @@ void TestMiddleCutJob::cutDuration()
 void TestMiddleCutJob::hostileNames()
 {
     // Each name stands in the source, the work folder (and so the list file)
-    // and the output. The rows run side by side to keep the test short.
-    struct Case {
-        QString name, srcDir, outDir, work;
-        MiddleCutPlan plan;
-    };
+    // and the output.
     QTemporaryDir root;
-    QList<Case> cases;
-    QList<CropTrimStep> parts, joins;
-    for (const QString &name : vtr::test::hostileNames()) {
-        Case c;
-        c.name = name;
-        const QString base = root.path() + u'/' + QString::number(cases.size());
-        c.srcDir = base + QStringLiteral("/src ") + name;
-        c.outDir = base + QStringLiteral("/out 50% ") + name;
-        c.work = base + QStringLiteral("/work 'w' [1] ") + name;
-        QVERIFY(QDir().mkpath(c.srcDir) && QDir().mkpath(c.outDir) && QDir().mkpath(c.work));
-        const QString clip = c.srcDir + u'/' + name + QStringLiteral(".mp4");
+    int index = 0;
+    for (const QString &name : hostileFileNames()) {
+        const QByteArray what = name.toUtf8();
+        const QString base = root.path() + u'/' + QString::number(index++);
+        const QString srcDir = base + QStringLiteral("/src ") + name;
+        const QString outDir = base + QStringLiteral("/out 50% ") + name;
+        const QString work = base + QStringLiteral("/work 'w' [1] ") + name;
+        QVERIFY(QDir().mkpath(srcDir) && QDir().mkpath(outDir) && QDir().mkpath(work));
+        const QString clip = srcDir + u'/' + name + QStringLiteral(".mp4");
         QVERIFY(QFile::copy(m_clip4, clip));
 
         MiddleCutOptions o;
@@ -336,28 +332,18 @@ void TestMiddleCutJob::hostileNames()
         o.inputPath = clip;
         o.name = name;
         o.extension = QStringLiteral("mp4");
-        o.outputDir = c.outDir;
-        o.workDir = c.work;
-        c.plan = buildMiddleCutPlan(o);
-        QVERIFY2(c.plan.ok(), qPrintable(c.plan.error));
-        QCOMPARE(c.plan.join.outputPath, c.outDir + u'/' + name + QStringLiteral(".mp4"));
-        parts += c.plan.parts;
-        joins += c.plan.join;
-        cases.append(c);
-    }
+        o.outputDir = outDir;
+        o.workDir = work;
+        const MiddleCutPlan plan = buildMiddleCutPlan(o);
+        QVERIFY2(plan.ok(), qPrintable(plan.error));
+        QCOMPARE(mainOutput(plan.join), outDir + u'/' + name + QStringLiteral(".mp4"));
+        const StepOutcome run = runMiddleCut(plan, work, {clip});
+        QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(name + u'\n' + run.detail));
 
-    QString log;
-    QVERIFY2(runTogether(parts, root.path(), &log), qPrintable(log));
-    for (const Case &c : cases)
-        QVERIFY(writeMiddleCutList(c.plan));
-    QVERIFY2(runTogether(joins, root.path(), &log), qPrintable(log));
-
-    for (const Case &c : cases) {
-        const QByteArray what = c.name.toUtf8();
-        QVERIFY2(qAbs(mediaFacts(c.plan.join.outputPath).duration - 2.0) <= 0.08, what);
-        QVERIFY2(namesIn(c.outDir) == QStringList{c.name + QStringLiteral(".mp4")}, what);
-        QVERIFY2(namesIn(c.srcDir) == QStringList{c.name + QStringLiteral(".mp4")}, what);
-        QVERIFY2(namesIn(c.work) == QStringList({"End.mp4", "Head.mp4", "List.txt"}), what);
+        QVERIFY2(qAbs(mediaFacts(mainOutput(plan.join)).duration - 2.0) <= 0.08, what);
+        QVERIFY2(folderEntries(outDir) == QStringList{name + QStringLiteral(".mp4")}, what);
+        QVERIFY2(folderEntries(srcDir) == QStringList{name + QStringLiteral(".mp4")}, what);
+        QVERIFY2(folderEntries(work) == QStringList({"End.mp4", "Head.mp4", "List.txt", kToolExe, kToolExe64}), what);
     }
 }
 

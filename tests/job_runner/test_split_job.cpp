@@ -450,16 +450,8 @@ void TestSplitJob::acceleratorFailureRetriesWithout()
 void TestSplitJob::hostileNames_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("blanks") << "my  clip";
-    QTest::newRow("quotes") << "it's \"new\"";
-    QTest::newRow("percent") << "100% done %d";
-    QTest::newRow("colon") << "file:clip";
-    QTest::newRow("comma") << "a,b";
-    QTest::newRow("brackets") << "[x] y";
-    QTest::newRow("semicolon") << "a;b";
-    QTest::newRow("dollar") << "$HOME $(ls)";
-    QTest::newRow("leading dash") << "-y -f null";
-    QTest::newRow("Chinese") << "中文 视频";
+    for (const QString &name : test::hostileFileNames())
+        QTest::newRow(qPrintable(name)) << name;
 }
 
 void TestSplitJob::hostileNames()

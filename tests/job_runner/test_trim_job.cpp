@@ -1,7 +1,6 @@
-#include "crop_trim_runs.h"
-
 #include "job_runner/crop_args.h"
 #include "job_runner/trim_job.h"
+#include "test_support.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -78,14 +77,17 @@ private:
     QString m_clip3; // 3 s, 64x48
     QString m_clip2; // 2 s, 64x48
     QString m_odd2;  // 2 s, 65x47
+    QString m_work;  // the tool's working folder
 };
 
 void TestTrimJob::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_clip3 = makeCutClip(m_dir.path(), QStringLiteral("clip3.mp4"), 3);
-    m_clip2 = makeCutClip(m_dir.path(), QStringLiteral("clip2.mp4"), 2);
-    m_odd2 = makeCutClip(m_dir.path(), QStringLiteral("odd2.mp4"), 2, 65, 47);
+    m_work = m_dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(m_work));
+    m_clip3 = test::makeCutClip(m_dir.path(), QStringLiteral("clip3.mp4"), 3);
+    m_clip2 = test::makeCutClip(m_dir.path(), QStringLiteral("clip2.mp4"), 2);
+    m_odd2 = test::makeCutClip(m_dir.path(), QStringLiteral("odd2.mp4"), 2, 65, 47);
     QVERIFY(!m_clip3.isEmpty() && !m_clip2.isEmpty() && !m_odd2.isEmpty());
 }
 
@@ -99,8 +101,8 @@ void TestTrimJob::commandText_data()
     const QString tool = kToolExe;
     const QString tool64 = kToolExe64;
     auto precise = [](TrimOptions &o) { o.precise = true; };
-    auto intel = [](TrimOptions &o) { o.precise = true; o.accelerate = true; o.intelAccel = true; };
-    auto nvidia = [](TrimOptions &o) { o.precise = true; o.accelerate = true; o.intelAccel = false; };
+    auto intel = [](TrimOptions &o) { o.precise = true; o.accelerate = true; o.accelerator = Accelerator::Intel; };
+    auto nvidia = [](TrimOptions &o) { o.precise = true; o.accelerate = true; o.accelerator = Accelerator::Nvidia; };
     auto crop = [](TrimOptions &o) { o.cropArgs = kForcedCrop; };
 
     QTest::newRow("stream copy") << base
@@ -146,12 +148,12 @@ void TestTrimJob::commandText()
     QFETCH(QString, tool);
     const TrimPlan plan = buildTrimPlan(options);
     QVERIFY2(plan.ok(), qPrintable(plan.error));
-    QCOMPARE(plan.step.command.text(), text);
+    QCOMPARE(plan.step.commands.size(), 1);
+    QCOMPARE(plan.step.commands.first().text(), text);
     QCOMPARE(plan.step.toolName, tool);
     QCOMPARE(plan.step.stage, QStringLiteral("裁剪中..."));
     QCOMPARE(plan.step.doneText, QStringLiteral("裁剪Ok"));
-    QCOMPARE(plan.step.panelDoneText, QStringLiteral("状态：裁剪Ok！"));
-    QCOMPARE(plan.step.outputPath, QStringLiteral("/out/My Clip.mp4"));
+    QCOMPARE(mainOutput(plan.step), QStringLiteral("/out/My Clip.mp4"));
 }
 
 void TestTrimJob::argumentsKeepPathsWhole()
@@ -161,16 +163,16 @@ void TestTrimJob::argumentsKeepPathsWhole()
     o.name = QStringLiteral("a \"b\" 'c' -y;$x");
     o.cropArgs = kForcedCrop;
     const TrimPlan plan = buildTrimPlan(o);
-    QCOMPARE(plan.step.command.arguments(),
+    QCOMPARE(plan.step.commands.first().arguments(),
              QStringList({"-ss", "3", "-t", "54.5", "-i", o.inputPath, "-vf", "crop=406:720:437:0", "-s", "720:1280",
                           "-y", "-acodec", "copy", "-q:v", "0", "-q:a", "0", "/out/" + o.name + ".mp4"}));
-    QCOMPARE(plan.step.command.inputs(), QStringList{o.inputPath});
-    QCOMPARE(plan.step.command.outputs(), QStringList{"/out/" + o.name + ".mp4"});
+    QCOMPARE(plan.step.commands.first().inputs(), QStringList{o.inputPath});
+    QCOMPARE(plan.step.commands.first().outputs(), QStringList{"/out/" + o.name + ".mp4"});
 
     // The NVIDIA command's leading blank gives no empty argument.
     o.precise = o.accelerate = true;
-    o.intelAccel = false;
-    QCOMPARE(buildTrimPlan(o).step.command.arguments().first(), QStringLiteral("-c:v"));
+    o.accelerator = Accelerator::Nvidia;
+    QCOMPARE(buildTrimPlan(o).step.commands.first().arguments().first(), QStringLiteral("-c:v"));
 }
 
 void TestTrimJob::refusedRows_data()
@@ -188,7 +190,7 @@ void TestTrimJob::refusedRows()
     QFETCH(TrimOptions, options);
     const TrimPlan plan = buildTrimPlan(options);
     QVERIFY(!plan.ok());
-    QVERIFY(plan.step.command.arguments().isEmpty());
+    QVERIFY(plan.step.commands.isEmpty());
 }
 
 void TestTrimJob::outputNeverNamesTheSource()
@@ -203,12 +205,12 @@ void TestTrimJob::outputNeverNamesTheSource()
     o.outputDir = m_dir.path() + QStringLiteral("/."); // spelled differently on purpose
     const QFileInfo before(m_clip3);
     const TrimPlan plan = buildTrimPlan(o);
-    QCOMPARE(QFileInfo(plan.step.outputPath).fileName(), QStringLiteral("clip3_1.mp4"));
-    QString log;
-    QVERIFY2(runStep(plan.step, m_dir.path(), &log), qPrintable(log));
+    QCOMPARE(QFileInfo(mainOutput(plan.step)).fileName(), QStringLiteral("clip3_1.mp4"));
+    const StepOutcome run = runJobStep(plan.step, m_work);
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
     QCOMPARE(QFileInfo(m_clip3).size(), before.size());
     QVERIFY(qAbs(mediaFacts(m_clip3).duration - 3.0) < 0.08);
-    QVERIFY(qAbs(mediaFacts(plan.step.outputPath).duration - 2.0) < 0.08);
+    QVERIFY(qAbs(mediaFacts(mainOutput(plan.step)).duration - 2.0) < 0.08);
 }
 
 void TestTrimJob::retryRule_data()
@@ -242,7 +244,7 @@ void TestTrimJob::retryRule()
         o.accelFailed = true;
         const TrimPlan again = buildTrimPlan(o);
         QVERIFY(!again.accelerated);
-        QCOMPARE(again.step.command.text(), "-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut);
+        QCOMPARE(again.step.commands.first().text(), "-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut);
         QCOMPARE(again.step.toolName, kToolExe64);
     }
 }
@@ -283,9 +285,9 @@ void TestTrimJob::trimmedDuration()
     o.outputDir = out.path();
     const TrimPlan plan = buildTrimPlan(o);
     QVERIFY2(plan.ok(), qPrintable(plan.error));
-    QString log;
-    QVERIFY2(runStep(plan.step, m_dir.path(), &log), qPrintable(log));
-    const MediaFacts facts = mediaFacts(plan.step.outputPath);
+    const StepOutcome run = runJobStep(plan.step, m_work);
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
+    const MediaFacts facts = mediaFacts(mainOutput(plan.step));
     QVERIFY2(qAbs(facts.duration - expected) <= 0.08, qPrintable(QString::number(facts.duration)));
     QCOMPARE(facts.videoStreams, 1);
     QCOMPARE(facts.audioStreams, 1);
@@ -348,9 +350,9 @@ void TestTrimJob::cropApplied()
     o.extension = QStringLiteral("mp4");
     o.outputDir = out.path();
     const TrimPlan plan = buildTrimPlan(o);
-    QString log;
-    QVERIFY2(runStep(plan.step, m_dir.path(), &log), qPrintable(plan.step.command.text() + u'\n' + log));
-    const MediaFacts facts = mediaFacts(plan.step.outputPath);
+    const StepOutcome run = runJobStep(plan.step, m_work);
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(plan.step.commands.first().text() + u'\n' + run.detail));
+    const MediaFacts facts = mediaFacts(mainOutput(plan.step));
     QCOMPARE(facts.width, width);
     QCOMPARE(facts.height, height);
     QVERIFY(qAbs(facts.duration - source.duration) <= 0.08);
@@ -366,7 +368,7 @@ void TestTrimJob::preciseTrimAfterAccelFailure()
     o.headMs = 500;
     o.precise = true;
     o.accelerate = true;
-    o.intelAccel = false;
+    o.accelerator = Accelerator::Nvidia;
     o.duration = 3;
     o.inputPath = m_clip3;
     o.name = QStringLiteral("clip3");
@@ -374,12 +376,12 @@ void TestTrimJob::preciseTrimAfterAccelFailure()
     o.outputDir = out.path();
     TrimPlan plan = buildTrimPlan(o);
     QVERIFY(plan.accelerated);
-    QVERIFY(trimNeedsRetry(plan, mediaFacts(plan.step.outputPath).duration)); // nothing written yet
+    QVERIFY(trimNeedsRetry(plan, mediaFacts(mainOutput(plan.step)).duration)); // nothing written yet
     o.accelFailed = true;
     plan = buildTrimPlan(o);
-    QString log;
-    QVERIFY2(runStep(plan.step, m_dir.path(), &log), qPrintable(log));
-    const double duration = mediaFacts(plan.step.outputPath).duration;
+    const StepOutcome run = runJobStep(plan.step, m_work);
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
+    const double duration = mediaFacts(mainOutput(plan.step)).duration;
     QVERIFY(qAbs(duration - 2.5) <= 0.08);
     QVERIFY(!trimNeedsRetry(plan, duration));
 }
@@ -396,10 +398,12 @@ void TestTrimJob::pictureCommands()
     PicturePlan plan = buildPicturePlan(o);
     QCOMPARE(plan.folder, QStringLiteral("/out/50% off"));
     QCOMPARE(plan.steps.size(), 1);
-    QCOMPARE(plan.steps[0].command.text(),
+    QCOMPARE(plan.steps[0].commands.first().text(),
              QStringLiteral(R"(-i "/src/clip.mp4" -r 3 -y -q:v 0 -f image2  "/out/50%% off/%06d.jpg")"));
     QCOMPARE(plan.steps[0].toolName, kToolExe);
     QCOMPARE(plan.steps[0].stage, QStringLiteral("截图中..."));
+    QVERIFY(plan.steps[0].commands.first().outputs().isEmpty()); // a pattern, not a file
+    QVERIFY(!plan.steps[0].expectOutputs);
     QCOMPARE(plan.expectedCount, 181.65);
 
     o.frames = 50;
@@ -416,11 +420,11 @@ void TestTrimJob::pictureCommands()
     o.duration = 9.5;
     o.outputDir = QStringLiteral("/out");
     plan = buildPicturePlan(o);
-    QCOMPARE(plan.steps[1].command.text(),
+    QCOMPARE(plan.steps[1].commands.first().text(),
              QStringLiteral(R"(-i "/src/clip.mp4" -ss 0.95 -vframes 1 -y -q:v 0 -f image2 -update 1  "/out/50% off/002.jpg")"));
-    QCOMPARE(plan.steps[1].command.outputs(), QStringList{QStringLiteral("/out/50% off/002.jpg")});
-    QCOMPARE(plan.steps[1].stage, QStringLiteral("转换中...2/10"));
-    QCOMPARE(plan.steps[1].panelStage, QStringLiteral("状态：视频转图片中...2/10"));
+    QCOMPARE(plan.steps[1].commands.first().outputs(), QStringList{QStringLiteral("/out/50% off/002.jpg")});
+    QCOMPARE(plan.steps[1].stage, QStringLiteral("转换中..."));
+    QCOMPARE(plan.steps[1].progressText, QStringLiteral("2/10"));
     QCOMPARE(plan.fillFrom[0], QString());
     QCOMPARE(plan.fillFrom[1], QStringLiteral("/out/50% off/001.jpg"));
 }
@@ -452,10 +456,12 @@ void TestTrimJob::picturesPerVideoSteps()
     o.outputDir = QStringLiteral("/out");
     const PicturePlan plan = buildPicturePlan(o);
     QStringList got;
-    for (const CropTrimStep &s : plan.steps)
-        got += s.command.arguments().at(s.command.arguments().indexOf(QStringLiteral("-ss")) + 1);
+    for (const JobStep &s : plan.steps) {
+        const QStringList args = s.commands.first().arguments();
+        got += args.at(args.indexOf(QStringLiteral("-ss")) + 1);
+    }
     QCOMPARE(got, times);
-    QCOMPARE(plan.steps.last().outputPath, QStringLiteral("/out/c/%1.jpg").arg(times.size(), 3, 10, QLatin1Char('0')));
+    QCOMPARE(mainOutput(plan.steps.last()), QStringLiteral("/out/c/%1.jpg").arg(times.size(), 3, 10, QLatin1Char('0')));
 }
 
 void TestTrimJob::picturesPerSecondOnDisk()
@@ -470,14 +476,14 @@ void TestTrimJob::picturesPerSecondOnDisk()
     o.outputDir = out.path() + QStringLiteral("/out 100%");
     const PicturePlan plan = buildPicturePlan(o);
     QVERIFY(preparePictureFolder(plan.folder));
-    QString log;
-    QVERIFY2(runStep(plan.steps[0], m_dir.path(), &log), qPrintable(log));
-    const QStringList pictures = namesIn(plan.folder);
+    const StepOutcome run = runJobStep(plan.steps[0], m_work);
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
+    const QStringList pictures = folderEntries(plan.folder);
     // The tool adds a picture at each end of the span.
     QVERIFY2(pictures.size() >= plan.expectedCount && pictures.size() <= plan.expectedCount + 2,
              qPrintable(pictures.join(u' ')));
     QCOMPARE(pictures.first(), QStringLiteral("000001.jpg"));
-    QCOMPARE(namesIn(o.outputDir), QStringList{o.name});
+    QCOMPARE(folderEntries(o.outputDir), QStringList{o.name});
     QCOMPARE(QImageReader(plan.folder + QStringLiteral("/000002.jpg")).size(), QSize(64, 48));
 }
 
@@ -495,12 +501,12 @@ void TestTrimJob::picturesPerVideoOnDisk()
     const PicturePlan plan = buildPicturePlan(o);
     QString error;
     QVERIFY2(preparePictureFolder(plan.folder, &error), qPrintable(error));
-    for (const CropTrimStep &s : plan.steps) {
-        QString log;
-        QVERIFY2(runStep(s, m_dir.path(), &log), qPrintable(log));
+    for (const JobStep &s : plan.steps) {
+        const StepOutcome run = runJobStep(s, m_work);
+        QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
     }
-    QCOMPARE(namesIn(plan.folder), QStringList({"001.jpg", "002.jpg", "003.jpg", "004.jpg"}));
-    QCOMPARE(namesIn(o.outputDir), QStringList{o.name});
+    QCOMPARE(folderEntries(plan.folder), QStringList({"001.jpg", "002.jpg", "003.jpg", "004.jpg"}));
+    QCOMPARE(folderEntries(o.outputDir), QStringList{o.name});
 
     // A file where the folder should be is refused, not written into.
     QFile blocker(out.path() + QStringLiteral("/blocked"));
@@ -512,13 +518,7 @@ void TestTrimJob::picturesPerVideoOnDisk()
 
 void TestTrimJob::hostileNames()
 {
-    // Every name gets its own source, output and work folders; the runs of all
-    // names go at once to keep the test short.
-    struct Case {
-        QString name, srcDir, outDir, clip;
-        TrimPlan trim;
-        PicturePlan perSecond, perVideo;
-    };
+    // Every name gets its own source and output folders.
     QTemporaryDir root;
     CropInput crop;
     crop.sizeCut = true;
@@ -526,71 +526,60 @@ void TestTrimJob::hostileNames()
     crop.width = 64;
     crop.height = 48;
     const QString cropText = CropGeometry(crop).text;
-
     const QString work = root.path() + QStringLiteral("/work $w");
     QVERIFY(QDir().mkpath(work));
-    QList<Case> cases;
-    QList<CropTrimStep> trims, pictures;
-    for (const QString &name : vtr::test::hostileNames()) {
-        Case c;
-        c.name = name;
-        const QString base = root.path() + u'/' + QString::number(cases.size());
-        c.srcDir = base + QStringLiteral("/src ") + name;
-        c.outDir = base + QStringLiteral("/out 'o' 50% [x] ") + name;
-        QVERIFY(QDir().mkpath(c.srcDir) && QDir().mkpath(c.outDir));
-        c.clip = c.srcDir + u'/' + name + QStringLiteral(".mp4");
-        QVERIFY(QFile::copy(m_clip2, c.clip));
+
+    int index = 0;
+    for (const QString &name : hostileFileNames()) {
+        const QByteArray what = name.toUtf8();
+        const QString base = root.path() + u'/' + QString::number(index++);
+        const QString srcDir = base + QStringLiteral("/src ") + name;
+        const QString outDir = base + QStringLiteral("/out 'o' 50% [x] ") + name;
+        QVERIFY(QDir().mkpath(srcDir) && QDir().mkpath(outDir));
+        const QString clip = srcDir + u'/' + name + QStringLiteral(".mp4");
+        QVERIFY(QFile::copy(m_clip2, clip));
 
         TrimOptions t;
         t.headMs = 1000;
         t.cropArgs = cropText;
         t.duration = 2;
-        t.inputPath = c.clip;
+        t.inputPath = clip;
         t.name = name;
         t.extension = QStringLiteral("mp4");
-        t.outputDir = c.outDir;
-        c.trim = buildTrimPlan(t);
-        QCOMPARE(c.trim.step.outputPath, c.outDir + u'/' + name + QStringLiteral(".mp4"));
-        trims.append(c.trim.step);
+        t.outputDir = outDir;
+        const TrimPlan trim = buildTrimPlan(t);
+        QCOMPARE(mainOutput(trim.step), outDir + u'/' + name + QStringLiteral(".mp4"));
+        QVERIFY2(rowStateFrom(runJobStep(trim.step, work, {clip})) == RowState::Ok, what);
 
         PictureOptions p;
         p.perSecond = true;
         p.frames = 1;
         p.duration = 2;
-        p.inputPath = c.clip;
+        p.inputPath = clip;
         p.name = name;
-        p.outputDir = c.outDir;
-        c.perSecond = buildPicturePlan(p);
+        p.outputDir = outDir;
+        const PicturePlan perSecond = buildPicturePlan(p);
         p.perSecond = false;
-        p.frames = 1;
-        c.perVideo = buildPicturePlan(p);
-        QCOMPARE(c.perVideo.folder, c.perSecond.folder);
-        QVERIFY(preparePictureFolder(c.perSecond.folder));
-        pictures += c.perSecond.steps;
-        pictures += c.perVideo.steps;
-        cases.append(c);
-    }
+        const PicturePlan perVideo = buildPicturePlan(p);
+        QCOMPARE(perVideo.folder, perSecond.folder);
+        QVERIFY(preparePictureFolder(perSecond.folder));
+        for (const JobStep &s : perSecond.steps + perVideo.steps)
+            QVERIFY2(rowStateFrom(runJobStep(s, work, {clip})) == RowState::Ok, what);
 
-    QString log;
-    QVERIFY2(runTogether(trims, work, &log), qPrintable(log));
-    QVERIFY2(runTogether(pictures, work, &log), qPrintable(log));
-
-    for (const Case &c : cases) {
-        const QByteArray what = c.name.toUtf8();
-        const MediaFacts trimmed = mediaFacts(c.trim.step.outputPath);
+        const MediaFacts trimmed = mediaFacts(mainOutput(trim.step));
         QVERIFY2(qAbs(trimmed.duration - 1.0) <= 0.08, what);
         QVERIFY2(trimmed.width == 28, what);
-        const QStringList shots = namesIn(c.perSecond.folder);
+        const QStringList shots = folderEntries(perSecond.folder);
         const qsizetype perSecondCount = shots.filter(QRegularExpression(QStringLiteral("^\\d{6}\\.jpg$"))).size();
         QVERIFY2(perSecondCount >= 2 && perSecondCount <= 4, what);
         QVERIFY2(shots.contains(QStringLiteral("001.jpg")), what);
         QVERIFY2(shots.size() == perSecondCount + 1, what);
         // Nothing else appeared anywhere.
-        QVERIFY2(namesIn(c.outDir) == QStringList({c.name, c.name + QStringLiteral(".mp4")}), what);
-        QVERIFY2(namesIn(c.srcDir) == QStringList{c.name + QStringLiteral(".mp4")}, what);
+        QVERIFY2(folderEntries(outDir) == QStringList({name, name + QStringLiteral(".mp4")}), what);
+        QVERIFY2(folderEntries(srcDir) == QStringList{name + QStringLiteral(".mp4")}, what);
     }
-    QCOMPARE(namesIn(work), QStringList());
-    QCOMPARE(namesIn(root.path()).size(), cases.size() + 1);
+    QCOMPARE(folderEntries(work), (QStringList{kToolExe, kToolExe64}));
+    QCOMPARE(folderEntries(root.path()).size(), index + 1);
 }
 
 QTEST_GUILESS_MAIN(TestTrimJob)

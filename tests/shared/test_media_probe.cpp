@@ -120,6 +120,40 @@ private Q_SLOTS:
         QVERIFY(!GetVideoBitrate(missing));
     }
 
+    void sampleRateAndSubtitles()
+    {
+        test::ClipSpec rate48k;
+        rate48k.sampleRate = 48000;
+        const QString clip48k = test::makeClip(m_dir.path(), QStringLiteral("rate48k.mkv"), rate48k);
+        QVERIFY(!clip48k.isEmpty());
+        QCOMPARE(GetAudioSampleRate(clip48k), 48000);
+        QCOMPARE(GetAudioSampleRate(m_mp4), 44100);
+        QCOMPARE(GetAudioSampleRate(m_short), 0); // no sound
+        QCOMPARE(GetAudioSampleRate(m_dir.filePath(QStringLiteral("missing.mp4"))), 0);
+
+        const QString srt = m_dir.filePath(QStringLiteral("cue.srt"));
+        QFile f(srt);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("1\r\n00:00:00,000 --> 00:00:01,000\r\nHi\r\n");
+        f.close();
+        const QString subbed = m_dir.filePath(QStringLiteral("subbed.mkv"));
+        QCOMPARE(test::runProgram(test::ffmpegPath(),
+                                  {"-v", "error", "-y", "-i", m_mp4, "-i", srt, "-c", "copy", "-c:s", "srt", subbed}),
+                 0);
+        QCOMPARE(GetSubtitleStreamCount(subbed), std::optional<int>(1));
+        QCOMPARE(GetSubtitleStreamCount(m_mp4), std::optional<int>(0));
+        // Not a media file: no answer rather than "no subtitles".
+        QFile junk(m_dir.filePath(QStringLiteral("junk.mp4")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, '\x17'));
+        junk.close();
+        QCOMPARE(GetSubtitleStreamCount(junk.fileName()), std::optional<int>());
+        QVERIFY(!IsMediaFile(junk.fileName()));
+        QVERIFY(IsMediaFile(m_audio));
+        QVERIFY(IsMediaFile(m_short));
+        QCOMPARE(GetSubtitleStreamCount(m_dir.filePath(QStringLiteral("missing.mp4"))), std::optional<int>());
+    }
+
     void chineseNameUnderPlainCLocale()
     {
         // Under the plain C locale the library cannot open this name itself.

@@ -1,5 +1,9 @@
 #include "test_support.h"
 
+#include "job_runner/job_runner.h"
+#include "job_runner/tool_check.h"
+#include "shared/app_state.h"
+
 #include <MediaInfoDLL/MediaInfoDLL_Static.h>
 
 #include <QDir>
@@ -45,6 +49,54 @@ QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &sp
     if (runProgram(ffmpegPath(), args) != 0 || !QFileInfo::exists(path))
         return {};
     return path;
+}
+
+StepOutcome runJobStep(const JobStep &step, const QString &workDir, const QStringList &protectedInputs)
+{
+    if (!QFileInfo(QDir(workDir).filePath(kToolExe)).isExecutable()
+        || !QFileInfo(QDir(workDir).filePath(kToolExe64)).isExecutable())
+        refreshToolCopies(appDir(), workDir);
+    JobRunner runner(workDir, {});
+    runner.setProtectedInputs(protectedInputs);
+    runner.beginJob();
+    runner.beginRow();
+    return runner.runStep(step);
+}
+
+QStringList hostileFileNames()
+{
+    return {
+        QStringLiteral("with blanks  two"),
+        QStringLiteral("it's \"quoted\""),
+        QStringLiteral("50% off %d%06d"),
+        QStringLiteral("a:b"),
+        QStringLiteral("a,b"),
+        QStringLiteral("[1] x"),
+        QStringLiteral("a;b"),
+        QStringLiteral("$HOME $(id)"),
+        QStringLiteral("-y leading"),
+        QStringLiteral("中文 视频"),
+        QStringLiteral("a\\b"),
+        QStringLiteral("x\" -f null \"evil"),
+    };
+}
+
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QString makeCutClip(const QString &dir, const QString &fileName, double seconds, int width, int height)
+{
+    ClipSpec spec;
+    spec.seconds = seconds;
+    spec.width = width;
+    spec.height = height;
+    if (width % 2 || height % 2)
+        spec.extra = {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-g"), QStringLiteral("5")};
+    else
+        spec.extra = {QStringLiteral("-g"), QStringLiteral("5"), QStringLiteral("-bf"), QStringLiteral("0")};
+    return makeClip(dir, fileName, spec);
 }
 
 namespace {

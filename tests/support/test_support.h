@@ -1,5 +1,8 @@
 #pragma once
 
+#include "job_runner/job_step.h"
+#include "job_runner/row_status.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -24,6 +27,9 @@ struct ClipSpec {
     QStringList extra; // extra output options, e.g. {"-c:v","mpeg4"}
 };
 QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &spec = {});
+// A clip with a key frame every 5 frames and no B-frames, so stream copies
+// cut within a frame (an odd frame size is made with MPEG-4 part 2).
+QString makeCutClip(const QString &dir, const QString &fileName, double seconds, int width = 64, int height = 48);
 
 // What MediaInfo says of a file, for checking real outputs.
 struct MediaFacts {
@@ -40,5 +46,19 @@ MediaFacts mediaFacts(const QString &path);
 
 // Runs a program to its end; returns its exit code (-1 when it could not start).
 int runProgram(const QString &program, const QStringList &args, int timeoutMs = 60000);
+
+// Runs one job step through JobRunner with the work folder as the tool's
+// working folder; the runnable tool copies are put there first when missing.
+// protectedInputs: the files no output may name.
+StepOutcome runJobStep(const JobStep &step, const QString &workDir, const QStringList &protectedInputs = {});
+
+// File names (without extension) that have broken command lines, filter
+// arguments, list files and picture patterns: blanks, both quotes, "%",
+// ":", ",", brackets, ";", "$", a leading "-", Chinese characters, a
+// backslash, and a quote that tries to close an argument.
+QStringList hostileFileNames();
+
+// The names in a folder (files and folders, hidden ones too), sorted.
+QStringList folderEntries(const QString &folder);
 
 } // namespace vtr::test

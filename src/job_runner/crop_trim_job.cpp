@@ -1,0 +1,179 @@
+#include "job_runner/crop_trim_job.h"
+
+#include "job_runner/job_runner.h"
+#include "job_runner/middle_cut_job.h"
+#include "job_runner/run_values.h"
+#include "job_runner/trim_job.h"
+#include "shared/media_probe.h"
+#include "shared/tool_runner.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace vtr {
+
+namespace {
+
+const QString kPicturesDone = QStringLiteral("Ok！");
+
+bool usableRun(const StepOutcome &outcome) { return !outcome.stopped && outcome.refusal.isEmpty(); }
+
+RowStatus statusOf(JobRunner &runner, const JobStep &step, const StepOutcome &outcome)
+{
+    return runner.rowStatus(rowStateFrom(outcome), step.stage, step.doneText, outcome.progress, outcome.detail);
+}
+
+RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOptions &o)
+{
+    PictureOptions p;
+    p.perSecond = o.perSecond;
+    p.frames = o.frames;
+    p.duration = row.duration;
+    p.inputPath = row.inputPath();
+    p.name = row.name;
+    p.outputDir = o.outputDir;
+    const PicturePlan plan = buildPicturePlan(p);
+    const QString stage = o.perSecond ? QStringLiteral("截图中...") : QStringLiteral("转换中...");
+    if (!plan.ok())
+        return runner.rowStatus(RowState::Failed, stage, kPicturesDone, {}, plan.error);
+
+    // The numbered pictures of the folder are written without a name check:
+    // a source of the run must not live there.
+    const QStringList &sources = runner.protectedInputs();
+    if (std::any_of(sources.begin(), sources.end(), [&plan](const QString &source) {
+            return isSameFile(QFileInfo(source).absolutePath(), plan.folder);
+        }))
+        return runner.rowStatus(RowState::Failed, stage, kPicturesDone, {},
+                                QStringLiteral("图片目录中有源文件，已跳过：") + plan.folder);
+    QString error;
+    if (!preparePictureFolder(plan.folder, &error))
+        return runner.rowStatus(RowState::Failed, stage, kPicturesDone, {}, error);
+
+    if (plan.perSecond) {
+        const JobStep &step = plan.steps.first();
+        const StepOutcome outcome = runner.runStep(step);
+        if (rowStateFrom(outcome) == RowState::Ok && pictureCount(plan.folder) == 0)
+            return runner.rowStatus(RowState::Failed, step.stage, step.doneText, {},
+                                    QStringLiteral("没有生成图片：") + plan.folder);
+        return statusOf(runner, step, outcome);
+    }
+
+    int taken = 0;
+    for (qsizetype i = 0; i < plan.steps.size(); ++i) {
+        const JobStep &step = plan.steps.at(i);
+        const StepOutcome outcome = runner.runStep(step);
+        const RowState state = rowStateFrom(outcome);
+        if (state == RowState::Ok) {
+            ++taken;
+            continue;
+        }
+        // A time the tool found no picture at is filled with the one before.
+        if (state == RowState::Failed && outcome.toolOk && !outcome.outputsMade) {
+            const QString before = plan.fillFrom.at(i);
+            if (!before.isEmpty() && QFile::copy(before, mainOutput(step)))
+                ++taken;
+            continue;
+        }
+        return statusOf(runner, step, outcome);
+    }
+    return runner.rowStatus(RowState::Ok, stage, kPicturesDone,
+                            QString::number(taken) + u'/' + plan.framesText);
+}
+
+RowStatus runMiddleCut(JobRunner &runner, const MediaRow &row, const CropTrimOptions &o, const CropArgs &crop,
+                       RunValues &run)
+{
+    MiddleCutOptions m;
+    m.spanStartMs = o.spanStartMs;
+    m.spanLengthMs = o.spanLengthMs;
+    m.precise = o.precise;
+    m.accelerate = o.accelerate && !run.accelFailed;
+    m.accelerator = o.accelerator;
+    m.cropArgs = crop.text;
+    m.duration = row.duration;
+    m.inputPath = row.inputPath();
+    m.name = row.name;
+    m.extension = row.extension;
+    m.outputDir = o.outputDir;
+    m.workDir = o.workDir;
+    m.protectedPaths = runner.protectedInputs();
+
+    MiddleCutPlan plan = buildMiddleCutPlan(m);
+    if (!plan.ok())
+        return runner.rowStatus(RowState::Failed, kCutStage, kCutDone, {}, plan.error);
+    // Both parts are started together and waited for once.
+    StepOutcome outcome = runner.runStep(plan.parts);
+    const bool accelerated = plan.pair == u'D' || plan.pair == u'E';
+    if (accelerated && usableRun(outcome) && rowStateFrom(outcome) != RowState::Ok) {
+        // The accelerator cannot do it: both parts again without it, and the
+        // rest of the run goes without as well.
+        run.accelFailed = true;
+        m.accelerate = false;
+        plan = buildMiddleCutPlan(m);
+        outcome = runner.runStep(plan.parts);
+    }
+    if (rowStateFrom(outcome) != RowState::Ok)
+        return statusOf(runner, plan.parts, outcome);
+    return statusOf(runner, plan.join, runner.runStep(plan.join));
+}
+
+RowStatus runTrim(JobRunner &runner, const MediaRow &row, const CropTrimOptions &o, const CropArgs &crop,
+                  RunValues &run)
+{
+    TrimOptions t;
+    t.trimHead = o.trimHead;
+    t.headMs = o.headMs;
+    t.trimTail = o.trimTail;
+    t.tailMs = o.tailMs;
+    t.precise = o.precise;
+    t.accelerate = o.accelerate;
+    t.accelerator = o.accelerator;
+    t.accelFailed = run.accelFailed;
+    t.cropArgs = crop.text;
+    t.duration = row.duration;
+    t.inputPath = row.inputPath();
+    t.name = row.name;
+    t.extension = row.extension;
+    t.outputDir = o.outputDir;
+    t.protectedPaths = runner.protectedInputs();
+
+    TrimPlan plan = buildTrimPlan(t);
+    if (!plan.ok())
+        return runner.rowStatus(RowState::Failed, kCutStage, kCutDone, {}, plan.error);
+    StepOutcome outcome = runner.runStep(plan.step);
+    if (plan.accelerated && usableRun(outcome)) {
+        const double duration = rowStateFrom(outcome) == RowState::Ok ? GetMediaDuration(mainOutput(plan.step)) : 0;
+        if (trimNeedsRetry(plan, duration)) {
+            run.accelFailed = true;
+            t.accelFailed = true;
+            plan = buildTrimPlan(t);
+            outcome = runner.runStep(plan.step);
+        }
+    }
+    return statusOf(runner, plan.step, outcome);
+}
+
+} // namespace
+
+RowStatus runCropTrimRow(JobRunner &runner, const MediaRow &row, const CropTrimOptions &options, RunValues &run)
+{
+    if (row.inputPath().isEmpty())
+        return runner.rowStatus(RowState::Failed, kCutStage, kCutDone, {}, QStringLiteral("没有源文件"));
+    if (options.pictures)
+        return runPictures(runner, row, options);
+
+    CropInput in = options.crop;
+    in.frameMode = false;
+    in.width = row.width;
+    in.height = row.height;
+    const CropArgs crop = CropGeometry(in);
+    if (crop.refused())
+        return runner.rowStatus(RowState::Failed, kCutStage, kCutDone, {}, crop.refusal);
+    if (options.middleCut)
+        return runMiddleCut(runner, row, options, crop, run);
+    return runTrim(runner, row, options, crop, run);
+}
+
+} // namespace vtr

@@ -1,0 +1,847 @@
+// Every main-road job type through the execute button, headless, with the
+// real media tool on generated clips: conversion and extraction, merge,
+// crop, trim, pictures and the middle cut. Real outputs are checked, the
+// status cells (a corrupt row reads its stage + "失败", never "Ok"), the
+// final message, hostile file names, a stop during a middle cut and an
+// output folder that is the source folder.
+#include "job_runner/option_args.h"
+#include "main_window/execute_handler.h"
+#include "main_window/fvantorclip.h"
+#include "main_window/option_pages.h"
+#include "platform/file_times.h"
+#include "shared/app_state.h"
+#include "shared/ui/dialogs.h"
+#include "test_support.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vtr;
+using ui::Answer;
+
+namespace {
+
+const QString kPreciseHint = QStringLiteral("如果裁剪后所得的片段时间分割不精确，请启用【精确裁剪】功能！\r\n是否继续？");
+const QString kFinished = QStringLiteral("处理完毕！  要打开输出目录吗？");
+
+enum Type { Merge = 2, CropTrim = 3, Convert = 6 };
+
+// Tool processes whose working folder is the given one (only this test's).
+QList<qint64> toolProcessesIn(const QString &dir)
+{
+    QList<qint64> pids;
+    const QString wanted = QFileInfo(dir).canonicalFilePath();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &e : entries) {
+        bool ok = false;
+        const qint64 pid = e.toLongLong(&ok);
+        if (!ok)
+            continue;
+        const QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
+        if (exe.startsWith(QLatin1String("VtrMediaTool"))
+            && QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid)) == wanted)
+            pids += pid;
+    }
+    return pids;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                       : QByteArray();
+}
+
+bool near(double a, double b, double tolerance = 0.1) { return qAbs(a - b) <= tolerance; }
+
+} // namespace
+
+class TestExecuteJobs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void conversion_data();
+    void conversion();
+    void mergeByStreamCopy();
+    void mergeAfterNormalising();
+    void cropModesAndPresets_data();
+    void cropModesAndPresets();
+    void refusedCropFailsTheRow();
+    void headAndTailTrim_data();
+    void headAndTailTrim();
+    void pictures_data();
+    void pictures();
+    void pictureFolderHoldingASource();
+    void middleCut();
+    void middleCutWithoutWorkingAccelerator();
+    void hostileNames_data();
+    void hostileNames();
+    void stopDuringMiddleCutEndsBothTools();
+    void outputFolderIsTheSourceFolder_data();
+    void outputFolderIsTheSourceFolder();
+
+private:
+    template <typename T>
+    T *w(const QString &name) const
+    {
+        T *found = m_window->findChild<T *>(name);
+        if (!found)
+            qFatal("no control %s", qPrintable(name));
+        return found;
+    }
+    void tick(const QString &name, bool on = true) const { w<QCheckBox>(name)->setChecked(on); }
+    void setText(const QString &name, const QString &text) const { w<QLineEdit>(name)->setText(text); }
+    void chooseType(int type) const { w<QComboBox>(QStringLiteral("CmbType"))->setCurrentIndex(type); }
+    QTableWidget *grid() const { return w<QTableWidget>(QStringLiteral("MSF")); }
+    QString outDir() const { return w<QLabel>(QStringLiteral("LOutDir"))->text(); }
+    void setOutDir(const QString &path) const { w<QLabel>(QStringLiteral("LOutDir"))->setText(path); }
+
+    // A grid row for a file; width, height and duration from the probe
+    // unless given (a corrupt file gets the values of a good one).
+    void addRow(const QString &path, int width = -1, int height = -1, double duration = -1);
+    QString cell(int row) const;
+    QString tip(int row) const;
+    QString freshFolder(const QString &name);
+    QString copyInto(const QString &clip, const QString &folder, const QString &name);
+    QString corruptFile(const QString &folder, const QString &name);
+    // Presses CmdDo; `hint` when the precise-cut question comes first.
+    void execute(bool hint = false);
+    // The command lines of the tool runs since init, from the run logs.
+    QStringList commandLinesRun() const;
+
+    QTemporaryDir m_dir;
+    QString m_work;
+    QString m_clip;    // 2 s, 64x48, sound at 44.1 kHz, a key frame every 5 frames
+    QString m_clip48k; // 2 s, 64x48, sound at 48 kHz
+    QString m_subbed;  // m_clip with an SRT subtitle, in Matroska
+    std::unique_ptr<FVantorclip> m_window;
+    ExecuteHandler *m_handler = nullptr;
+    ui::DialogScript m_script;
+    QStringList m_killed;
+};
+
+void TestExecuteJobs::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_work = m_dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(m_work));
+    m_clip = test::makeCutClip(m_dir.path(), QStringLiteral("clip.mp4"), 2);
+    test::ClipSpec rate48k;
+    rate48k.sampleRate = 48000;
+    m_clip48k = test::makeClip(m_dir.path(), QStringLiteral("clip48k.mkv"), rate48k);
+    QVERIFY(!m_clip.isEmpty() && !m_clip48k.isEmpty());
+
+    const QString srt = m_dir.filePath(QStringLiteral("cues.srt"));
+    QFile f(srt);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("1\r\n00:00:00,000 --> 00:00:01,000\r\nHello\r\n\r\n2\r\n00:00:01,000 --> 00:00:02,000\r\nWorld\r\n");
+    f.close();
+    m_subbed = m_dir.filePath(QStringLiteral("subbed.mkv"));
+    QCOMPARE(test::runProgram(test::ffmpegPath(),
+                              {"-v", "error", "-y", "-i", m_clip, "-i", srt, "-c", "copy", "-c:s", "srt", m_subbed}),
+             0);
+}
+
+void TestExecuteJobs::init()
+{
+    AppState &app = appState();
+    app.installDir = test::appDir();
+    app.workDir = m_work;
+    app.stopFlag = false;
+    app.pairMode = false;
+    app.specialMergeMode = false;
+    m_script = {};
+    ui::Dialogs::setScript(&m_script);
+    m_killed.clear();
+
+    m_window = std::make_unique<FVantorclip>();
+    m_window->pages()->applyStartupDefaults();
+    m_handler = m_window->findChild<ExecuteHandler *>();
+    QVERIFY(m_handler);
+    m_handler->setKillByName([this](const QString &name) {
+        m_killed += name;
+        return false;
+    });
+    tick(QStringLiteral("ChBat"));
+    setOutDir(freshFolder(QStringLiteral("out")));
+    QDir(m_work + QStringLiteral("/logs")).removeRecursively();
+}
+
+void TestExecuteJobs::cleanup()
+{
+    ui::Dialogs::setScript(nullptr);
+    m_window.reset();
+    appState().stopFlag = false;
+    QVERIFY(toolProcessesIn(m_work).isEmpty());
+}
+
+void TestExecuteJobs::addRow(const QString &path, int width, int height, double duration)
+{
+    const test::MediaFacts facts = test::mediaFacts(path);
+    QTableWidget *table = grid();
+    const int row = table->rowCount();
+    table->insertRow(row);
+    const QFileInfo info(path);
+    const QStringList cells{info.completeBaseName(),
+                            info.suffix(),
+                            info.absolutePath(),
+                            QString::number(width < 0 ? facts.width : width),
+                            QString::number(height < 0 ? facts.height : height),
+                            QString::number(duration < 0 ? facts.duration : duration),
+                            QString()};
+    for (int c = 0; c < cells.size(); ++c)
+        table->setItem(row, c, new QTableWidgetItem(cells[c]));
+}
+
+QString TestExecuteJobs::cell(int row) const
+{
+    const QTableWidgetItem *item = grid()->item(row, 6);
+    return item ? item->text() : QString();
+}
+
+QString TestExecuteJobs::tip(int row) const
+{
+    const QTableWidgetItem *item = grid()->item(row, 6);
+    return item ? item->toolTip() : QString();
+}
+
+QString TestExecuteJobs::freshFolder(const QString &name)
+{
+    const QString path = m_dir.filePath(name);
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+QString TestExecuteJobs::copyInto(const QString &clip, const QString &folder, const QString &name)
+{
+    const QString path = folder + u'/' + name;
+    QFile::remove(path);
+    return QFile::copy(clip, path) ? path : QString();
+}
+
+QString TestExecuteJobs::corruptFile(const QString &folder, const QString &name)
+{
+    const QString path = folder + u'/' + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(QByteArray(20000, '\x17'));
+    return path;
+}
+
+void TestExecuteJobs::execute(bool hint)
+{
+    m_script.answers.clear();
+    m_script.shownMessages.clear();
+    if (hint)
+        m_script.answers << QVariant::fromValue(Answer::Yes);
+    m_script.answers << QVariant::fromValue(Answer::No); // do not open the output folder
+    w<QPushButton>(QStringLiteral("CmdDo"))->click();
+    QStringList expected;
+    if (hint)
+        expected << kPreciseHint;
+    expected << kFinished;
+    QCOMPARE(m_script.shownMessages, expected);
+    QVERIFY(!m_handler->running());
+}
+
+QStringList TestExecuteJobs::commandLinesRun() const
+{
+    QStringList lines;
+    const QDir logs(m_work + QStringLiteral("/logs"));
+    for (const QString &name : logs.entryList(QDir::Files, QDir::Name)) {
+        QFile f(logs.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            lines += QString::fromUtf8(f.readLine()).trimmed();
+    }
+    return lines;
+}
+
+// ---------------------------------------------------------------- conversion
+
+void TestExecuteJobs::conversion_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("output");   // the good row's output name
+    QTest::addColumn<QString>("format");   // general format of the output ("" for text)
+    QTest::addColumn<int>("width");        // 0: no video
+    QTest::addColumn<int>("height");
+    QTest::newRow("to another type") << "mkv" << "clip.mkv" << "Matroska" << 64 << 48;
+    QTest::newRow("compression") << "compress" << "clip.mp4" << "MPEG-4" << 64 << 48;
+    QTest::newRow("audio extraction") << "audio" << "clip.mp3" << "MPEG Audio" << 0 << 0;
+    QTest::newRow("subtitle extraction") << "subtitle" << "subbed.srt" << "" << 0 << 0;
+    QTest::newRow("landscape to portrait") << "portrait" << "clip.mp4" << "MPEG-4" << 720 << 960;
+    QTest::newRow("pitch at the source's rate") << "pitch" << "clip48k.mkv" << "Matroska" << 64 << 48;
+    QTest::newRow("named after the source's date") << "datename" << "20210726143005.mp4" << "MPEG-4" << 64 << 48;
+    QTest::newRow("source's date kept") << "datekeep" << "clip.mp4" << "MPEG-4" << 64 << 48;
+}
+
+void TestExecuteJobs::conversion()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, output);
+    QFETCH(QString, format);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QString src = freshFolder(QStringLiteral("conv_src"));
+    const QString good = mode == u"subtitle" ? copyInto(m_subbed, src, QStringLiteral("subbed.mkv"))
+                       : mode == u"pitch"    ? copyInto(m_clip48k, src, QStringLiteral("clip48k.mkv"))
+                                             : copyInto(m_clip, src, QStringLiteral("clip.mp4"));
+    const QDateTime sourceDate(QDate(2021, 7, 26), QTime(14, 30, 5));
+    QVERIFY(platform::setFileTimes(good, sourceDate));
+    addRow(good);
+    if (!mode.startsWith(QLatin1String("date"))) // a corrupt row would take the same date name
+        addRow(corruptFile(src, QStringLiteral("broken.mp4")), 64, 48, 2);
+
+    chooseType(Convert);
+    auto *outType = w<QComboBox>(QStringLiteral("CmbOutType"));
+    if (mode == u"mkv" || mode == u"pitch")
+        outType->setCurrentIndex(outType->findText(QStringLiteral("*.mkv")));
+    if (mode == u"compress") {
+        tick(QStringLiteral("ChComp"));
+        setText(QStringLiteral("TCRF"), QStringLiteral("40"));
+        tick(QStringLiteral("ChCompOnly"));
+    } else if (mode == u"audio") {
+        tick(QStringLiteral("ChAudio"));
+    } else if (mode == u"subtitle") {
+        tick(QStringLiteral("ChSubTitle"));
+        auto *sub = w<QComboBox>(QStringLiteral("CmbSub"));
+        sub->setCurrentIndex(sub->findText(QStringLiteral("srt")));
+        addRow(copyInto(m_clip, src, QStringLiteral("nosub.mp4"))); // nothing to extract
+    } else if (mode == u"portrait") {
+        tick(QStringLiteral("ChHToV"));
+        tick(QStringLiteral("ChSizeMe"));
+    } else if (mode == u"pitch") {
+        tick(QStringLiteral("ChTone"));
+        w<QComboBox>(QStringLiteral("CmbTone"))->setCurrentIndex(1);
+    } else if (mode == u"datename") {
+        tick(QStringLiteral("ChDateMod"));
+    } else if (mode == u"datekeep") {
+        tick(QStringLiteral("ChModDate"));
+    }
+
+    execute();
+
+    const QString out = outDir() + u'/' + output;
+    QVERIFY2(QRegularExpression(QStringLiteral("^转换/压缩/提取OK！[0-9.]+(Mb|kb)；\\d+:\\d\\d:\\d\\d$"))
+                 .match(cell(0))
+                 .hasMatch(),
+             qPrintable(cell(0) + u' ' + tip(0)));
+    if (mode.startsWith(QLatin1String("date"))) {
+        QCOMPARE(test::folderEntries(outDir()), QStringList{output});
+        QCOMPARE(QFileInfo(out).lastModified() == sourceDate, mode == u"datekeep");
+        QVERIFY(near(test::mediaFacts(out).duration, 2.0));
+        return;
+    }
+    QCOMPARE(cell(1), QStringLiteral("转换/压缩/提取中...失败"));
+    QVERIFY(!tip(1).isEmpty());
+    if (mode == u"subtitle") {
+        QVERIFY2(cell(2).startsWith(QStringLiteral("转换/压缩/提取OK！无字幕；")), qPrintable(cell(2)));
+        QFile text(out);
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        QVERIFY(text.readAll().contains("World"));
+        QCOMPARE(m_handler->failedRows(), 1);
+        QCOMPARE(test::folderEntries(outDir()), QStringList{output});
+        return;
+    }
+    QCOMPARE(m_handler->failedRows(), 1);
+    QVERIFY(m_window->statusPanel(4).endsWith(QStringLiteral("；1个文件处理失败")));
+    QCOMPARE(test::folderEntries(outDir()), QStringList{output});
+    const test::MediaFacts facts = test::mediaFacts(out);
+    QCOMPARE(facts.format, format);
+    QCOMPARE(facts.width, width);
+    QCOMPARE(facts.height, height);
+    QCOMPARE(facts.videoStreams, width > 0 ? 1 : 0);
+    QCOMPARE(facts.audioStreams, 1);
+    // A pitch filter built for another rate would stretch the sound.
+    QVERIFY2(near(facts.duration, 2.0), qPrintable(QString::number(facts.duration)));
+    if (mode == u"pitch")
+        QCOMPARE(facts.sampleRate, 48000);
+    if (mode == u"compress")
+        QVERIFY(QFileInfo(out).size() < QFileInfo(good).size());
+}
+
+// --------------------------------------------------------------------- merge
+
+void TestExecuteJobs::mergeByStreamCopy()
+{
+    const QString src = freshFolder(QStringLiteral("merge_src"));
+    for (const char *name : {"a.mp4", "b.mp4", "c.mp4"})
+        addRow(copyInto(m_clip, src, QString::fromLatin1(name)));
+    chooseType(Merge);
+    tick(QStringLiteral("ChBat"), false); // the merge takes every row all the same
+    setText(QStringLiteral("TMergeName"), QStringLiteral("合并 -1"));
+
+    execute();
+
+    const QString out = outDir() + QStringLiteral("/合并 1.mp4");
+    QCOMPARE(test::folderEntries(outDir()), QStringList{QStringLiteral("合并 1.mp4")});
+    const test::MediaFacts facts = test::mediaFacts(out);
+    QVERIFY2(near(facts.duration, 6.0, 0.2), qPrintable(QString::number(facts.duration)));
+    QCOMPARE(facts.width, 64);
+    QCOMPARE(facts.audioStreams, 1);
+    QVERIFY2(cell(2).startsWith(QStringLiteral("Ok！")), qPrintable(cell(2)));
+    QCOMPARE(cell(0), QString());
+
+    // A row the join cannot read: the join fails and says so.
+    addRow(corruptFile(src, QStringLiteral("d.mp4")), 64, 48, 2);
+    setOutDir(freshFolder(QStringLiteral("merge_out2")));
+    execute();
+    QCOMPARE(cell(3), QStringLiteral("合并中...失败"));
+    QVERIFY(!tip(3).isEmpty());
+    QCOMPARE(m_handler->failedRows(), 1);
+    QVERIFY(test::folderEntries(outDir()).isEmpty());
+}
+
+void TestExecuteJobs::mergeAfterNormalising()
+{
+    const QString src = freshFolder(QStringLiteral("norm_src"));
+    test::ClipSpec wide;
+    wide.seconds = 1;
+    wide.width = 96;
+    wide.height = 48;
+    wide.rate = 30;
+    wide.sampleRate = 48000;
+    test::ClipSpec square;
+    square.seconds = 1.5;
+    square.width = 80;
+    square.height = 60;
+    addRow(copyInto(m_clip, src, QStringLiteral("a.mp4")));
+    addRow(test::makeClip(src, QStringLiteral("b.mp4"), wide));
+    addRow(corruptFile(src, QStringLiteral("broken.mp4")), 64, 48, 2);
+    addRow(test::makeClip(src, QStringLiteral("c.avi"), square));
+    chooseType(Merge);
+    tick(QStringLiteral("ChAllSame"), false);
+    w<QComboBox>(QStringLiteral("CmbVSize"))->setEditText(QStringLiteral("159x119"));
+    setText(QStringLiteral("TMergeName"), QStringLiteral("joined"));
+
+    execute();
+
+    // Only the intermediates that were made are joined; the name takes the
+    // last row's extension and the size is raised to even numbers.
+    for (int row : {0, 1})
+        QVERIFY2(cell(row).startsWith(QStringLiteral("合并预处理中Ok！")), qPrintable(cell(row)));
+    QCOMPARE(cell(2), QStringLiteral("合并预处理中...失败"));
+    QVERIFY2(cell(3).startsWith(QStringLiteral("Ok！")), qPrintable(cell(3) + u' ' + tip(3)));
+    QCOMPARE(test::folderEntries(outDir()), QStringList{QStringLiteral("joined.avi")});
+    const test::MediaFacts facts = test::mediaFacts(outDir() + QStringLiteral("/joined.avi"));
+    QCOMPARE(facts.width, 160);
+    QCOMPARE(facts.height, 120);
+    QCOMPARE(facts.audioStreams, 1);
+    QVERIFY2(near(facts.duration, 4.5, 0.35), qPrintable(QString::number(facts.duration)));
+    QCOMPARE(m_handler->failedRows(), 1);
+}
+
+// ---------------------------------------------------------------- crop page
+
+void TestExecuteJobs::cropModesAndPresets_data()
+{
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<bool>("percent");
+    QTest::addColumn<QStringList>("margins"); // top, bottom, left, right
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    const QStringList none{"0", "0", "0", "0"};
+    QTest::newRow("margins in pixels") << 0 << false << QStringList{"4", "8", "10", "6"} << false << 48 << 36;
+    QTest::newRow("margins in percent") << 0 << true << QStringList{"25", "25", "25", "25"} << false << 32 << 24;
+    QTest::newRow("no margins: no crop") << 0 << false << none << false << 64 << 48;
+    QTest::newRow("9:16") << 1 << false << none << false << 28 << 48;
+    QTest::newRow("16:9") << 2 << false << none << false << 64 << 36;
+    QTest::newRow("3:4") << 3 << false << none << false << 36 << 48;
+    QTest::newRow("3:4 at 720x960") << 3 << false << none << true << 720 << 960;
+}
+
+void TestExecuteJobs::cropModesAndPresets()
+{
+    QFETCH(int, preset);
+    QFETCH(bool, percent);
+    QFETCH(QStringList, margins);
+    QFETCH(bool, force);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QString src = freshFolder(QStringLiteral("crop_src"));
+    addRow(copyInto(m_clip, src, QStringLiteral("clip.mp4")));
+    const bool withCorrupt = preset == 0 && !percent; // one corrupt row is enough for the page
+    if (withCorrupt)
+        addRow(corruptFile(src, QStringLiteral("broken.mp4")), 64, 48, 2);
+    chooseType(CropTrim);
+    tick(QStringLiteral("ChReHead"));
+    setText(QStringLiteral("TReCut0"), QStringLiteral("0")); // a crop without trimming
+    tick(QStringLiteral("ChSizeCut"));
+    w<QComboBox>(QStringLiteral("CmbCut"))->setCurrentIndex(preset);
+    tick(QStringLiteral("ChForce"), force);
+    tick(QStringLiteral("ChPercentCut"), percent);
+    for (int i = 0; i < 4; ++i)
+        setText(QStringLiteral("TCutSize%1").arg(i), margins.at(i));
+
+    execute(true);
+
+    QVERIFY2(QRegularExpression(QStringLiteral("^裁剪Ok[0-9.]+Mb；\\d+:\\d\\d:\\d\\d$")).match(cell(0)).hasMatch(),
+             qPrintable(cell(0) + u' ' + tip(0)));
+    if (withCorrupt)
+        QCOMPARE(cell(1), QStringLiteral("裁剪中...失败"));
+    const test::MediaFacts facts = test::mediaFacts(outDir() + QStringLiteral("/clip.mp4"));
+    QCOMPARE(facts.width, width);
+    QCOMPARE(facts.height, height);
+    QCOMPARE(facts.audioStreams, 1);
+    QVERIFY(near(facts.duration, 2.0));
+    QCOMPARE(test::folderEntries(outDir()), QStringList{QStringLiteral("clip.mp4")});
+}
+
+void TestExecuteJobs::refusedCropFailsTheRow()
+{
+    const QString src = freshFolder(QStringLiteral("refused_src"));
+    addRow(copyInto(m_clip, src, QStringLiteral("clip.mp4")));
+    chooseType(CropTrim);
+    tick(QStringLiteral("ChReHead"));
+    tick(QStringLiteral("ChSizeCut"));
+    setText(QStringLiteral("TCutSize2"), QStringLiteral("40"));
+    setText(QStringLiteral("TCutSize3"), QStringLiteral("40"));
+
+    execute(true);
+
+    // Never an uncropped file in place of the crop.
+    QCOMPARE(cell(0), QStringLiteral("裁剪中...失败"));
+    QVERIFY2(tip(0).contains(QStringLiteral("边距过大")), qPrintable(tip(0)));
+    QVERIFY(test::folderEntries(outDir()).isEmpty());
+}
+
+void TestExecuteJobs::headAndTailTrim_data()
+{
+    QTest::addColumn<bool>("precise");
+    QTest::addColumn<bool>("accelerator"); // an accelerator offered that cannot run here
+    QTest::newRow("stream copy") << false << false;
+    QTest::newRow("precise, second tool") << true << false;
+    QTest::newRow("precise, accelerator fails: again without") << true << true;
+}
+
+void TestExecuteJobs::headAndTailTrim()
+{
+    QFETCH(bool, precise);
+    QFETCH(bool, accelerator);
+    // An enabled box counts as acceleration in use for the crop page.
+    w<QCheckBox>(QStringLiteral("ChSpeed"))->setEnabled(accelerator);
+    const QString src = freshFolder(QStringLiteral("trim_src"));
+    addRow(copyInto(m_clip, src, QStringLiteral("clip.mp4")));
+    addRow(corruptFile(src, QStringLiteral("broken.mp4")), 64, 48, 2);
+    chooseType(CropTrim);
+    tick(QStringLiteral("ChReHead"));
+    tick(QStringLiteral("ChReEnd"));
+    setText(QStringLiteral("TReCut0"), QStringLiteral("400"));
+    setText(QStringLiteral("TReCut1"), QStringLiteral("600"));
+    tick(QStringLiteral("ChCutAcc2"), precise);
+
+    execute(!precise);
+
+    QVERIFY2(cell(0).startsWith(QStringLiteral("裁剪Ok")), qPrintable(cell(0) + u' ' + tip(0)));
+    QCOMPARE(cell(1), QStringLiteral("裁剪中...失败"));
+    const test::MediaFacts facts = test::mediaFacts(outDir() + QStringLiteral("/clip.mp4"));
+    QVERIFY2(near(facts.duration, 1.0, 0.08), qPrintable(QString::number(facts.duration)));
+    QCOMPARE(facts.width, 64);
+    QCOMPARE(facts.audioStreams, 1);
+    // Tried once with the accelerator; the retry and the next row go without.
+    const QStringList accelerated = commandLinesRun().filter(QStringLiteral("-noautorotate"));
+    QCOMPARE(accelerated.size(), accelerator ? 1 : 0);
+}
+
+void TestExecuteJobs::middleCutWithoutWorkingAccelerator()
+{
+    // Precise middle cut with an accelerator offered that cannot run here:
+    // the first row's parts are made again without it, the second row goes
+    // without it at once.
+    const QString src = freshFolder(QStringLiteral("mid_accel_src"));
+    addRow(copyInto(m_clip, src, QStringLiteral("a.mp4")));
+    addRow(copyInto(m_clip, src, QStringLiteral("b.mp4")));
+    w<QCheckBox>(QStringLiteral("ChSpeed"))->setEnabled(true);
+    chooseType(CropTrim);
+    tick(QStringLiteral("ChReMid"));
+    setText(QStringLiteral("TReCut2"), QStringLiteral("500"));
+    setText(QStringLiteral("TReCut3"), QStringLiteral("500"));
+    tick(QStringLiteral("ChCutAcc2"));
+
+    execute();
+
+    for (int row : {0, 1})
+        QVERIFY2(cell(row).startsWith(QStringLiteral("裁剪Ok")), qPrintable(cell(row) + u' ' + tip(row)));
+    for (const char *name : {"/a.mp4", "/b.mp4"}) {
+        const test::MediaFacts facts = test::mediaFacts(outDir() + QLatin1String(name));
+        QVERIFY2(near(facts.duration, 1.5, 0.08), qPrintable(QString::number(facts.duration)));
+        QCOMPARE(facts.audioStreams, 1);
+    }
+    // Both parts of the first row tried with the accelerator, nothing after.
+    QCOMPARE(commandLinesRun().filter(QStringLiteral("-noautorotate")).size(), 2);
+}
+
+void TestExecuteJobs::pictures_data()
+{
+    QTest::addColumn<bool>("perSecond");
+    QTest::newRow("per second") << true;
+    QTest::newRow("per video") << false;
+}
+
+void TestExecuteJobs::pictures()
+{
+    QFETCH(bool, perSecond);
+    const QString src = freshFolder(QStringLiteral("pic_src"));
+    addRow(copyInto(m_clip, src, QStringLiteral("clip.mp4")));
+    addRow(corruptFile(src, QStringLiteral("broken.mp4")), 64, 48, 2);
+    chooseType(CropTrim);
+    tick(QStringLiteral("ChFrame"));
+    tick(QStringLiteral("ChDrawPer"), perSecond);
+    setText(QStringLiteral("TFrames"), perSecond ? QStringLiteral("2") : QStringLiteral("3"));
+
+    execute(true);
+
+    const QStringList shots = test::folderEntries(outDir() + QStringLiteral("/clip"));
+    if (perSecond) {
+        QVERIFY2(QRegularExpression(QStringLiteral("^Ok！\\d+/\\d+；")).match(cell(0)).hasMatch(), qPrintable(cell(0)));
+        QVERIFY2(shots.size() >= 4 && shots.size() <= 6, qPrintable(shots.join(u' ')));
+        QCOMPARE(shots.first(), QStringLiteral("000001.jpg"));
+        QCOMPARE(cell(1), QStringLiteral("截图中...失败"));
+    } else {
+        QVERIFY2(cell(0).startsWith(QStringLiteral("Ok！3/3；")), qPrintable(cell(0)));
+        QCOMPARE(shots, QStringList({"001.jpg", "002.jpg", "003.jpg"}));
+        QCOMPARE(cell(1), QStringLiteral("转换中...失败"));
+    }
+    QCOMPARE(m_handler->failedRows(), 1);
+}
+
+void TestExecuteJobs::pictureFolderHoldingASource()
+{
+    // The pictures of "clip" go to <out>/clip, where the row's own source
+    // lies: the numbered pictures could meet a source there, so the row is
+    // refused and the folder left as it is.
+    const QString out = freshFolder(QStringLiteral("pic_out"));
+    const QString folder = out + QStringLiteral("/clip");
+    QVERIFY(QDir().mkpath(folder));
+    const QString source = copyInto(m_clip, folder, QStringLiteral("clip.mp4"));
+    addRow(source);
+    setOutDir(out);
+    chooseType(CropTrim);
+    tick(QStringLiteral("ChFrame"));
+    setText(QStringLiteral("TFrames"), QStringLiteral("2"));
+
+    execute(true);
+
+    QCOMPARE(cell(0), QStringLiteral("截图中...失败"));
+    QVERIFY2(tip(0).contains(QStringLiteral("源文件")), qPrintable(tip(0)));
+    QCOMPARE(test::folderEntries(folder), QStringList{QStringLiteral("clip.mp4")});
+}
+
+void TestExecuteJobs::middleCut()
+{
+    const QString src = freshFolder(QStringLiteral("mid_src"));
+    addRow(copyInto(m_clip, src, QStringLiteral("clip.mp4")));
+    addRow(corruptFile(src, QStringLiteral("broken.mp4")), 64, 48, 2);
+    chooseType(CropTrim);
+    tick(QStringLiteral("ChReMid"));
+    setText(QStringLiteral("TReCut2"), QStringLiteral("600"));
+    setText(QStringLiteral("TReCut3"), QStringLiteral("800"));
+
+    execute(true);
+
+    QVERIFY2(cell(0).startsWith(QStringLiteral("裁剪Ok")), qPrintable(cell(0) + u' ' + tip(0)));
+    QCOMPARE(cell(1), QStringLiteral("裁剪中...失败"));
+    const test::MediaFacts facts = test::mediaFacts(outDir() + QStringLiteral("/clip.mp4"));
+    QVERIFY2(near(facts.duration, 1.2, 0.08), qPrintable(QString::number(facts.duration)));
+    QCOMPARE(facts.audioStreams, 1);
+    QCOMPARE(test::folderEntries(outDir()), QStringList{QStringLiteral("clip.mp4")});
+}
+
+// ------------------------------------------------------------ hostile names
+
+void TestExecuteJobs::hostileNames_data()
+{
+    // One run per job type; the crop page's other modes meet the same names
+    // in their builders' tests.
+    QTest::addColumn<QString>("job");
+    QTest::newRow("conversion") << "convert";
+    QTest::newRow("merge") << "merge";
+    QTest::newRow("crop page: trim with crop") << "trim";
+}
+
+void TestExecuteJobs::hostileNames()
+{
+    QFETCH(QString, job);
+    // Every hostile name in the source folder and in a hostile output folder.
+    const QString src = freshFolder(QStringLiteral("hostile src 'a' $b [c]"));
+    setOutDir(freshFolder(QStringLiteral("hostile out \"d\" 50% ;e")));
+    const QStringList names = test::hostileFileNames();
+    for (const QString &name : names)
+        addRow(copyInto(m_clip, src, name + QStringLiteral(".mp4")));
+
+    QStringList expected;
+    bool hint = true;
+    if (job == u"convert") {
+        chooseType(Convert);
+        auto *outType = w<QComboBox>(QStringLiteral("CmbOutType"));
+        outType->setCurrentIndex(outType->findText(QStringLiteral("*.mkv")));
+        hint = false;
+        for (const QString &name : names)
+            expected += name + QStringLiteral(".mkv");
+    } else if (job == u"merge") {
+        chooseType(Merge);
+        setText(QStringLiteral("TMergeName"), names.join(u' '));
+        hint = false;
+    } else {
+        chooseType(CropTrim);
+        tick(QStringLiteral("ChReHead"));
+        setText(QStringLiteral("TReCut0"), QStringLiteral("500"));
+        tick(QStringLiteral("ChSizeCut"));
+        w<QComboBox>(QStringLiteral("CmbCut"))->setCurrentIndex(1);
+        tick(QStringLiteral("ChForce"), false);
+        for (const QString &name : names)
+            expected += name + QStringLiteral(".mp4");
+    }
+
+    execute(hint);
+
+    QCOMPARE(m_handler->failedRows(), 0);
+    if (job == u"merge") {
+        const QString made = mergeOutputName(names.join(u' ')) + QStringLiteral(".mp4");
+        QCOMPARE(test::folderEntries(outDir()), QStringList{made});
+        QVERIFY(near(test::mediaFacts(outDir() + u'/' + made).duration, 2.0 * names.size(), 0.5));
+    } else {
+        expected.sort();
+        QCOMPARE(test::folderEntries(outDir()), expected);
+        for (int row = 0; row < names.size(); ++row) {
+            const QString &name = names.at(row);
+            QVERIFY2(!cell(row).contains(QStringLiteral("失败")), qPrintable(name + u' ' + tip(row)));
+            const QString out = outDir() + u'/' + (job == u"convert" ? name + QStringLiteral(".mkv")
+                                                                     : name + QStringLiteral(".mp4"));
+            const test::MediaFacts facts = test::mediaFacts(out);
+            const double wanted = job == u"convert" ? 2.0 : 1.5;
+            QVERIFY2(near(facts.duration, wanted), qPrintable(name));
+            QCOMPARE(facts.width, job == u"trim" ? 28 : 64);
+        }
+    }
+    // The sources are untouched and nothing else appeared beside them.
+    QStringList sources;
+    for (const QString &name : names)
+        sources += name + QStringLiteral(".mp4");
+    sources.sort();
+    QCOMPARE(test::folderEntries(src), sources);
+}
+
+// ------------------------------------------------------ stop, same folder
+
+void TestExecuteJobs::stopDuringMiddleCutEndsBothTools()
+{
+    // Parts slow enough to catch both at work: a precise cut re-encodes them.
+    const QString src = freshFolder(QStringLiteral("slow_src"));
+    test::ClipSpec spec;
+    spec.seconds = 8;
+    spec.width = 1280;
+    spec.height = 720;
+    spec.extra = {QStringLiteral("-preset"), QStringLiteral("ultrafast")};
+    const QString slow = test::makeClip(src, QStringLiteral("slow.mp4"), spec);
+    QVERIFY(!slow.isEmpty());
+    addRow(slow);
+    addRow(slow);
+    chooseType(CropTrim);
+    tick(QStringLiteral("ChReMid"));
+    setText(QStringLiteral("TReCut2"), QStringLiteral("4000"));
+    setText(QStringLiteral("TReCut3"), QStringLiteral("1000"));
+    tick(QStringLiteral("ChCutAcc2"));
+
+    int seen = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        const int running = int(toolProcessesIn(m_work).size());
+        seen = std::max(seen, running);
+        if (running >= 2)
+            appState().stopFlag = true;
+    });
+    timer.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    execute();
+    timer.stop();
+
+    QCOMPARE(seen, 2);
+    QVERIFY(toolProcessesIn(m_work).isEmpty());
+    QVERIFY2(cell(0).startsWith(QStringLiteral("已终止！")), qPrintable(cell(0)));
+    QCOMPARE(cell(1), QString()); // the next row never started
+    QCOMPARE(m_killed, QStringList{QStringLiteral("VtrMediaTool.exe")});
+    QVERIFY(m_window->statusPanel(4).startsWith(QStringLiteral("状态：操作已终止")));
+    // Neither half-made part is left, and no output.
+    QVERIFY(!QFileInfo::exists(m_work + QStringLiteral("/Head.mp4")));
+    QVERIFY(!QFileInfo::exists(m_work + QStringLiteral("/End.mp4")));
+    QVERIFY(test::folderEntries(outDir()).isEmpty());
+    QVERIFY(clock.elapsed() < 20000);
+}
+
+void TestExecuteJobs::outputFolderIsTheSourceFolder_data()
+{
+    QTest::addColumn<QString>("job");
+    QTest::addColumn<QString>("spelling"); // how the output folder names the source folder
+    QTest::newRow("conversion, same spelling") << "convert" << "same";
+    QTest::newRow("trim, with /./") << "trim" << "dot";
+    QTest::newRow("trim, through a linked folder") << "trim" << "link";
+    QTest::newRow("middle cut, through a linked folder") << "middle" << "link";
+}
+
+void TestExecuteJobs::outputFolderIsTheSourceFolder()
+{
+    QFETCH(QString, job);
+    QFETCH(QString, spelling);
+    // a.mp4 would be written as a.mp4 over itself; a_1.mp4, the first way
+    // out, is the next row's source.
+    const QString src = freshFolder(QStringLiteral("same"));
+    const QString a = copyInto(m_clip, src, QStringLiteral("a.mp4"));
+    const QString a1 = copyInto(m_clip, src, QStringLiteral("a_1.mp4"));
+    addRow(a);
+    addRow(a1);
+    const QByteArray hashA = fileHash(a);
+    const QByteArray hashA1 = fileHash(a1);
+    const QString link = m_dir.filePath(QStringLiteral("same_link"));
+    QFile::remove(link);
+    QVERIFY(QFile::link(src, link));
+    setOutDir(spelling == u"same" ? src : spelling == u"dot" ? src + QStringLiteral("/./") : link + u'/');
+
+    bool hint = true;
+    if (job == u"convert") {
+        chooseType(Convert);
+        tick(QStringLiteral("ChComp"));
+        tick(QStringLiteral("ChCompOnly"));
+        hint = false;
+    } else if (job == u"trim") {
+        chooseType(CropTrim);
+        tick(QStringLiteral("ChReHead"));
+        setText(QStringLiteral("TReCut0"), QStringLiteral("500"));
+    } else {
+        chooseType(CropTrim);
+        tick(QStringLiteral("ChReMid"));
+        setText(QStringLiteral("TReCut2"), QStringLiteral("500"));
+        setText(QStringLiteral("TReCut3"), QStringLiteral("500"));
+    }
+
+    execute(hint);
+
+    QCOMPARE(m_handler->failedRows(), 0);
+    QCOMPARE(fileHash(a), hashA);
+    QCOMPARE(fileHash(a1), hashA1);
+    QCOMPARE(test::folderEntries(src), QStringList({"a.mp4", "a_1.mp4", "a_1_1.mp4", "a_2.mp4"}));
+    const double wanted = job == u"convert" ? 2.0 : 1.5;
+    QVERIFY(near(test::mediaFacts(src + QStringLiteral("/a_2.mp4")).duration, wanted));
+    QVERIFY(near(test::mediaFacts(src + QStringLiteral("/a_1_1.mp4")).duration, wanted));
+}
+
+QTEST_MAIN(TestExecuteJobs)
+#include "test_execute_jobs.moc"
