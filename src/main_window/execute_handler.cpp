@@ -14,6 +14,7 @@
 #include "main_window/convert_controls.h"
 #include "main_window/crop_trim_controls.h"
 #include "main_window/fvantorclip.h"
+#include "main_window/media_rows.h"
 #include "main_window/merge_controls.h"
 #include "main_window/split_controls.h"
 #include "platform/desktop_shell.h"
@@ -36,15 +37,6 @@ using namespace controls;
 
 namespace {
 
-enum Column {
-    ColName = 0,
-    ColExtension = 1,
-    ColFolder = 2,
-    ColWidth = 3,
-    ColHeight = 4,
-    ColDuration = 5,
-    ColStatus = 6,
-};
 constexpr int kRowsAboveCurrent = 12;
 
 const QString kPreciseHint =
@@ -158,12 +150,12 @@ MediaRow ExecuteHandler::mediaRowAt(int row) const
         return item ? item->text() : QString();
     };
     MediaRow r;
-    r.name = cell(ColName);
-    r.extension = cell(ColExtension);
-    r.folder = cell(ColFolder);
-    r.width = static_cast<int>(leadingNumber(cell(ColWidth)));
-    r.height = static_cast<int>(leadingNumber(cell(ColHeight)));
-    r.duration = leadingNumber(cell(ColDuration));
+    r.name = cell(kColName);
+    r.extension = cell(kColExt);
+    r.folder = cell(kColFolder);
+    r.width = static_cast<int>(leadingNumber(cell(kColWidth)));
+    r.height = static_cast<int>(leadingNumber(cell(kColHeight)));
+    r.duration = leadingNumber(cell(kColDuration));
     return r;
 }
 
@@ -196,10 +188,10 @@ void ExecuteHandler::setStatusCell(int row, const QString &text, const QString &
 {
     if (row < 0 || row >= m_grid->rowCount())
         return;
-    QTableWidgetItem *item = m_grid->item(row, ColStatus);
+    QTableWidgetItem *item = m_grid->item(row, kColStatus);
     if (!item) {
         item = new QTableWidgetItem;
-        m_grid->setItem(row, ColStatus, item);
+        m_grid->setItem(row, kColStatus, item);
     }
     item->setText(text);
     item->setToolTip(toolTip);
