@@ -19,31 +19,6 @@
 
 using namespace vtr;
 
-namespace {
-
-// Tool processes whose working folder is the given one (only ours: every
-// test has its own work folder).
-QList<qint64> toolProcessesIn(const QString &dir)
-{
-    QList<qint64> pids;
-    const QString wanted = QFileInfo(dir).canonicalFilePath();
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &e : entries) {
-        bool ok = false;
-        const qint64 pid = e.toLongLong(&ok);
-        if (!ok)
-            continue;
-        const QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
-        if (!exe.startsWith(QLatin1String("VtrMediaTool")))
-            continue;
-        if (QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid)) == wanted)
-            pids += pid;
-    }
-    return pids;
-}
-
-} // namespace
-
 class TestJobRunner : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -350,7 +325,7 @@ void TestJobRunner::stopEndsEveryProcessOfTheStep()
     runner.setProgressHandler([&](const QString &cell, const QString &panel) {
         QVERIFY(cell.startsWith(QStringLiteral("合并中...")));
         QVERIFY(panel.startsWith(QStringLiteral("状态：合并中...")));
-        seenRunning = std::max(seenRunning, int(toolProcessesIn(m_work).size()));
+        seenRunning = std::max(seenRunning, int(test::toolProcessesIn(m_work).size()));
     });
     runner.beginJob();
     QTimer::singleShot(600, [&] { stop = true; });
@@ -360,14 +335,14 @@ void TestJobRunner::stopEndsEveryProcessOfTheStep()
     QCOMPARE(rowStateFrom(o), RowState::Stopped);
     QVERIFY(clock.elapsed() < 10000);
     QCOMPARE(seenRunning, 2);
-    QVERIFY(toolProcessesIn(m_work).isEmpty());
+    QVERIFY(test::toolProcessesIn(m_work).isEmpty());
     QCOMPARE(runner.stoppedToolName(), kToolExe);
     QVERIFY(!QFileInfo::exists(out1));
     QVERIFY(!QFileInfo::exists(out2));
 
     // A step asked for after the stop does not start.
     QCOMPARE(rowStateFrom(runner.runStep(step)), RowState::Stopped);
-    QVERIFY(toolProcessesIn(m_work).isEmpty());
+    QVERIFY(test::toolProcessesIn(m_work).isEmpty());
 }
 
 void TestJobRunner::concatListBeforeTheRun()

@@ -30,24 +30,6 @@ namespace {
 const QString kPreciseHint = QStringLiteral("如果裁剪后所得的片段时间分割不精确，请启用【精确裁剪】功能！\r\n是否继续？");
 const QString kFinished = QStringLiteral("处理完毕！  要打开输出目录吗？");
 
-QList<qint64> toolProcessesIn(const QString &dir)
-{
-    QList<qint64> pids;
-    const QString wanted = QFileInfo(dir).canonicalFilePath();
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &e : entries) {
-        bool ok = false;
-        const qint64 pid = e.toLongLong(&ok);
-        if (!ok)
-            continue;
-        const QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
-        if (exe.startsWith(QLatin1String("VtrMediaTool"))
-            && QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid)) == wanted)
-            pids += pid;
-    }
-    return pids;
-}
-
 template <typename T>
 T *control(QWidget *page, const QString &name)
 {
@@ -163,7 +145,7 @@ void TestExecuteHandler::cleanup()
     appState().specialMergeMode = false;
     appState().pairMode = false;
     ExecuteHandler::specialMergeRun() = {};
-    QVERIFY(toolProcessesIn(m_work).isEmpty());
+    QVERIFY(test::toolProcessesIn(m_work).isEmpty());
 }
 
 void TestExecuteHandler::addRow(const QString &path, const QString &duration)
@@ -299,7 +281,7 @@ void TestExecuteHandler::stopEndsTheToolsOfTheStep()
     int seen = 0;
     QTimer timer;
     connect(&timer, &QTimer::timeout, this, [&] {
-        const int running = int(toolProcessesIn(m_work).size());
+        const int running = int(test::toolProcessesIn(m_work).size());
         seen = std::max(seen, running);
         if (running > 0 && cell(0).startsWith(QStringLiteral("分割中...1/2")))
             appState().stopFlag = true;
@@ -311,7 +293,7 @@ void TestExecuteHandler::stopEndsTheToolsOfTheStep()
     timer.stop();
 
     QCOMPARE(seen, 1);
-    QVERIFY(toolProcessesIn(m_work).isEmpty());
+    QVERIFY(test::toolProcessesIn(m_work).isEmpty());
     QVERIFY2(cell(0).startsWith(QStringLiteral("已终止！1/2；")), qPrintable(cell(0)));
     QCOMPARE(cell(1), QString()); // the next row never started
     QCOMPARE(m_script.shownMessages, QStringList{kFinished});

@@ -37,25 +37,6 @@ const QString kFinished = QStringLiteral("处理完毕！  要打开输出目录
 
 enum Type { Merge = 2, CropTrim = 3, Convert = 6 };
 
-// Tool processes whose working folder is the given one (only this test's).
-QList<qint64> toolProcessesIn(const QString &dir)
-{
-    QList<qint64> pids;
-    const QString wanted = QFileInfo(dir).canonicalFilePath();
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &e : entries) {
-        bool ok = false;
-        const qint64 pid = e.toLongLong(&ok);
-        if (!ok)
-            continue;
-        const QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
-        if (exe.startsWith(QLatin1String("VtrMediaTool"))
-            && QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid)) == wanted)
-            pids += pid;
-    }
-    return pids;
-}
-
 QByteArray fileHash(const QString &path)
 {
     QFile f(path);
@@ -186,7 +167,7 @@ void TestExecuteJobs::cleanup()
     ui::Dialogs::setScript(nullptr);
     m_window.reset();
     appState().stopFlag = false;
-    QVERIFY(toolProcessesIn(m_work).isEmpty());
+    QVERIFY(test::toolProcessesIn(m_work).isEmpty());
 }
 
 void TestExecuteJobs::addRow(const QString &path, int width, int height, double duration)
@@ -763,7 +744,7 @@ void TestExecuteJobs::stopDuringMiddleCutEndsBothTools()
     int seen = 0;
     QTimer timer;
     connect(&timer, &QTimer::timeout, this, [&] {
-        const int running = int(toolProcessesIn(m_work).size());
+        const int running = int(test::toolProcessesIn(m_work).size());
         seen = std::max(seen, running);
         if (running >= 2)
             appState().stopFlag = true;
@@ -775,7 +756,7 @@ void TestExecuteJobs::stopDuringMiddleCutEndsBothTools()
     timer.stop();
 
     QCOMPARE(seen, 2);
-    QVERIFY(toolProcessesIn(m_work).isEmpty());
+    QVERIFY(test::toolProcessesIn(m_work).isEmpty());
     QVERIFY2(cell(0).startsWith(QStringLiteral("已终止！")), qPrintable(cell(0)));
     QCOMPARE(cell(1), QString()); // the next row never started
     QCOMPARE(m_killed, QStringList{QStringLiteral("VtrMediaTool.exe")});

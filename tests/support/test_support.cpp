@@ -7,6 +7,7 @@
 #include <MediaInfoDLL/MediaInfoDLL_Static.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -14,6 +15,24 @@ namespace vtr::test {
 
 QString ffmpegPath() { return QStringLiteral(VTR_FFMPEG); }
 QString appDir() { return QStringLiteral(VTR_APP_DIR); }
+
+QList<qint64> toolProcessesIn(const QString &dir)
+{
+    QList<qint64> pids;
+    const QString wanted = QFileInfo(dir).canonicalFilePath();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &e : entries) {
+        bool ok = false;
+        const qint64 pid = e.toLongLong(&ok);
+        if (!ok)
+            continue;
+        const QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
+        if (exe.startsWith(QLatin1String("VtrMediaTool"))
+            && QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid)) == wanted)
+            pids += pid;
+    }
+    return pids;
+}
 
 int runProgram(const QString &program, const QStringList &args, int timeoutMs)
 {

@@ -44,6 +44,10 @@ struct MediaFacts {
 };
 MediaFacts mediaFacts(const QString &path);
 
+// Media-tool processes ("VtrMediaTool*") whose working folder is the given
+// one: only a test's own runs, since every test has its own work folder.
+QList<qint64> toolProcessesIn(const QString &dir);
+
 // Runs a program to its end; returns its exit code (-1 when it could not start).
 int runProgram(const QString &program, const QStringList &args, int timeoutMs = 60000);
 
