@@ -14,6 +14,12 @@ struct ProcessEntry {
 // system lists them.
 QList<ProcessEntry> listProcesses();
 
+// True when one of the current user's live processes runs an executable with
+// this file name (letter case ignored, the whole name, however long). The
+// same test as searching listProcesses(), without building the list: cheap
+// enough to be asked at every poll of a wait.
+bool anyProcessNamed(const QString &exeName);
+
 // Requests the termination of one process. False when the request was refused.
 bool terminateProcess(qint64 pid);
 

@@ -6,14 +6,8 @@ namespace vtr {
 
 bool IsProcessRunning(const QString &exeName)
 {
-    if (exeName.isEmpty())
-        return false;
-    const QList<platform::ProcessEntry> list = platform::listProcesses();
-    for (const platform::ProcessEntry &p : list) {
-        if (p.exeName.compare(exeName, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    // Asked at every poll of a tool wait: the walk that builds no list.
+    return platform::anyProcessNamed(exeName);
 }
 
 bool KillProcessByName(const QString &exeName)
