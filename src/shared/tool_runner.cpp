@@ -220,7 +220,10 @@ ToolRunner::WaitEnd ToolRunner::wait(const QString &toolName, const std::functio
 {
     const QPointer<ToolRunner> self(this);
     for (;;) {
-        if (!toolStillRunning(toolName)) {
+        // The name test comes first: a tool that has already ended never
+        // sees the per-poll work or a pause.
+        const bool ownRunning = ownRunRunning(toolName);
+        if (!ownRunning && !IsProcessRunning(toolName)) {
             releaseEndedProcesses();
             return WaitEnd::ToolGone;
         }
@@ -228,7 +231,7 @@ ToolRunner::WaitEnd ToolRunner::wait(const QString &toolName, const std::functio
             perPoll();
         if (!self)
             return WaitEnd::Stopped;
-        pauseForEvents();
+        pauseForEvents(ownRunning);
         if (!self)
             return WaitEnd::Stopped; // deleted by an event handler
         if (stopRequested && stopRequested())
@@ -236,34 +239,46 @@ ToolRunner::WaitEnd ToolRunner::wait(const QString &toolName, const std::functio
     }
 }
 
-bool ToolRunner::toolStillRunning(const QString &toolName)
+bool ToolRunner::ownRunRunning(const QString &toolName)
 {
-    // Runs of this runner are asked directly as well: an exit that has not
-    // been handled yet is taken in here, and a tool copy whose process shows
-    // under another name (a link) is still waited for.
-    bool ownRunning = false;
+    // Runs of this runner are asked directly: an exit that has not been
+    // handled yet is taken in here, and a tool copy whose process shows under
+    // another name (a link) is still waited for. The walk over all processes
+    // is only needed once none of them runs.
+    bool running = false;
     for (const auto &run : m_runs) {
         QProcess *p = run->process.get();
         if (!p || p->state() == QProcess::NotRunning
             || run->result.toolName.compare(toolName, Qt::CaseInsensitive) != 0)
             continue;
         if (!p->waitForFinished(0))
-            ownRunning = true;
+            running = true;
     }
-    return ownRunning || IsProcessRunning(toolName);
+    return running;
 }
 
-void ToolRunner::pauseForEvents()
+void ToolRunner::pauseForEvents(bool ownWereRunning)
 {
     QEventLoop loop;
+    bool anyRunning = false;
+    for (const auto &run : m_runs) {
+        QProcess *p = run->process.get();
+        if (p && p->state() != QProcess::NotRunning) {
+            connect(p, &QProcess::finished, &loop, &QEventLoop::quit);
+            anyRunning = true;
+        }
+    }
+    if (ownWereRunning && !anyRunning) {
+        // They ended after the name test (taken in by the per-poll work):
+        // nothing would wake the pause, and the next name test is due now.
+        QCoreApplication::processEvents();
+        return;
+    }
+    // Woken at once when a run of this runner ends; a process started by
+    // someone else is looked at again after the interval.
     QTimer timer;
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    for (const auto &run : m_runs) {
-        QProcess *p = run->process.get();
-        if (p && p->state() != QProcess::NotRunning)
-            connect(p, &QProcess::finished, &loop, &QEventLoop::quit);
-    }
     timer.start(kPollIntervalMs);
     loop.exec();
 }

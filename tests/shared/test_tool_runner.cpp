@@ -217,28 +217,46 @@ private Q_SLOTS:
         QVERIFY(runner.allOk());
     }
 
+    void endOfRunWakesTheWait_data()
+    {
+        QTest::addColumn<bool>("handledInPerPoll");
+        QTest::newRow("end noticed by the wait") << false;
+        // The per-poll work lets events run and the runner takes in the end
+        // there: nothing is left to wake the pause, so it must not start one.
+        QTest::newRow("end taken in by the per-poll work") << true;
+    }
+
     void endOfRunWakesTheWait()
     {
+        QFETCH(bool, handledInPerPoll);
         // The tool is ended right after a poll; the wait must not sit out its
         // pause (about 100 ms) before it notices.
         QList<qint64> lags;
         for (int i = 0; i < 3; ++i) {
             ToolRunner runner(m_logs);
             QVERIFY(runner.start(m_sleep, QStringList{QStringLiteral("30")}, m_work));
+            const qint64 pid = pidOf(m_sleep);
+            QVERIFY(pid > 0);
             QElapsedTimer sinceEnd;
             int polls = 0;
             const auto end = runner.wait(m_sleep, [&] {
-                if (++polls == 2) {
-                    KillProcessByName(m_sleep);
-                    sinceEnd.start();
+                if (++polls != 2)
+                    return;
+                KillProcessByName(m_sleep);
+                if (handledInPerPoll) {
+                    QElapsedTimer limit;
+                    limit.start();
+                    while (!reaped(pid) && limit.elapsed() < 3000)
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 }
+                sinceEnd.start();
             });
             QCOMPARE(end, ToolRunner::WaitEnd::ToolGone);
             QCOMPARE(polls, 2);
             lags += sinceEnd.elapsed();
         }
         std::sort(lags.begin(), lags.end());
-        QVERIFY2(lags[1] < 80, qPrintable(QStringLiteral("%1 ms").arg(lags[1])));
+        QVERIFY2(lags[1] < 60, qPrintable(QStringLiteral("%1 ms").arg(lags[1])));
     }
 
     void stopLeavesTheWaitAndStopAllEndsTheRuns()
