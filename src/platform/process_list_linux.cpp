@@ -4,7 +4,6 @@
 #include <QFile>
 
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,21 +28,31 @@ namespace {
 
 bool isPidName(const char *name)
 {
-    if (*name == '\0')
-        return false;
-    for (const char *c = name; *c; ++c) {
-        if (*c < '0' || *c > '9')
+    std::size_t n = 0;
+    for (; name[n]; ++n) {
+        if (name[n] < '0' || name[n] > '9' || n >= 20)
             return false;
     }
-    return true;
+    return n > 0;
 }
 
 // The file name of the process's executable, " (deleted)" dropped; empty when
 // the link cannot be read. The text lives in buf.
+// "PID/name" into path (which holds 64 bytes); a PID has at most 20 digits.
+const char *entryPath(char *path, const char *pid, std::string_view name)
+{
+    const std::size_t n = std::strlen(pid);
+    std::memcpy(path, pid, n);
+    path[n] = '/';
+    std::memcpy(path + n + 1, name.data(), name.size());
+    path[n + 1 + name.size()] = '\0';
+    return path;
+}
+
 std::string_view exeFileName(int procFd, const char *pid, char *buf, std::size_t size)
 {
-    char link[48];
-    std::snprintf(link, sizeof link, "%s/exe", pid);
+    char link[64];
+    entryPath(link, pid, "exe");
     const ssize_t n = ::readlinkat(procFd, link, buf, size);
     if (n <= 0)
         return {};
@@ -68,8 +77,8 @@ bool ownedBy(int procFd, const char *pid, uid_t uid)
 // that line may hold blanks and ")", so the state follows the last ")".
 bool isZombie(int procFd, const char *pid)
 {
-    char path[48];
-    std::snprintf(path, sizeof path, "%s/stat", pid);
+    char path[64];
+    entryPath(path, pid, "stat");
     const int fd = ::openat(procFd, path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return true; // gone meanwhile

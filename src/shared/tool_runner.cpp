@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,7 @@ constexpr int kReapTimeoutMs = 5000;
 constexpr qint64 kLogTailBytes = 16 * 1024;
 
 const QString kLogPrefix = QStringLiteral("run-");
+const QString kLogSuffix = QStringLiteral(".log");
 
 QString canonicalForm(const QString &path)
 {
@@ -46,6 +48,21 @@ QString commandLineText(const QString &program, const QStringList &arguments)
     for (const QString &a : arguments)
         parts += (a.isEmpty() || a.contains(u' ')) ? u'"' + a + u'"' : a;
     return parts.join(u' ');
+}
+
+// The run logs of a folder ("run-*.log" files, letter case ignored). Read
+// before every tool start, so without a name filter: QDir turns each filter
+// into a regular expression on every listing.
+QStringList logFileNames(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString name = it.nextFileInfo().fileName();
+        if (name.startsWith(kLogPrefix, Qt::CaseInsensitive) && name.endsWith(kLogSuffix, Qt::CaseInsensitive))
+            names += name;
+    }
+    return names;
 }
 
 } // namespace
@@ -200,7 +217,7 @@ QString ToolRunner::newLogPath(const QString &toolName, const QString &commandLi
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + u'-'
         + QString::number(QCoreApplication::applicationPid()) + u'-'
         + QStringLiteral("%1").arg(++m_logCounter, 4, 10, QLatin1Char('0')) + u'-'
-        + QFileInfo(toolName).completeBaseName() + QStringLiteral(".log");
+        + QFileInfo(toolName).completeBaseName() + kLogSuffix;
     const QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -209,7 +226,8 @@ QString ToolRunner::newLogPath(const QString &toolName, const QString &commandLi
     file.close();
 
     // Only the newest logs stay; the names sort by the time they were made.
-    QStringList logs = dir.entryList({kLogPrefix + u'*' + QStringLiteral(".log")}, QDir::Files, QDir::Name);
+    QStringList logs = logFileNames(m_logDir);
+    std::sort(logs.begin(), logs.end());
     for (qsizetype i = 0; i + kLogFilesKept < logs.size(); ++i)
         QFile::remove(dir.filePath(logs.at(i)));
     return path;

@@ -388,6 +388,11 @@ private Q_SLOTS:
     void keepsOnlyTheNewestLogs()
     {
         const QString logs = m_dir.filePath(QStringLiteral("few-logs"));
+        // Other things in the folder are never removed.
+        QVERIFY(QDir().mkpath(logs + QStringLiteral("/run-folder.log")));
+        QFile notes(logs + QStringLiteral("/notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
         ToolRunner runner(logs);
         QString lastLog;
         for (int i = 0; i < ToolRunner::kLogFilesKept + 5; ++i) {
@@ -395,8 +400,10 @@ private Q_SLOTS:
             QVERIFY(r.ok());
             lastLog = r.logPath;
         }
-        const QStringList files = QDir(logs).entryList(QDir::Files);
+        const QStringList files = QDir(logs).entryList({QStringLiteral("run-*.log")}, QDir::Files);
         QCOMPARE(files.size(), ToolRunner::kLogFilesKept);
+        QVERIFY(QFileInfo::exists(notes.fileName()));
+        QVERIFY(QFileInfo(logs + QStringLiteral("/run-folder.log")).isDir());
         QVERIFY(files.contains(QFileInfo(lastLog).fileName()));
         QCOMPARE(runner.takeResults().size(), ToolRunner::kLogFilesKept + 5);
     }
