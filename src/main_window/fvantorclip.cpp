@@ -8,6 +8,7 @@
 #include "main_window/media_list.h"
 #include "main_window/option_pages.h"
 #include "main_window/startup_rules.h"
+#include "main_window/tool_copy.h"
 #include "platform/paths.h"
 #include "platform/process_list.h"
 #include "shared/app_state.h"
@@ -20,9 +21,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
 
@@ -149,21 +147,10 @@ void FVantorclip::copyToolFiles()
     const AppState &app = appState();
     const QStringList names = {QStringLiteral("VtrMediaTool"), QStringLiteral("VtrMediaTool64")};
     for (const QString &name : names) {
-        const QString from = app.installDir + u'/' + name + QStringLiteral(".dll");
-        const QString to = app.workDir + u'/' + name + QStringLiteral(".exe");
-        if (!QFileInfo::exists(from))
-            continue;
-        // Copy beside, then swap in, so a copy that fails leaves the old one intact.
-        const QString part = to + QStringLiteral(".part");
-        QFile::remove(part);
-        if (!QFile::copy(from, part))
-            continue;
-        QFile::remove(to);
-        if (!QFile::rename(part, to)) {
-            QFile::remove(part);
-            continue;
-        }
-        QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // A copy that fails is skipped (an older copy stays); an identical
+        // copy from an earlier start is kept.
+        refreshRunnableCopy(app.installDir + u'/' + name + QStringLiteral(".dll"),
+                            app.workDir + u'/' + name + QStringLiteral(".exe"));
     }
 }
 
