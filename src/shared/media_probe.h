@@ -25,4 +25,12 @@ std::optional<VideoSize> GetVideoSizeAndBitrate(const QString &path);
 // section shows no bit rate.
 std::optional<int> GetVideoBitrate(const QString &path);
 
+// What adding a file to the media list needs, from one opening of the file:
+// the same values as GetMediaDuration and GetVideoSizeAndBitrate give.
+struct DurationAndSize {
+    double duration = 0;
+    std::optional<VideoSize> size;
+};
+DurationAndSize GetDurationAndVideoSize(const QString &path);
+
 } // namespace vtr
