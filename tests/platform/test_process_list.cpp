@@ -154,8 +154,14 @@ private Q_SLOTS:
         QVERIFY(p);
         const QList<ProcessEntry> all = listProcesses();
         QVERIFY(!all.isEmpty());
+        // Other programs' processes may end in between: only one that still
+        // runs under that name must be found.
+        const auto stillRuns = [](const ProcessEntry &e) {
+            return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(e.pid)).symLinkTarget()).fileName()
+                == e.exeName;
+        };
         for (const ProcessEntry &e : all)
-            QVERIFY2(anyProcessNamed(e.exeName), qPrintable(e.exeName));
+            QVERIFY2(anyProcessNamed(e.exeName) || !stillRuns(e), qPrintable(e.exeName));
         // Every listed process is this user's.
         for (const ProcessEntry &e : all) {
             struct stat st {};
