@@ -105,15 +105,13 @@ bool FVantorclip::refuseSecondCopy()
 {
     const QString own = platform::programFileName();
     const qint64 self = QCoreApplication::applicationPid();
-    qint64 other = 0;
-    for (const platform::ProcessEntry &p : platform::listProcesses()) {
-        if (p.pid != self && p.exeName.compare(own, Qt::CaseInsensitive) == 0) {
-            other = p.pid;
-            break;
-        }
-    }
-    if (other == 0)
+    const std::optional<platform::ProcessEntry> first =
+        platform::firstProcess([&](const platform::ProcessEntry &p) {
+            return p.pid != self && p.exeName.compare(own, Qt::CaseInsensitive) == 0;
+        });
+    if (!first)
         return false;
+    const qint64 other = first->pid;
     const Answer a = Dialogs::message(nullptr,
                                       QStringLiteral("禁止重复运行！\r\n要强制终止正在运行的程序吗？"),
                                       Icon::Error, Buttons::OkCancel, Answer::Ok);

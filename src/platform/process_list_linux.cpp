@@ -95,9 +95,9 @@ bool isZombie(int procFd, const char *pid)
     return text[close + 2] == 'Z';
 }
 
-// Walks the processes in the order /proc lists them. wanted(name) picks by the
-// executable's file name; take(pid, name) receives each picked live process of
-// this user and returns true to end the walk.
+// Walks the processes in the order /proc lists them. wanted(pid, name) picks
+// by the executable's file name; take(pid, name) receives each picked live
+// process of this user and returns true to end the walk.
 template <typename Wanted, typename Take>
 void walkProcesses(Wanted &&wanted, Take &&take)
 {
@@ -112,11 +112,14 @@ void walkProcesses(Wanted &&wanted, Take &&take)
         if (!isPidName(pid))
             continue;
         const std::string_view name = exeFileName(procFd, pid, buf, sizeof buf);
-        if (name.empty() || !wanted(name))
+        if (name.empty())
+            continue;
+        const qint64 number = std::strtoll(pid, nullptr, 10);
+        if (!wanted(number, name))
             continue;
         if (!ownedBy(procFd, pid, me) || isZombie(procFd, pid))
             continue;
-        if (take(std::strtoll(pid, nullptr, 10), name))
+        if (take(number, name))
             break;
     }
     ::closedir(proc);
@@ -183,7 +186,7 @@ private:
 QList<ProcessEntry> listProcesses()
 {
     QList<ProcessEntry> list;
-    walkProcesses([](std::string_view) { return true; },
+    walkProcesses([](qint64, std::string_view) { return true; },
                   [&list](qint64 pid, std::string_view name) {
                       list.append({pid, decodedName(name)});
                       return false;
@@ -197,12 +200,28 @@ bool anyProcessNamed(const QString &exeName)
         return false;
     const NameMatcher matcher(exeName);
     bool found = false;
-    walkProcesses([&matcher](std::string_view name) { return matcher.matches(name); },
+    walkProcesses([&matcher](qint64, std::string_view name) { return matcher.matches(name); },
                   [&found](qint64, std::string_view) {
                       found = true;
                       return true;
                   });
     return found;
+}
+
+std::optional<ProcessEntry> firstProcess(const std::function<bool(const ProcessEntry &)> &pick)
+{
+    std::optional<ProcessEntry> first;
+    ProcessEntry candidate;
+    walkProcesses(
+        [&](qint64 pid, std::string_view name) {
+            candidate = {pid, decodedName(name)};
+            return pick(candidate);
+        },
+        [&](qint64, std::string_view) {
+            first = candidate;
+            return true;
+        });
+    return first;
 }
 
 bool terminateProcess(qint64 pid)

@@ -56,10 +56,21 @@ private:
         return QStringLiteral("Vtr%1%2.exe").arg(stem, m_tag);
     }
 
+    // Listed by listProcesses(), and found by firstProcess() as well.
     static bool listed(const QString &name)
     {
         const QList<ProcessEntry> all = listProcesses();
-        return std::any_of(all.begin(), all.end(), [&](const ProcessEntry &e) { return e.exeName == name; });
+        const bool inList =
+            std::any_of(all.begin(), all.end(), [&](const ProcessEntry &e) { return e.exeName == name; });
+        const bool first = firstProcess([&](const ProcessEntry &e) { return e.exeName == name; }).has_value();
+        return inList && first;
+    }
+
+    static bool notListed(const QString &name)
+    {
+        const QList<ProcessEntry> all = listProcesses();
+        return std::none_of(all.begin(), all.end(), [&](const ProcessEntry &e) { return e.exeName == name; })
+            && !firstProcess([&](const ProcessEntry &e) { return e.exeName == name; });
     }
 
     // State letter and parent of a process from /proc/PID/stat.
@@ -213,7 +224,7 @@ private Q_SLOTS:
         const qint64 zombie = zombieChildOf(parent->processId());
         QVERIFY(zombie > 0);
         QVERIFY(!anyProcessNamed(name));
-        QVERIFY(!listed(name));
+        QVERIFY(notListed(name));
     }
 
     void otherUsersProcessesAreIgnored()
@@ -233,7 +244,30 @@ private Q_SLOTS:
                                      == copy,
                                  3000);
         QVERIFY(!anyProcessNamed(name));
-        QVERIFY(!listed(name));
+        QVERIFY(notListed(name));
+    }
+
+    // The first match in the order of the list; the pick sees pid and name.
+    void firstProcessIsTheListsFirstMatch()
+    {
+        const QString name = uniqueName(QStringLiteral("FirstOfTwo"));
+        QProcess *a = start(copyOfSleep(name), {QStringLiteral("30")});
+        QProcess *b = start(copyOfSleep(name), {QStringLiteral("30")});
+        QVERIFY(a && b);
+        qint64 expected = 0;
+        for (const ProcessEntry &e : listProcesses()) {
+            if (e.exeName == name) {
+                expected = e.pid;
+                break;
+            }
+        }
+        QVERIFY(expected == a->processId() || expected == b->processId());
+        const auto same = [&](const ProcessEntry &e) { return e.exeName == name; };
+        QCOMPARE(firstProcess(same).value_or(ProcessEntry{}).pid, expected);
+        const qint64 other = expected == a->processId() ? b->processId() : a->processId();
+        const auto notFirst = [&](const ProcessEntry &e) { return e.exeName == name && e.pid != expected; };
+        QCOMPARE(firstProcess(notFirst).value_or(ProcessEntry{}).pid, other);
+        QVERIFY(!firstProcess([&](const ProcessEntry &e) { return e.exeName == name.toUpper(); }));
     }
 };
 
