@@ -2,11 +2,20 @@
 // window), against the same tool command lines run one after another from a
 // shell. Prints the ratio of the wall times and the program's own CPU time
 // during the job as a share of its wall time.
+//
+// Arguments: rounds (7), the number of processes the system should list
+// (250): the job waits for its tool by name, and every name test walks all
+// processes, so idle processes are started until /proc lists that many, as a
+// desktop session would. Tool processes of the same name started by anyone
+// else lengthen the job's waits (as they would for the program); the
+// benchmark counts the rounds in which it saw some.
 #include "job_runner/job_runner.h"
 #include "job_runner/run_values.h"
 #include "job_runner/split_job.h"
 #include "job_runner/tool_check.h"
+#include "platform/process_list.h"
 #include "shared/app_state.h"
+#include "shared/process_control.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -16,10 +25,15 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace vtr;
 
@@ -38,6 +52,45 @@ QString freshFolder(const QTemporaryDir &dir, const QString &name)
     QDir(path).removeRecursively();
     QDir().mkpath(path);
     return path;
+}
+
+// Idle processes until the system lists `wanted` processes of this user.
+// Plain spawns, not QProcess: the program's event loop does not watch the
+// processes of a desktop session either.
+std::vector<pid_t> fillProcessTable(int wanted)
+{
+    std::vector<pid_t> fillers;
+    const qsizetype listed = platform::listProcesses().size();
+    char sleep[] = "sleep";
+    char seconds[] = "3600";
+    char *args[] = {sleep, seconds, nullptr};
+    for (qsizetype i = listed; i < wanted; ++i) {
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "sleep", nullptr, nullptr, args, environ) != 0)
+            break;
+        fillers.push_back(pid);
+    }
+    return fillers;
+}
+
+void endFillers(const std::vector<pid_t> &fillers)
+{
+    for (const pid_t pid : fillers)
+        kill(pid, SIGKILL);
+    for (const pid_t pid : fillers)
+        waitpid(pid, nullptr, 0);
+}
+
+// Tool processes of the job's name that this benchmark did not start.
+bool foreignToolsRunning(const QString &tool)
+{
+    return IsProcessRunning(tool);
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
 }
 
 struct Timing {
@@ -103,14 +156,21 @@ int main(int argc, char **argv)
     }
     const MediaRow row{QStringLiteral("long clip"), QStringLiteral("mp4"), dir.path(), 640, 360, 60};
 
+    const int rounds = std::max(1, argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 7);
+    const int tableSize = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 250;
+    const std::vector<pid_t> fillers = fillProcessTable(tableSize);
+
     QTextStream out(stdout);
-    const int rounds = 5;
+    out << "processes listed for this user: " << platform::listProcesses().size() << " (" << fillers.size()
+        << " idle ones started)\n";
     for (const bool precise : {false, true}) {
         SplitOptions options;
         options.pieceSeconds = 10;
         options.preciseCut = precise;
-        QList<double> jobWalls, shellWalls, cpuShares;
+        QList<double> jobWalls, shellWalls, cpuShares, ratios;
+        int disturbed = 0;
         for (int i = 0; i < rounds; ++i) {
+            disturbed += foreignToolsRunning(splitToolName(options)) ? 1 : 0;
             // Alternate the order, so neither side always finds warm caches.
             options.outputFolder = freshFolder(dir, QStringLiteral("shell"));
             Timing shell;
@@ -128,19 +188,26 @@ int main(int argc, char **argv)
             jobWalls += job.wall;
             shellWalls += shell.wall;
             cpuShares += 100.0 * job.cpu / job.wall;
+            ratios += job.wall / shell.wall;
         }
-        std::sort(jobWalls.begin(), jobWalls.end());
-        std::sort(shellWalls.begin(), shellWalls.end());
-        std::sort(cpuShares.begin(), cpuShares.end());
-        const double jobWall = jobWalls[rounds / 2];
-        const double shellWall = shellWalls[rounds / 2];
+        const double jobWall = median(jobWalls);
+        const double shellWall = median(shellWalls);
         out << (precise ? "precise cut" : "stream copy") << ", 60 s clip in 10 s pieces, median of " << rounds
             << ":\n"
             << "  job runner " << QString::number(jobWall, 'f', 3) << " s, shell " << QString::number(shellWall, 'f', 3)
-            << " s, ratio " << QString::number(jobWall / shellWall, 'f', 3) << " (target <= 1.03)\n"
-            << "  program CPU during the job " << QString::number(cpuShares[rounds / 2], 'f', 2)
-            << " % of wall (target <= 2 %)\n";
+            << " s, ratio " << QString::number(jobWall / shellWall, 'f', 3) << ", median of the rounds' ratios "
+            << QString::number(median(ratios), 'f', 3) << " (target <= 1.03)\n"
+            << "  program CPU during the job " << QString::number(median(cpuShares), 'f', 2)
+            << " % of wall (target <= 2 %)\n"
+            << "  rounds' ratios:";
+        for (const double r : ratios)
+            out << ' ' << QString::number(r, 'f', 3);
+        out << '\n';
+        if (disturbed > 0)
+            out << "  note: other " << splitToolName(options) << " processes ran in " << disturbed << " of " << rounds
+                << " rounds; the job waits for them too (see bench/README.md)\n";
         out.flush();
     }
+    endFillers(fillers);
     return 0;
 }

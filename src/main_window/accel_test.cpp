@@ -4,6 +4,7 @@
 
 #include "main_window/fvantorclip.h"
 #include "main_window/startup_rules.h"
+#include "main_window/tool_copy.h"
 #include "platform/paths.h"
 #include "shared/app_state.h"
 #include "shared/settings.h"
@@ -89,9 +90,9 @@ void test(QCheckBox *chSpeed, QComboBox *cmbAcc, const AccelStepConfig &config, 
     AppState &app = appState();
     const QDir install(config.installDir);
     const QDir dir(config.testDir);
-    const QString tool = dir.filePath(kToolExe);
-    if (copyOver(install.filePath(QStringLiteral("VtrMediaTool.dll")), tool))
-        QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The runnable copy stays from one start to the next; it is copied
+    // again only when it differs from the install folder's.
+    refreshRunnableCopy(install.filePath(QStringLiteral("VtrMediaTool.dll")), dir.filePath(kToolExe));
     QFile::remove(dir.filePath(kTestOutput));
     copyOver(install.filePath(QStringLiteral("Accelerate.dll")), dir.filePath(kTestClip));
 

@@ -8,6 +8,7 @@
 #include "main_window/media_list.h"
 #include "main_window/option_pages.h"
 #include "main_window/startup_rules.h"
+#include "main_window/tool_copy.h"
 #include "platform/paths.h"
 #include "platform/process_list.h"
 #include "shared/app_state.h"
@@ -20,9 +21,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
 
@@ -107,15 +105,13 @@ bool FVantorclip::refuseSecondCopy()
 {
     const QString own = platform::programFileName();
     const qint64 self = QCoreApplication::applicationPid();
-    qint64 other = 0;
-    for (const platform::ProcessEntry &p : platform::listProcesses()) {
-        if (p.pid != self && p.exeName.compare(own, Qt::CaseInsensitive) == 0) {
-            other = p.pid;
-            break;
-        }
-    }
-    if (other == 0)
+    const std::optional<platform::ProcessEntry> first =
+        platform::firstProcess([&](const platform::ProcessEntry &p) {
+            return p.pid != self && p.exeName.compare(own, Qt::CaseInsensitive) == 0;
+        });
+    if (!first)
         return false;
+    const qint64 other = first->pid;
     const Answer a = Dialogs::message(nullptr,
                                       QStringLiteral("禁止重复运行！\r\n要强制终止正在运行的程序吗？"),
                                       Icon::Error, Buttons::OkCancel, Answer::Ok);
@@ -149,21 +145,10 @@ void FVantorclip::copyToolFiles()
     const AppState &app = appState();
     const QStringList names = {QStringLiteral("VtrMediaTool"), QStringLiteral("VtrMediaTool64")};
     for (const QString &name : names) {
-        const QString from = app.installDir + u'/' + name + QStringLiteral(".dll");
-        const QString to = app.workDir + u'/' + name + QStringLiteral(".exe");
-        if (!QFileInfo::exists(from))
-            continue;
-        // Copy beside, then swap in, so a copy that fails leaves the old one intact.
-        const QString part = to + QStringLiteral(".part");
-        QFile::remove(part);
-        if (!QFile::copy(from, part))
-            continue;
-        QFile::remove(to);
-        if (!QFile::rename(part, to)) {
-            QFile::remove(part);
-            continue;
-        }
-        QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // A copy that fails is skipped (an older copy stays); an identical
+        // copy from an earlier start is kept.
+        refreshRunnableCopy(app.installDir + u'/' + name + QStringLiteral(".dll"),
+                            app.workDir + u'/' + name + QStringLiteral(".exe"));
     }
 }
 

@@ -98,10 +98,12 @@ int MediaList::addFile(const QString &path)
     r.ext = parts.ext;
     r.folder = parts.folder;
     const QString full = rowFullPath(r.name, r.ext, r.folder);
-    r.duration = durationCellText(GetMediaDuration(full));
-    if (const std::optional<VideoSize> size = GetVideoSizeAndBitrate(full)) {
-        r.width = size->width;
-        r.height = size->height;
+    // Duration and picture size from one probe of the file.
+    const DurationAndSize facts = GetDurationAndVideoSize(full);
+    r.duration = durationCellText(facts.duration);
+    if (facts.size) {
+        r.width = facts.size->width;
+        r.height = facts.size->height;
     }
     QTableWidget *g = grid();
     const int index = g->rowCount();

@@ -1,10 +1,13 @@
 #include "platform/process_list.h"
 
-#include <QDir>
+#include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
 
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -13,47 +16,212 @@ namespace vtr::platform {
 
 namespace {
 
-// Process state letter from /proc/PID/stat ("Z" for a zombie).
-QChar processState(const QString &pidDir)
+// One walk over /proc with plain system calls: this runs at every poll of a
+// tool wait, so it avoids building Qt strings and lists per process.
+//
+// Per process the cheap test comes first: one readlink of /proc/PID/exe (the
+// whole executable path; the short name in "comm" is cut at 15 characters and
+// can be changed by the process, so it is no substitute). It fails for kernel
+// threads, zombies and, without privileges, other users' processes. Only a
+// process whose executable's file name is wanted is then checked for its owner
+// and its state.
+
+bool isPidName(const char *name)
 {
-    QFile stat(pidDir + QStringLiteral("/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')'); // the command name may hold blanks and ")"
-    if (close < 0 || close + 2 >= line.size())
-        return {};
-    return QChar::fromLatin1(line.at(close + 2));
+    std::size_t n = 0;
+    for (; name[n]; ++n) {
+        if (name[n] < '0' || name[n] > '9' || n >= 20)
+            return false;
+    }
+    return n > 0;
 }
+
+// The file name of the process's executable, " (deleted)" dropped; empty when
+// the link cannot be read. The text lives in buf.
+// "PID/name" into path (which holds 64 bytes); a PID has at most 20 digits.
+const char *entryPath(char *path, const char *pid, std::string_view name)
+{
+    const std::size_t n = std::strlen(pid);
+    std::memcpy(path, pid, n);
+    path[n] = '/';
+    std::memcpy(path + n + 1, name.data(), name.size());
+    path[n + 1 + name.size()] = '\0';
+    return path;
+}
+
+std::string_view exeFileName(int procFd, const char *pid, char *buf, std::size_t size)
+{
+    char link[64];
+    entryPath(link, pid, "exe");
+    const ssize_t n = ::readlinkat(procFd, link, buf, size);
+    if (n <= 0)
+        return {};
+    // The kernel writes the link into one page, so a 4096-byte buffer holds it.
+    if (static_cast<std::size_t>(n) >= size)
+        return {};
+    std::string_view path(buf, static_cast<std::size_t>(n));
+    constexpr std::string_view deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.substr(path.size() - deleted.size()) == deleted)
+        path.remove_suffix(deleted.size());
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool ownedBy(int procFd, const char *pid, uid_t uid)
+{
+    struct stat st {};
+    return ::fstatat(procFd, pid, &st, 0) == 0 && st.st_uid == uid;
+}
+
+// The state letter of /proc/PID/stat is "Z" for a zombie. The command name in
+// that line may hold blanks and ")", so the state follows the last ")".
+bool isZombie(int procFd, const char *pid)
+{
+    char path[64];
+    entryPath(path, pid, "stat");
+    const int fd = ::openat(procFd, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true; // gone meanwhile
+    char line[1024];
+    const ssize_t n = ::read(fd, line, sizeof line);
+    ::close(fd);
+    if (n <= 0)
+        return true;
+    // The name is at most 64 characters, so the ")" is well inside the buffer.
+    const std::string_view text(line, static_cast<std::size_t>(n));
+    const std::size_t close = text.rfind(')');
+    if (close == std::string_view::npos || close + 2 >= text.size())
+        return false;
+    return text[close + 2] == 'Z';
+}
+
+// Walks the processes in the order /proc lists them. wanted(pid, name) picks
+// by the executable's file name; take(pid, name) receives each picked live
+// process of this user and returns true to end the walk.
+template <typename Wanted, typename Take>
+void walkProcesses(Wanted &&wanted, Take &&take)
+{
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return;
+    const int procFd = ::dirfd(proc);
+    const uid_t me = ::getuid();
+    char buf[4096];
+    while (const dirent *entry = ::readdir(proc)) {
+        const char *pid = entry->d_name;
+        if (!isPidName(pid))
+            continue;
+        const std::string_view name = exeFileName(procFd, pid, buf, sizeof buf);
+        if (name.empty())
+            continue;
+        const qint64 number = std::strtoll(pid, nullptr, 10);
+        if (!wanted(number, name))
+            continue;
+        if (!ownedBy(procFd, pid, me) || isZombie(procFd, pid))
+            continue;
+        if (take(number, name))
+            break;
+    }
+    ::closedir(proc);
+}
+
+QString decodedName(std::string_view name)
+{
+    return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+bool isAscii(std::string_view text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Compares executable file names as QString::compare(..., Qt::CaseInsensitive)
+// does, with a byte-wise fast path when both names are plain ASCII.
+class NameMatcher {
+public:
+    explicit NameMatcher(const QString &wanted)
+        : m_wanted(wanted)
+    {
+        for (const QChar c : wanted)
+            m_ascii = m_ascii && c.unicode() < 0x80;
+        if (m_ascii) {
+            m_bytes = wanted.toLatin1();
+            for (char &c : m_bytes)
+                c = asciiLower(c);
+        }
+    }
+
+    bool matches(std::string_view name) const
+    {
+        if (m_ascii && isAscii(name)) {
+            if (name.size() != static_cast<std::size_t>(m_bytes.size()))
+                return false;
+            for (std::size_t i = 0; i < name.size(); ++i) {
+                if (asciiLower(name[i]) != m_bytes.at(static_cast<qsizetype>(i)))
+                    return false;
+            }
+            return true;
+        }
+        // Other characters fold by Unicode rules (a Kelvin sign matches "k").
+        return decodedName(name).compare(m_wanted, Qt::CaseInsensitive) == 0;
+    }
+
+private:
+    QString m_wanted;
+    QByteArray m_bytes; // lower-cased, when m_ascii
+    bool m_ascii = true;
+};
 
 } // namespace
 
 QList<ProcessEntry> listProcesses()
 {
     QList<ProcessEntry> list;
-    const uid_t me = getuid();
-    QDir proc(QStringLiteral("/proc"));
-    const QStringList names = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QString &name : names) {
-        bool ok = false;
-        const qint64 pid = name.toLongLong(&ok);
-        if (!ok)
-            continue;
-        const QString dir = QStringLiteral("/proc/") + name;
-        struct stat st {};
-        if (::stat(QFile::encodeName(dir).constData(), &st) != 0 || st.st_uid != me)
-            continue;
-        if (processState(dir) == u'Z')
-            continue;
-        // The short name in "comm" is cut at 15 characters; the link is whole.
-        QString exe = QFile::symLinkTarget(dir + QStringLiteral("/exe"));
-        if (exe.isEmpty())
-            continue;
-        if (exe.endsWith(QLatin1String(" (deleted)")))
-            exe.chop(10);
-        list.append({pid, QFileInfo(exe).fileName()});
-    }
+    walkProcesses([](qint64, std::string_view) { return true; },
+                  [&list](qint64 pid, std::string_view name) {
+                      list.append({pid, decodedName(name)});
+                      return false;
+                  });
     return list;
+}
+
+bool anyProcessNamed(const QString &exeName)
+{
+    if (exeName.isEmpty())
+        return false;
+    const NameMatcher matcher(exeName);
+    bool found = false;
+    walkProcesses([&matcher](qint64, std::string_view name) { return matcher.matches(name); },
+                  [&found](qint64, std::string_view) {
+                      found = true;
+                      return true;
+                  });
+    return found;
+}
+
+std::optional<ProcessEntry> firstProcess(const std::function<bool(const ProcessEntry &)> &pick)
+{
+    std::optional<ProcessEntry> first;
+    ProcessEntry candidate;
+    walkProcesses(
+        [&](qint64 pid, std::string_view name) {
+            candidate = {pid, decodedName(name)};
+            return pick(candidate);
+        },
+        [&](qint64, std::string_view) {
+            first = candidate;
+            return true;
+        });
+    return first;
 }
 
 bool terminateProcess(qint64 pid)

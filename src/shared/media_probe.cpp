@@ -101,15 +101,32 @@ private:
     bool m_open = false;
 };
 
-// The length text the file details would show, from MediaInfo's duration.
-QString detailsLengthText(const MediaInfoFile &file)
+// The length text the file details would show, from MediaInfo's duration;
+// the complete report when there is none.
+double durationOf(const MediaInfoFile &file)
 {
-    return lengthTextFromMilliseconds(file.generalField(L"Duration"));
+    const QString length = lengthTextFromMilliseconds(file.generalField(L"Duration"));
+    if (!length.isEmpty())
+        return lengthTextSeconds(length).value_or(0.0);
+    return completeReportDuration(file.report(true));
+}
+
+std::optional<VideoSize> sizeAndBitrateOf(const QString &normalReport)
+{
+    std::optional<VideoSize> size = reportVideoSize(normalReport);
+    if (size)
+        size->bitrate = reportVideoBitrate(normalReport).value_or(0);
+    return size;
+}
+
+bool isFile(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
 std::optional<QString> normalReport(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (!isFile(path))
         return std::nullopt;
     const MediaInfoFile file(path);
     if (!file.isOpen())
@@ -121,15 +138,10 @@ std::optional<QString> normalReport(const QString &path)
 
 double GetMediaDuration(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (!isFile(path))
         return 0;
     const MediaInfoFile file(path);
-    if (!file.isOpen())
-        return 0;
-    const QString length = detailsLengthText(file);
-    if (!length.isEmpty())
-        return lengthTextSeconds(length).value_or(0.0);
-    return completeReportDuration(file.report(true));
+    return file.isOpen() ? durationOf(file) : 0;
 }
 
 std::optional<VideoSize> GetVideoSizeAndBitrate(const QString &path)
@@ -137,10 +149,7 @@ std::optional<VideoSize> GetVideoSizeAndBitrate(const QString &path)
     const std::optional<QString> report = normalReport(path);
     if (!report)
         return std::nullopt;
-    std::optional<VideoSize> size = reportVideoSize(*report);
-    if (size)
-        size->bitrate = reportVideoBitrate(*report).value_or(0);
-    return size;
+    return sizeAndBitrateOf(*report);
 }
 
 std::optional<int> GetVideoBitrate(const QString &path)
@@ -187,6 +196,21 @@ std::optional<int> GetSubtitleStreamCount(const QString &path)
     if (!hasMediaStreams(file))
         return std::nullopt;
     return file.streamCount(MediaInfo_Stream_Text);
+}
+
+DurationAndSize GetDurationAndVideoSize(const QString &path)
+{
+    DurationAndSize facts;
+    if (!isFile(path))
+        return facts;
+    // Opening (parsing) the file is nearly all of a probe's cost; both
+    // questions are asked of the one opening.
+    const MediaInfoFile file(path);
+    if (!file.isOpen())
+        return facts;
+    facts.duration = durationOf(file);
+    facts.size = sizeAndBitrateOf(file.report(false));
+    return facts;
 }
 
 } // namespace vtr

@@ -36,4 +36,12 @@ bool IsMediaFile(const QString &path);
 // the probe can read (no video or audio stream either).
 std::optional<int> GetSubtitleStreamCount(const QString &path);
 
+// What adding a file to the media list needs, from one opening of the file:
+// the same values as GetMediaDuration and GetVideoSizeAndBitrate give.
+struct DurationAndSize {
+    double duration = 0;
+    std::optional<VideoSize> size;
+};
+DurationAndSize GetDurationAndVideoSize(const QString &path);
+
 } // namespace vtr

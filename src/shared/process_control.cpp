@@ -6,14 +6,8 @@ namespace vtr {
 
 bool IsProcessRunning(const QString &exeName)
 {
-    if (exeName.isEmpty())
-        return false;
-    const QList<platform::ProcessEntry> list = platform::listProcesses();
-    for (const platform::ProcessEntry &p : list) {
-        if (p.exeName.compare(exeName, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    // Asked at every poll of a tool wait: the walk that builds no list.
+    return platform::anyProcessNamed(exeName);
 }
 
 bool KillProcessByName(const QString &exeName)
@@ -21,16 +15,14 @@ bool KillProcessByName(const QString &exeName)
     // An empty name would be the beginning of every name.
     if (exeName.isEmpty())
         return false;
+    // Equal to the wanted name or beginning with it, both lower-cased.
     const QString wanted = exeName.toLower();
-    const QList<platform::ProcessEntry> list = platform::listProcesses();
-    for (const platform::ProcessEntry &p : list) {
-        const QString name = p.exeName.toLower();
-        if (name == wanted || name.startsWith(wanted)) {
-            platform::terminateProcess(p.pid);
-            return true;
-        }
-    }
-    return false;
+    const std::optional<platform::ProcessEntry> first = platform::firstProcess(
+        [&wanted](const platform::ProcessEntry &p) { return p.exeName.toLower().startsWith(wanted); });
+    if (!first)
+        return false;
+    platform::terminateProcess(first->pid);
+    return true;
 }
 
 } // namespace vtr

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,7 @@ constexpr int kReapTimeoutMs = 5000;
 constexpr qint64 kLogTailBytes = 16 * 1024;
 
 const QString kLogPrefix = QStringLiteral("run-");
+const QString kLogSuffix = QStringLiteral(".log");
 
 QString canonicalForm(const QString &path)
 {
@@ -46,6 +48,21 @@ QString commandLineText(const QString &program, const QStringList &arguments)
     for (const QString &a : arguments)
         parts += (a.isEmpty() || a.contains(u' ')) ? u'"' + a + u'"' : a;
     return parts.join(u' ');
+}
+
+// The run logs of a folder ("run-*.log" files, letter case ignored). Read
+// before every tool start, so without a name filter: QDir turns each filter
+// into a regular expression on every listing.
+QStringList logFileNames(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString name = it.nextFileInfo().fileName();
+        if (name.startsWith(kLogPrefix, Qt::CaseInsensitive) && name.endsWith(kLogSuffix, Qt::CaseInsensitive))
+            names += name;
+    }
+    return names;
 }
 
 } // namespace
@@ -200,7 +217,7 @@ QString ToolRunner::newLogPath(const QString &toolName, const QString &commandLi
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + u'-'
         + QString::number(QCoreApplication::applicationPid()) + u'-'
         + QStringLiteral("%1").arg(++m_logCounter, 4, 10, QLatin1Char('0')) + u'-'
-        + QFileInfo(toolName).completeBaseName() + QStringLiteral(".log");
+        + QFileInfo(toolName).completeBaseName() + kLogSuffix;
     const QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -209,7 +226,8 @@ QString ToolRunner::newLogPath(const QString &toolName, const QString &commandLi
     file.close();
 
     // Only the newest logs stay; the names sort by the time they were made.
-    QStringList logs = dir.entryList({kLogPrefix + u'*' + QStringLiteral(".log")}, QDir::Files, QDir::Name);
+    QStringList logs = logFileNames(m_logDir);
+    std::sort(logs.begin(), logs.end());
     for (qsizetype i = 0; i + kLogFilesKept < logs.size(); ++i)
         QFile::remove(dir.filePath(logs.at(i)));
     return path;
@@ -220,7 +238,10 @@ ToolRunner::WaitEnd ToolRunner::wait(const QString &toolName, const std::functio
 {
     const QPointer<ToolRunner> self(this);
     for (;;) {
-        if (!toolStillRunning(toolName)) {
+        // The name test comes first: a tool that has already ended never
+        // sees the per-poll work or a pause.
+        const bool ownRunning = ownRunRunning(toolName);
+        if (!ownRunning && !IsProcessRunning(toolName)) {
             releaseEndedProcesses();
             return WaitEnd::ToolGone;
         }
@@ -228,7 +249,7 @@ ToolRunner::WaitEnd ToolRunner::wait(const QString &toolName, const std::functio
             perPoll();
         if (!self)
             return WaitEnd::Stopped;
-        pauseForEvents();
+        pauseForEvents(ownRunning);
         if (!self)
             return WaitEnd::Stopped; // deleted by an event handler
         if (stopRequested && stopRequested())
@@ -236,34 +257,46 @@ ToolRunner::WaitEnd ToolRunner::wait(const QString &toolName, const std::functio
     }
 }
 
-bool ToolRunner::toolStillRunning(const QString &toolName)
+bool ToolRunner::ownRunRunning(const QString &toolName)
 {
-    // Runs of this runner are asked directly as well: an exit that has not
-    // been handled yet is taken in here, and a tool copy whose process shows
-    // under another name (a link) is still waited for.
-    bool ownRunning = false;
+    // Runs of this runner are asked directly: an exit that has not been
+    // handled yet is taken in here, and a tool copy whose process shows under
+    // another name (a link) is still waited for. The walk over all processes
+    // is only needed once none of them runs.
+    bool running = false;
     for (const auto &run : m_runs) {
         QProcess *p = run->process.get();
         if (!p || p->state() == QProcess::NotRunning
             || run->result.toolName.compare(toolName, Qt::CaseInsensitive) != 0)
             continue;
         if (!p->waitForFinished(0))
-            ownRunning = true;
+            running = true;
     }
-    return ownRunning || IsProcessRunning(toolName);
+    return running;
 }
 
-void ToolRunner::pauseForEvents()
+void ToolRunner::pauseForEvents(bool ownWereRunning)
 {
     QEventLoop loop;
+    bool anyRunning = false;
+    for (const auto &run : m_runs) {
+        QProcess *p = run->process.get();
+        if (p && p->state() != QProcess::NotRunning) {
+            connect(p, &QProcess::finished, &loop, &QEventLoop::quit);
+            anyRunning = true;
+        }
+    }
+    if (ownWereRunning && !anyRunning) {
+        // They ended after the name test (taken in by the per-poll work):
+        // nothing would wake the pause, and the next name test is due now.
+        QCoreApplication::processEvents();
+        return;
+    }
+    // Woken at once when a run of this runner ends; a process started by
+    // someone else is looked at again after the interval.
     QTimer timer;
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    for (const auto &run : m_runs) {
-        QProcess *p = run->process.get();
-        if (p && p->state() != QProcess::NotRunning)
-            connect(p, &QProcess::finished, &loop, &QEventLoop::quit);
-    }
     timer.start(kPollIntervalMs);
     loop.exec();
 }

@@ -90,8 +90,8 @@ private:
     Run &addRun(const QString &toolName, const QStringList &arguments);
     bool launch(Run &run, const QString &workingDir);
     QString newLogPath(const QString &toolName, const QString &commandLine);
-    bool toolStillRunning(const QString &toolName);
-    void pauseForEvents();
+    bool ownRunRunning(const QString &toolName);
+    void pauseForEvents(bool ownWereRunning);
     void releaseEndedProcesses();
 
     std::vector<std::unique_ptr<Run>> m_runs;

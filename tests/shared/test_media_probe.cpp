@@ -154,6 +154,45 @@ private Q_SLOTS:
         QCOMPARE(GetSubtitleStreamCount(m_dir.filePath(QStringLiteral("missing.mp4"))), std::optional<int>());
     }
 
+    // The media list's one-opening probe gives what the two probes give.
+    void durationAndSizeAtOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("hasSize");
+        QTest::newRow("mp4") << "clip.mp4" << true;
+        QTest::newRow("mkv") << "clip.mkv" << true;
+        QTest::newRow("audio only: no size") << "tone.m4a" << false;
+        QTest::newRow("spaces, quotes, % and Chinese") << "a b 'q' \"d\" 100% 视频 片段.mp4" << true;
+        QTest::newRow("1.5 s") << "short.mp4" << true;
+        QTest::newRow("missing") << "missing.mp4" << false;
+        QTest::newRow("folder") << "" << false;
+        QTest::newRow("not media") << "notes.txt" << false;
+    }
+
+    void durationAndSizeAtOnce()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, hasSize);
+        const QString path = name.isEmpty() ? m_dir.path() : m_dir.filePath(name);
+        if (name == QLatin1String("notes.txt")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a media file\r\n");
+        }
+        const DurationAndSize facts = GetDurationAndVideoSize(path);
+        QCOMPARE(facts.duration, GetMediaDuration(path));
+        const std::optional<VideoSize> size = GetVideoSizeAndBitrate(path);
+        QCOMPARE(facts.size.has_value(), hasSize);
+        QCOMPARE(size.has_value(), hasSize);
+        if (hasSize) {
+            QCOMPARE(facts.size->width, size->width);
+            QCOMPARE(facts.size->height, size->height);
+            QCOMPARE(facts.size->bitrate, size->bitrate);
+            QCOMPARE(facts.size->width, QStringLiteral("64"));
+            QVERIFY(facts.duration > 0);
+        }
+    }
+
     void chineseNameUnderPlainCLocale()
     {
         // Under the plain C locale the library cannot open this name itself.
@@ -161,7 +200,11 @@ private Q_SLOTS:
         std::setlocale(LC_CTYPE, "C");
         const double seconds = GetMediaDuration(m_odd);
         const std::optional<VideoSize> size = GetVideoSizeAndBitrate(m_odd);
+        const DurationAndSize facts = GetDurationAndVideoSize(m_odd);
         std::setlocale(LC_CTYPE, saved.c_str());
+        QCOMPARE(facts.duration, seconds);
+        QVERIFY(facts.size);
+        QCOMPARE(facts.size->width, QStringLiteral("64"));
         QVERIFY(qAbs(seconds - 2.0) <= 0.1);
         QVERIFY(size);
         QCOMPARE(size->width, QStringLiteral("64"));

@@ -217,28 +217,46 @@ private Q_SLOTS:
         QVERIFY(runner.allOk());
     }
 
+    void endOfRunWakesTheWait_data()
+    {
+        QTest::addColumn<bool>("handledInPerPoll");
+        QTest::newRow("end noticed by the wait") << false;
+        // The per-poll work lets events run and the runner takes in the end
+        // there: nothing is left to wake the pause, so it must not start one.
+        QTest::newRow("end taken in by the per-poll work") << true;
+    }
+
     void endOfRunWakesTheWait()
     {
+        QFETCH(bool, handledInPerPoll);
         // The tool is ended right after a poll; the wait must not sit out its
         // pause (about 100 ms) before it notices.
         QList<qint64> lags;
         for (int i = 0; i < 3; ++i) {
             ToolRunner runner(m_logs);
             QVERIFY(runner.start(m_sleep, QStringList{QStringLiteral("30")}, m_work));
+            const qint64 pid = pidOf(m_sleep);
+            QVERIFY(pid > 0);
             QElapsedTimer sinceEnd;
             int polls = 0;
             const auto end = runner.wait(m_sleep, [&] {
-                if (++polls == 2) {
-                    KillProcessByName(m_sleep);
-                    sinceEnd.start();
+                if (++polls != 2)
+                    return;
+                KillProcessByName(m_sleep);
+                if (handledInPerPoll) {
+                    QElapsedTimer limit;
+                    limit.start();
+                    while (!reaped(pid) && limit.elapsed() < 3000)
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 }
+                sinceEnd.start();
             });
             QCOMPARE(end, ToolRunner::WaitEnd::ToolGone);
             QCOMPARE(polls, 2);
             lags += sinceEnd.elapsed();
         }
         std::sort(lags.begin(), lags.end());
-        QVERIFY2(lags[1] < 80, qPrintable(QStringLiteral("%1 ms").arg(lags[1])));
+        QVERIFY2(lags[1] < 60, qPrintable(QStringLiteral("%1 ms").arg(lags[1])));
     }
 
     void stopLeavesTheWaitAndStopAllEndsTheRuns()
@@ -370,6 +388,11 @@ private Q_SLOTS:
     void keepsOnlyTheNewestLogs()
     {
         const QString logs = m_dir.filePath(QStringLiteral("few-logs"));
+        // Other things in the folder are never removed.
+        QVERIFY(QDir().mkpath(logs + QStringLiteral("/run-folder.log")));
+        QFile notes(logs + QStringLiteral("/notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
         ToolRunner runner(logs);
         QString lastLog;
         for (int i = 0; i < ToolRunner::kLogFilesKept + 5; ++i) {
@@ -377,8 +400,10 @@ private Q_SLOTS:
             QVERIFY(r.ok());
             lastLog = r.logPath;
         }
-        const QStringList files = QDir(logs).entryList(QDir::Files);
+        const QStringList files = QDir(logs).entryList({QStringLiteral("run-*.log")}, QDir::Files);
         QCOMPARE(files.size(), ToolRunner::kLogFilesKept);
+        QVERIFY(QFileInfo::exists(notes.fileName()));
+        QVERIFY(QFileInfo(logs + QStringLiteral("/run-folder.log")).isDir());
         QVERIFY(files.contains(QFileInfo(lastLog).fileName()));
         QCOMPARE(runner.takeResults().size(), ToolRunner::kLogFilesKept + 5);
     }

@@ -1,0 +1,275 @@
+#include "platform/process_list.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+using namespace vtr::platform;
+
+// The fast name test against real processes: copies of the system's sleep
+// under unique names longer than the kernel's 15-character short name.
+class TestProcessList : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_tag;
+    std::vector<std::unique_ptr<QProcess>> m_started;
+
+    QString copyOfSleep(const QString &name)
+    {
+        const QString path = m_dir.filePath(name);
+        if (!QFile::exists(path)) {
+            const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+            if (sleep.isEmpty() || !QFile::copy(sleep, path))
+                return {};
+            QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup
+                                            | QFile::ExeOther | QFile::ReadGroup | QFile::ReadOther);
+        }
+        return path;
+    }
+
+    QProcess *start(const QString &program, const QStringList &args)
+    {
+        auto p = std::make_unique<QProcess>();
+        p->start(program, args);
+        if (!p->waitForStarted(5000))
+            return nullptr;
+        m_started.push_back(std::move(p));
+        return m_started.back().get();
+    }
+
+    QString uniqueName(const QString &stem) const
+    {
+        return QStringLiteral("Vtr%1%2.exe").arg(stem, m_tag);
+    }
+
+    // Listed by listProcesses(), and found by firstProcess() as well.
+    static bool listed(const QString &name)
+    {
+        const QList<ProcessEntry> all = listProcesses();
+        const bool inList =
+            std::any_of(all.begin(), all.end(), [&](const ProcessEntry &e) { return e.exeName == name; });
+        const bool first = firstProcess([&](const ProcessEntry &e) { return e.exeName == name; }).has_value();
+        return inList && first;
+    }
+
+    static bool notListed(const QString &name)
+    {
+        const QList<ProcessEntry> all = listProcesses();
+        return std::none_of(all.begin(), all.end(), [&](const ProcessEntry &e) { return e.exeName == name; })
+            && !firstProcess([&](const ProcessEntry &e) { return e.exeName == name; });
+    }
+
+    // State letter and parent of a process from /proc/PID/stat.
+    static QPair<QChar, qint64> stateAndParent(qint64 pid)
+    {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            return {QChar(), 0};
+        const QByteArray line = f.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() < 2)
+            return {QChar(), 0};
+        return {QChar::fromLatin1(rest.at(0).at(0)), rest.at(1).toLongLong()};
+    }
+
+    // A zombie child of the given parent, or 0 after the timeout.
+    static qint64 zombieChildOf(qint64 parent, int timeoutMs = 3000)
+    {
+        QElapsedTimer t;
+        t.start();
+        do {
+            const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            for (const QString &name : pids) {
+                bool ok = false;
+                const qint64 pid = name.toLongLong(&ok);
+                if (!ok)
+                    continue;
+                const auto [state, ppid] = stateAndParent(pid);
+                if (ppid == parent && state == u'Z')
+                    return pid;
+            }
+            QTest::qWait(20);
+        } while (t.elapsed() < timeoutMs);
+        return 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // Other users must reach the copies for the test with another owner.
+        QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeOther | QFile::ReadOther
+                                                | QFile::ExeGroup | QFile::ReadGroup);
+        m_tag = QString::number(QRandomGenerator::global()->generate(), 16);
+    }
+
+    void cleanup()
+    {
+        for (const auto &p : m_started) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(3000);
+            }
+        }
+        m_started.clear();
+    }
+
+    void findsWholeNameIgnoringCase_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("expected");
+        const QString name = uniqueName(QStringLiteral("FastNameTest"));
+        QTest::newRow("same") << name << true;
+        QTest::newRow("upper case") << name.toUpper() << true;
+        QTest::newRow("lower case") << name.toLower() << true;
+        QTest::newRow("first 15 characters") << name.left(15) << false;
+        QTest::newRow("beginning only") << name.left(name.size() - 4) << false;
+        QTest::newRow("longer") << name + QStringLiteral("x") << false;
+        QTest::newRow("with folder") << m_dir.filePath(name) << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void findsWholeNameIgnoringCase()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, expected);
+        const QString name = uniqueName(QStringLiteral("FastNameTest"));
+        QVERIFY(name.size() >= 20);
+        QVERIFY(!anyProcessNamed(name));
+        QProcess *p = start(copyOfSleep(name), {QStringLiteral("30")});
+        QVERIFY(p);
+        QCOMPARE(anyProcessNamed(query), expected);
+        p->kill();
+        QVERIFY(p->waitForFinished(3000));
+        QVERIFY(!anyProcessNamed(name));
+    }
+
+    // The same answer as searching the full list, for every listed name.
+    void agreesWithTheList()
+    {
+        QProcess *p = start(copyOfSleep(uniqueName(QStringLiteral("Listed"))), {QStringLiteral("30")});
+        QVERIFY(p);
+        const QList<ProcessEntry> all = listProcesses();
+        QVERIFY(!all.isEmpty());
+        // Other programs' processes may end in between: only one that still
+        // runs under that name must be found.
+        const auto stillRuns = [](const ProcessEntry &e) {
+            return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(e.pid)).symLinkTarget()).fileName()
+                == e.exeName;
+        };
+        for (const ProcessEntry &e : all)
+            QVERIFY2(anyProcessNamed(e.exeName) || !stillRuns(e), qPrintable(e.exeName));
+        // Every listed process is this user's.
+        for (const ProcessEntry &e : all) {
+            struct stat st {};
+            if (::stat(qPrintable(QStringLiteral("/proc/%1").arg(e.pid)), &st) == 0)
+                QCOMPARE(st.st_uid, ::getuid());
+        }
+    }
+
+    // The short name is taken from the name the program was started by and
+    // can differ from the executable's; only the executable counts.
+    void startedThroughLinkMatchesTheExecutable()
+    {
+        const QString real = uniqueName(QStringLiteral("RealExecutable"));
+        const QString link = uniqueName(QStringLiteral("OtherLinkName"));
+        const QString linkPath = m_dir.filePath(link);
+        QVERIFY(QFile::link(copyOfSleep(real), linkPath));
+        QProcess *p = start(linkPath, {QStringLiteral("30")});
+        QVERIFY(p);
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(p->processId()));
+        QVERIFY(comm.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(comm.readAll().trimmed()), link.left(15));
+        QVERIFY(anyProcessNamed(real));
+        QVERIFY(!anyProcessNamed(link));
+        QVERIFY(listed(real));
+    }
+
+    void deletedExecutableStillFound()
+    {
+        const QString name = uniqueName(QStringLiteral("DeletedWhileRunning"));
+        QProcess *p = start(copyOfSleep(name), {QStringLiteral("30")});
+        QVERIFY(p);
+        QVERIFY(QFile::remove(m_dir.filePath(name)));
+        QVERIFY(anyProcessNamed(name));
+        QVERIFY(listed(name));
+    }
+
+    // A child that has ended but was never reaped by its parent.
+    void zombiesAreSkipped()
+    {
+        const QString name = uniqueName(QStringLiteral("ZombieChild"));
+        const QString copy = copyOfSleep(name);
+        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        QVERIFY(!copy.isEmpty() && !sleep.isEmpty());
+        // The shell starts the copy in the background, then becomes a sleep
+        // that never waits for it.
+        QProcess *parent = start(QStringLiteral("/bin/sh"),
+                                 {QStringLiteral("-c"), QStringLiteral("\"$0\" 0 & exec \"$1\" 30"), copy, sleep});
+        QVERIFY(parent);
+        const qint64 zombie = zombieChildOf(parent->processId());
+        QVERIFY(zombie > 0);
+        QVERIFY(!anyProcessNamed(name));
+        QVERIFY(notListed(name));
+    }
+
+    void otherUsersProcessesAreIgnored()
+    {
+        if (::getuid() != 0)
+            QSKIP("needs to start a process as another user (run as root)");
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("setpriv not found");
+        const QString name = uniqueName(QStringLiteral("OtherUsersProcess"));
+        const QString copy = copyOfSleep(name);
+        QProcess *p = start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                      QStringLiteral("--clear-groups"), copy, QStringLiteral("30")});
+        QVERIFY(p);
+        // Once setpriv has handed over to the copy.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(QStringLiteral("/proc/%1/exe").arg(p->processId())).symLinkTarget()
+                                     == copy,
+                                 3000);
+        QVERIFY(!anyProcessNamed(name));
+        QVERIFY(notListed(name));
+    }
+
+    // The first match in the order of the list; the pick sees pid and name.
+    void firstProcessIsTheListsFirstMatch()
+    {
+        const QString name = uniqueName(QStringLiteral("FirstOfTwo"));
+        QProcess *a = start(copyOfSleep(name), {QStringLiteral("30")});
+        QProcess *b = start(copyOfSleep(name), {QStringLiteral("30")});
+        QVERIFY(a && b);
+        qint64 expected = 0;
+        for (const ProcessEntry &e : listProcesses()) {
+            if (e.exeName == name) {
+                expected = e.pid;
+                break;
+            }
+        }
+        QVERIFY(expected == a->processId() || expected == b->processId());
+        const auto same = [&](const ProcessEntry &e) { return e.exeName == name; };
+        QCOMPARE(firstProcess(same).value_or(ProcessEntry{}).pid, expected);
+        const qint64 other = expected == a->processId() ? b->processId() : a->processId();
+        const auto notFirst = [&](const ProcessEntry &e) { return e.exeName == name && e.pid != expected; };
+        QCOMPARE(firstProcess(notFirst).value_or(ProcessEntry{}).pid, other);
+        QVERIFY(!firstProcess([&](const ProcessEntry &e) { return e.exeName == name.toUpper(); }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProcessList)
+#include "test_process_list.moc"
