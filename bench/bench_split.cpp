@@ -39,11 +39,12 @@ using namespace vtr;
 
 namespace {
 
-double cpuSeconds()
+// User and system CPU seconds of this process.
+std::pair<double, double> cpuSeconds()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+    return {u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6, u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6};
 }
 
 QString freshFolder(const QTemporaryDir &dir, const QString &name)
@@ -95,7 +96,8 @@ double median(QList<double> values)
 
 struct Timing {
     double wall = 0;
-    double cpu = 0;
+    double cpu = 0;     // user + system
+    double userCpu = 0;
 };
 
 Timing runJob(const QString &work, const MediaRow &row, const SplitOptions &options)
@@ -103,13 +105,15 @@ Timing runJob(const QString &work, const MediaRow &row, const SplitOptions &opti
     JobRunner runner(work, work + QStringLiteral("/logs"));
     runner.setProtectedInputs({row.inputPath()});
     RunValues run;
-    const double cpu0 = cpuSeconds();
+    const auto [user0, system0] = cpuSeconds();
     QElapsedTimer clock;
     clock.start();
     runner.beginJob();
     runner.beginRow();
     const RowStatus status = runSplitRow(runner, row, options, run);
-    Timing t{clock.nsecsElapsed() / 1e9, cpuSeconds() - cpu0};
+    const double wall = clock.nsecsElapsed() / 1e9;
+    const auto [user1, system1] = cpuSeconds();
+    const Timing t{wall, user1 - user0 + system1 - system0, user1 - user0};
     if (status.state != RowState::Ok)
         std::fprintf(stderr, "job failed: %s\n", qPrintable(status.detail));
     return t;
@@ -167,7 +171,7 @@ int main(int argc, char **argv)
         SplitOptions options;
         options.pieceSeconds = 10;
         options.preciseCut = precise;
-        QList<double> jobWalls, shellWalls, cpuShares, ratios;
+        QList<double> jobWalls, shellWalls, cpuShares, ratios, cpuMs, userMs;
         int disturbed = 0;
         for (int i = 0; i < rounds; ++i) {
             disturbed += foreignToolsRunning(splitToolName(options)) ? 1 : 0;
@@ -188,6 +192,8 @@ int main(int argc, char **argv)
             jobWalls += job.wall;
             shellWalls += shell.wall;
             cpuShares += 100.0 * job.cpu / job.wall;
+            cpuMs += 1000 * job.cpu;
+            userMs += 1000 * job.userCpu;
             ratios += job.wall / shell.wall;
         }
         const double jobWall = median(jobWalls);
@@ -198,7 +204,8 @@ int main(int argc, char **argv)
             << " s, ratio " << QString::number(jobWall / shellWall, 'f', 3) << ", median of the rounds' ratios "
             << QString::number(median(ratios), 'f', 3) << " (target <= 1.03)\n"
             << "  program CPU during the job " << QString::number(median(cpuShares), 'f', 2)
-            << " % of wall (target <= 2 %)\n"
+            << " % of wall (target <= 2 %); " << QString::number(median(cpuMs), 'f', 1) << " ms a job, "
+            << QString::number(median(userMs), 'f', 1) << " ms of it user time\n"
             << "  rounds' ratios:";
         for (const double r : ratios)
             out << ' ' << QString::number(r, 'f', 3);

@@ -158,6 +158,19 @@ private Q_SLOTS:
         QVERIFY(!anyProcessNamed(name));
     }
 
+    // Names beyond ASCII compare by Unicode case rules, as QString does.
+    void nonAsciiName()
+    {
+        const QString name = QStringLiteral("Vtr视频Ärger%1.exe").arg(m_tag);
+        QProcess *p = start(copyOfSleep(name), {QStringLiteral("30")});
+        QVERIFY(p);
+        QVERIFY(anyProcessNamed(name));
+        QVERIFY(anyProcessNamed(name.toUpper()));
+        QVERIFY(anyProcessNamed(name.toLower()));
+        QVERIFY(!anyProcessNamed(QStringLiteral("Vtr视频Arger%1.exe").arg(m_tag)));
+        QVERIFY(listed(name));
+    }
+
     // The same answer as searching the full list, for every listed name.
     void agreesWithTheList()
     {
