@@ -148,12 +148,12 @@ int main(int argc, char **argv)
     const QString work = freshFolder(dir, QStringLiteral("work"));
     refreshToolCopies(test::appDir(), work);
 
-    test::ClipSpec spec;
-    spec.seconds = 60;
-    spec.width = 640;
-    spec.height = 360;
-    spec.extra = {QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-preset"), QStringLiteral("veryfast")};
-    const QString clip = test::makeClip(dir.path(), QStringLiteral("long clip.mp4"), spec);
+    test::ClipSpec shape;
+    shape.seconds = 60;
+    shape.width = 640;
+    shape.height = 360;
+    shape.extra = {QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-preset"), QStringLiteral("veryfast")};
+    const QString clip = test::makeClip(dir.path(), QStringLiteral("long clip.mp4"), shape);
     if (clip.isEmpty()) {
         std::fprintf(stderr, "could not make the clip\n");
         return 1;

@@ -30,10 +30,10 @@ private:
 void TestOptionArgs::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    test::ClipSpec spec;
-    spec.video = false;
-    spec.sampleRate = 48000;
-    m_tone = test::makeClip(m_dir.path(), QStringLiteral("tone48k.wav"), spec);
+    test::ClipSpec shape;
+    shape.video = false;
+    shape.sampleRate = 48000;
+    m_tone = test::makeClip(m_dir.path(), QStringLiteral("tone48k.wav"), shape);
     QVERIFY(!m_tone.isEmpty());
 }
 

@@ -85,10 +85,10 @@ void TestSplitJob::initTestCase()
     QVERIFY(QDir().mkpath(m_work));
     refreshToolCopies(test::appDir(), m_work);
     QVERIFY(missingTools(m_work, {kToolExe, kToolExe64}).isEmpty());
-    test::ClipSpec spec;
-    spec.seconds = 3;
-    spec.extra = {QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-bf"), QStringLiteral("0")};
-    m_clip = test::makeClip(m_dir.path(), QStringLiteral("clip.mp4"), spec);
+    test::ClipSpec shape;
+    shape.seconds = 3;
+    shape.extra = {QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-bf"), QStringLiteral("0")};
+    m_clip = test::makeClip(m_dir.path(), QStringLiteral("clip.mp4"), shape);
     QVERIFY(!m_clip.isEmpty());
 }
 

@@ -92,10 +92,10 @@ void TestExecuteHandler::initTestCase()
     QVERIFY(m_dir.isValid());
     m_work = m_dir.filePath(QStringLiteral("work"));
     QVERIFY(QDir().mkpath(m_work));
-    test::ClipSpec spec;
-    spec.seconds = 3;
-    spec.extra = {QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-bf"), QStringLiteral("0")};
-    m_clip = test::makeClip(m_dir.path(), QStringLiteral("clip.mp4"), spec);
+    test::ClipSpec shape;
+    shape.seconds = 3;
+    shape.extra = {QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-bf"), QStringLiteral("0")};
+    m_clip = test::makeClip(m_dir.path(), QStringLiteral("clip.mp4"), shape);
     QVERIFY(!m_clip.isEmpty());
 }
 
@@ -265,12 +265,12 @@ void TestExecuteHandler::stopEndsTheToolsOfTheStep()
 {
     // Slow enough pieces: a precise re-encode of a larger clip.
     const QString src = freshFolder(QStringLiteral("src_slow"));
-    test::ClipSpec spec;
-    spec.seconds = 8;
-    spec.width = 1280;
-    spec.height = 720;
-    spec.extra = {QStringLiteral("-preset"), QStringLiteral("ultrafast")};
-    const QString slow = test::makeClip(src, QStringLiteral("slow.mp4"), spec);
+    test::ClipSpec shape;
+    shape.seconds = 8;
+    shape.width = 1280;
+    shape.height = 720;
+    shape.extra = {QStringLiteral("-preset"), QStringLiteral("ultrafast")};
+    const QString slow = test::makeClip(src, QStringLiteral("slow.mp4"), shape);
     QVERIFY(!slow.isEmpty());
     addRow(slow, QStringLiteral("8"));
     addRow(slow, QStringLiteral("8"));

@@ -726,12 +726,12 @@ void TestExecuteJobs::stopDuringMiddleCutEndsBothTools()
 {
     // Parts slow enough to catch both at work: a precise cut re-encodes them.
     const QString src = freshFolder(QStringLiteral("slow_src"));
-    test::ClipSpec spec;
-    spec.seconds = 8;
-    spec.width = 1280;
-    spec.height = 720;
-    spec.extra = {QStringLiteral("-preset"), QStringLiteral("ultrafast")};
-    const QString slow = test::makeClip(src, QStringLiteral("slow.mp4"), spec);
+    test::ClipSpec shape;
+    shape.seconds = 8;
+    shape.width = 1280;
+    shape.height = 720;
+    shape.extra = {QStringLiteral("-preset"), QStringLiteral("ultrafast")};
+    const QString slow = test::makeClip(src, QStringLiteral("slow.mp4"), shape);
     QVERIFY(!slow.isEmpty());
     addRow(slow);
     addRow(slow);

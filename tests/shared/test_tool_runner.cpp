@@ -69,9 +69,9 @@ private Q_SLOTS:
         QVERIFY(copyTool(QStandardPaths::findExecutable(QStringLiteral("sleep")), m_sleep));
         QVERIFY(copyTool(QStandardPaths::findExecutable(QStringLiteral("sh")), m_shell));
         QVERIFY(copyTool(test::ffmpegPath(), m_ffmpeg));
-        test::ClipSpec spec;
-        spec.seconds = 1;
-        m_clip = test::makeClip(m_work + QStringLiteral("/media"), QStringLiteral("clip.mp4"), spec);
+        test::ClipSpec shape;
+        shape.seconds = 1;
+        m_clip = test::makeClip(m_work + QStringLiteral("/media"), QStringLiteral("clip.mp4"), shape);
         QVERIFY(!m_clip.isEmpty());
         QVERIFY(QFile::link(m_work + QStringLiteral("/media"), m_work + QStringLiteral("/linked")));
     }

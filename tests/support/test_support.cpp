@@ -49,22 +49,22 @@ int runProgram(const QString &program, const QStringList &args, int timeoutMs)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &spec)
+QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &shape)
 {
     const QString path = QDir(dir).filePath(fileName);
-    const QString secs = QString::number(spec.seconds);
+    const QString secs = QString::number(shape.seconds);
     QStringList args = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
-    if (spec.video)
+    if (shape.video)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("testsrc=size=%1x%2:rate=%3:duration=%4")
-                    .arg(spec.width).arg(spec.height).arg(spec.rate).arg(secs);
-    if (spec.audio)
+                    .arg(shape.width).arg(shape.height).arg(shape.rate).arg(secs);
+    if (shape.audio)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
-                    .arg(spec.sampleRate).arg(secs);
-    if (spec.video && !path.endsWith(QLatin1String(".gif")))
+                    .arg(shape.sampleRate).arg(secs);
+    if (shape.video && !path.endsWith(QLatin1String(".gif")))
         args << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
-    args << spec.extra << QStringLiteral("-shortest") << path;
+    args << shape.extra << QStringLiteral("-shortest") << path;
     if (runProgram(ffmpegPath(), args) != 0 || !QFileInfo::exists(path))
         return {};
     return path;
@@ -107,15 +107,15 @@ QStringList folderEntries(const QString &folder)
 
 QString makeCutClip(const QString &dir, const QString &fileName, double seconds, int width, int height)
 {
-    ClipSpec spec;
-    spec.seconds = seconds;
-    spec.width = width;
-    spec.height = height;
+    ClipSpec shape;
+    shape.seconds = seconds;
+    shape.width = width;
+    shape.height = height;
     if (width % 2 || height % 2)
-        spec.extra = {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-g"), QStringLiteral("5")};
+        shape.extra = {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-g"), QStringLiteral("5")};
     else
-        spec.extra = {QStringLiteral("-g"), QStringLiteral("5"), QStringLiteral("-bf"), QStringLiteral("0")};
-    return makeClip(dir, fileName, spec);
+        shape.extra = {QStringLiteral("-g"), QStringLiteral("5"), QStringLiteral("-bf"), QStringLiteral("0")};
+    return makeClip(dir, fileName, shape);
 }
 
 namespace {

@@ -26,7 +26,7 @@ struct ClipSpec {
     int sampleRate = 44100;
     QStringList extra; // extra output options, e.g. {"-c:v","mpeg4"}
 };
-QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &spec = {});
+QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &shape = {});
 // A clip with a key frame every 5 frames and no B-frames, so stream copies
 // cut within a frame (an odd frame size is made with MPEG-4 part 2).
 QString makeCutClip(const QString &dir, const QString &fileName, double seconds, int width = 64, int height = 48);
