@@ -23,5 +23,5 @@ vtr_build() {
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     local targets=()
     for t in "$@"; do targets+=(--target "$t"); done
-    cmake --build build -j"$(nproc)" "${targets[@]}"
+    cmake --build build -j"${VTR_JOBS:-$(nproc)}" "${targets[@]}"
 }

@@ -5,4 +5,4 @@ vtr_install
 vtr_build
 export QT_QPA_PLATFORM=offscreen
 cd build
-ctest --output-on-failure -j"$(nproc)" "$@"
+ctest --output-on-failure -j"${VTR_JOBS:-$(nproc)}" "$@"
