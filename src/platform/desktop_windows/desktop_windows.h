@@ -38,6 +38,8 @@ public:
 
     bool available() const;
     QString unavailableReason() const;
+    // A window manager that follows the EWMH conventions runs.
+    bool hasWindowManager() const;
 
     // Top-level windows in the window manager's list order (oldest first), or
     // the stacking order from the bottom when there is no window manager.

@@ -3,6 +3,8 @@
 #include "platform/process_list.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,6 +29,8 @@ template <typename T>
 using Reply = std::unique_ptr<T, FreeReply<T>>;
 
 constexpr quint32 kIconicState = 3;
+constexpr int kWindowManagerPatienceMs = 1000;
+constexpr int kClickPauseMs = 30;
 constexpr quint32 kSourcePager = 2; // requests on behalf of the user, not of the window's program
 
 // --- accessibility bus helpers ---------------------------------------------
@@ -266,6 +270,7 @@ DesktopWindows::~DesktopWindows()
 }
 
 bool DesktopWindows::available() const { return d->conn != nullptr; }
+bool DesktopWindows::hasWindowManager() const { return available() && d->hasWindowManager(); }
 QString DesktopWindows::unavailableReason() const { return d->reason; }
 
 QList<WindowId> DesktopWindows::topLevelWindows() const
@@ -273,24 +278,30 @@ QList<WindowId> DesktopWindows::topLevelWindows() const
     QList<WindowId> list;
     if (!available())
         return list;
+    const bool wm = d->hasWindowManager();
     xcb_ewmh_get_windows_reply_t clients;
-    if (d->hasWindowManager()
-        && xcb_ewmh_get_client_list_reply(&d->ewmh, xcb_ewmh_get_client_list(&d->ewmh, d->screen), &clients, nullptr)) {
+    if (wm && xcb_ewmh_get_client_list_reply(&d->ewmh, xcb_ewmh_get_client_list(&d->ewmh, d->screen), &clients, nullptr)) {
         for (uint32_t i = 0; i < clients.windows_len; ++i)
             list << clients.windows[i];
         xcb_ewmh_get_windows_reply_wipe(&clients);
-        return list;
     }
-    // No window manager: the root's children that a program made as windows.
+    // The root's children that a program made as windows: every window when
+    // there is no window manager; with one, the hidden windows it let go of
+    // (those with a title, which leaves out its own frames).
     Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(d->conn, xcb_query_tree(d->conn, d->root), nullptr));
     if (!tree)
         return list;
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        if (list.contains(children[i]))
+            continue;
         Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
             d->conn, xcb_get_window_attributes(d->conn, children[i]), nullptr));
-        if (a && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT && !a->override_redirect)
-            list << children[i];
+        if (!a || a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT || a->override_redirect)
+            continue;
+        if (wm && (a->map_state != XCB_MAP_STATE_UNMAPPED || title(children[i]).isEmpty()))
+            continue;
+        list << children[i];
     }
     return list;
 }
@@ -374,6 +385,13 @@ bool DesktopWindows::setGeometry(WindowId window, const QRect &rect)
                                            xcb_ewmh_client_source_type_t(kSourcePager), flags, uint32_t(rect.x()),
                                            uint32_t(rect.y()), uint32_t(rect.width()), uint32_t(rect.height()));
         d->sync();
+        // The window manager moves the window in its own time; wait a little
+        // for it, so that a read (or a move of one edge) right after this one
+        // sees the new place. It may also adjust the request; that is its say.
+        QElapsedTimer clock;
+        clock.start();
+        while (geometry(window) != rect && clock.elapsed() < kWindowManagerPatienceMs)
+            QThread::msleep(5);
         return true;
     }
     const uint32_t values[] = {uint32_t(rect.x()), uint32_t(rect.y()), uint32_t(rect.width()), uint32_t(rect.height())};
@@ -534,6 +552,10 @@ bool DesktopWindows::clickPoint(int x, int y, int times)
     bool ok = d->checked(xcb_test_fake_input_checked(d->conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, d->root,
                                                      int16_t(x), int16_t(y), 0));
     for (int i = 0; i < times && ok; ++i) {
+        // A short pause before each click, as a hand would make, so that the
+        // program under the pointer has seen the move and the previous click.
+        d->sync();
+        QThread::msleep(kClickPauseMs);
         ok = d->checked(xcb_test_fake_input_checked(d->conn, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0))
              && d->checked(
                  xcb_test_fake_input_checked(d->conn, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0));

@@ -49,13 +49,58 @@ QString firstLine(QProcess &p, int timeoutMs)
     return QString::fromUtf8(p.readLine()).trimmed();
 }
 
+// A display and a session bus of the test's own, shared by both runs (a
+// process joins one accessibility bus for its life); the accessibility bus is
+// started by the session bus when the target asks for it.
+class Session {
+public:
+    bool start()
+    {
+        m_display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        const QString number = firstLine(m_display, 10000);
+        if (number.isEmpty())
+            return false;
+        qputenv("DISPLAY", (":" + number).toUtf8());
+        m_bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        const QString address = firstLine(m_bus, 10000);
+        if (address.isEmpty())
+            return false;
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        qunsetenv("AT_SPI_BUS_ADDRESS");
+        return true;
+    }
+
+    ~Session()
+    {
+        for (QProcess *p : {&m_bus, &m_display}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000))
+                    p->kill();
+                p->waitForFinished(3000);
+            }
+        }
+    }
+
+private:
+    QProcess m_display;
+    QProcess m_bus;
+};
+
 } // namespace
 
+// The whole set runs twice: on a bare display, where the class talks to the
+// window system directly, and with a window manager (Openbox), where it goes
+// through the window manager's conventions.
 class TestClsWindow : public QObject {
     Q_OBJECT
 
-    QProcess m_display;
-    QProcess m_bus;
+public:
+    explicit TestClsWindow(bool withWindowManager) : m_withWindowManager(withWindowManager) {}
+
+private:
+    const bool m_withWindowManager;
+    QProcess m_windowManager;
     QProcess m_target;
     QTemporaryDir m_traces;
 
@@ -74,19 +119,16 @@ class TestClsWindow : public QObject {
     }
 
 private Q_SLOTS:
-    // A display and a session bus of this test's own; the accessibility bus is
-    // started by the session bus when the target asks for it.
     void initTestCase()
     {
-        m_display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        const QString number = firstLine(m_display, 10000);
-        QVERIFY2(!number.isEmpty(), "Xvfb did not start");
-        qputenv("DISPLAY", (":" + number).toUtf8());
-        m_bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        const QString address = firstLine(m_bus, 10000);
-        QVERIFY2(!address.isEmpty(), "dbus-daemon did not start");
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-        qunsetenv("AT_SPI_BUS_ADDRESS");
+        QVERIFY2(qEnvironmentVariableIsSet("DISPLAY") && qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"),
+                 "no display or session bus of our own");
+        if (m_withWindowManager) {
+            m_windowManager.start("openbox", {"--sm-disable"});
+            QVERIFY2(m_windowManager.waitForStarted(), "openbox did not start");
+            QVERIFY2(eventually([] { return platform::DesktopWindows().hasWindowManager(); }, 10000),
+                     "openbox did not take the display");
+        }
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
@@ -100,7 +142,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        for (QProcess *p : {&m_target, &m_bus, &m_display}) {
+        for (QProcess *p : {&m_target, &m_windowManager}) {
             if (p->state() != QProcess::NotRunning) {
                 p->terminate();
                 if (!p->waitForFinished(3000))
@@ -245,11 +287,13 @@ private Q_SLOTS:
         // Presses of earlier tests are written before their effect is seen.
         m_target.waitForReadyRead(200);
         const int before = presses();
-        QVERIFY(w.ClickPoint(200 + 60, 150 + 120, 2));
+        // The button's middle, inside the window's own area.
+        QVERIFY(w.ClickPoint(w.Left() + 60, w.top() + 120, 2));
         QVERIFY2(eventually([&] {
             m_target.waitForReadyRead(50);
             return presses() == before + 2;
-        }), qPrintable(m_buffer));
+        }), qPrintable(QStringLiteral("window manager %1, presses before %2, now %3, window at %4,%5")
+                            .arg(m_withWindowManager).arg(before).arg(presses()).arg(w.Left()).arg(w.top())));
     }
 
     void showAndHide()
@@ -258,6 +302,7 @@ private Q_SLOTS:
         const qint64 id = w.GetWindowHwndByTitle(kTitle, 2);
         QVERIFY(id > 0);
         QCOMPARE(w.Hide(), 1);
+        QVERIFY(eventually([&] { return w.GetWindowHwndByTitle(kTitle, 0) == id; })); // hidden windows are found too
         QCOMPARE(w.Show(), 1);
         QCOMPARE(w.Maximized(), 1);
         QCOMPARE(w.Normal(), 1);
@@ -272,12 +317,12 @@ private Q_SLOTS:
         w.setCaption(QStringLiteral("新标题"));
         QCOMPARE(w.Caption(), QStringLiteral("新标题"));
         const qint64 id = w.MainHwnd;
-        QCOMPARE(w.GetWindowHwndByTitle(QStringLiteral("新标题"), 0), id);
+        QCOMPARE(w.GetWindowHwndByTitle(QStringLiteral("新标题"), 2), id);
         w.setCaption(kTitle);
-        QCOMPARE(w.GetWindowHwndByTitle(kTitle, 0), id);
+        QCOMPARE(w.GetWindowHwndByTitle(kTitle, 2), id);
         w.MainHwnd = 0;
         w.setCaption(QStringLiteral("不改"));
-        QCOMPARE(w.GetWindowHwndByTitle(kTitle, 0), id);
+        QCOMPARE(w.GetWindowHwndByTitle(kTitle, 2), id);
     }
 
     // A window of a program that offers nothing on the accessibility bus:
@@ -302,7 +347,8 @@ private Q_SLOTS:
         QCOMPARE(w.AppPath(), QString());
         QCOMPARE(w.GetElementHwndByClassName("Text", 1), 0);
         QVERIFY(!w.unavailableReason().isEmpty());
-        QCOMPARE(w.CloseWindow(), false); // it takes no close request
+        if (!m_withWindowManager)
+            QCOMPARE(w.CloseWindow(), false); // it takes no close request
         xcb_disconnect(c);
     }
 
@@ -355,8 +401,14 @@ int main(int argc, char **argv)
     if (argc == 3 && QByteArray(argv[1]) == "--target")
         return runTargetWindow(argc, argv);
     QCoreApplication app(argc, argv);
-    TestClsWindow test;
-    return QTest::qExec(&test, argc, argv);
+    Session session;
+    if (!session.start())
+        qWarning("Xvfb or dbus-daemon did not start");
+    TestClsWindow bare(false);
+    int failures = QTest::qExec(&bare, argc, argv);
+    TestClsWindow managed(true);
+    failures += QTest::qExec(&managed, argc, argv);
+    return failures;
 }
 
 #include "test_cls_window.moc"
