@@ -35,6 +35,19 @@ int runTargetWindow(int argc, char **argv)
         second->setText(QStringLiteral("已按下 %1").arg(++presses));
         QTextStream(stdout) << "pressed\n" << Qt::flush;
     });
+    // Where the window's own area now is, as this program sees it: a click
+    // is placed by the program's own idea of its place.
+    struct MoveReporter : QObject {
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Move) {
+                const QPoint at = static_cast<QWidget *>(watched)->geometry().topLeft();
+                QTextStream(stdout) << "moved " << at.x() << ',' << at.y() << '\n' << Qt::flush;
+            }
+            return false;
+        }
+    } reporter;
+    window.installEventFilter(&reporter);
     window.show();
     return app.exec();
 }
@@ -284,8 +297,14 @@ private Q_SLOTS:
         QCOMPARE(w.Move(200, 150, 320, 200), 1);
         QVERIFY(eventually([&] { return w.Left() == 200 && w.top() == 150; }));
         QVERIFY(w.SetPosFront());
-        // Presses of earlier tests are written before their effect is seen.
-        m_target.waitForReadyRead(200);
+        // The target must have taken in its new place before the clicks, or
+        // it would place them by its old one. Presses of earlier tests are
+        // written before their effect is seen, so they are counted by then.
+        QVERIFY(eventually([&] {
+            m_target.waitForReadyRead(50);
+            presses();
+            return m_buffer.contains(QStringLiteral("moved %1,%2\n").arg(w.Left()).arg(w.top()));
+        }));
         const int before = presses();
         // The button's middle, inside the window's own area.
         QVERIFY(w.ClickPoint(w.Left() + 60, w.top() + 120, 2));
