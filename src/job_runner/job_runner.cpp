@@ -1,6 +1,6 @@
 #include "job_runner/job_runner.h"
 
-#include "job_runner/merge_job.h"
+#include "job_runner/jobs/merge_job.h"
 #include "job_runner/output_guard.h"
 #include "shared/system_services.h"
 #include "shared/tool_runner.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "job_runner/convert_job.h"
+#include "job_runner/jobs/convert_job.h"
 
 class QWidget;
 

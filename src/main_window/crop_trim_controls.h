@@ -1,6 +1,6 @@
 #pragma once
 
-#include "job_runner/crop_trim_job.h"
+#include "job_runner/jobs/crop_trim_job.h"
 
 class QWidget;
 

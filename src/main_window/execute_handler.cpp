@@ -2,13 +2,13 @@
 
 #include "ui_fvantorclip.h"
 
-#include "job_runner/convert_job.h"
-#include "job_runner/crop_trim_job.h"
+#include "job_runner/jobs/convert_job.h"
+#include "job_runner/jobs/crop_trim_job.h"
 #include "job_runner/job_runner.h"
 #include "job_runner/job_types.h"
-#include "job_runner/merge_job.h"
+#include "job_runner/jobs/merge_job.h"
 #include "job_runner/output_guard.h"
-#include "job_runner/split_job.h"
+#include "job_runner/jobs/split_job.h"
 #include "job_runner/tool_check.h"
 #include "main_window/control_values.h"
 #include "main_window/convert_controls.h"

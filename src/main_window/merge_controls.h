@@ -1,6 +1,6 @@
 #pragma once
 
-#include "job_runner/merge_job.h"
+#include "job_runner/jobs/merge_job.h"
 
 class QWidget;
 

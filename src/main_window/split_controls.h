@@ -1,6 +1,6 @@
 #pragma once
 
-#include "job_runner/split_job.h"
+#include "job_runner/jobs/split_job.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "job_runner/convert_job.h"
+#include "job_runner/jobs/convert_job.h"
 
 #include "job_runner/job_runner.h"
 #include "job_runner/option_args.h"

@@ -1,5 +1,5 @@
 #include "job_runner/crop_args.h"
-#include "job_runner/trim_job.h"
+#include "job_runner/jobs/trim_job.h"
 #include "test_support.h"
 
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "job_runner/crop_trim_job.h"
+#include "job_runner/jobs/crop_trim_job.h"
 
 #include "job_runner/job_runner.h"
-#include "job_runner/middle_cut_job.h"
+#include "job_runner/jobs/middle_cut_job.h"
 #include "job_runner/run_values.h"
-#include "job_runner/trim_job.h"
+#include "job_runner/jobs/trim_job.h"
 #include "shared/media_probe.h"
 #include "shared/tool_runner.h"
 

@@ -2,7 +2,7 @@
 
 #include "job_runner/accel_options.h"
 #include "job_runner/job_step.h"
-#include "job_runner/trim_job.h"
+#include "job_runner/jobs/trim_job.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "job_runner/merge_job.h"
+#include "job_runner/jobs/merge_job.h"
 
 #include "job_runner/job_runner.h"
 #include "job_runner/option_args.h"

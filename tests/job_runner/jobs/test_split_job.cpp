@@ -5,7 +5,7 @@
 #include "job_runner/crop_args.h"
 #include "job_runner/job_runner.h"
 #include "job_runner/run_values.h"
-#include "job_runner/split_job.h"
+#include "job_runner/jobs/split_job.h"
 #include "job_runner/tool_check.h"
 #include "shared/app_state.h"
 #include "test_support.h"

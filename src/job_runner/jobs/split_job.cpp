@@ -1,4 +1,4 @@
-#include "job_runner/split_job.h"
+#include "job_runner/jobs/split_job.h"
 
 #include "job_runner/job_runner.h"
 #include "job_runner/run_values.h"

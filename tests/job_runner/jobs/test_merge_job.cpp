@@ -1,4 +1,4 @@
-#include "job_runner/merge_job.h"
+#include "job_runner/jobs/merge_job.h"
 #include "job_runner/option_args.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "job_runner/trim_job.h"
+#include "job_runner/jobs/trim_job.h"
 
 #include "job_runner/output_guard.h"
 #include "shared/numbers.h"

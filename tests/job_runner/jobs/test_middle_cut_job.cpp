@@ -1,4 +1,4 @@
-#include "job_runner/middle_cut_job.h"
+#include "job_runner/jobs/middle_cut_job.h"
 #include "test_support.h"
 
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "job_runner/convert_job.h"
+#include "job_runner/jobs/convert_job.h"
 #include "platform/file_times.h"
 #include "test_support.h"
 
