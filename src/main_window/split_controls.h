@@ -2,12 +2,12 @@
 
 #include "job_runner/jobs/split_job.h"
 
-class QWidget;
-
 namespace vtr {
+
+class FVantorclip;
 
 // The split job's options as the split page, the crop row, the acceleration
 // boxes and the output folder stand now.
-SplitOptions splitOptionsFromControls(const QWidget *window);
+SplitOptions splitOptionsFromControls(const FVantorclip &window);
 
 } // namespace vtr

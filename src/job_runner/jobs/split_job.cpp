@@ -85,8 +85,7 @@ QString splitSizeArgs(const QString &size)
 
 CropArgs splitCrop(const SplitOptions &options, const MediaRow &row)
 {
-    CropInput crop = options.cropMargins;
-    crop.sizeCut = options.crop;
+    CropInput crop = options.crop;
     crop.frameMode = false;
     crop.cutIndex = 0; // the split cuts margins only
     crop.forcedSizeArg.clear();
