@@ -49,6 +49,8 @@ public:
     MediaGridRow row(int index) const;
     QString fullPath(int index) const;
     bool busy() const { return m_busy; }
+    // The main buttons (Frame5) that a long add locks; the stop button stays out.
+    QList<QWidget *> buttonFrame() const;
 
 Q_SIGNALS:
     // A file's row was added and the status texts were written.
@@ -61,7 +63,6 @@ protected:
 
 private:
     QTableWidget *grid() const;
-    QList<QWidget *> buttonFrame() const;
     void showCurrentAndScroll(int row);
     void updateFileCount();
     void enableRunButton();
