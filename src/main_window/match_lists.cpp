@@ -5,7 +5,6 @@
 #include "ui_page_subtitle.h"
 
 #include "main_window/fvantorclip.h"
-#include "main_window/media_list.h"
 #include "main_window/media_rows.h"
 #include "main_window/option_pages.h"
 #include "main_window/page_split.h"
@@ -20,7 +19,6 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTableWidget>
 
 namespace vtr {
 
@@ -48,10 +46,6 @@ MatchLists::MatchLists(FVantorclip *window, SideLists *sides)
     m_videoCaption = sub->LSubVFile->text();
     connect(sub->CmdMatch, &QPushButton::clicked, this, &MatchLists::matchClicked);
     connect(split->CmdPair, &QPushButton::clicked, this, &MatchLists::pairClicked);
-    connect(window->ui()->MSF, &QTableWidget::cellClicked, this, [this](int row) {
-        if (row >= 0 && row < m_window->mediaList()->rowCount())
-            setSubtitleVideo(m_window->mediaList()->fullPath(row));
-    });
     sub->LSubVFile->installEventFilter(this);
     list1()->viewport()->installEventFilter(this);
     list2()->viewport()->installEventFilter(this);

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void rows_data();
     void rows();
     void rowWithoutKnownDurationProbesTheFile();
+    void hostileNames_data();
+    void hostileNames();
 
 private:
     FakeMtvOptions options() const;
@@ -252,6 +254,57 @@ void TestFakeMtvJob::rowWithoutKnownDurationProbesTheFile()
     const RowStatus status = runFakeMtvRow(runner, row, o, [] { return 0.0; });
     QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
     const test::AudioFacts facts = test::audioFacts(o.outputFolder + QStringLiteral("/v.mp4"));
+    QVERIFY2(qAbs(facts.duration - 3.0) < 0.15, qPrintable(QString::number(facts.duration)));
+}
+
+void TestFakeMtvJob::hostileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString &name : test::hostileFileNames())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestFakeMtvJob::hostileNames()
+{
+    QFETCH(QString, name);
+    // The name goes into the video, the audio, the lyrics, a keyword, the
+    // separator and the work folder.
+    const QString folder = m_dir.filePath(QStringLiteral("in ") + name);
+    QDir().mkpath(folder);
+    const QString video = folder + u'/' + name + QStringLiteral(".mp4");
+    QFile::remove(video);
+    QVERIFY(QFile::copy(m_video, video));
+    const QString audio = folder + u'/' + name + QStringLiteral(".mp3");
+    QFile::remove(audio);
+    QVERIFY(QFile::copy(test::makeTone(m_dir.path(), QStringLiteral("h.mp3"), 1.2), audio));
+    const QString lrc = folder + u'/' + name + QStringLiteral(".lrc");
+    QVERIFY(WriteTextFile(lrc, QStringLiteral("[00:00.40]") + name + QStringLiteral("\n[00:01.60]\n"), "UTF-8"));
+    const QString work = folder + QStringLiteral("/work ") + name;
+    QDir().mkpath(work);
+    refreshToolCopies(test::appDir(), work);
+
+    FakeMtvOptions o = options();
+    o.workDir = work;
+    QDir(o.outputFolder).removeRecursively();
+    QDir().mkpath(o.outputFolder);
+    o.audios = {audio};
+    o.lyrics = {lrc};
+    o.autoLyrics = true;
+    o.lyricsFolder = folder;
+    o.separator = name;
+    o.prefixWords = keywordEntries(name);
+    o.suffixWords = keywordEntries(QStringLiteral("后"));
+    JobRunner runner(work, {});
+    runner.setProtectedInputs({video, audio, lrc});
+    runner.beginJob();
+    runner.beginRow();
+    const MediaRow row{name, QStringLiteral("mp4"), folder, 320, 240, 3};
+    const RowStatus status = runFakeMtvRow(runner, row, o, [] { return 0.0; });
+    QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
+    const QStringList made = test::folderEntries(o.outputFolder);
+    QCOMPARE(made.size(), 1);
+    QVERIFY(made.first().endsWith(QStringLiteral("后.mp4")));
+    const test::AudioFacts facts = test::audioFacts(o.outputFolder + u'/' + made.first());
     QVERIFY2(qAbs(facts.duration - 3.0) < 0.15, qPrintable(QString::number(facts.duration)));
 }
 
