@@ -13,6 +13,8 @@ class FVantorclip;
 namespace vtr {
 
 class ExecuteHandler;
+class FramePreview;
+class WindowBoxes;
 class MediaList;
 class OptionPages;
 
@@ -31,6 +33,7 @@ public:
     OptionPages *pages() const { return m_pages; }
     MediaList *mediaList() const { return m_mediaList; }
     ExecuteHandler *executeHandler() const { return m_execute; }
+    FramePreview *framePreview() const { return m_preview; }
 
     // Status bar panels 1 to 4 (3: file count, 4: status).
     void setStatusPanel(int panel, const QString &text);
@@ -50,12 +53,15 @@ private:
     void copyToolFiles();
     void writeGridHeader();
     void fillFontLists();
+    void setupPreviewAndBoxes();
 
     std::unique_ptr<Ui::FVantorclip> m_ui;
     std::array<QLabel *, 4> m_panels {};
     ExecuteHandler *m_execute = nullptr;
     MediaList *m_mediaList = nullptr;
     OptionPages *m_pages = nullptr;
+    FramePreview *m_preview = nullptr;
+    WindowBoxes *m_boxes = nullptr;
     bool m_askBeforeClose = true;
 };
 

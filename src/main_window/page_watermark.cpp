@@ -6,9 +6,7 @@
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
 
-#include <QEvent>
 #include <QFileInfo>
-#include <QMouseEvent>
 
 namespace vtr {
 
@@ -22,47 +20,6 @@ namespace {
 const QString kResourceMissing =
     QStringLiteral("资源文件缺失，功能禁用，请重新获取安装包覆盖安装！\r\n立即下载安装包？");
 const QString kNoDownloader = QStringLiteral("本程序暂无安装包下载组件，无法下载！请重新获取安装包覆盖安装。");
-
-// Runs a function when its widget is double-clicked (PColor).
-class DoubleClickFilter : public QObject {
-public:
-    DoubleClickFilter(QObject *parent, std::function<void()> onDoubleClick)
-        : QObject(parent), m_onDoubleClick(std::move(onDoubleClick)) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonDblClick) {
-            m_onDoubleClick();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_onDoubleClick;
-};
-
-// Runs a function when its widget is clicked (colour labels).
-class ClickFilter : public QObject {
-public:
-    ClickFilter(QObject *parent, std::function<void()> onClick)
-        : QObject(parent), m_onClick(std::move(onClick)) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-            m_onClick();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
 
 } // namespace
 
@@ -122,8 +79,8 @@ void PageWatermark::setupConnections()
     connect(u->CmbPos, &QComboBox::currentIndexChanged, this, &PageWatermark::onPositionChanged);
     for (QRadioButton *option : {u->Option1, u->Option2, u->Option3})
         connect(option, &QRadioButton::toggled, this, &PageWatermark::onRemovalMethodChanged);
-    u->PColor->installEventFilter(new DoubleClickFilter(this, [this] { pickBlockColour(); }));
-    u->LSYColor->installEventFilter(new ClickFilter(this, [this] { pickTextColour(); }));
+    onDoubleClick(u->PColor, [this] { pickBlockColour(); });
+    onClick(u->LSYColor, [this] { pickTextColour(); });
     for (int i = 0; i < int(m_tsy.size()); ++i)
         connect(m_tsy[i], &QLineEdit::textChanged, this, [this, i] { Q_EMIT regionBoxChanged(i); });
     connect(u->TAngle, &QLineEdit::textChanged, this, &PageWatermark::angleChanged);
@@ -221,20 +178,14 @@ void PageWatermark::onRemovalMethodChanged()
 // The colour dialog's Cancel changes nothing.
 void PageWatermark::pickBlockColour()
 {
-    if (!m_ui->PColor->isEnabled())
-        return;
-    const QColor colour = Dialogs::color(this, boxColour(m_ui->PColor));
-    if (colour.isValid())
-        setBoxColour(m_ui->PColor, colour);
+    if (m_ui->PColor->isEnabled())
+        pickBoxColour(m_ui->PColor);
 }
 
 void PageWatermark::pickTextColour()
 {
-    const QColor colour = Dialogs::color(this, boxColour(m_ui->LSYColor));
-    if (!colour.isValid())
-        return;
-    setBoxColour(m_ui->LSYColor, colour);
-    Q_EMIT fontPreviewChanged();
+    if (pickBoxColour(m_ui->LSYColor))
+        Q_EMIT fontPreviewChanged();
 }
 
 } // namespace vtr

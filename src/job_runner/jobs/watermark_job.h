@@ -56,9 +56,9 @@ struct WatermarkWork {
         composePictures;
     // A picture of one colour (0xRRGGBB).
     std::function<bool(const QString &output, quint32 rgb, QSize size)> colourBlock;
-    // Writes the text as an ASS file for a video of the given duration;
-    // empty when it worked, else why not.
-    std::function<QString(const QString &assPath, const QString &text, double duration)> buildAss;
+    // Writes the text as an ASS file for the row's video (its size and
+    // duration); empty when it worked, else why not.
+    std::function<QString(const QString &assPath, const QString &text, const MediaRow &row)> buildAss;
 };
 
 // A region in pixels of the frame. The percentages are kept within 0..100
@@ -85,15 +85,11 @@ PixelRegion watermarkPixels(const WatermarkRegion &region, int frameWidth, int f
 // y + h <= H - 1. Empty (w or h 0) when the frame is too small for that.
 QRect delogoRect(const PixelRegion &region, int frameWidth, int frameHeight);
 
-// The text of the text watermark: the fixed text, the file name without
-// folder and extension, or the file's modification date as "2021-8-2". Text
-// from a name or a date is made literal for ASS (braces and backslashes never
-// become override tags); the typed text stays as the user wrote it.
+// The text of the text watermark: the typed text, the file name without
+// folder and extension, or the file's modification date as "2021-8-2". The
+// ASS builder shows it literally (braces and backslashes never become
+// override tags).
 QString watermarkText(int textFrom, const QString &fixedText, const QString &fileName, const QDateTime &modified);
-
-// Text shown literally by ASS renderers: "{" and "}" become "\{" and "\}",
-// and a backslash that would start an escape is kept from doing so.
-QString assLiteralText(const QString &text);
 
 // Output of a row: output folder + name + "." + extension, renamed by the
 // "_1" rule when that would name a protected file.

@@ -1,4 +1,4 @@
-#include "job_runner/watermark_job.h"
+#include "job_runner/jobs/watermark_job.h"
 
 #include "job_runner/job_runner.h"
 #include "job_runner/output_guard.h"
@@ -76,39 +76,18 @@ QRect delogoRect(const PixelRegion &region, int frameWidth, int frameHeight)
     return QRect(x, y, w, h);
 }
 
-QString assLiteralText(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + 8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'{' || c == u'}') {
-            out += u'\\';
-            out += c;
-        } else if (c == u'\\') {
-            // "\N", "\n", "\h", "\{" would be escapes: a word joiner after the
-            // backslash keeps it a plain character.
-            out += c;
-            out += QChar(0x2060);
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 QString watermarkText(int textFrom, const QString &fixedText, const QString &fileName, const QDateTime &modified)
 {
     switch (textFrom) {
     case 1:
-        return assLiteralText(fileName);
+        return fileName;
     case 2:
         if (!modified.isValid())
             return {};
-        return assLiteralText(QStringLiteral("%1-%2-%3")
-                                  .arg(modified.date().year())
-                                  .arg(modified.date().month())
-                                  .arg(modified.date().day()));
+        return QStringLiteral("%1-%2-%3")
+            .arg(modified.date().year())
+            .arg(modified.date().month())
+            .arg(modified.date().day());
     default:
         return fixedText;
     }
@@ -297,7 +276,7 @@ RowStatus runWatermarkRow(JobRunner &runner, const MediaRow &row, const Watermar
         QFile::remove(assPath);
         const QString words =
             watermarkText(options.textFrom, options.text, row.name, QFileInfo(input).lastModified());
-        const QString why = work.buildAss ? work.buildAss(assPath, words, row.duration)
+        const QString why = work.buildAss ? work.buildAss(assPath, words, row)
                                           : QStringLiteral("没有字幕生成器");
         if (!why.isEmpty() || !QFileInfo::exists(assPath))
             return failed(runner, kWatermarkTextStage,

@@ -1,6 +1,6 @@
 #include "job_runner/job_runner.h"
 #include "job_runner/tool_check.h"
-#include "job_runner/watermark_job.h"
+#include "job_runner/jobs/watermark_job.h"
 #include "shared/pictures/picture_compose.h"
 #include "test_support.h"
 
@@ -38,7 +38,7 @@ WatermarkWork work()
     w.colourBlock = [](const QString &out, quint32 rgb, QSize size) {
         return saveColourBlock(out, QColor::fromRgb(rgb), size, ImageFormat::Bmp);
     };
-    w.buildAss = [](const QString &assPath, const QString &text, double) {
+    w.buildAss = [](const QString &assPath, const QString &text, const MediaRow &) {
         QFile f(assPath);
         if (!f.open(QIODevice::WriteOnly))
             return QStringLiteral("cannot write");
@@ -53,19 +53,6 @@ WatermarkWork work()
         return QString();
     };
     return w;
-}
-
-MediaRow rowFor(const QString &path, int width, int height, double duration)
-{
-    const QFileInfo info(path);
-    MediaRow row;
-    row.folder = info.absolutePath();
-    row.name = info.completeBaseName();
-    row.extension = info.suffix();
-    row.width = width;
-    row.height = height;
-    row.duration = duration;
-    return row;
 }
 
 QImage frameOf(const QString &video, const QString &dir)
@@ -337,11 +324,8 @@ void TestWatermarkJob::textSources_data()
     QTest::addColumn<int>("from");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    const QChar wj(0x2060);
     QTest::newRow("fixed text as typed") << 0 << "ignored" << "文字水印1\r\n{\\b1}typed";
     QTest::newRow("file name with dots") << 1 << "a.b" << "a.b";
-    QTest::newRow("file name with override tags") << 1 << "x{\\fs90}\\N y}"
-                                                  << QString("x\\{\\") + wj + "fs90\\}\\" + wj + "N y\\}";
     QTest::newRow("date without leading zeros") << 2 << "ignored" << "2021-8-2";
 }
 
@@ -362,7 +346,7 @@ void TestWatermarkJob::pictureAtItsPlace()
     o.addPicture = true;
     o.picture1 = m_red;
     o.region1 = region(25, 25, 25, 25); // 80,60 80x60
-    const RowStatus status = run(rowFor(m_black, 320, 240, 1), o);
+    const RowStatus status = run(mediaRow(m_black, 1, 320, 240), o);
     QCOMPARE(status.state, RowState::Ok);
     QVERIFY(statusCellText(status).startsWith(QStringLiteral("水印Ok")));
     const QString made = QDir(out).filePath(QStringLiteral("black.mp4"));
@@ -386,7 +370,7 @@ void TestWatermarkJob::twoPictures()
     o.picture2 = m_blue; // not a PNG: scaled all the same
     o.region1 = region(10, 10, 20, 20);  // 32,24 64x48
     o.region2 = region(60, 60, 50, 50);  // 192,144, limited to 128x96
-    QCOMPARE(run(rowFor(m_black, 320, 240, 1), o).state, RowState::Ok);
+    QCOMPARE(run(mediaRow(m_black, 1, 320, 240), o).state, RowState::Ok);
     const QImage frame = frameOf(QDir(out).filePath(QStringLiteral("black.mp4")), m_dir.path());
     QVERIFY(near(frame.pixelColor(60, 45), QColor(255, 0, 0)));
     QVERIFY(near(frame.pixelColor(250, 190), QColor(0, 0, 255)));
@@ -402,7 +386,7 @@ void TestWatermarkJob::textPass()
     WatermarkOptions o = options(out);
     o.addText = true;
     o.text = QStringLiteral("WWWW");
-    QCOMPARE(run(rowFor(m_black, 320, 240, 1), o).state, RowState::Ok);
+    QCOMPARE(run(mediaRow(m_black, 1, 320, 240), o).state, RowState::Ok);
     const QImage frame = frameOf(QDir(out).filePath(QStringLiteral("black.mp4")), m_dir.path());
     QVERIFY2(brightPixels(frame, QRect(0, 140, 320, 100)) > 500, "no text at the bottom");
     QCOMPARE(brightPixels(frame, QRect(0, 0, 320, 80)), 0);
@@ -418,7 +402,7 @@ void TestWatermarkJob::pictureAndText()
     o.picture1 = m_red;
     o.region1 = region(0, 0, 25, 25);
     o.text = QStringLiteral("WWWW");
-    const RowStatus status = run(rowFor(m_black, 320, 240, 1), o);
+    const RowStatus status = run(mediaRow(m_black, 1, 320, 240), o);
     QCOMPARE(status.state, RowState::Ok);
     const QImage frame = frameOf(QDir(out).filePath(QStringLiteral("black.mp4")), m_dir.path());
     QVERIFY(near(frame.pixelColor(40, 30), QColor(255, 0, 0)));
@@ -436,7 +420,7 @@ void TestWatermarkJob::colourBlock()
     o.blockRgb = 0x00FF00;
     o.picture1 = m_red; // the picture label is not what the block uses
     o.region1 = region(50, 50, 25, 25); // 160,120 80x60
-    QCOMPARE(run(rowFor(m_black, 320, 240, 1), o).state, RowState::Ok);
+    QCOMPARE(run(mediaRow(m_black, 1, 320, 240), o).state, RowState::Ok);
     const QImage frame = frameOf(QDir(out).filePath(QStringLiteral("black.mp4")), m_dir.path());
     QVERIFY(near(frame.pixelColor(200, 150), QColor(0, 255, 0)));
     QVERIFY(near(frame.pixelColor(100, 100), Qt::black));
@@ -466,7 +450,7 @@ void TestWatermarkJob::logoRemoval()
     QVERIFY(QDir().mkpath(out));
     WatermarkOptions o = options(out);
     o.region1 = region;
-    const RowStatus status = run(rowFor(source, 320, 240, 1), o);
+    const RowStatus status = run(mediaRow(source, 1, 320, 240), o);
     QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
     const QImage frame = frameOf(QDir(out).filePath(QFileInfo(source).fileName()), m_dir.path());
     QVERIFY(qGray(frame.pixel(logoPixel)) < 60);
@@ -490,7 +474,7 @@ void TestWatermarkJob::sourceWithSubtitleStream()
     o.addPicture = o.addText = true;
     o.picture1 = m_red;
     o.text = QStringLiteral("WWWW");
-    const RowStatus status = run(rowFor(source, 320, 240, 1), o);
+    const RowStatus status = run(mediaRow(source, 1, 320, 240), o);
     QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
     const QImage frame = frameOf(QDir(out).filePath(QStringLiteral("with_subs.mp4")), m_dir.path());
     QVERIFY(near(frame.pixelColor(5, 5), QColor(255, 0, 0)));
@@ -531,8 +515,8 @@ void TestWatermarkJob::unusableRowsFail()
     o.region1 = region;
     WatermarkWork w = work();
     if (failAss)
-        w.buildAss = [](const QString &, const QString &, double) { return QStringLiteral("模板缺失"); };
-    const RowStatus status = run(rowFor(m_black, width, 240, 1), o, w);
+        w.buildAss = [](const QString &, const QString &, const MediaRow &) { return QStringLiteral("模板缺失"); };
+    const RowStatus status = run(mediaRow(m_black, 1, width, 240), o, w);
     QCOMPARE(status.state, RowState::Failed);
     QVERIFY(!status.detail.isEmpty());
     QVERIFY(statusCellText(status).endsWith(QStringLiteral("失败")));
@@ -552,11 +536,11 @@ void TestWatermarkJob::failedTextPassKeepsPictureOutput()
     o.picture1 = m_red;
     WatermarkWork w = work();
     // An ASS file the tool cannot read: the text pass fails.
-    w.buildAss = [](const QString &assPath, const QString &, double) {
+    w.buildAss = [](const QString &assPath, const QString &, const MediaRow &) {
         QDir().mkpath(assPath);
         return QString();
     };
-    const RowStatus status = run(rowFor(m_black, 320, 240, 1), o, w);
+    const RowStatus status = run(mediaRow(m_black, 1, 320, 240), o, w);
     QDir(m_work).rmdir(kWatermarkAss);
     QCOMPARE(status.state, RowState::Failed);
     QCOMPARE(status.stage, kWatermarkTextStage);
@@ -578,7 +562,7 @@ void TestWatermarkJob::sourceFolderAsOutputFolder()
         o.addPicture = withPicture;
         o.picture1 = m_red;
         o.text = QStringLiteral("WWWW");
-        QCOMPARE(run(rowFor(source, 320, 240, 1), o).state, RowState::Ok);
+        QCOMPARE(run(mediaRow(source, 1, 320, 240), o).state, RowState::Ok);
         QCOMPARE(digest(source), before);
     }
     QCOMPARE(folderEntries(folder), QStringList({"clip.mp4", "clip_1.mp4"}));
@@ -607,7 +591,7 @@ void TestWatermarkJob::hostileNames()
         runner.setProtectedInputs({source});
         runner.beginJob();
         runner.beginRow();
-        const RowStatus status = runWatermarkRow(runner, rowFor(source, 320, 240, 1), o, work());
+        const RowStatus status = runWatermarkRow(runner, mediaRow(source, 1, 320, 240), o, work());
         QVERIFY2(status.state == RowState::Ok, qPrintable(name + ": " + status.detail));
         QVERIFY2(QFileInfo::exists(QDir(out).filePath(name + ".mp4")), qPrintable(name));
     }

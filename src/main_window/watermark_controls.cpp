@@ -1,0 +1,66 @@
+#include "main_window/watermark_controls.h"
+
+#include "ui_page_watermark.h"
+
+#include "main_window/fvantorclip.h"
+#include "main_window/option_pages.h"
+#include "main_window/page_common.h"
+#include "main_window/page_watermark.h"
+#include "main_window/run_controls.h"
+#include "shared/app_state.h"
+#include "shared/numbers.h"
+#include "shared/pictures/picture_compose.h"
+
+namespace vtr {
+
+WatermarkOptions watermarkOptionsFromControls(const FVantorclip &window)
+{
+    const PageWatermark &wm = *window.pages()->watermark();
+    const Ui::PageWatermark &page = *wm.ui();
+    const auto region = [&wm](int first) {
+        return WatermarkRegion{leadingNumber(wm.tsy(first)->text()), leadingNumber(wm.tsy(first + 1)->text()),
+                               leadingNumber(wm.tsy(first + 2)->text()), leadingNumber(wm.tsy(first + 3)->text())};
+    };
+    WatermarkOptions o;
+    o.addPicture = page.ChAddSY->isChecked();
+    o.secondPicture = o.addPicture && page.ChSY2->isChecked();
+    o.picture1 = page.LSY1->text();
+    o.picture2 = page.LSy2->text();
+    o.region1 = region(0);
+    o.region2 = region(4);
+    o.addText = page.ChSYTxt->isChecked();
+    o.textFrom = page.ChTxtFrom->isChecked() ? page.CmbTxtFrom->currentIndex() : 0;
+    o.text = page.TSYTxt->toPlainText();
+    o.colorBlock = page.Frame6->isEnabled() && page.Option3->isChecked();
+    o.blockRgb = boxColour(page.PColor).rgb() & 0xFFFFFF;
+    o.accelerate = accelTicked(window);
+    o.accelerator = chosenAccelerator(window);
+    o.outputFolder = outputFolder(window);
+    o.workDir = appState().workDir;
+    return o;
+}
+
+WatermarkWork watermarkWork(const FVantorclip &)
+{
+    WatermarkWork w;
+    w.scalePicture = [](const QString &out, const QString &picture, QSize size) {
+        return ComposePngFrame(out, picture, size);
+    };
+    w.composePictures = [](const QString &out, QSize canvas, const QList<QPair<QString, QRect>> &pictures) {
+        QList<PlacedPicture> placed;
+        for (const auto &[path, rect] : pictures)
+            placed.append({path, rect});
+        return ComposePngFrame(out, canvas, placed);
+    };
+    w.colourBlock = [](const QString &out, quint32 rgb, QSize size) {
+        return saveColourBlock(out, QColor::fromRgb(rgb), size, ImageFormat::Bmp);
+    };
+    // The ASS builder comes with the subtitle jobs; until then a text
+    // watermark row fails with this reason instead of burning an old file.
+    w.buildAss = [](const QString &, const QString &, const MediaRow &) {
+        return QStringLiteral("本程序暂缺字幕生成组件");
+    };
+    return w;
+}
+
+} // namespace vtr
