@@ -15,8 +15,10 @@ namespace vtr {
 class ExecuteHandler;
 class FramePreview;
 class WindowBoxes;
+class MatchLists;
 class MediaList;
 class OptionPages;
+class SideLists;
 
 // The main window: the media grid, the job-type pages and the execute button.
 class FVantorclip : public QMainWindow {
@@ -34,6 +36,8 @@ public:
     MediaList *mediaList() const { return m_mediaList; }
     ExecuteHandler *executeHandler() const { return m_execute; }
     FramePreview *framePreview() const { return m_preview; }
+    SideLists *sideLists() const { return m_sideLists; }
+    MatchLists *matchLists() const { return m_matchLists; }
 
     // Status bar panels 1 to 4 (3: file count, 4: status).
     void setStatusPanel(int panel, const QString &text);
@@ -62,6 +66,8 @@ private:
     OptionPages *m_pages = nullptr;
     FramePreview *m_preview = nullptr;
     WindowBoxes *m_boxes = nullptr;
+    SideLists *m_sideLists = nullptr;
+    MatchLists *m_matchLists = nullptr;
     bool m_askBeforeClose = true;
 };
 

@@ -1,6 +1,8 @@
 #include "job_runner/job_runner.h"
 #include "job_runner/tool_check.h"
+#include "job_runner/jobs/ass_builder.h"
 #include "job_runner/jobs/watermark_job.h"
+#include "shared/text_file.h"
 #include "shared/pictures/picture_compose.h"
 #include "test_support.h"
 
@@ -38,19 +40,19 @@ WatermarkWork work()
     w.colourBlock = [](const QString &out, quint32 rgb, QSize size) {
         return saveColourBlock(out, QColor::fromRgb(rgb), size, ImageFormat::Bmp);
     };
-    w.buildAss = [](const QString &assPath, const QString &text, const MediaRow &) {
-        QFile f(assPath);
-        if (!f.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write");
-        f.write(QStringLiteral("[Script Info]\nScriptType: v4.00+\nPlayResX: 320\nPlayResY: 240\n\n"
-                               "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, OutlineColour, "
-                               "BackColour, Bold, BorderStyle, Outline, Shadow, Alignment, MarginV\n"
-                               "Style: Default,Noto Sans CJK SC,60,&H00FFFFFF,&H00FFFFFF,&H00000000,1,1,0,0,2,10\n\n"
-                               "[Events]\nFormat: Layer, Start, End, Style, Text\n"
-                               "Dialogue: 0,0:00:00.00,0:01:00.00,Default,%1\n")
-                    .arg(text)
-                    .toUtf8());
-        return QString();
+    // The program's own ASS builder and template, white bold text at the bottom.
+    w.buildAss = [](const QString &assPath, const QString &text, const MediaRow &row) {
+        AssRequest request;
+        request.assTemplate = ReadTextFile(appDir() + QStringLiteral("/VtrAssTemplate.dll"), QStringLiteral("UTF-8"));
+        request.style = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("60"), true, false, 0xFFFFFF};
+        request.mode = 2;
+        request.lineMode = 1;
+        request.text = text;
+        request.duration = row.duration;
+        request.width = row.width;
+        request.height = row.height;
+        QString error;
+        return BuildAssFile(request, assPath, &error) ? QString() : error;
     };
     return w;
 }
