@@ -46,19 +46,20 @@ FramePreview::FramePreview(FVantorclip *window, PageWatermark *watermark, PageCr
     QWidget *frame = window->ui()->Frame1;
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(6, 6, 6, 6);
+    // Room for the widest box (410 pixels).
+    frame->setMinimumWidth(410 + 2 * 6 + 2 * frame->contentsMargins().left());
     auto *caption = new QLabel(kCaption, frame);
     caption->setWordWrap(true);
     layout->addWidget(caption);
     m_box = new PreviewBox(frame);
     layout->addWidget(m_box, 0, Qt::AlignLeft | Qt::AlignTop);
-    layout->addStretch(1);
-
-    // The text watermark's font preview, on the picture.
-    m_lsy = new QLabel(QStringLiteral("文字水印"), m_box);
+    // The text watermark's font preview, under the picture so that it never
+    // hides the region being drawn.
+    m_lsy = new QLabel(QStringLiteral("文字水印"), frame);
     m_lsy->setObjectName(QStringLiteral("LSY"));
-    m_lsy->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_lsy->setVisible(false);
-    m_lsy->move(8, 8);
+    layout->addWidget(m_lsy, 0, Qt::AlignHCenter | Qt::AlignTop);
+    layout->addStretch(1);
 
     setupConnections();
 }
@@ -116,7 +117,6 @@ void FramePreview::onGrabFinished(const QImage &frame, const QString &problem)
     } else {
         m_box->showFrame(frame, box);
     }
-    m_lsy->move(std::max(0, (m_box->width() - m_lsy->width()) / 2), std::max(0, m_box->height() - m_lsy->height() - 8));
     Q_EMIT previewShown(!frame.isNull());
 }
 
