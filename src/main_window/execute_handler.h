@@ -43,6 +43,13 @@ public:
     // Rows that failed in the last run.
     int failedRows() const { return m_failedRows; }
 
+    // The program is to end: the run stops as with the stop button, skips
+    // its final question and then emits quitAfterRun().
+    void stopAndQuit();
+
+Q_SIGNALS:
+    void quitAfterRun();
+
 private:
     bool gates(int type, RunValues &run);
     bool precheck(int type);
@@ -65,6 +72,7 @@ private:
     std::unique_ptr<JobRunner> m_runner;
     std::function<bool(const QString &)> m_killByName;
     bool m_running = false;
+    bool m_quitAfterRun = false;
     int m_currentRow = -1;
     int m_failedRows = 0;
 };

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void designStates();
     void jobTypeShowsItsPage_data();
     void jobTypeShowsItsPage();
+    void windowNarrowsAgainAfterWatermark();
     void startupDefaults();
     void jobTypeZeroUnticksAcceleration();
     void cropBoxStateAfterSwitch_data();
@@ -247,6 +248,26 @@ void TestOptionPages::jobTypeShowsItsPage()
             QCOMPARE(tabs->isTabEnabled(i), i == type);
         QCOMPARE(pages()->isWide(), wide);
         QCOMPARE(find("Frame1")->isHidden(), !wide);
+    }
+}
+
+void TestOptionPages::windowNarrowsAgainAfterWatermark()
+{
+    selectType(0);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::qWait(20);
+    // The narrow width is what the window has before the watermark ever showed.
+    const int narrow = m_window->width();
+    const int wide = OptionPages::kWideTwips / 15;
+    QVERIFY(narrow < wide - 200);
+    for (int type = 0; type < 8; ++type) {
+        selectType(4);
+        QTRY_COMPARE(m_window->width(), wide);
+        selectType(type);
+        QTest::qWait(20);
+        QCOMPARE(m_window->width(), type == 4 ? wide : narrow);
+        QCOMPARE(find("Frame1")->isVisible(), type == 4);
     }
 }
 
