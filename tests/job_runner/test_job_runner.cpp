@@ -55,6 +55,8 @@ private Q_SLOTS:
     void sameNameTwiceInOneRun();
     void intermediatesGoAtJobEnd();
     void noFolderIsNoPath();
+    void finishQuestion_data();
+    void finishQuestion();
 
 private:
     QTemporaryDir m_dir;
@@ -652,6 +654,25 @@ void TestJobRunner::noFolderIsNoPath()
     QCOMPARE(rowStateFrom(o), RowState::Failed);
     QVERIFY(!o.started);
     QVERIFY(!o.refusal.isEmpty());
+}
+
+void TestJobRunner::finishQuestion_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("all well") << false << 0 << "处理完毕！  要打开输出目录吗？";
+    QTest::newRow("two failed") << false << 2 << "处理完毕，2个文件处理失败！  要打开输出目录吗？";
+    QTest::newRow("stopped") << true << 0 << "处理已终止！  要打开输出目录吗？";
+    QTest::newRow("stopped after a failure") << true << 1 << "处理已终止，1个文件处理失败！  要打开输出目录吗？";
+}
+
+void TestJobRunner::finishQuestion()
+{
+    QFETCH(bool, stopped);
+    QFETCH(int, failed);
+    QFETCH(QString, question);
+    QCOMPARE(vtr::finishQuestion(stopped, failed), question);
 }
 
 QTEST_GUILESS_MAIN(TestJobRunner)

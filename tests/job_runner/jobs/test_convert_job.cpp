@@ -391,17 +391,21 @@ void TestConvertJob::audioExtraction()
 {
     const QString out = m_dir.filePath(QStringLiteral("mp3"));
     QVERIFY(QDir().mkpath(out));
-    ConvertOptions o = optionsFor(out);
-    o.extractAudio = true;
-    const JobStep step = planFor(o, rowFor(m_clip)).steps.first();
-    QVERIFY(mainOutput(step).endsWith(QLatin1String("/clip.mp3")));
-    const StepOutcome run = test::runJobStep(step, m_work);
-    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
-    const test::MediaFacts facts = test::mediaFacts(mainOutput(step));
-    QCOMPARE(facts.format, QStringLiteral("MPEG Audio"));
-    QCOMPARE(facts.videoStreams, 0);
-    QCOMPARE(facts.audioStreams, 1);
-    QVERIFY(qAbs(facts.duration - 2.0) < 0.25);
+    // Landscape to portrait ticked as well changes nothing: sound has no picture to pad.
+    for (const bool portrait : {false, true}) {
+        ConvertOptions o = optionsFor(out);
+        o.extractAudio = true;
+        o.landscapeToPortrait = portrait;
+        const JobStep step = planFor(o, rowFor(m_clip)).steps.first();
+        QVERIFY(mainOutput(step).endsWith(QLatin1String("/clip.mp3")));
+        const StepOutcome run = test::runJobStep(step, m_work);
+        QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
+        const test::MediaFacts facts = test::mediaFacts(mainOutput(step));
+        QCOMPARE(facts.format, QStringLiteral("MPEG Audio"));
+        QCOMPARE(facts.videoStreams, 0);
+        QCOMPARE(facts.audioStreams, 1);
+        QVERIFY(qAbs(facts.duration - 2.0) < 0.25);
+    }
 }
 
 void TestConvertJob::subtitleExtraction_data()
