@@ -52,9 +52,10 @@ Q_SIGNALS:
 
 private:
     bool gates(int type, RunValues &run);
-    bool precheck(int type);
+    bool precheck(int type, RunValues &run);
     void lock(bool locked);
-    QStringList allInputs() const;
+    // Every source file of the run: the grid's files and the job's side inputs.
+    QStringList allInputs(int type) const;
     void selectRow(int row);
     void writeStatus(int row, const RowStatus &status);
     // The job of one row for the job type, with its options read now.
@@ -65,6 +66,10 @@ private:
     // The merge: one pass over all rows (stream copy), or every row
     // normalised and the intermediates joined. True when stopped.
     bool runMerge();
+    // The subtitle job: the entries of the subtitle-job list (all with the
+    // batch box, else the selected one or the first), each entry's status in
+    // its own field. True when stopped.
+    bool runSubtitleEntries();
     void finish(bool stopped);
 
     FVantorclip *m_window;
@@ -74,6 +79,7 @@ private:
     bool m_running = false;
     bool m_quitAfterRun = false;
     int m_currentRow = -1;
+    bool m_subtitleEntries = false; // m_currentRow counts the subtitle-job list's entries
     int m_failedRows = 0;
 };
 
