@@ -30,6 +30,9 @@ AccelChoice accelChoice(const FVantorclip &window, AccelCount count)
     return choice;
 }
 
-QString outputFolder(const FVantorclip &window) { return window.ui()->LOutDir->text(); }
+QString outputFolder(const FVantorclip &window)
+{
+    return window.ui()->LOutDir->text();
+}
 
 } // namespace vtr
