@@ -19,7 +19,8 @@ struct MergeSize {
     int height = 1080;
 };
 
-// What the merge job reads from the main window, filled once per run.
+// What the merge job reads from the main window: filled once per run, before
+// the first row, by mergeOptionsFromControls.
 struct MergeOptions {
     bool sameSource = true;  // ChAllSame: join by stream copy
     QString mergeName;       // TMergeName text: base name of the output
