@@ -129,10 +129,18 @@ QString BuildPieceFileName(int scheme, const QString &base, const QString &folde
     QString name = nameFor(scheme, b, number, t, isGap);
     if (utf8Size(name) > budget) {
         // Shorten the text first, then the base; the number stays whole.
-        t = cutToBytes(t, utf8Size(t) - (utf8Size(name) - budget));
+        // A text or base never shrinks to nothing: that would change which
+        // form of the scheme applies.
+        const auto shorten = [](const QString &s, qsizetype maxBytes) {
+            QString cut = cutToBytes(s, maxBytes);
+            if (cut.isEmpty() && !s.isEmpty())
+                cut = s.left(s.at(0).isHighSurrogate() && s.size() > 1 ? 2 : 1);
+            return cut;
+        };
+        t = shorten(t, utf8Size(t) - (utf8Size(name) - budget));
         name = nameFor(scheme, b, number, t, isGap);
         if (utf8Size(name) > budget) {
-            b = cutToBytes(b, utf8Size(b) - (utf8Size(name) - budget));
+            b = shorten(b, utf8Size(b) - (utf8Size(name) - budget));
             name = nameFor(scheme, b, number, t, isGap);
         }
     }
