@@ -1,4 +1,5 @@
 #include "main_window/fvantorclip.h"
+#include "main_window/pair_hand_over.h"
 
 #include "ui_fvantorclip.h"
 
@@ -52,6 +53,7 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_pages = new OptionPages(this);
     m_mediaList = new MediaList(this);
     m_execute = new ExecuteHandler(this);
+    m_pairHandOver = new PairHandOver(this);
     installInputFilters(this);
     connect(m_pages, &OptionPages::rangeCheckRequested, this,
             [this](QWidget *box) { runRangeCheck(this, box->objectName()); });

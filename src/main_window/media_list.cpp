@@ -4,6 +4,7 @@
 
 #include "main_window/fvantorclip.h"
 #include "shared/app_state.h"
+#include "shared/dialog_filter.h"
 #include "shared/media_probe.h"
 #include "shared/ui/dialogs.h"
 #include "special_merge/special_merge_link.h"

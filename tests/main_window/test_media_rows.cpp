@@ -1,4 +1,5 @@
 #include "main_window/media_rows.h"
+#include "shared/dialog_filter.h"
 #include "main_window/startup_rules.h"
 #include "shared/app_state.h"
 #include "special_merge/special_merge_link.h"
