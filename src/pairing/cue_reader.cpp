@@ -251,9 +251,14 @@ CueReading ParseSubtitleCues(const QString &path, const CueProgress &progress)
         reading.problem = QStringLiteral("无法读取字幕文件：") + info.fileName();
         return reading;
     }
-    const QString text = ReadTextFile(path);
+    bool readOk = false;
+    const QString text = ReadTextFile(path, {}, &readOk);
+    if (!readOk) {
+        reading.problem = QStringLiteral("无法读取字幕文件：") + info.fileName();
+        return reading;
+    }
     if (text.isEmpty()) {
-        reading.problem = QStringLiteral("字幕文件为空或无法读取：") + info.fileName();
+        reading.problem = QStringLiteral("字幕文件为空：") + info.fileName();
         return reading;
     }
     reading.cues = parseSubtitleText(text, kind, progress);
