@@ -1,5 +1,7 @@
 #include "shared/text_file.h"
 
+#include "shared/tool_command.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -190,6 +192,44 @@ QStringList splitLines(const QString &text)
     if (start < n)
         lines.append(text.mid(start));
     return lines;
+}
+
+bool concatListBytes(const QStringList &inputs, QByteArray *bytes, QString *error)
+{
+    QString text;
+    for (const QString &input : inputs) {
+        if (input.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("合并列表中有空的文件路径！");
+            return false;
+        }
+        bool ok = false;
+        const QString escaped = escapeConcatPath(input, &ok);
+        if (!ok) {
+            if (error)
+                *error = QStringLiteral("文件路径中含有换行符，无法写入合并列表：") + input;
+            return false;
+        }
+        text += QStringLiteral("file '") + escaped + QStringLiteral("'\r\n");
+    }
+    if (bytes)
+        *bytes = text.toUtf8();
+    return true;
+}
+
+bool writeConcatList(const QString &path, const QStringList &inputs, QString *error)
+{
+    QByteArray bytes;
+    if (!concatListBytes(inputs, &bytes, error))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("无法写入合并列表文件：") + path + QStringLiteral("（") + file.errorString()
+                + QStringLiteral("）");
+        return false;
+    }
+    return true;
 }
 
 } // namespace vtr

@@ -32,4 +32,12 @@ bool WriteTextFile(const QString &path, const QString &text, const QString &char
 // the text adds no empty line; an empty text has no lines.
 QStringList splitLines(const QString &text);
 
+// The concat list's bytes: one line "file '<path>'" per input, CR LF ends,
+// UTF-8 (the media tool reads list paths as UTF-8). False, with a message,
+// for an empty path or a path with a line break.
+bool concatListBytes(const QStringList &inputs, QByteArray *bytes, QString *error = nullptr);
+
+// Writes the concat list anew (through a temporary file, renamed when complete).
+bool writeConcatList(const QString &path, const QStringList &inputs, QString *error = nullptr);
+
 } // namespace vtr

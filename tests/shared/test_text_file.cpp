@@ -1,6 +1,8 @@
 #include "shared/text_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -309,6 +311,31 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
         QCOMPARE(vtr::splitLines(text), lines);
+    }
+
+    void concatList()
+    {
+        const QStringList inputs = {"/v/a b.mp4", R"(/v/it's "x".mp4)", "/v/中文.mp4", R"(/v/a\b.mp4)"};
+        QByteArray bytes;
+        QVERIFY(concatListBytes(inputs, &bytes));
+        const QByteArray expected = QStringLiteral("file '/v/a b.mp4'\r\n"
+                                                   "file '/v/it'\\''s \"x\".mp4'\r\n"
+                                                   "file '/v/中文.mp4'\r\n"
+                                                   "file '/v/a\\b.mp4'\r\n")
+                                        .toUtf8();
+        QCOMPARE(bytes, expected);
+
+        // A new list replaces the old one completely.
+        const QString path = m_dir.filePath(QStringLiteral("lists/List.txt"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(writeConcatList(path, inputs));
+        QCOMPARE(readBytes(path), expected);
+        QVERIFY(writeConcatList(path, {"/v/one.mp4"}));
+        QCOMPARE(readBytes(path), QByteArray("file '/v/one.mp4'\r\n"));
+
+        QString error;
+        QVERIFY(!writeConcatList(m_dir.filePath(QStringLiteral("no such folder/List.txt")), inputs, &error));
+        QVERIFY(error.contains(QStringLiteral("no such folder")));
     }
 };
 
