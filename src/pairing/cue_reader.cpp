@@ -83,22 +83,41 @@ SubtitleKind subtitleKindOf(const QString &path)
     return SubtitleKind::None;
 }
 
-QString cueTextForFileName(QString text, bool subtitle)
+namespace {
+
+bool needsChange(char16_t c)
 {
-    if (subtitle) {
-        text.replace(QStringLiteral("\\N"), QStringLiteral(" "));
-        text.replace(QStringLiteral("\\n"), QStringLiteral(" "));
-    }
+    return c < 0x20 || c == 0x7F || c == u'*' || c == u'<' || c == u'>' || c == u'|' || c == u'/' || c == u'\\'
+           || c == u'?' || c == u':' || c == u'"';
+}
+
+} // namespace
+
+QString cueTextForFileName(QStringView text, bool subtitle)
+{
+    // Most texts need no change: one copy, no second pass.
+    qsizetype first = 0;
+    while (first < text.size() && !needsChange(text.at(first).unicode()))
+        ++first;
+    if (first == text.size())
+        return text.toString();
     QString out;
     out.reserve(text.size());
-    for (const QChar c : std::as_const(text)) {
-        switch (c.unicode()) {
+    out.append(text.first(first));
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        switch (c) {
+        case u'\\':
+            // "\N" and "\n" are the ASS line breaks: one blank for the pair.
+            if (subtitle && i + 1 < text.size() && (text.at(i + 1) == u'N' || text.at(i + 1) == u'n'))
+                ++i;
+            out += u' ';
+            break;
         case u'*':
         case u'<':
         case u'>':
         case u'|':
         case u'/':
-        case u'\\':
             out += u' ';
             break;
         case u'?':
@@ -110,16 +129,16 @@ QString cueTextForFileName(QString text, bool subtitle)
         case u'"':
             break;
         default:
-            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-                out += u' ';
-            else
-                out += c;
+            out += (c < 0x20 || c == 0x7F) ? QChar(u' ') : QChar(c);
         }
     }
     return out;
 }
 
-QList<SubtitleCue> assLineCues(QStringView line)
+namespace {
+
+// The one cue an ASS line can give (the match runs to the end of the line).
+bool assLineCue(QStringView line, SubtitleCue *cue)
 {
     // (\d{1,2}:\d{2}:\d{2}\.\d{2,3}),(\d{1,2}:\d{2}:\d{2}\.\d{2,3}).+,,(.+)
     // The greedy ".+" before ",," makes the text start after the last ",,"
@@ -132,7 +151,7 @@ QList<SubtitleCue> assLineCues(QStringView line)
         }
     }
     if (lastPair < 0)
-        return {};
+        return false;
     const qsizetype n = line.size();
     for (qsizetype p = 0; p + 21 < n; ++p) {
         if (!isDigit(line.at(p)))
@@ -149,23 +168,25 @@ QList<SubtitleCue> assLineCues(QStringView line)
                 continue;
             if (lastPair < second + len + 1)
                 continue;
-            QString text = line.mid(lastPair + 2).toString();
+            // After the last ",," that has text after it; then after the
+            // last "}", else after a ",," left at the very end.
+            QStringView text = line.sliced(lastPair + 2);
             const qsizetype brace = text.lastIndexOf(u'}');
             if (brace >= 0) {
-                text = text.mid(brace + 1);
+                text = text.sliced(brace + 1);
             } else {
-                const qsizetype pair = text.lastIndexOf(QStringLiteral(",,"));
+                const qsizetype pair = text.lastIndexOf(u",,");
                 if (pair >= 0)
-                    text = text.mid(pair + 2);
+                    text = text.sliced(pair + 2);
             }
-            return {{line.mid(p, first).toString(), line.mid(second, len).toString(),
-                     cueTextForFileName(text, true)}};
+            *cue = {line.mid(p, first).toString(), line.mid(second, len).toString(), cueTextForFileName(text, true)};
+            return true;
         }
     }
-    return {};
+    return false;
 }
 
-QList<SubtitleCue> lrcLineCues(QStringView line)
+bool lrcLineCue(QStringView line, SubtitleCue *cue)
 {
     // \[(\d{2}:\d{2}\.\d{2,3})\](.+)
     const qsizetype n = line.size();
@@ -177,12 +198,27 @@ QList<SubtitleCue> lrcLineCues(QStringView line)
             continue;
         for (qsizetype digits = 3; digits >= 2; --digits) {
             const qsizetype close = p + 7 + digits;
-            if (digitsAt(line, p + 7, digits) && charAt(line, close, u']') && close + 1 < n)
-                return {{line.mid(p + 1, 6 + digits).toString(), QString(),
-                         cueTextForFileName(line.mid(close + 1).toString(), false)}};
+            if (digitsAt(line, p + 7, digits) && charAt(line, close, u']') && close + 1 < n) {
+                *cue = {line.mid(p + 1, 6 + digits).toString(), QString(), cueTextForFileName(line.sliced(close + 1), false)};
+                return true;
+            }
         }
     }
-    return {};
+    return false;
+}
+
+} // namespace
+
+QList<SubtitleCue> assLineCues(QStringView line)
+{
+    SubtitleCue cue;
+    return assLineCue(line, &cue) ? QList<SubtitleCue>{cue} : QList<SubtitleCue>{};
+}
+
+QList<SubtitleCue> lrcLineCues(QStringView line)
+{
+    SubtitleCue cue;
+    return lrcLineCue(line, &cue) ? QList<SubtitleCue>{cue} : QList<SubtitleCue>{};
 }
 
 QList<SubtitleCue> parseSubtitleText(const QString &text, SubtitleKind kind, const CueProgress &progress)
@@ -190,8 +226,28 @@ QList<SubtitleCue> parseSubtitleText(const QString &text, SubtitleKind kind, con
     QList<SubtitleCue> cues;
     if (kind == SubtitleKind::None)
         return cues;
-    const QStringList lines = splitLines(text);
+    // Line boundaries at CR LF, LF or CR (a line end at the very end adds no
+    // line), kept as views into the text.
+    QList<QStringView> lines;
+    lines.reserve(text.size() / 16 + 1);
+    {
+        const QStringView all(text);
+        qsizetype start = 0;
+        const qsizetype n = all.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = all.at(i).unicode();
+            if (c != u'\r' && c != u'\n')
+                continue;
+            lines.append(all.sliced(start, i - start));
+            if (c == u'\r' && i + 1 < n && all.at(i + 1) == u'\n')
+                ++i;
+            start = i + 1;
+        }
+        if (start < n)
+            lines.append(all.sliced(start));
+    }
     const qsizetype count = lines.size();
+    cues.reserve(kind == SubtitleKind::Srt ? count / 4 + 1 : count);
     for (qsizetype i = 0; i < count; ++i) {
         const QStringView line = lines.at(i);
         switch (kind) {
@@ -211,7 +267,7 @@ QList<SubtitleCue> parseSubtitleText(const QString &text, SubtitleKind kind, con
                     ++q;
                 if (q + kSrtTime > n)
                     break; // no later start can find an end either
-                const QString textLine = i + 1 < count ? lines.at(i + 1) : QString();
+                const QStringView textLine = i + 1 < count ? lines.at(i + 1) : QStringView();
                 cues.append({srtTimeText(line, p), srtTimeText(line, q), cueTextForFileName(textLine, true)});
                 ++i;
                 pos = q + kSrtTime;
@@ -219,11 +275,12 @@ QList<SubtitleCue> parseSubtitleText(const QString &text, SubtitleKind kind, con
             break;
         }
         case SubtitleKind::Ass:
-            cues += assLineCues(line);
+        case SubtitleKind::Lrc: {
+            SubtitleCue cue;
+            if (kind == SubtitleKind::Ass ? assLineCue(line, &cue) : lrcLineCue(line, &cue))
+                cues.append(std::move(cue));
             break;
-        case SubtitleKind::Lrc:
-            cues += lrcLineCues(line);
-            break;
+        }
         case SubtitleKind::None:
             break;
         }

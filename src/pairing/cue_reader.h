@@ -61,7 +61,7 @@ QList<SubtitleCue> lrcLineCues(QStringView line);
 // (ASS line breaks) become blanks; then "*", "<", ">", "|", "/", "\" become
 // blanks, "?" and ":" their full-width forms, double quotes go, and control
 // characters (TAB included) become blanks. Nothing else changes.
-QString cueTextForFileName(QString text, bool subtitle);
+QString cueTextForFileName(QStringView text, bool subtitle);
 
 // "状态：字幕时间段提取中...12/241"
 QString cueProgressText(qsizetype line, qsizetype lines);

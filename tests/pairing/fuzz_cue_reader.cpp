@@ -30,6 +30,25 @@ const QRegularExpression kAss(
     QStringLiteral(R"((\d{1,2}\:\d{2}\:\d{2}\.\d{2,3})\,(\d{1,2}\:\d{2}\:\d{2}\.\d{2,3}).+\,\,(.+))"));
 const QRegularExpression kLrc(QStringLiteral(R"(\[(\d{2}\:\d{2}\.\d{2,3})\](.+))"));
 
+// The file-name rules as plain replacements, one after another.
+QString referenceText(QString t, bool subtitle)
+{
+    if (subtitle) {
+        t.replace(QStringLiteral("\\N"), QStringLiteral(" "));
+        t.replace(QStringLiteral("\\n"), QStringLiteral(" "));
+    }
+    for (const char16_t c : {u'*', u'<', u'>', u'|', u'/', u'\\'})
+        t.replace(QChar(c), QChar(u' '));
+    t.replace(QChar(u'?'), QChar(u'？'));
+    t.replace(QChar(u':'), QChar(u'：'));
+    t.remove(QChar(u'"'));
+    for (QChar &c : t) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u' ';
+    }
+    return t;
+}
+
 QList<SubtitleCue> reference(const QString &text, SubtitleKind kind)
 {
     QList<SubtitleCue> cues;
@@ -48,7 +67,7 @@ QList<SubtitleCue> reference(const QString &text, SubtitleKind kind)
                 a[8] = u'.';
                 b[8] = u'.';
                 const QString t = i + 1 < count ? lines.at(i + 1) : QString();
-                cues.append({a, b, cueTextForFileName(t, true)});
+                cues.append({a, b, referenceText(t, true)});
                 ++i;
             }
         } else if (kind == SubtitleKind::Ass) {
@@ -60,13 +79,13 @@ QList<SubtitleCue> reference(const QString &text, SubtitleKind kind)
                     t = t.mid(t.lastIndexOf(u'}') + 1);
                 else if (t.contains(QStringLiteral(",,")))
                     t = t.mid(t.lastIndexOf(QStringLiteral(",,")) + 2);
-                cues.append({m.captured(1), m.captured(2), cueTextForFileName(t, true)});
+                cues.append({m.captured(1), m.captured(2), referenceText(t, true)});
             }
         } else {
             auto it = kLrc.globalMatch(line);
             while (it.hasNext()) {
                 const auto m = it.next();
-                cues.append({m.captured(1), QString(), cueTextForFileName(m.captured(2), false)});
+                cues.append({m.captured(1), QString(), referenceText(m.captured(2), false)});
             }
         }
     }
@@ -78,7 +97,7 @@ const QStringList kPieces = {
     QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("00"),
     QStringLiteral("12"), QStringLiteral("345"), QStringLiteral(":"), QStringLiteral(","), QStringLiteral(",,"),
     QStringLiteral("."), QStringLiteral("["), QStringLiteral("]"), QStringLiteral("{"), QStringLiteral("}"),
-    QStringLiteral("\\N"), QStringLiteral(" --> "), QStringLiteral(" "), QStringLiteral("\t"), QStringLiteral("a"),
+    QStringLiteral("\\N"), QStringLiteral("\\n"), QStringLiteral("\\"), QStringLiteral("N"), QStringLiteral(" --> "), QStringLiteral(" "), QStringLiteral("\t"), QStringLiteral("a"),
     QStringLiteral("你"), QStringLiteral("?"), QStringLiteral("\""), QStringLiteral("/"), QStringLiteral("\r\n"),
     QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("00:00:01,000"), QStringLiteral("00:01:02.345"),
     QStringLiteral("0:00:01.00"), QStringLiteral("10:00:02.345"), QStringLiteral("[00:12.34]"),
