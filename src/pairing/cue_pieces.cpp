@@ -117,8 +117,16 @@ std::optional<double> CueTimeToSeconds(const QString &time, SubtitleKind kind)
     return total;
 }
 
+// Cue times hold at most milliseconds and the tool counts microseconds: the
+// difference of two times is rounded to microseconds, so 1.15 - 0.35 is
+// written 0.8, never 0.799999999999999.
+namespace {
+double toMicroseconds(double seconds) { return std::round(seconds * 1e6) / 1e6; }
+} // namespace
+
 QString CueDurationText(double seconds)
 {
+    seconds = toMicroseconds(seconds);
     const QString text = numberText(seconds);
     return seconds > 0 && seconds < 1 ? QStringLiteral("0") + text : text;
 }
@@ -186,7 +194,7 @@ CuePieces BuildCuePieces(const PairFields &pair, const SubtitleCue &cue, const S
         start = PadCueStart(cue.start, kind);
         // One second more at each end; less at the start when the cue begins
         // within the first second.
-        durationText = numberText(duration + 1 + std::min(1.0, startSeconds));
+        durationText = numberText(toMicroseconds(duration + 1 + std::min(1.0, startSeconds)));
     }
     result.cuePath = nextPiecePath(pair, options, state, false, cue.text);
     if (subtitle && options.saveAll) {

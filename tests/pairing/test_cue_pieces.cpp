@@ -73,6 +73,8 @@ void TestCuePieces::times()
     QCOMPARE(CueDurationText(62.345 - 60.1), QStringLiteral("2.245"));
     QCOMPARE(CueDurationText(4.0), QStringLiteral("4"));
     QCOMPARE(CueDurationText(0.4), QStringLiteral("00.4"));
+    QCOMPARE(CueDurationText(1.15 - 0.35), QStringLiteral("00.8")); // not 00.799999999999999
+    QCOMPARE(CueDurationText(116.15 - 115.35), QStringLiteral("00.8"));
     QVERIFY(!CueTimeToSeconds(QStringLiteral("1:2"), SubtitleKind::Srt));
 }
 

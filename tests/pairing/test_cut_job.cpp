@@ -8,6 +8,7 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void lyricsOnAudio();
     void unreadablePairs();
     void onlyFirstPairWithoutBatch();
+    void hostileNames();
 
 private:
     CutJobResult run(const QList<PairEntry> &pairs, const CutOptions &options, bool batch, QStringList *texts = nullptr);
@@ -198,6 +200,40 @@ void TestCutJob::onlyFirstPairWithoutBatch()
     // An output folder that is gone refuses the job.
     m_out = out.filePath(QStringLiteral("missing"));
     QVERIFY(!run({{a, srt}}, {}, false).refusal.isEmpty());
+}
+
+// Media and cue texts whose names broke command lines elsewhere: every piece
+// is made, inside its own folder under the output folder.
+void TestCutJob::hostileNames()
+{
+    QTemporaryDir out;
+    m_out = out.path();
+    QStringList names = test::hostileFileNames();
+    names << QStringLiteral("..") << QString(QStringLiteral("长")).repeated(80);
+    QList<PairEntry> pairs;
+    for (const QString &name : std::as_const(names)) {
+        const QString media = m_dir.filePath(QStringLiteral("hostile/") + name + QStringLiteral(".mp4"));
+        QDir().mkpath(QFileInfo(media).path());
+        QFile::remove(media);
+        QVERIFY2(QFile::copy(m_clip, media), qPrintable(media));
+        const QString srt = m_dir.filePath(QStringLiteral("hostile/") + name + QStringLiteral(".srt"));
+        writeText(srt, QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\n") + name + QStringLiteral("\r\n"));
+        pairs.append({media, srt});
+    }
+    const CutJobResult result = run(pairs, {.saveAll = false, .addOne = false, .scheme = 0}, true);
+    QCOMPARE(result.piecesFailed, 0);
+    QCOMPARE(result.piecesMade, int(names.size()));
+    QStringList made;
+    QDirIterator it(out.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QVERIFY(info.size() > 0);
+        QVERIFY(info.fileName().toUtf8().size() <= 255);
+        QCOMPARE(QFileInfo(info.absolutePath()).absolutePath(), QFileInfo(out.path()).absoluteFilePath());
+        made << info.fileName();
+    }
+    QCOMPARE(made.size(), names.size());
+    QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("_../.._.._0") + QString::number(1 + names.indexOf(QStringLiteral(".."))).rightJustified(3, u'0') + QStringLiteral(".mp4"))));
 }
 
 QTEST_GUILESS_MAIN(TestCutJob)
