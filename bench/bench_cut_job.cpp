@@ -83,7 +83,7 @@ Timing runShell(const QString &work, const CutJobInput &input)
     const PairEntry &pair = input.pairs.first();
     const PairFields fields = pairFieldsFor(pair, input.outputFolder);
     QDir().mkpath(fields.pieceFolder);
-    const QList<SubtitleCue> cues = ParseSubtitleCues(pair.subtitlePath).cues;
+    const QList<SubtitleCue> cues = ParseSubtitleCues(pair.subtitle).cues;
     CutJobState state;
     QStringList lines;
     for (qsizetype j = 0; j < cues.size(); ++j) {

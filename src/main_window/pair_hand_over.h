@@ -6,27 +6,21 @@
 #include <QObject>
 #include <QPointer>
 
-class QListWidget;
-class QWidget;
-
 namespace vtr {
 
 class FVantorclip;
 
-// The main window's side of the pairing window: "配对入列表" locks the job
-// controls, sets PairMode, empties the paired list, opens the pairing window
-// and hides the main window; closing the pairing window undoes all but the
-// list. The paired list keeps each pair's two paths as item data; its text
-// (media, TAB, subtitle) is only what is shown.
+// The main window's side of the pairing window: "配对入列表" (MatchLists)
+// shows it through the pairing-window link; each showing loads a fresh
+// window. The pairing window works on the paired list, the output folder and
+// the status bar through this host; its closing leaves the pairing mode.
 class PairHandOver : public QObject, public PairHost {
     Q_OBJECT
 public:
     explicit PairHandOver(FVantorclip *window);
+    ~PairHandOver() override;
 
-    void openPairWindow(); // CmdPair Click
     FPair *pairWindow() const { return m_pair; }
-
-    static PairEntry entryOf(const QListWidget *list, int row);
 
     // PairHost
     QList<PairEntry> pairs() const override;
@@ -40,13 +34,10 @@ public:
     void pairWindowClosed() override;
 
 private:
-    QListWidget *list() const;
-    QList<QWidget *> lockedControls() const;
-    void setLocked(bool locked);
+    bool showPairWindow();
 
     FVantorclip *m_window;
     QPointer<FPair> m_pair;
-    QList<bool> m_wasEnabled;
 };
 
 } // namespace vtr

@@ -50,13 +50,13 @@ QString cutFailedText(qsizetype cue, qsizetype cues, qsizetype pair, qsizetype p
 PairFields pairFieldsFor(const PairEntry &entry, const QString &outputFolder)
 {
     PairFields f;
-    f.mediaPath = entry.mediaPath;
-    const QString name = QFileInfo(entry.mediaPath).fileName();
+    f.mediaPath = entry.media;
+    const QString name = QFileInfo(entry.media).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
     f.baseName = dot < 0 ? name : name.left(dot);
     f.mediaExt = dot < 0 ? QString() : name.mid(dot).toLower();
     f.pieceFolder = pathInFolder(outputFolder, safeFileNameComponent(f.baseName));
-    f.kind = subtitleKindOf(entry.subtitlePath);
+    f.kind = subtitleKindOf(entry.subtitle);
     return f;
 }
 
@@ -73,7 +73,7 @@ CutJobResult runCutJob(JobRunner &runner, const CutJobInput &input, const CutJob
 
     QStringList sources;
     for (const PairEntry &pair : input.pairs)
-        sources << pair.mediaPath << pair.subtitlePath;
+        sources << pair.media << pair.subtitle;
     runner.setProtectedInputs(sources);
     runner.beginJob();
 
@@ -103,7 +103,7 @@ CutJobResult runCutJob(JobRunner &runner, const CutJobInput &input, const CutJob
             result.problems << problem;
             status(QStringLiteral("状态：") + problem);
         } else {
-            const CueReading reading = ParseSubtitleCues(entry.subtitlePath, [&status](qsizetype line, qsizetype lines) {
+            const CueReading reading = ParseSubtitleCues(entry.subtitle, [&status](qsizetype line, qsizetype lines) {
                 if (line == lines || line % 500 == 0)
                     status(cueProgressText(line, lines));
             });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/pair_entry.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -7,15 +9,6 @@
 #include <functional>
 
 namespace vtr {
-
-// One row of the paired list (PairEntry): a media file and its subtitle or
-// lyrics file. The paths are kept apart; text() is only what the list shows.
-struct PairEntry {
-    QString mediaPath;
-    QString subtitlePath;
-    QString text() const { return mediaPath + u'\t' + subtitlePath; }
-    bool operator==(const PairEntry &) const = default;
-};
 
 // A subtitle file smaller than this is not paired.
 inline constexpr qint64 kMinSubtitleBytes = 100;

@@ -88,7 +88,6 @@ void TestPairing::wholeList()
                                       {c, dir.filePath(QStringLiteral("v/c.lrc"))},
                                       {a, dir.filePath(QStringLiteral("s/a.srt"))}}));
     QCOMPARE(counts, (QList<qsizetype>{1, 2, 3})); // the too-small row reports nothing
-    QCOMPARE(pairs.first().text(), a + u'\t' + dir.filePath(QStringLiteral("s/a.srt")));
 }
 
 void TestPairing::droppedFiles_data()
