@@ -75,6 +75,7 @@ private:
     QString m_clip6; // 2 s, 320x240, 6 channels
     QString m_tone;  // 3 s, mp3
     QStringList m_protected;
+    QHash<QString, QImage> m_sourceFrames;
 };
 
 void TestSubtitleBurnJob::initTestCase()
@@ -116,7 +117,11 @@ QString TestSubtitleBurnJob::srtFile(const QString &name, const QString &text)
 // How much the subtitle area of the output differs from the source's at a time.
 double TestSubtitleBurnJob::cueDifference(const QString &out, const QString &source, double at)
 {
-    return test::meanDifference(test::frameAt(out, at), test::frameAt(source, at), kSubtitleArea);
+    // The sources do not change: each of their frames is grabbed once.
+    const QString key = source + u'@' + QString::number(at);
+    if (!m_sourceFrames.contains(key))
+        m_sourceFrames.insert(key, test::frameAt(source, at));
+    return test::meanDifference(test::frameAt(out, at), m_sourceFrames.value(key), kSubtitleArea);
 }
 
 void TestSubtitleBurnJob::workNames_data()
