@@ -59,6 +59,7 @@ private Q_SLOTS:
     void charsets();
     void failuresLeaveNothingOfEarlierEntries();
     void outputNamedLikeTheSourceInItsFolder();
+    void stopLeavesNoOutput();
     void hostileNames_data();
     void hostileNames();
 
@@ -340,6 +341,26 @@ void TestSubtitleBurnJob::outputNamedLikeTheSourceInItsFolder()
     QVERIFY(burn({video, srtFile(QStringLiteral("cue.srt")), {}, {}}, folder).state == RowState::Ok);
     QCOMPARE(QFileInfo(video).size(), size);
     QVERIFY(QFileInfo(folder + QStringLiteral("/v_1.mp4")).size() > 0);
+}
+
+void TestSubtitleBurnJob::stopLeavesNoOutput()
+{
+    // The stop button is pressed while the burn runs (at its first poll).
+    JobRunner runner(m_work, {});
+    const QString srt = srtFile(QStringLiteral("cue.srt"));
+    runner.setProtectedInputs({m_clip, srt});
+    bool burning = false;
+    runner.setProgressHandler([&burning](const QString &cell, const QString &) {
+        burning = burning || cell.startsWith(kSubtitleStage);
+    });
+    runner.setStopRequested([&burning] { return burning; });
+    runner.beginJob();
+    runner.beginRow();
+    const RowStatus status = runSubtitleBurnEntry(runner, {m_clip, srt, m_tone, {}}, {m_out, m_work});
+    QCOMPARE(status.state, RowState::Stopped);
+    QVERIFY(statusCellText(status).startsWith(QStringLiteral("已终止！")));
+    QVERIFY(test::folderEntries(m_out).isEmpty());
+    QVERIFY(test::toolProcessesIn(m_work).isEmpty());
 }
 
 void TestSubtitleBurnJob::hostileNames_data()
