@@ -7,7 +7,7 @@
 #include "pairing/cut_job.h"
 #include "pairing/piece_naming.h"
 #include "pairing/ui/pair_host.h"
-#include "platform/desktop_shell.h"
+#include "platform/desktop/desktop_shell.h"
 #include "shared/app_state.h"
 #include "shared/dialog_filter.h"
 #include "shared/settings.h"
