@@ -1,6 +1,7 @@
 #include "job_runner/job_runner.h"
 
 #include "job_runner/output_guard.h"
+#include "job_runner/source_check.h"
 #include "shared/system_services.h"
 #include "shared/text_file.h"
 #include "shared/tool_runner.h"
@@ -282,6 +283,17 @@ StepOutcome JobRunner::runStep(const JobStep &step)
                 outcome.detail = r.crashed ? QStringLiteral("程序异常结束")
                                            : QStringLiteral("退出码 %1").arg(r.exitCode);
         }
+    }
+    if (!outcome.toolOk) {
+        // A source that went away or holds nothing is the reason to show,
+        // whatever the tool wrote about it.
+        QStringList inputs = listed;
+        for (const ToolCommand &command : step.commands) {
+            for (const QString &in : command.inputs())
+                inputs += resolve(in);
+        }
+        if (const QString missing = inputFilesProblem(inputs); !missing.isEmpty())
+            outcome.detail += (outcome.detail.isEmpty() ? QString() : QStringLiteral("\n")) + missing;
     }
     if (outcome.toolOk && step.expectOutputs) {
         for (const QString &path : outputs) {

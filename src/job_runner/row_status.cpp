@@ -2,7 +2,63 @@
 
 #include "shared/numbers.h"
 
+#include <QRegularExpression>
+
 namespace vtr {
+
+namespace {
+
+// Lines the tool closes a failed run with, which say nothing of the cause.
+bool isClosingLine(const QString &line)
+{
+    return line == QLatin1String("Conversion failed!") || line.startsWith(QLatin1String("Exiting normally"));
+}
+
+// "/a/b/clip.mp4" -> "clip.mp4"; a text that is no absolute path stays.
+QString fileNameOf(const QString &path)
+{
+    if (!path.startsWith(u'/'))
+        return path;
+    const QString trimmed = path.endsWith(u'/') && path.size() > 1 ? path.chopped(1) : path;
+    return trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
+}
+
+} // namespace
+
+QString failureReason(const QString &detail)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\r|\\n"));
+    static const QRegularExpression componentHead(QStringLiteral("^\\[[^\\]]*@ *0x[0-9A-Fa-f]+\\] *"));
+    QStringList lines = detail.split(lineEnd);
+    for (QString &line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    if (lines.isEmpty())
+        return {};
+    QString line = lines.last();
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        if (!isClosingLine(*it)) {
+            line = *it;
+            break;
+        }
+    }
+    line.remove(componentHead);
+    // The tool names a file as "<path>: <what>", the program as "<what>：<path>".
+    if (line.startsWith(u'/')) {
+        const qsizetype colon = line.lastIndexOf(QLatin1String(": "));
+        if (colon > 0)
+            line = fileNameOf(line.left(colon)) + line.mid(colon);
+    } else if (const qsizetype colon = line.indexOf(QStringLiteral("：/")); colon >= 0) {
+        line = line.left(colon + 1) + fileNameOf(line.mid(colon + 1));
+    }
+    if (line.size() > kFailureReasonLength) {
+        qsizetype keep = kFailureReasonLength - 1;
+        if (line.at(keep - 1).isHighSurrogate())
+            --keep; // never half a character
+        line = line.left(keep) + QStringLiteral("…");
+    }
+    return line;
+}
 
 RowState rowStateFrom(const StepOutcome &outcome)
 {
@@ -24,7 +80,10 @@ QString statusCellText(const RowStatus &status)
     case RowState::Ok:
         return status.doneText + tail;
     case RowState::Failed:
-        return status.stage + QStringLiteral("失败");
+    {
+        const QString reason = failureReason(status.detail);
+        return status.stage + QStringLiteral("失败") + (reason.isEmpty() ? QString() : QStringLiteral("：") + reason);
+    }
     case RowState::Stopped:
         return QStringLiteral("已终止！") + tail;
     }

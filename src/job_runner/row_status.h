@@ -31,16 +31,23 @@ struct RowStatus {
     QString doneText; // the job's word for a finished row, e.g. "Ok！"
     QString progress; // "3/10" or "12.5Mb"
     QString elapsed;  // the row's elapsed time (FileElapsed)
-    QString detail;   // why it failed, for the cell's tool tip
+    QString detail;   // why it failed: the cell's tool tip, its last line in the cell
 };
 
 // The one function that writes a status cell:
 //   Pending  ""
 //   Running  stage + progress + "；" + elapsed
 //   Ok       doneText + progress + "；" + elapsed
-//   Failed   stage + "失败"
+//   Failed   stage + "失败" + "：" + failureReason(detail) (no "：" without a reason)
 //   Stopped  "已终止！" + progress + "；" + elapsed
 QString statusCellText(const RowStatus &status);
+
+// The reason a failed row's cell names: one short line from the row's detail.
+// The last line that says more than the tool's closing "Conversion failed!",
+// without the tool's "[component @ 0x…] " head, a path shortened to its file
+// name, and at most kFailureReasonLength characters (cut with "…").
+inline constexpr int kFailureReasonLength = 60;
+QString failureReason(const QString &detail);
 
 // Status panel 4 while a step runs: "状态：" + stage + progress + "；" + total.
 QString statusPanelText(const QString &stage, const QString &progress, const QString &totalElapsed);

@@ -126,7 +126,9 @@ bool ExecuteHandler::gates(int type, RunValues &run)
         m_window->ui()->CmdAdd->click();
         return false;
     }
-    const QString folderProblem = outputFolderProblem(m_window->ui()->LOutDir->text());
+    QString folderProblem = outputFolderProblem(m_window->ui()->LOutDir->text());
+    if (folderProblem.isEmpty())
+        folderProblem = workFolderOutputProblem(m_window->ui()->LOutDir->text(), app.workDir);
     if (!folderProblem.isEmpty()) {
         Dialogs::message(m_window, folderProblem, Icon::Error, Buttons::Ok, Answer::Ok);
         return false;

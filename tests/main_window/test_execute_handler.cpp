@@ -220,10 +220,10 @@ void TestExecuteHandler::failingRowsSayFailed()
 
     // The question says that not every row went well.
     QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("处理完毕，2个文件处理失败！  要打开输出目录吗？")});
-    QCOMPARE(cell(0), QStringLiteral("分割中...失败"));
+    QCOMPARE(cell(0), QStringLiteral("分割中...失败：bad.mp4: Invalid data found when processing input"));
     QVERIFY(!grid()->item(0, 6)->toolTip().isEmpty());
     QVERIFY(cell(1).startsWith(QStringLiteral("Ok！3/3；")));
-    QCOMPARE(cell(2), QStringLiteral("分割中...失败"));
+    QCOMPARE(cell(2), QStringLiteral("分割中...失败：时长未知或分割设置无效，没有可分割的片段"));
     QCOMPARE(m_handler->failedRows(), 2);
     QVERIFY2(m_window->statusPanel(4).endsWith(QStringLiteral("；2个文件处理失败")), qPrintable(m_window->statusPanel(4)));
     const QStringList outs = QDir(outDir()->text()).entryList(QDir::Files);
@@ -293,7 +293,7 @@ void TestExecuteHandler::outputFolderIsTheSourceFolder()
 
     click("CmdDo");
 
-    QCOMPARE(cell(0), QStringLiteral("分割中...失败"));
+    QCOMPARE(cell(0), QStringLiteral("分割中...失败：输出文件与源文件相同，已跳过：a_1.mp4"));
     QVERIFY(grid()->item(0, 6)->toolTip().contains(QStringLiteral("相同")));
     QVERIFY(cell(1).startsWith(QStringLiteral("Ok！3/3；")));
     QFile after(src + QStringLiteral("/a_1.mp4"));
@@ -309,12 +309,21 @@ void TestExecuteHandler::missingOutputFolder_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("does not exist") << QStringLiteral("/nonexistent_vtr_out") << QStringLiteral("输出目录不存在：/nonexistent_vtr_out");
     QTest::newRow("empty") << QString() << QStringLiteral("输出目录未指定");
+    // Results there would count as the run's intermediates and go at its end.
+    QTest::newRow("the work folder") << QStringLiteral("<work>")
+                                     << QStringLiteral("输出目录不能是程序的工作目录或其中的目录：<work>");
+    QTest::newRow("inside the work folder") << QStringLiteral("<work>/results/..//results")
+                                            << QStringLiteral("输出目录不能是程序的工作目录或其中的目录：<work>/results");
 }
 
 void TestExecuteHandler::missingOutputFolder()
 {
     QFETCH(QString, folder);
     QFETCH(QString, message);
+    const QString work = m_dir.filePath(QStringLiteral("work"));
+    folder.replace(QStringLiteral("<work>"), work);
+    message.replace(QStringLiteral("<work>"), work);
+    QVERIFY(QDir().mkpath(work + QStringLiteral("/results")));
     const QString src = freshFolder(QStringLiteral("src_nofolder"));
     QVERIFY(QFile::copy(m_clip, src + QStringLiteral("/vtr_root_probe.mp4")));
     addRow(src + QStringLiteral("/vtr_root_probe.mp4"));
@@ -329,6 +338,8 @@ void TestExecuteHandler::missingOutputFolder()
     QVERIFY(!QFileInfo::exists(QStringLiteral("/nonexistent_vtr_out")));
     QCOMPARE(cell(0), QString());
     QVERIFY(w<QComboBox>("CmbType")->isEnabled());
+    QVERIFY(test::folderEntries(work).filter(QStringLiteral("vtr_root_probe")).isEmpty());
+    QCOMPARE(test::folderEntries(work + QStringLiteral("/results")), QStringList());
 }
 
 void TestExecuteHandler::gates()

@@ -1,7 +1,7 @@
 // Every main-road job type through the execute button, headless, with the
 // real media tool on generated clips: conversion and extraction, merge,
 // crop, trim, pictures and the middle cut. Real outputs are checked, the
-// status cells (a corrupt row reads its stage + "失败", never "Ok"), the
+// status cells (a corrupt row reads its stage + "失败" and the tool's line, never "Ok"), the
 // final message, hostile file names, a stop during a middle cut and an
 // output folder that is the source folder.
 #include "job_runner/option_args.h"
@@ -308,7 +308,7 @@ void TestExecuteJobs::conversion()
         QVERIFY(near(test::mediaFacts(out).duration, 2.0));
         return;
     }
-    QCOMPARE(cell(1), QStringLiteral("转换/压缩/提取中...失败"));
+    QCOMPARE(cell(1), QStringLiteral("转换/压缩/提取中...失败：broken.mp4: Invalid data found when processing input"));
     QVERIFY(!tip(1).isEmpty());
     if (mode == u"subtitle") {
         QVERIFY2(cell(2).startsWith(QStringLiteral("转换/压缩/提取OK！无字幕；")), qPrintable(cell(2)));
@@ -362,7 +362,7 @@ void TestExecuteJobs::mergeByStreamCopy()
     addRow(corruptFile(src, QStringLiteral("d.mp4")), 64, 48, 2);
     setOutDir(freshFolder(QStringLiteral("merge_out2")));
     execute();
-    QCOMPARE(cell(3), QStringLiteral("合并中...失败"));
+    QCOMPARE(cell(3), QStringLiteral("合并中...失败：没有媒体流，不能合并：d.mp4"));
     QVERIFY(!tip(3).isEmpty());
     QCOMPARE(m_handler->failedRows(), 1);
     QVERIFY(test::folderEntries(outDir()).isEmpty());
@@ -396,7 +396,7 @@ void TestExecuteJobs::mergeAfterNormalising()
     // last row's extension and the size is raised to even numbers.
     for (int row : {0, 1})
         QVERIFY2(cell(row).startsWith(QStringLiteral("合并预处理中Ok！")), qPrintable(cell(row)));
-    QCOMPARE(cell(2), QStringLiteral("合并预处理中...失败"));
+    QCOMPARE(cell(2), QStringLiteral("合并预处理中...失败：broken.mp4: Invalid data found when processing input"));
     QVERIFY2(cell(3).startsWith(QStringLiteral("Ok！")), qPrintable(cell(3) + u' ' + tip(3)));
     QCOMPARE(test::folderEntries(outDir()), QStringList{QStringLiteral("joined.avi")});
     const test::MediaFacts facts = test::mediaFacts(outDir() + QStringLiteral("/joined.avi"));
@@ -455,7 +455,7 @@ void TestExecuteJobs::cropModesAndPresets()
     QVERIFY2(QRegularExpression(QStringLiteral("^裁剪Ok[0-9.]+Mb；\\d+:\\d\\d:\\d\\d$")).match(cell(0)).hasMatch(),
              qPrintable(cell(0) + u' ' + tip(0)));
     if (withCorrupt)
-        QCOMPARE(cell(1), QStringLiteral("裁剪中...失败"));
+        QCOMPARE(cell(1), QStringLiteral("裁剪中...失败：broken.mp4: Invalid data found when processing input"));
     const test::MediaFacts facts = test::mediaFacts(outDir() + QStringLiteral("/clip.mp4"));
     QCOMPARE(facts.width, width);
     QCOMPARE(facts.height, height);
@@ -477,7 +477,7 @@ void TestExecuteJobs::refusedCropFailsTheRow()
     execute(true);
 
     // Never an uncropped file in place of the crop.
-    QCOMPARE(cell(0), QStringLiteral("裁剪中...失败"));
+    QCOMPARE(cell(0), QStringLiteral("裁剪中...失败：画面裁剪的边距过大，裁剪后没有剩余画面！"));
     QVERIFY2(tip(0).contains(QStringLiteral("边距过大")), qPrintable(tip(0)));
     QVERIFY(test::folderEntries(outDir()).isEmpty());
 }
@@ -510,7 +510,7 @@ void TestExecuteJobs::headAndTailTrim()
     execute(!precise);
 
     QVERIFY2(cell(0).startsWith(QStringLiteral("裁剪Ok")), qPrintable(cell(0) + u' ' + tip(0)));
-    QCOMPARE(cell(1), QStringLiteral("裁剪中...失败"));
+    QCOMPARE(cell(1), QStringLiteral("裁剪中...失败：broken.mp4: Invalid data found when processing input"));
     const test::MediaFacts facts = test::mediaFacts(outDir() + QStringLiteral("/clip.mp4"));
     QVERIFY2(near(facts.duration, 1.0, 0.08), qPrintable(QString::number(facts.duration)));
     QCOMPARE(facts.width, 64);
@@ -573,11 +573,11 @@ void TestExecuteJobs::pictures()
         QVERIFY2(QRegularExpression(QStringLiteral("^Ok！\\d+/\\d+；")).match(cell(0)).hasMatch(), qPrintable(cell(0)));
         QVERIFY2(shots.size() >= 4 && shots.size() <= 6, qPrintable(shots.join(u' ')));
         QCOMPARE(shots.first(), QStringLiteral("000001.jpg"));
-        QCOMPARE(cell(1), QStringLiteral("截图中...失败"));
+        QCOMPARE(cell(1), QStringLiteral("截图中...失败：broken.mp4: Invalid data found when processing input"));
     } else {
         QVERIFY2(cell(0).startsWith(QStringLiteral("Ok！3/3；")), qPrintable(cell(0)));
         QCOMPARE(shots, QStringList({"001.jpg", "002.jpg", "003.jpg"}));
-        QCOMPARE(cell(1), QStringLiteral("转换中...失败"));
+        QCOMPARE(cell(1), QStringLiteral("转换中...失败：broken.mp4: Invalid data found when processing input"));
     }
     QCOMPARE(m_handler->failedRows(), 1);
 }
@@ -599,7 +599,7 @@ void TestExecuteJobs::pictureFolderHoldingASource()
 
     execute(true);
 
-    QCOMPARE(cell(0), QStringLiteral("截图中...失败"));
+    QCOMPARE(cell(0), QStringLiteral("截图中...失败：图片目录中有源文件，已跳过：clip"));
     QVERIFY2(tip(0).contains(QStringLiteral("源文件")), qPrintable(tip(0)));
     QCOMPARE(test::folderEntries(folder), QStringList{QStringLiteral("clip.mp4")});
 }
@@ -617,7 +617,7 @@ void TestExecuteJobs::middleCut()
     execute(true);
 
     QVERIFY2(cell(0).startsWith(QStringLiteral("裁剪Ok")), qPrintable(cell(0) + u' ' + tip(0)));
-    QCOMPARE(cell(1), QStringLiteral("裁剪中...失败"));
+    QCOMPARE(cell(1), QStringLiteral("裁剪中...失败：broken.mp4: Invalid data found when processing input"));
     const test::MediaFacts facts = test::mediaFacts(outDir() + QStringLiteral("/clip.mp4"));
     QVERIFY2(near(facts.duration, 1.2, 0.08), qPrintable(QString::number(facts.duration)));
     QCOMPARE(facts.audioStreams, 1);

@@ -7,14 +7,23 @@
 #include "platform/settings_store.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
+#include "main_window/frame_preview.h"
+#include "main_window/option_pages.h"
+#include "main_window/page_fake_mtv.h"
 #include "ui_fvantorclip.h"
+#include "ui_page_fake_mtv.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QApplication>
 #include <QHeaderView>
+#include <QScopeGuard>
+#include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -312,6 +321,64 @@ private Q_SLOTS:
         // The status column reaches the right edge of the grid.
         const int last = grid->columnCount() - 1;
         QTRY_COMPARE(header->sectionViewportPosition(last) + header->sectionSize(last), grid->viewport()->width());
+    }
+
+    // Every caption of the window and of each job type's page, and every tab
+    // text, gets at least the width it needs ("仅提取音频存为mp3" was cut to
+    // "仅提取音频存为mp"), in the usual font and in a larger one. Not
+    // captions: the folder labels (paths of any length) and the two font
+    // previews, which show a sample at the size the user picks.
+    void noCaptionIsCut_data()
+    {
+        QTest::addColumn<int>("larger");
+        QTest::newRow("usual font") << 0;
+        QTest::newRow("larger font") << 3;
+    }
+
+    void noCaptionIsCut()
+    {
+        QFETCH(int, larger);
+        const QFont usual = QApplication::font();
+        QFont font = usual;
+        font.setPointSizeF(usual.pointSizeF() + larger);
+        QApplication::setFont(font);
+        const auto restore = qScopeGuard([&usual] { QApplication::setFont(usual); });
+        FVantorclip w;
+        QVERIFY(w.load());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QList<const QWidget *> notCaptions{w.ui()->LInDir, w.ui()->LOutDir, w.framePreview()->textLabel(),
+                                                 w.pages()->fakeMtv()->ui()->LPre};
+        QStringList cut;
+        int looked = 0;
+        for (int type = 0; type < w.ui()->CmbType->count(); ++type) {
+            w.ui()->CmbType->setCurrentIndex(type);
+            QTest::qWait(20); // the window's width follows the job type
+            for (const QWidget *c : w.findChildren<QWidget *>()) {
+                if (!c->isVisible() || notCaptions.contains(c))
+                    continue;
+                QString text;
+                if (const auto *label = qobject_cast<const QLabel *>(c); label && !label->wordWrap())
+                    text = label->text();
+                else if (const auto *button = qobject_cast<const QAbstractButton *>(c))
+                    text = button->text();
+                if (text.isEmpty())
+                    continue;
+                ++looked;
+                if (c->width() < c->sizeHint().width())
+                    cut += QStringLiteral("%1 (%2): %3 < %4")
+                               .arg(text, c->objectName())
+                               .arg(c->width())
+                               .arg(c->sizeHint().width());
+            }
+            const QTabBar *tabs = w.ui()->SSTab1->tabBar();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (tabs->tabRect(i).width() < tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)))
+                    cut += tabs->tabText(i);
+            }
+        }
+        QVERIFY(looked > 100);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
     void closingAsksFirst()

@@ -1,6 +1,7 @@
 #include "job_runner/jobs/convert_job.h"
 
 #include "job_runner/job_runner.h"
+#include "job_runner/source_check.h"
 #include "job_runner/option_args.h"
 #include "job_runner/output_guard.h"
 #include "shared/media_probe.h"
@@ -182,6 +183,8 @@ StepPlan convertSteps(const ConvertOptions &options, const MediaRow &row, const 
 
 RowStatus runConvertRow(JobRunner &runner, const MediaRow &row, const ConvertOptions &options)
 {
+    if (const QString problem = rowSourceProblem(row); !problem.isEmpty())
+        return runner.rowStatus(RowState::Failed, kConvertStage, kConvertDone, {}, problem);
     ConvertOptions o = options;
     o.protectedPaths += runner.protectedInputs();
     const QString inputPath = row.inputPath();

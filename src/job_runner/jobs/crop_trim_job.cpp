@@ -2,13 +2,18 @@
 
 #include "job_runner/accel_retry.h"
 #include "job_runner/job_runner.h"
+#include "job_runner/source_check.h"
 #include "job_runner/run_values.h"
 #include "shared/tool_runner.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace vtr {
 
@@ -21,10 +26,28 @@ RowStatus statusOf(JobRunner &runner, const JobStep &step, const StepOutcome &ou
     return runner.rowStatus(rowStateFrom(outcome), step.stage, step.doneText, outcome.progress, outcome.detail);
 }
 
+// Puts the pictures of a good row in place: every file of the staging folder
+// under its name in the picture folder, replacing one of that name. Empty
+// when all went, else the name that could not.
+QString movePicturesIn(const QString &staging, const QString &folder)
+{
+    const QStringList names = QDir(staging).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &name : names) {
+        std::error_code error;
+        std::filesystem::rename(QFileInfo(staging + u'/' + name).filesystemAbsoluteFilePath(),
+                                QFileInfo(folder + u'/' + name).filesystemAbsoluteFilePath(), error);
+        if (error)
+            return name;
+    }
+    return {};
+}
+
 RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOptions &o)
 {
-    const PicturePlan plan = buildPicturePlan(o.pictureOptions, row);
     const QString stage = o.pictureOptions.perSecond ? QStringLiteral("截图中...") : QStringLiteral("转换中...");
+    if (const QString problem = rowSourceProblem(row); !problem.isEmpty())
+        return runner.rowStatus(RowState::Failed, stage, kPicturesDone, {}, problem);
+    PicturePlan plan = buildPicturePlan(o.pictureOptions, row);
     if (!plan.ok())
         return runner.rowStatus(RowState::Failed, stage, kPicturesDone, {}, plan.error);
 
@@ -36,17 +59,44 @@ RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOpti
         }))
         return runner.rowStatus(RowState::Failed, stage, kPicturesDone, {},
                                 QStringLiteral("图片目录中有源文件，已跳过：") + plan.folder);
+    const bool folderWasThere = QFileInfo(plan.folder).isDir();
     QString error;
     if (!preparePictureFolder(plan.folder, &error))
         return runner.rowStatus(RowState::Failed, stage, kPicturesDone, {}, error);
 
+    // The pictures are written into a hidden folder of their own inside the
+    // picture folder and moved in only after the whole row went well: a failed
+    // or stopped row leaves the pictures that were there as they were and
+    // takes away only what it wrote (a folder it made stays only when it
+    // holds something).
+    QTemporaryDir staging(plan.folder + QStringLiteral("/.vtr-XXXXXX"));
+    const auto unfinished = [&](const RowStatus &status) {
+        staging.remove();
+        if (!folderWasThere)
+            QDir().rmdir(plan.folder);
+        return status;
+    };
+    if (!staging.isValid())
+        return unfinished(runner.rowStatus(RowState::Failed, stage, kPicturesDone, {},
+                                           QStringLiteral("无法写入图片目录：") + plan.folder));
+    plan = buildPicturePlan(o.pictureOptions, row, staging.path());
+    const auto finished = [&](const RowStatus &status) {
+        if (const QString name = movePicturesIn(staging.path(), plan.folder); !name.isEmpty())
+            return unfinished(runner.rowStatus(RowState::Failed, stage, kPicturesDone, {},
+                                               QStringLiteral("无法保存图片：") + name));
+        staging.remove();
+        return status;
+    };
+
     if (plan.perSecond) {
         const JobStep &step = plan.steps.first();
         const StepOutcome outcome = runner.runStep(step);
-        if (rowStateFrom(outcome) == RowState::Ok && pictureCount(plan.folder) == 0)
-            return runner.rowStatus(RowState::Failed, step.stage, step.doneText, {},
-                                    QStringLiteral("没有生成图片：") + plan.folder);
-        return statusOf(runner, step, outcome);
+        if (rowStateFrom(outcome) != RowState::Ok)
+            return unfinished(statusOf(runner, step, outcome));
+        if (pictureCount(plan.writeFolder) == 0)
+            return unfinished(runner.rowStatus(RowState::Failed, step.stage, step.doneText, {},
+                                               QStringLiteral("没有生成图片：") + plan.folder));
+        return finished(statusOf(runner, step, outcome));
     }
 
     int taken = 0;
@@ -65,10 +115,10 @@ RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOpti
                 ++taken;
             continue;
         }
-        return statusOf(runner, step, outcome);
+        return unfinished(statusOf(runner, step, outcome));
     }
-    return runner.rowStatus(RowState::Ok, stage, kPicturesDone,
-                            QString::number(taken) + u'/' + plan.framesText);
+    return finished(runner.rowStatus(RowState::Ok, stage, kPicturesDone,
+                                     QString::number(taken) + u'/' + plan.framesText));
 }
 
 RowStatus runMiddleCut(JobRunner &runner, const MediaRow &row, const CropTrimOptions &o, const CropArgs &crop,
@@ -120,10 +170,10 @@ RowStatus runTrim(JobRunner &runner, const MediaRow &row, const CropTrimOptions 
 
 RowStatus runCropTrimRow(JobRunner &runner, const MediaRow &row, const CropTrimOptions &options, RunValues &run)
 {
-    if (row.inputPath().isEmpty())
-        return runner.rowStatus(RowState::Failed, kCutStage, kCutDone, {}, QStringLiteral("没有源文件"));
     if (options.pictures)
         return runPictures(runner, row, options);
+    if (const QString problem = rowSourceProblem(row); !problem.isEmpty())
+        return runner.rowStatus(RowState::Failed, kCutStage, kCutDone, {}, problem);
 
     CropInput in = options.crop;
     in.frameMode = false;

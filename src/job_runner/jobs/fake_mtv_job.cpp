@@ -1,6 +1,7 @@
 #include "job_runner/jobs/fake_mtv_job.h"
 
 #include "job_runner/job_runner.h"
+#include "job_runner/source_check.h"
 #include "job_runner/jobs/subtitle_burn_job.h"
 #include "job_runner/jobs/work_files.h"
 #include "job_runner/output_guard.h"
@@ -153,8 +154,8 @@ RowStatus runFakeMtvRow(JobRunner &runner, const MediaRow &row, const FakeMtvOpt
     if (!clearWorkFiles(options.workDir, runner.protectedInputs(), &error))
         return failed(runner, kFakeMtvStage, error);
     const QString input = row.inputPath();
-    if (input.isEmpty() || !QFileInfo(input).isFile())
-        return failed(runner, kFakeMtvStage, QStringLiteral("视频文件不存在：") + input);
+    if (const QString problem = rowSourceProblem(row); !problem.isEmpty())
+        return failed(runner, kFakeMtvStage, problem);
     if (options.audios.isEmpty())
         return failed(runner, kFakeMtvStage, QStringLiteral("音频文件列表未添加！"));
 

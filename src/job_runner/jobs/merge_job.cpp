@@ -1,6 +1,7 @@
 #include "job_runner/jobs/merge_job.h"
 
 #include "job_runner/job_runner.h"
+#include "job_runner/source_check.h"
 #include "job_runner/option_args.h"
 #include "job_runner/output_guard.h"
 #include "shared/media_probe.h"
@@ -198,9 +199,9 @@ RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, con
         // The concat reader skips a file it cannot open and still ends well,
         // which would give a shorter output that looks complete.
         const QString path = row.inputPath();
-        if (!IsMediaFile(path))
+        if (const QString problem = sourceFileProblem(path); !problem.isEmpty())
             return runner.rowStatus(RowState::Failed, kMergeStage, kMergeDone, {},
-                                    QStringLiteral("无法读取的视频，不能合并：") + path);
+                                    problem + QStringLiteral("，不能合并：") + path);
     }
     QList<StreamParameters> parts;
     for (const MediaRow &row : rows)
@@ -229,6 +230,8 @@ QString differingPartMessage(const QString &path)
 RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber, const MergeOptions &options,
                           QStringList *made)
 {
+    if (const QString problem = rowSourceProblem(row); !problem.isEmpty())
+        return runner.rowStatus(RowState::Failed, kNormaliseStage, kNormaliseDone, {}, problem);
     QString output;
     const bool hasSound = !GetStreamParameters(row.inputPath()).audioFormat.isEmpty();
     const RowStatus status = runPlan(runner,

@@ -2,6 +2,7 @@
 
 #include "job_runner/accel_retry.h"
 #include "job_runner/job_runner.h"
+#include "job_runner/source_check.h"
 #include "job_runner/run_values.h"
 #include "shared/app_state.h"
 #include "shared/numbers.h"
@@ -167,8 +168,8 @@ RowStatus runSplitRow(JobRunner &runner, const MediaRow &row, const SplitOptions
     if (!options.size.trimmed().isEmpty() && splitSizeArgs(options.size).isEmpty())
         return runner.rowStatus(RowState::Failed, kSplitStage, kSplitDone, {},
                                 QStringLiteral("输出尺寸无效：") + options.size);
-    if (row.inputPath().isEmpty())
-        return runner.rowStatus(RowState::Failed, kSplitStage, kSplitDone, {}, QStringLiteral("没有源文件"));
+    if (const QString problem = rowSourceProblem(row); !problem.isEmpty())
+        return runner.rowStatus(RowState::Failed, kSplitStage, kSplitDone, {}, problem);
     if (const CropArgs crop = splitCrop(options, row); crop.refused())
         return runner.rowStatus(RowState::Failed, kSplitStage, kSplitDone, {}, crop.refusal);
     const QList<SplitPiece> pieces = splitPieces(row.duration, options);

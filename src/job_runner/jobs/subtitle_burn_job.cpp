@@ -1,6 +1,7 @@
 #include "job_runner/jobs/subtitle_burn_job.h"
 
 #include "job_runner/job_runner.h"
+#include "job_runner/source_check.h"
 #include "job_runner/jobs/work_files.h"
 #include "job_runner/output_guard.h"
 #include "shared/media_probe.h"
@@ -109,8 +110,8 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
     QString error;
     if (!clearWorkFiles(options.workDir, runner.protectedInputs(), &error))
         return failed(runner, kSubtitleStage, error);
-    if (!QFileInfo(entry.video).isFile())
-        return failed(runner, kSubtitleStage, QStringLiteral("视频文件不存在：") + entry.video);
+    if (const QString problem = sourceFileProblem(entry.video); !problem.isEmpty())
+        return failed(runner, kSubtitleStage, problem + QStringLiteral("：") + entry.video);
     const QString subtitleCopy = pathInFolder(options.workDir, subtitleWorkName(entry.subtitle));
     if (!copySubtitleAsUtf8(entry.subtitle, subtitleCopy, &error))
         return failed(runner, kSubtitleStage, error);

@@ -103,7 +103,7 @@ TrimPlan buildTrimPlan(const TrimOptions &o, const MediaRow &row)
     return plan;
 }
 
-PicturePlan buildPicturePlan(const PictureOptions &o, const MediaRow &row)
+PicturePlan buildPicturePlan(const PictureOptions &o, const MediaRow &row, const QString &writeFolder)
 {
     const QString inputPath = row.inputPath();
     PicturePlan plan;
@@ -113,6 +113,7 @@ PicturePlan buildPicturePlan(const PictureOptions &o, const MediaRow &row)
         return plan;
     }
     plan.folder = pathInFolder(o.outputDir, row.name);
+    plan.writeFolder = writeFolder.isEmpty() ? plan.folder : writeFolder;
     plan.framesText = QString::number(o.frames);
 
     if (o.perSecond) {
@@ -120,7 +121,7 @@ PicturePlan buildPicturePlan(const PictureOptions &o, const MediaRow &row)
         plan.expectedCount = std::max(0.0, row.duration) * plan.rate;
         // The pattern is no file name, so it goes in as a value; the pictures
         // land in the picture folder that the job has made.
-        const QString pattern = pathInFolder(escapeSequencePath(plan.folder), QStringLiteral("%06d.jpg"));
+        const QString pattern = pathInFolder(escapeSequencePath(plan.writeFolder), QStringLiteral("%06d.jpg"));
         JobStep s;
         s.commands = {ToolCommand(kPicturesPerSecond)
                           .input(QStringLiteral("in"), inputPath)
@@ -129,7 +130,7 @@ PicturePlan buildPicturePlan(const PictureOptions &o, const MediaRow &row)
         s.stage = QStringLiteral("截图中...");
         s.doneText = QStringLiteral("Ok！");
         s.expectOutputs = false;
-        s.progressOf = [folder = plan.folder, expected = plan.expectedCount]() mutable {
+        s.progressOf = [folder = plan.writeFolder, expected = plan.expectedCount]() mutable {
             const double count = static_cast<double>(pictureCount(folder));
             expected = std::max(expected, count);
             return numberText(count) + u'/' + numberText(expected);
@@ -146,7 +147,8 @@ PicturePlan buildPicturePlan(const PictureOptions &o, const MediaRow &row)
     double t = 0;
     QString previous;
     for (int k = 1;; ++k) {
-        const QString picture = pathInFolder(plan.folder, QStringLiteral("%1.jpg").arg(k, 3, 10, QLatin1Char('0')));
+        const QString picture =
+            pathInFolder(plan.writeFolder, QStringLiteral("%1.jpg").arg(k, 3, 10, QLatin1Char('0')));
         JobStep s;
         s.commands = {ToolCommand(kPictureAt)
                           .input(QStringLiteral("in"), inputPath)

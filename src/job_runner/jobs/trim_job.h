@@ -51,6 +51,7 @@ struct PictureOptions {
 
 struct PicturePlan {
     QString folder;           // {dir}, created when missing (preparePictureFolder)
+    QString writeFolder;      // where the steps write: folder, or the staging folder given
     bool perSecond = true;
     int rate = 0;             // per second: TFrames within 1 to 30
     double expectedCount = 0; // per second: duration × rate, not rounded
@@ -69,7 +70,9 @@ struct PicturePlan {
     bool ok() const { return error.isEmpty(); }
 };
 
-PicturePlan buildPicturePlan(const PictureOptions &options, const MediaRow &row);
+// writeFolder: where the steps write the pictures (a staging folder the job
+// moves them from after a good row); empty: the picture folder itself.
+PicturePlan buildPicturePlan(const PictureOptions &options, const MediaRow &row, const QString &writeFolder = {});
 
 // The number of files in a picture folder (0 when it is not there).
 qsizetype pictureCount(const QString &folder);

@@ -1,6 +1,7 @@
 #include "job_runner/jobs/watermark_job.h"
 
 #include "job_runner/job_runner.h"
+#include "job_runner/source_check.h"
 #include "job_runner/output_guard.h"
 #include "shared/numbers.h"
 
@@ -234,8 +235,8 @@ RowStatus runWatermarkRow(JobRunner &runner, const MediaRow &row, const Watermar
                              : text     ? kWatermarkTextStage
                                         : kWatermarkRemoveStage;
     const QString input = row.inputPath();
-    if (input.isEmpty())
-        return failed(runner, firstStage, QStringLiteral("没有源文件"));
+    if (const QString problem = rowSourceProblem(row); !problem.isEmpty())
+        return failed(runner, firstStage, problem);
     if (row.width <= 0 || row.height <= 0)
         return failed(runner, firstStage, QStringLiteral("没有画面尺寸（不是视频？）"));
     const QString output = watermarkOutputPath(options, row, runner.protectedInputs());

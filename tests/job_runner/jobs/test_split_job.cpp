@@ -418,7 +418,7 @@ void TestSplitJob::sizeCropAndMute()
     o.size = QStringLiteral("big");
     o.outputFolder = outFolder(QStringLiteral("bad_size"));
     const RowStatus s = split(rowFor(m_clip), o, run);
-    QCOMPARE(statusCellText(s), QStringLiteral("分割中...失败"));
+    QCOMPARE(statusCellText(s), QStringLiteral("分割中...失败：输出尺寸无效：big"));
     QVERIFY(QDir(o.outputFolder).entryList(QDir::Files).isEmpty());
 }
 

@@ -520,7 +520,9 @@ void TestWatermarkJob::unusableRowsFail()
     const RowStatus status = run(mediaRow(m_black, 1, width, 240), o, w);
     QCOMPARE(status.state, RowState::Failed);
     QVERIFY(!status.detail.isEmpty());
-    QVERIFY(statusCellText(status).endsWith(QStringLiteral("失败")));
+    // The cell names the reason after "失败", in one line.
+    QCOMPARE(statusCellText(status), status.stage + QStringLiteral("失败：") + failureReason(status.detail));
+    QVERIFY(!failureReason(status.detail).isEmpty() && !statusCellText(status).contains(u'\n'));
     QVERIFY(folderEntries(out).isEmpty());
     if (failAss)
         QVERIFY(!QFile::exists(QDir(m_work).filePath(kWatermarkAss)));

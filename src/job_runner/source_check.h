@@ -1,0 +1,26 @@
+#pragma once
+
+#include "job_runner/media_row.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vtr {
+
+// Why a source cannot be worked on, for a failed row's cell; empty when it
+// can: "没有源文件" (no path), "文件不存在" (nothing there, or no plain
+// file), "文件无法读取", "没有媒体流" (an empty file, or one in which the
+// probe finds neither picture nor sound). probeStreams: ask the probe (one
+// opening of the file); without it only the file itself is looked at.
+QString sourceFileProblem(const QString &path, bool probeStreams = true);
+
+// The same for a row of the media list. The probe is asked only of a row that
+// was added without duration and picture size: the others held media then.
+QString rowSourceProblem(const MediaRow &row);
+
+// After a failed tool run: the first of its inputs that is not there, cannot
+// be read or is empty, as the reason and the file's name
+// ("文件不存在：a.mp4"); empty when every input is there.
+QString inputFilesProblem(const QStringList &inputs);
+
+} // namespace vtr

@@ -1,0 +1,184 @@
+// The crop page's row job where it does more than its builders: pictures are
+// written aside and put in place only after a good row, so a failed or
+// stopped row leaves the pictures that were in the folder as they were.
+#include "job_runner/job_runner.h"
+#include "job_runner/jobs/crop_trim_job.h"
+#include "job_runner/run_values.h"
+#include "job_runner/tool_check.h"
+#include "test_support.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QtTest>
+
+using namespace vtr;
+
+namespace {
+
+// Name -> SHA-256 of every entry of a folder (folders read as empty).
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : test::folderEntries(folder)) {
+        QFile f(folder + u'/' + name);
+        files.insert(name, f.open(QIODevice::ReadOnly)
+                               ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                               : QByteArray());
+    }
+    return files;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestCropTrimJob : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void unfinishedPicturesKeepOlderOnes_data();
+    void unfinishedPicturesKeepOlderOnes();
+    void goodRowReplacesOlderPictures();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_work;
+    QString m_long; // 10 s at 640x360: its pictures take the tool a while
+    QString m_clip; // 2 s, 64x48
+};
+
+void TestCropTrimJob::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_work = m_dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(m_work));
+    refreshToolCopies(test::appDir(), m_work);
+    QVERIFY(missingTools(m_work, {kToolExe}).isEmpty());
+    test::ClipSpec shape;
+    shape.seconds = 10;
+    shape.width = 640;
+    shape.height = 360;
+    shape.audio = false;
+    m_long = test::makeClip(m_dir.path(), QStringLiteral("long.mp4"), shape);
+    m_clip = test::makeClip(m_dir.path(), QStringLiteral("clip.mp4"));
+    QVERIFY(!m_long.isEmpty() && !m_clip.isEmpty());
+}
+
+void TestCropTrimJob::unfinishedPicturesKeepOlderOnes_data()
+{
+    QTest::addColumn<bool>("perSecond");
+    QTest::addColumn<int>("state");
+    // A stop while the tool writes the sequence; per video, the source turns
+    // unreadable after the first picture, so the second step fails.
+    QTest::newRow("per second, stopped") << true << int(RowState::Stopped);
+    QTest::newRow("per video, failed") << false << int(RowState::Failed);
+}
+
+void TestCropTrimJob::unfinishedPicturesKeepOlderOnes()
+{
+    QFETCH(bool, perSecond);
+    QFETCH(int, state);
+    const QString out = m_dir.filePath(perSecond ? QStringLiteral("out_stop") : QStringLiteral("out_fail"));
+    const QString source = m_dir.filePath(perSecond ? QStringLiteral("stop me.mp4") : QStringLiteral("spoil me.mp4"));
+    QVERIFY(QFile::copy(perSecond ? m_long : m_clip, source));
+    const MediaRow row = test::mediaRow(source, perSecond ? 10 : 2, perSecond ? 640 : 64, perSecond ? 360 : 48);
+    // The picture folder holds pictures of an earlier run under the names
+    // this run writes, and a file of the user's.
+    const QString folder = out + u'/' + row.name;
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString &name : {"000001.jpg", "000002.jpg", "001.jpg", "002.jpg", "mine.txt"})
+        QVERIFY(writeFile(folder + u'/' + name, "older " + name.toUtf8()));
+    const QMap<QString, QByteArray> before = snapshot(folder);
+
+    CropTrimOptions o;
+    o.pictures = true;
+    o.pictureOptions.perSecond = perSecond;
+    o.pictureOptions.frames = perSecond ? 30 : 4;
+    o.pictureOptions.outputDir = out;
+    JobRunner runner(m_work, m_work + QStringLiteral("/logs"));
+    runner.setProtectedInputs({source});
+    // Pictures of this run are on disk: more files below the picture folder
+    // than there were, or an older one changed.
+    const auto picturesWritten = [&] {
+        QMap<QString, QByteArray> now;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                now.insert(QDir(folder).relativeFilePath(f.fileName()),
+                           QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256));
+        }
+        return now != before;
+    };
+    bool stop = false;
+    runner.setProgressHandler([&](const QString &cell, const QString &) {
+        if (perSecond && !stop)
+            stop = picturesWritten(); // the tool is midway: stop now
+        if (!perSecond && cell.startsWith(QStringLiteral("转换中...2/")))
+            writeFile(source, QByteArray(4096, 'z'));
+    });
+    runner.setStopRequested([&stop] { return stop; });
+    runner.beginJob();
+    runner.beginRow();
+    RunValues run;
+    const RowStatus status = runCropTrimRow(runner, row, o, run);
+    runner.endJob();
+
+    QCOMPARE(int(status.state), state);
+    if (perSecond) {
+        QVERIFY(stop); // the tool had written pictures when it was stopped
+    } else {
+        QVERIFY2(statusCellText(status).startsWith(QStringLiteral("转换中...失败：")), qPrintable(statusCellText(status)));
+    }
+    // Every older file is there byte for byte, nothing of this run is.
+    QCOMPARE(snapshot(folder), before);
+    QCOMPARE(test::folderEntries(out), QStringList{row.name});
+    QVERIFY(test::toolProcessesIn(m_work).isEmpty());
+}
+
+void TestCropTrimJob::goodRowReplacesOlderPictures()
+{
+    // After a good row the new pictures stand under their names; a folder the
+    // row made for itself and then could not fill is taken away again.
+    const QString out = m_dir.filePath(QStringLiteral("out_good"));
+    const MediaRow row = test::mediaRow(m_clip, 2, 64, 48);
+    const QString folder = out + u'/' + row.name;
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + QStringLiteral("/001.jpg"), "older"));
+    QVERIFY(writeFile(folder + QStringLiteral("/mine.txt"), "mine"));
+
+    CropTrimOptions o;
+    o.pictures = true;
+    o.pictureOptions.perSecond = false;
+    o.pictureOptions.frames = 2;
+    o.pictureOptions.outputDir = out;
+    JobRunner runner(m_work, m_work + QStringLiteral("/logs"));
+    runner.setProtectedInputs({m_clip});
+    runner.beginJob();
+    runner.beginRow();
+    RunValues run;
+    RowStatus status = runCropTrimRow(runner, row, o, run);
+    QCOMPARE(statusCellText(status).left(7), QStringLiteral("Ok！2/2；"));
+    QCOMPARE(test::folderEntries(folder), QStringList({"001.jpg", "002.jpg", "mine.txt"}));
+    QFile picture(folder + QStringLiteral("/001.jpg"));
+    QVERIFY(picture.open(QIODevice::ReadOnly));
+    QVERIFY(picture.readAll().startsWith("\xff\xd8")); // a JPEG now, not the older bytes
+
+    const QString spoilt = m_dir.filePath(QStringLiteral("spoilt.mkv"));
+    QVERIFY(writeFile(spoilt, QByteArray(4096, 'z')));
+    const MediaRow bad = test::mediaRow(spoilt, 2, 64, 48);
+    runner.setProtectedInputs({spoilt});
+    status = runCropTrimRow(runner, bad, o, run);
+    runner.endJob();
+    QCOMPARE(status.state, RowState::Failed);
+    QCOMPARE(test::folderEntries(out), QStringList{row.name});
+}
+
+QTEST_GUILESS_MAIN(TestCropTrimJob)
+#include "test_crop_trim_job.moc"
