@@ -62,6 +62,11 @@ StepOutcome runJobStep(const JobStep &step, const QString &workDir, const QStrin
 // backslash, and a quote that tries to close an argument.
 QStringList hostileFileNames();
 
+// Writes bytes into a file (made or replaced); with executable, the owner may run it.
+bool writeFileBytes(const QString &path, const QByteArray &bytes, bool executable = false);
+// A file's bytes, or "<missing>" when it cannot be read.
+QByteArray fileBytes(const QString &path);
+
 // The names in a folder (files and folders, hidden ones too), sorted.
 QStringList folderEntries(const QString &folder);
 
