@@ -165,4 +165,10 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+MediaRow mediaRow(const QString &path, double duration, int width, int height)
+{
+    const QFileInfo info(path);
+    return {info.completeBaseName(), info.suffix(), info.absolutePath(), width, height, duration};
+}
+
 } // namespace vtr::test
