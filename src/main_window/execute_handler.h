@@ -46,6 +46,8 @@ public:
 private:
     bool gates(int type, RunValues &run);
     bool precheck(int type);
+    // The runnable tools are there, after the download offer where needed.
+    bool haveTools(const QStringList &needed);
     void lock(bool locked);
     QStringList allInputs() const;
     void selectRow(int row);

@@ -1,12 +1,14 @@
 #include "main_window/fvantorclip.h"
 
 #include "ui_fvantorclip.h"
+#include "ui_page_ad.h"
 
 #include "main_window/accel_test.h"
 #include "main_window/execute_handler.h"
 #include "main_window/input_filters.h"
 #include "main_window/media_list.h"
 #include "main_window/option_pages.h"
+#include "main_window/page_ad.h"
 #include "main_window/startup_rules.h"
 #include "main_window/tool_copy.h"
 #include "platform/paths.h"
@@ -16,6 +18,7 @@
 #include "shared/settings.h"
 #include "shared/text_file.h"
 #include "shared/ui/dialogs.h"
+#include "update/ui/update_button.h"
 #include "update/version_check.h"
 
 #include <QCloseEvent>
@@ -53,6 +56,10 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_mediaList = new MediaList(this);
     m_execute = new ExecuteHandler(this);
     installInputFilters(this);
+    connectUpdateButton(this, m_ui->CmdUpdate);
+    m_panels[0]->setText(QStringLiteral("主页"));
+    onDoubleClick(m_panels[0], &openHomePage);
+    onDoubleClick(m_pages->ad()->ui()->LAd, &openSoftwareSite);
     connect(m_pages, &OptionPages::rangeCheckRequested, this,
             [this](QWidget *box) { runRangeCheck(this, box->objectName()); });
 }

@@ -11,7 +11,9 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QEvent>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QWidget>
 
@@ -58,7 +60,50 @@ void removeArchive(const QString &archive)
     QFile::remove(archive + kSignatureSuffix);
 }
 
+// Calls a function on one kind of mouse event of the widget it watches.
+class MouseWatch : public QObject {
+public:
+    MouseWatch(QWidget *watched, QEvent::Type type, std::function<bool(QWidget *)> when,
+               std::function<void()> action)
+        : QObject(watched)
+        , m_type(type)
+        , m_when(std::move(when))
+        , m_action(std::move(action))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == m_type && m_when(static_cast<QWidget *>(watched)))
+            m_action();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<bool(QWidget *)> m_when;
+    std::function<void()> m_action;
+};
+
 } // namespace
+
+void connectUpdateButton(QWidget *mainWindow, QAbstractButton *cmdUpdate)
+{
+    QObject::connect(cmdUpdate, &QAbstractButton::clicked, mainWindow,
+                     [mainWindow, cmdUpdate] { runCmdUpdate(mainWindow, cmdUpdate); });
+    // A disabled button gets no click, but its mouse presses still pass by.
+    new MouseWatch(
+        cmdUpdate, QEvent::MouseButtonPress, [](QWidget *w) { return !w->isEnabled(); },
+        [mainWindow, cmdUpdate] { runCmdUpdate(mainWindow, cmdUpdate); });
+}
+
+void onDoubleClick(QWidget *widget, std::function<void()> action)
+{
+    new MouseWatch(
+        widget, QEvent::MouseButtonDblClick, [](QWidget *) { return true; }, std::move(action));
+}
 
 void runCmdUpdate(QWidget *mainWindow, const QAbstractButton *cmdUpdate)
 {

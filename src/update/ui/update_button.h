@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QAbstractButton;
 class QWidget;
 
@@ -12,6 +14,13 @@ namespace vtr {
 // the program ends so the updater can replace its files. Every other way out
 // brings the main window back.
 void runCmdUpdate(QWidget *mainWindow, const QAbstractButton *cmdUpdate);
+
+// Connects the update button: a click runs runCmdUpdate, and so does a press
+// on the button while it is disabled (which then only beeps).
+void connectUpdateButton(QWidget *mainWindow, QAbstractButton *cmdUpdate);
+
+// Runs action when the widget is double-clicked.
+void onDoubleClick(QWidget *widget, std::function<void()> action);
 
 // The web links: the label LAd (a download site) and the status bar's first
 // panel "主页" (the download folder's home page).
