@@ -6,9 +6,11 @@
 #include "main_window/accel_test.h"
 #include "main_window/execute_handler.h"
 #include "main_window/input_filters.h"
+#include "main_window/match_lists.h"
 #include "main_window/media_list.h"
 #include "main_window/option_pages.h"
 #include "main_window/page_ad.h"
+#include "main_window/side_lists.h"
 #include "main_window/startup_rules.h"
 #include "main_window/tool_copy.h"
 #include "platform/paths.h"
@@ -54,6 +56,8 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_ui->MSF->verticalHeader()->setVisible(false);
     m_pages = new OptionPages(this);
     m_mediaList = new MediaList(this);
+    m_sideLists = new SideLists(this);
+    m_matchLists = new MatchLists(this, m_sideLists);
     m_execute = new ExecuteHandler(this);
     installInputFilters(this);
     connectUpdateButton(this, m_ui->CmdUpdate);
