@@ -40,11 +40,8 @@
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QDir>
-<<<<<<< HEAD
 #include <QFileInfo>
-=======
 #include <QRandomGenerator>
->>>>>>> main
 #include <QTableWidget>
 
 namespace vtr {
@@ -131,7 +128,6 @@ bool ExecuteHandler::gates(int type, RunValues &run)
     return true;
 }
 
-<<<<<<< HEAD
 bool ExecuteHandler::haveTools(const QStringList &needed)
 {
     const AppState &app = appState();
@@ -154,24 +150,7 @@ bool ExecuteHandler::haveTools(const QStringList &needed)
     return false;
 }
 
-bool ExecuteHandler::precheck(int type)
-{
-    if (type == static_cast<int>(JobType::CropTrim)) {
-        const Ui::PageCropTrim &page = *m_window->pages()->cropTrim()->ui();
-        const bool anyMode = page.ChReHead->isChecked() || page.ChReEnd->isChecked() || page.ChReMid->isChecked()
-                          || page.ChFrame->isChecked();
-        if (!anyMode) {
-            Dialogs::message(m_window, QStringLiteral("至少选择一种裁剪模式！"), Icon::Error, Buttons::Ok,
-                             Answer::Ok);
-            page.ChReHead->setChecked(true);
-            return false;
-        }
-    }
-    return true;
-}
-=======
 bool ExecuteHandler::precheck(int type, RunValues &run) { return runInputChecks(*m_window, type, run); }
->>>>>>> main
 
 void ExecuteHandler::lock(bool locked)
 {

@@ -45,13 +45,9 @@ public:
 
 private:
     bool gates(int type, RunValues &run);
-<<<<<<< HEAD
-    bool precheck(int type);
+    bool precheck(int type, RunValues &run);
     // The runnable tools are there, after the download offer where needed.
     bool haveTools(const QStringList &needed);
-=======
-    bool precheck(int type, RunValues &run);
->>>>>>> main
     void lock(bool locked);
     // Every source file of the run: the grid's files and the job's side inputs.
     QStringList allInputs(int type) const;

@@ -18,6 +18,7 @@ namespace {
 
 // Progress events and texts at most this often (the last piece always shows).
 constexpr qint64 kShowEveryMs = 40;
+constexpr qsizetype kPieceBytes = 1 << 20;
 
 qint64 steadyMs()
 {
@@ -146,30 +147,40 @@ void DrellsDL::fail(qint32 code)
 
 void DrellsDL::takeBody()
 {
-    if (!m_binding || m_failure != 0 || !m_save)
-        return;
-    const QByteArray chunk = m_binding->readAll();
-    if (chunk.isEmpty())
-        return;
+    // One reused buffer: large downloads cost no fresh memory per piece.
+    if (m_buffer.isEmpty())
+        m_buffer.resize(kPieceBytes);
+    while (m_binding && m_failure == 0 && m_save) {
+        const qint64 n = m_binding->read(m_buffer.data(), m_buffer.size());
+        if (n <= 0)
+            return;
+        if (!takePiece(m_buffer.constData(), n))
+            return;
+    }
+}
+
+bool DrellsDL::takePiece(const char *data, qint64 size)
+{
     if (m_head.size() < m_requiredHead.size()) {
-        m_head += chunk.left(m_requiredHead.size() - m_head.size());
+        m_head.append(data, qMin<qint64>(size, m_requiredHead.size() - m_head.size()));
         if (!m_requiredHead.startsWith(m_head)) {
             fail(bind::kDownloadFailure);
-            return;
+            return false;
         }
     }
-    m_received += chunk.size();
+    m_received += size;
     if (m_received > m_expected.size) {
         fail(bind::kDownloadFailure);
-        return;
+        return false;
     }
-    if (m_save->write(chunk) != chunk.size()) {
+    if (m_save->write(data, size) != size) {
         fail(bind::kCannotLoadData);
-        return;
+        return false;
     }
-    m_hash->add(chunk);
+    m_hash->add(data, size);
     m_lastDataAt = m_clock();
     showProgress(m_received == m_expected.size);
+    return m_save != nullptr; // a progress handler may have cancelled
 }
 
 void DrellsDL::showProgress(bool force)

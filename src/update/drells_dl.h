@@ -87,6 +87,7 @@ Q_SIGNALS:
 private:
     void fail(qint32 code);
     void takeBody();
+    bool takePiece(const char *data, qint64 size);
     void checkTimeOuts();
     void showProgress(bool force);
     qint32 resultOf(QNetworkReply *reply) const;
@@ -101,6 +102,7 @@ private:
     SignedFacts m_expected;
     QByteArray m_requiredHead;
     QByteArray m_head;
+    QByteArray m_buffer;
     qint64 m_received = 0;
     qint64 m_lastDataAt = 0;
     qint32 m_failure = 0;
