@@ -99,12 +99,6 @@ void connectUpdateButton(QWidget *mainWindow, QAbstractButton *cmdUpdate)
         [mainWindow, cmdUpdate] { runCmdUpdate(mainWindow, cmdUpdate); });
 }
 
-void onDoubleClick(QWidget *widget, std::function<void()> action)
-{
-    new MouseWatch(
-        widget, QEvent::MouseButtonDblClick, [](QWidget *) { return true; }, std::move(action));
-}
-
 void runCmdUpdate(QWidget *mainWindow, const QAbstractButton *cmdUpdate)
 {
     if (!cmdUpdate || !cmdUpdate->isEnabled()) {

@@ -19,9 +19,6 @@ void runCmdUpdate(QWidget *mainWindow, const QAbstractButton *cmdUpdate);
 // on the button while it is disabled (which then only beeps).
 void connectUpdateButton(QWidget *mainWindow, QAbstractButton *cmdUpdate);
 
-// Runs action when the widget is double-clicked.
-void onDoubleClick(QWidget *widget, std::function<void()> action);
-
 // The web links: the label LAd (a download site) and the status bar's first
 // panel "主页" (the download folder's home page).
 void openSoftwareSite();
