@@ -18,6 +18,7 @@ class WindowBoxes;
 class MatchLists;
 class MediaList;
 class OptionPages;
+class PairHandOver;
 class SideLists;
 
 // The main window: the media grid, the job-type pages and the execute button.
@@ -38,6 +39,7 @@ public:
     FramePreview *framePreview() const { return m_preview; }
     SideLists *sideLists() const { return m_sideLists; }
     MatchLists *matchLists() const { return m_matchLists; }
+    PairHandOver *pairHandOver() const { return m_pairHandOver; }
 
     // Status bar panels 1 to 4 (3: file count, 4: status).
     void setStatusPanel(int panel, const QString &text);
@@ -68,6 +70,7 @@ private:
     WindowBoxes *m_boxes = nullptr;
     SideLists *m_sideLists = nullptr;
     MatchLists *m_matchLists = nullptr;
+    PairHandOver *m_pairHandOver = nullptr;
     bool m_askBeforeClose = true;
 };
 

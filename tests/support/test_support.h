@@ -72,6 +72,12 @@ bool writeFileBytes(const QString &path, const QByteArray &bytes, bool executabl
 // A file's bytes, or "<missing>" when it cannot be read.
 QByteArray fileBytes(const QString &path);
 
+// Runs this test program again with the arguments, as an unprivileged user
+// when the tests run as root (root may open and write any file), and returns
+// its standard output split at TAB characters. For tests of permission
+// failures; the program's main() answers the arguments.
+QStringList runThisProgramUnprivileged(const QStringList &args, int timeoutMs = 30000);
+
 // The names in a folder (files and folders, hidden ones too), sorted.
 QStringList folderEntries(const QString &folder);
 

@@ -2,7 +2,7 @@
 
 #include "update/ui/download_with_progress.h"
 
-#include "platform/desktop_shell.h"
+#include "platform/desktop/desktop_shell.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
 #include "update/archive_install.h"
