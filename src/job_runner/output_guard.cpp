@@ -30,7 +30,7 @@ QString workFolderOutputProblem(const QString &folder, const QString &workDir)
     for (;;) {
         if (isSameFile(path, workDir))
             return QStringLiteral("输出目录不能是程序的工作目录或其中的目录：") + folder
-                + QStringLiteral("\r\n请重新指定输出目录！");
+                   + QStringLiteral("\r\n请重新指定输出目录！");
         const QString parent = QFileInfo(path).path();
         if (parent == path || parent.isEmpty())
             return {};

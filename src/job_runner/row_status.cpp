@@ -8,10 +8,12 @@ namespace vtr {
 
 namespace {
 
-// Lines the tool closes a failed run with, which say nothing of the cause.
+// Lines that say nothing of the cause: those the tool closes a failed run
+// with, and the program's advice after its reason ("请重新指定输出目录！").
 bool isClosingLine(const QString &line)
 {
-    return line == QLatin1String("Conversion failed!") || line.startsWith(QLatin1String("Exiting normally"));
+    return line == QLatin1String("Conversion failed!") || line.startsWith(QLatin1String("Exiting normally"))
+           || line.startsWith(u'请');
 }
 
 // "/a/b/clip.mp4" -> "clip.mp4"; a text that is no absolute path stays.
@@ -79,8 +81,7 @@ QString statusCellText(const RowStatus &status)
         return status.stage + tail;
     case RowState::Ok:
         return status.doneText + tail;
-    case RowState::Failed:
-    {
+    case RowState::Failed: {
         const QString reason = failureReason(status.detail);
         return status.stage + QStringLiteral("失败") + (reason.isEmpty() ? QString() : QStringLiteral("：") + reason);
     }

@@ -43,7 +43,8 @@ struct RowStatus {
 QString statusCellText(const RowStatus &status);
 
 // The reason a failed row's cell names: one short line from the row's detail.
-// The last line that says more than the tool's closing "Conversion failed!",
+// The last line that says more than the tool's closing "Conversion failed!"
+// or the program's advice after its reason (a line beginning with "请"),
 // without the tool's "[component @ 0x…] " head, a path shortened to its file
 // name, and at most kFailureReasonLength characters (cut with "…").
 inline constexpr int kFailureReasonLength = 60;

@@ -86,26 +86,32 @@ void TestSourceCheck::failureReason_data()
 {
     QTest::addColumn<QString>("detail");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("none") << "" << "";
-    QTest::newRow("one line of the program") << "没有源文件" << "没有源文件";
+    QTest::newRow("none") << ""
+                          << "";
+    QTest::newRow("one line of the program") << "没有源文件"
+                                             << "没有源文件";
     QTest::newRow("the closing line is skipped")
         << "Error while processing the decoded data for stream #0:0\nConversion failed!\n"
         << "Error while processing the decoded data for stream #0:0";
-    QTest::newRow("component head and path")
-        << "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x56405a05b880] moov atom not found\n"
-           "/home/u/视频/a b: c.mp4: Invalid data found when processing input"
-        << "a b: c.mp4: Invalid data found when processing input";
+    QTest::newRow("component head and path") << "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x56405a05b880] moov atom not found\n"
+                                                "/home/u/视频/a b: c.mp4: Invalid data found when processing input"
+                                             << "a b: c.mp4: Invalid data found when processing input";
     QTest::newRow("component head only") << "[libx264 @ 0x55d0] width not divisible by 2 (65x48)\r\n"
                                          << "width not divisible by 2 (65x48)";
-    QTest::newRow("the program's path") << "没有生成输出文件：/out/片段/clip_1.mp4" << "没有生成输出文件：clip_1.mp4";
+    QTest::newRow("the program's path") << "没有生成输出文件：/out/片段/clip_1.mp4"
+                                        << "没有生成输出文件：clip_1.mp4";
+    QTest::newRow("the program's advice is skipped")
+        << "视频的编码、尺寸、帧率或音频与第一个视频不同，不能直接合并：/v/b/"
+           "b12.mp4\r\n请取消【同源视频】，用普通合并（统一尺寸后合并）。"
+        << "视频的编码、尺寸、帧率或音频与第一个视频不同，不能直接合并：b12.mp4";
     QTest::newRow("a missing input after the tool's lines")
-        << "/x/gone.mp4: No such file or directory\n文件不存在：gone.mp4" << "文件不存在：gone.mp4";
-    QTest::newRow("long line cut")
-        << QString(70, u'x') << QString(kFailureReasonLength - 1, u'x') + QStringLiteral("…");
+        << "/x/gone.mp4: No such file or directory\n文件不存在：gone.mp4"
+        << "文件不存在：gone.mp4";
+    QTest::newRow("long line cut") << QString(70, u'x')
+                                   << QString(kFailureReasonLength - 1, u'x') + QStringLiteral("…");
     // The cut never splits a character outside the basic plane.
-    QTest::newRow("no half character")
-        << QString(kFailureReasonLength - 2, u'y') + QStringLiteral("😀😀😀")
-        << QString(kFailureReasonLength - 2, u'y') + QStringLiteral("…");
+    QTest::newRow("no half character") << QString(kFailureReasonLength - 2, u'y') + QStringLiteral("😀😀😀")
+                                       << QString(kFailureReasonLength - 2, u'y') + QStringLiteral("…");
 }
 
 void TestSourceCheck::failureReason()
@@ -201,7 +207,8 @@ RowStatus TestSourceCheck::runJob(Job job, const QString &source, const MediaRow
         o.lyrics = {QStringLiteral("[00:00.00]啦啦")};
         o.outputFolder = outDir;
         o.workDir = m_work;
-        status = runFakeMtvRow(runner, row, o, [] { return 0.0; }, nullptr);
+        status = runFakeMtvRow(
+            runner, row, o, [] { return 0.0; }, nullptr);
         break;
     }
     case Job::Normalise: {
@@ -276,9 +283,12 @@ void TestSourceCheck::everyJobNamesTheSourceProblem()
     const RowStatus status = runJob(Job(job), path, row, out);
     QCOMPARE(status.state, RowState::Failed);
     const QString cell = statusCellText(status);
-    // The stream-copy merge names the part as well: the row is the join.
+    // The stream-copy merge names the part as well (the row is the join),
+    // the subtitle job which file of its entry.
     if (Job(job) == Job::StreamCopyMerge || Job(job) == Job::Subtitle)
-        QVERIFY2(cell.startsWith(stage + QStringLiteral("失败：") + reason), qPrintable(cell));
+        QVERIFY2(cell.startsWith(stage + QStringLiteral("失败：")) && cell.contains(reason)
+                     && cell.endsWith(u'：' + source),
+                 qPrintable(cell));
     else
         QCOMPARE(cell, stage + QStringLiteral("失败：") + reason);
     QVERIFY(status.detail.contains(reason));

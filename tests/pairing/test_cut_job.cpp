@@ -205,7 +205,8 @@ void TestCutJob::onlyFirstPairWithoutBatch()
         QVERIFY(QDir().mkpath(folder));
         m_out = folder;
         const CutJobResult refused = run({{a, srt}}, {}, false);
-        QVERIFY2(refused.refusal.startsWith(QStringLiteral("输出目录不能是程序的工作目录")), qPrintable(refused.refusal));
+        QVERIFY2(refused.refusal.startsWith(QStringLiteral("输出目录不能是程序的工作目录")),
+                 qPrintable(refused.refusal));
         QCOMPARE(refused.piecesMade, 0);
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/a")));
     }

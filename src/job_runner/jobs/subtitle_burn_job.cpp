@@ -111,7 +111,7 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
     if (!clearWorkFiles(options.workDir, runner.protectedInputs(), &error))
         return failed(runner, kSubtitleStage, error);
     if (const QString problem = sourceFileProblem(entry.video); !problem.isEmpty())
-        return failed(runner, kSubtitleStage, problem + QStringLiteral("：") + entry.video);
+        return failed(runner, kSubtitleStage, QStringLiteral("视频") + problem + QStringLiteral("：") + entry.video);
     const QString subtitleCopy = pathInFolder(options.workDir, subtitleWorkName(entry.subtitle));
     if (!copySubtitleAsUtf8(entry.subtitle, subtitleCopy, &error))
         return failed(runner, kSubtitleStage, error);

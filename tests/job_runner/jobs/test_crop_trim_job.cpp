@@ -134,7 +134,8 @@ void TestCropTrimJob::unfinishedPicturesKeepOlderOnes()
     if (perSecond) {
         QVERIFY(stop); // the tool had written pictures when it was stopped
     } else {
-        QVERIFY2(statusCellText(status).startsWith(QStringLiteral("转换中...失败：")), qPrintable(statusCellText(status)));
+        QVERIFY2(statusCellText(status).startsWith(QStringLiteral("转换中...失败：")),
+                 qPrintable(statusCellText(status)));
     }
     // Every older file is there byte for byte, nothing of this run is.
     QCOMPARE(snapshot(folder), before);

@@ -288,6 +288,8 @@ void TestMergeJob::streamCopyOfDifferingParts()
     QCOMPARE(status.state, RowState::Failed);
     QVERIFY2(status.detail.contains(odd), qPrintable(status.detail));
     QVERIFY(status.detail.contains(QStringLiteral("同源视频")));
+    // The cell names the part, the tip holds the way out as well.
+    QVERIFY2(statusCellText(status).endsWith(QStringLiteral("不能直接合并：odd.mp4")), qPrintable(statusCellText(status)));
     QVERIFY(test::folderEntries(out).isEmpty());
     // Parts that match are joined as before.
     const RowStatus same = runStreamCopyMerge(runner, inputsFor(m_clips), optionsFor(out, m_work, "joined"));
