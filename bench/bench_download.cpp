@@ -1,8 +1,10 @@
 // A large signed payload from a local server through the download object
 // (signature, streaming, SHA-256, swap into place) against `curl -o` of the
 // same file. The server runs in a child process, so each side's CPU is its own.
+// With a rate, the server sends no faster than that many MB/s, as a network
+// link would (119 for a gigabit link); without, as fast as loopback goes.
 //
-//   ./bench/bench_download [megabytes=200] [rounds=5]
+//   ./bench/bench_download [megabytes=200] [rounds=5] [MB/s=0]
 #include "local_http_server.h"
 #include "signing.h"
 #include "update/drells_dl.h"
@@ -39,7 +41,7 @@ double median(QList<double> v)
     return v.isEmpty() ? 0 : v.at(v.size() / 2);
 }
 
-int serve(const QString &payloadPath, const QString &signaturePath)
+int serve(const QString &payloadPath, const QString &signaturePath, qint64 bytesPerSecond)
 {
     QFile payload(payloadPath);
     QFile signature(signaturePath);
@@ -48,7 +50,10 @@ int serve(const QString &payloadPath, const QString &signaturePath)
     test::LocalHttpServer server;
     if (!server.listen())
         return 1;
-    server.setFile("/downs/" + kName, payload.readAll());
+    test::LocalHttpServer::Reply reply;
+    reply.body = payload.readAll();
+    reply.bytesPerSecond = bytesPerSecond;
+    server.setReply("/downs/" + kName, reply);
     server.setFile("/downs/" + kName + ".sig", signature.readAll());
     std::printf("%s\n", qPrintable(server.baseUrl()));
     std::fflush(stdout);
@@ -62,11 +67,12 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.value(1) == u"--serve")
-        return serve(args.value(2), args.value(3));
+        return serve(args.value(2), args.value(3), args.value(4).toLongLong());
     QNetworkProxyFactory::setUseSystemConfiguration(false);
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     const qint64 megabytes = args.size() > 1 ? args.at(1).toLongLong() : 200;
     const int rounds = args.size() > 2 ? args.at(2).toInt() : 5;
+    const qint64 megabytesPerSecond = args.size() > 3 ? args.at(3).toLongLong() : 0;
 
     QTemporaryDir dir;
     const QString payloadPath = dir.filePath("payload.bin");
@@ -86,7 +92,8 @@ int main(int argc, char *argv[])
     content.squeeze();
 
     QProcess server;
-    server.start(QCoreApplication::applicationFilePath(), {"--serve", payloadPath, payloadPath + ".sig"});
+    server.start(QCoreApplication::applicationFilePath(), {"--serve", payloadPath, payloadPath + ".sig",
+                                                         QString::number(megabytesPerSecond * 1000 * 1000)});
     if (!server.waitForReadyRead(60000))
         return 1;
     const QString base = QString::fromUtf8(server.readLine()).trimmed();
@@ -135,7 +142,10 @@ int main(int argc, char *argv[])
     server.kill();
     server.waitForFinished();
 
-    std::printf("\n%lld MB, %d rounds, medians\n", megabytes, rounds);
+    if (megabytesPerSecond > 0)
+        std::printf("\n%lld MB at %lld MB/s, %d rounds, medians\n", megabytes, megabytesPerSecond, rounds);
+    else
+        std::printf("\n%lld MB, loopback speed, %d rounds, medians\n", megabytes, rounds);
     std::printf("download object (signature + SHA-256 + swap): wall %.3f s, CPU %.3f s\n",
                 median(ourWall), median(ourCpu));
     if (!curl.isEmpty()) {
