@@ -30,7 +30,7 @@ const QString kName = QStringLiteral("Vantorclip.rar");
 
 double cpuSeconds(int who)
 {
-    rusage u {};
+    rusage u{};
     getrusage(who, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
@@ -83,8 +83,7 @@ int main(int argc, char *argv[])
     {
         QFile f(payloadPath);
         QFile s(payloadPath + ".sig");
-        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()
-            || !s.open(QIODevice::WriteOnly))
+        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !s.open(QIODevice::WriteOnly))
             return 1;
         s.write(key.signatureFile(kName, content));
     }
@@ -92,8 +91,8 @@ int main(int argc, char *argv[])
     content.squeeze();
 
     QProcess server;
-    server.start(QCoreApplication::applicationFilePath(), {"--serve", payloadPath, payloadPath + ".sig",
-                                                         QString::number(megabytesPerSecond * 1000 * 1000)});
+    server.start(QCoreApplication::applicationFilePath(),
+                 {"--serve", payloadPath, payloadPath + ".sig", QString::number(megabytesPerSecond * 1000 * 1000)});
     if (!server.waitForReadyRead(60000))
         return 1;
     const QString base = QString::fromUtf8(server.readLine()).trimmed();
@@ -146,13 +145,13 @@ int main(int argc, char *argv[])
         std::printf("\n%lld MB at %lld MB/s, %d rounds, medians\n", megabytes, megabytesPerSecond, rounds);
     else
         std::printf("\n%lld MB, loopback speed, %d rounds, medians\n", megabytes, rounds);
-    std::printf("download object (signature + SHA-256 + swap): wall %.3f s, CPU %.3f s\n",
-                median(ourWall), median(ourCpu));
+    std::printf("download object (signature + SHA-256 + swap): wall %.3f s, CPU %.3f s\n", median(ourWall),
+                median(ourCpu));
     if (!curl.isEmpty()) {
-        std::printf("curl -o:                                      wall %.3f s, CPU %.3f s\n",
-                    median(curlWall), median(curlCpu));
-        std::printf("ours/curl: wall %.2f (target <= 1.1), CPU %.2f (target <= 1.2)\n",
-                    median(wallRatios), median(cpuRatios));
+        std::printf("curl -o:                                      wall %.3f s, CPU %.3f s\n", median(curlWall),
+                    median(curlCpu));
+        std::printf("ours/curl: wall %.2f (target <= 1.1), CPU %.2f (target <= 1.2)\n", median(wallRatios),
+                    median(cpuRatios));
     }
     return 0;
 }

@@ -47,8 +47,7 @@ void DrellsDL::log(const QString &line)
 }
 
 std::optional<bool> DrellsDL::startTheStinkinDownLoad(const QString &url, const QString &file,
-                                                      const SignedFacts &expected,
-                                                      const QByteArray &requiredHead)
+                                                      const SignedFacts &expected, const QByteArray &requiredHead)
 {
     if (isBusy())
         return std::nullopt;
@@ -68,8 +67,8 @@ std::optional<bool> DrellsDL::startTheStinkinDownLoad(const QString &url, const 
     if (!isDownloadUrl(source))
         return refuse(bind::kInvalidUrl);
     const QFileInfo target(file);
-    if (file.isEmpty() || target.isSymLink() || target.isDir() || expected.size < 0
-        || expected.size > kMaxSignedBytes || expected.sha256.size() != 32)
+    if (file.isEmpty() || target.isSymLink() || target.isDir() || expected.size < 0 || expected.size > kMaxSignedBytes
+        || expected.sha256.size() != 32)
         return refuse(bind::kCannotLoadData);
     m_save = std::make_unique<QSaveFile>(file);
     if (!m_save->open(QIODevice::WriteOnly)) {
@@ -78,9 +77,7 @@ std::optional<bool> DrellsDL::startTheStinkinDownLoad(const QString &url, const 
     }
     m_hash = std::make_unique<Sha256>();
     // The pipes' threads only post a call back to this object's thread.
-    const auto wake = [this] {
-        QMetaObject::invokeMethod(this, &DrellsDL::pipesMoved, Qt::QueuedConnection);
-    };
+    const auto wake = [this] { QMetaObject::invokeMethod(this, &DrellsDL::pipesMoved, Qt::QueuedConnection); };
     m_hashPipe = std::make_unique<PiecePipe>(
         [hash = m_hash.get()](const char *data, qint64 size) {
             hash->add(data, size);
@@ -88,8 +85,7 @@ std::optional<bool> DrellsDL::startTheStinkinDownLoad(const QString &url, const 
         },
         wake);
     m_writePipe = std::make_unique<PiecePipe>(
-        [save = m_save.get()](const char *data, qint64 size) { return save->write(data, size) == size; },
-        wake);
+        [save = m_save.get()](const char *data, qint64 size) { return save->write(data, size) == size; }, wake);
     m_ended = false;
     if (!m_manager)
         m_manager = std::make_unique<QNetworkAccessManager>();
@@ -106,8 +102,7 @@ std::optional<bool> DrellsDL::startTheStinkinDownLoad(const QString &url, const 
         if (status >= 400)
             fail(status == 404 || status == 410 ? bind::kObjectNotFound : bind::kDownloadFailure);
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (status >= 200 && status < 300 && length.isValid()
-            && length.toLongLong() != m_expected.size)
+        if (status >= 200 && status < 300 && length.isValid() && length.toLongLong() != m_expected.size)
             fail(bind::kDownloadFailure);
     });
     connect(reply, &QNetworkReply::readyRead, this, &DrellsDL::takeBody);
@@ -255,8 +250,7 @@ bool DrellsDL::takePiece(const QByteArray &piece)
 void DrellsDL::showProgress(bool force)
 {
     const qint64 total = m_expected.size;
-    m_downLoadPrg = total > 0 ? static_cast<double>(m_received) * 100.0 / static_cast<double>(total)
-                              : 0.0;
+    m_downLoadPrg = total > 0 ? static_cast<double>(m_received) * 100.0 / static_cast<double>(total) : 0.0;
     if (total <= 0 || (!force && m_sinceShown.isValid() && m_sinceShown.elapsed() < kShowEveryMs))
         return;
     m_sinceShown.start();

@@ -61,8 +61,7 @@ public:
     // when one is given (a program of this system, never one of another).
     // True when the file arrived whole and matches `expected`; no value when
     // a download of this object is still running (nothing is started).
-    std::optional<bool> startTheStinkinDownLoad(const QString &url, const QString &file,
-                                                const SignedFacts &expected,
+    std::optional<bool> startTheStinkinDownLoad(const QString &url, const QString &file, const SignedFacts &expected,
                                                 const QByteArray &requiredHead = {});
     // Stops the running download: aborts the transfer, removes the temporary
     // file, raises drellDLCancelled and lets the binding go. Without a running

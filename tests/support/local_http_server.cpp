@@ -22,7 +22,10 @@ LocalHttpServer::~LocalHttpServer()
         socket->disconnect(this);
 }
 
-bool LocalHttpServer::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+bool LocalHttpServer::listen()
+{
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
 
 QString LocalHttpServer::baseUrl() const
 {
@@ -59,7 +62,8 @@ void LocalHttpServer::onConnection()
             if (reply.sendLength)
                 head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
             head += "\r\n";
-            Sending sending{reply, 0};
+            Sending sending;
+            sending.reply = reply;
             sending.since.start();
             m_sending.insert(socket, sending);
             socket->write(head);
@@ -74,8 +78,8 @@ void LocalHttpServer::feed(QTcpSocket *socket)
     if (it == m_sending.end() || socket->bytesToWrite() > kPiece)
         return;
     Sending &s = it.value();
-    const qint64 end = s.reply.stallAfter >= 0 ? qMin<qint64>(s.reply.stallAfter, s.reply.body.size())
-                                               : s.reply.body.size();
+    const qint64 end =
+        s.reply.stallAfter >= 0 ? qMin<qint64>(s.reply.stallAfter, s.reply.body.size()) : s.reply.body.size();
     if (s.sent < end) {
         qint64 n = qMin(kPiece, end - s.sent);
         if (s.reply.bytesPerSecond > 0) {

@@ -20,8 +20,8 @@ class LocalHttpServer : public QObject {
 public:
     struct Reply {
         QByteArray body;
-        bool sendLength = true; // false: the body ends when the connection closes
-        qint64 stallAfter = -1; // >= 0: send the headers and this many bytes, then nothing more
+        bool sendLength = true;    // false: the body ends when the connection closes
+        qint64 stallAfter = -1;    // >= 0: send the headers and this many bytes, then nothing more
         qint64 bytesPerSecond = 0; // > 0: the body is sent no faster (a network link's speed)
     };
 

@@ -45,8 +45,9 @@ struct Recorder {
             crashText = text;
             crashCancelled = c;
         });
-        QObject::connect(&dl, &DrellsDL::drellDLProg,
-                         [this](qint64 in, qint64 total) { progress.append({in, total}); });
+        QObject::connect(&dl, &DrellsDL::drellDLProg, [this](qint64 in, qint64 total) {
+            progress.append({in, total});
+        });
         QObject::connect(&dl, &DrellsDL::statusText, [this](const QString &t) { texts << t; });
     }
 };
@@ -82,8 +83,8 @@ private Q_SLOTS:
         Recorder rec;
         rec.attach(dl);
 
-        const auto result = dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin",
-                                                       dir.filePath("f.bin"), factsOf(body));
+        const auto result =
+            dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", dir.filePath("f.bin"), factsOf(body));
         QCOMPARE(result, std::optional<bool>(true));
         QCOMPARE(rec.events.first(), QStringLiteral("start"));
         QCOMPARE(rec.events.last(), QStringLiteral("done"));
@@ -155,8 +156,7 @@ private Q_SLOTS:
 
         QElapsedTimer wall;
         wall.start();
-        QCOMPARE(dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", dir.filePath("f.bin"),
-                                            factsOf("abc")),
+        QCOMPARE(dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", dir.filePath("f.bin"), factsOf("abc")),
                  std::optional<bool>(false));
         QVERIFY2(wall.elapsed() < 3000, qPrintable(QString::number(wall.elapsed())));
         QVERIFY(rec.texts.contains(QStringLiteral("正在检查文件下载相关信息中...连接中0kb")));
@@ -179,8 +179,7 @@ private Q_SLOTS:
         DrellsDL dl;
         dl.setClock([] { return qint64(5); });
         dl.setLimits({0, 0, 1}); // any time passing would end it
-        QCOMPARE(dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", dir.filePath("f.bin"),
-                                            factsOf(body)),
+        QCOMPARE(dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", dir.filePath("f.bin"), factsOf(body)),
                  std::optional<bool>(true));
     }
 
@@ -289,8 +288,7 @@ private Q_SLOTS:
         DrellsDL::Limits limits;
         limits.pipeBytes = 64 * 1024;
         dl.setLimits(limits);
-        QVERIFY(dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", dir.filePath("f.bin"),
-                                           factsOf(body))
+        QVERIFY(dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", dir.filePath("f.bin"), factsOf(body))
                     .value_or(false));
         QCOMPARE(test::fileBytes(dir.filePath("f.bin")), body);
         QCOMPARE(test::folderEntries(dir.path()), QStringList{"f.bin"});
@@ -313,7 +311,7 @@ private Q_SLOTS:
         rec.attach(dl);
 
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit oldLimit {};
+        rlimit oldLimit{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
         rlimit small = oldLimit;
         small.rlim_cur = 1024 * 1024;
@@ -340,8 +338,7 @@ private Q_SLOTS:
         DrellsDL dl;
         double bar = -1;
         QObject::connect(&dl, &DrellsDL::progress, [&](double f) { bar = f; });
-        QVERIFY(dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", dir.filePath("f.bin"),
-                                           factsOf(body))
+        QVERIFY(dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", dir.filePath("f.bin"), factsOf(body))
                     .value_or(false));
         QCOMPARE(bar, 1.0);
         QCOMPARE(dl.downLoadPrg(), 100.0);
