@@ -101,7 +101,10 @@ int main(int argc, char *argv[])
     if (curl.isEmpty())
         std::printf("curl is not installed: only the download object is measured\n");
 
-    QList<double> ourWall, ourCpu, curlWall, curlCpu, wallRatios, cpuRatios;
+    // A second baseline: curl -o followed by the file's SHA-256 (openssl
+    // dgst, the same hashing code), the least a careful user does by hand.
+    const QString openssl = QStandardPaths::findExecutable("openssl");
+    QList<double> ourWall, ourCpu, curlWall, curlCpu, wallRatios, cpuRatios, sumWall, sumCpu;
     const SignatureVerifier verifier = key.verifier();
     for (int r = 0; r < rounds; ++r) {
         const QString ourFile = dir.filePath("ours.bin");
@@ -127,6 +130,14 @@ int main(int argc, char *argv[])
         const int rc = QProcess::execute(curl, {"-s", "--noproxy", "*", "-o", curlFile, url});
         const double w2 = t.nsecsElapsed() / 1e9;
         const double c2 = cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+        if (rc == 0 && !openssl.isEmpty()) {
+            QProcess sum;
+            sum.setStandardOutputFile(QProcess::nullDevice());
+            sum.start(openssl, {"dgst", "-sha256", curlFile});
+            sum.waitForFinished(-1);
+            sumWall << t.nsecsElapsed() / 1e9;
+            sumCpu << cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+        }
         QFile::remove(curlFile);
         if (rc != 0) {
             std::printf("curl failed\n");
@@ -150,6 +161,9 @@ int main(int argc, char *argv[])
     if (!curl.isEmpty()) {
         std::printf("curl -o:                                      wall %.3f s, CPU %.3f s\n", median(curlWall),
                     median(curlCpu));
+        if (!sumWall.isEmpty())
+            std::printf("curl -o, then openssl dgst -sha256:           wall %.3f s, CPU %.3f s\n", median(sumWall),
+                        median(sumCpu));
         std::printf("ours/curl: wall %.2f (target <= 1.1), CPU %.2f (target <= 1.2)\n", median(wallRatios),
                     median(cpuRatios));
     }
