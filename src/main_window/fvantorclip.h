@@ -15,6 +15,7 @@ namespace vtr {
 class ExecuteHandler;
 class MediaList;
 class OptionPages;
+class SpecialMergeSide;
 
 // The main window: the media grid, the job-type pages and the execute button.
 class FVantorclip : public QMainWindow {
@@ -30,6 +31,7 @@ public:
     OptionPages *pages() const { return m_pages; }
     MediaList *mediaList() const { return m_mediaList; }
     ExecuteHandler *executeHandler() const { return m_execute; }
+    SpecialMergeSide *specialMerge() const { return m_specialMerge; }
 
     // Status bar panels 1 to 4 (3: file count, 4: status).
     void setStatusPanel(int panel, const QString &text);
@@ -54,6 +56,7 @@ private:
     ExecuteHandler *m_execute = nullptr;
     MediaList *m_mediaList = nullptr;
     OptionPages *m_pages = nullptr;
+    SpecialMergeSide *m_specialMerge = nullptr;
     bool m_askBeforeClose = true;
 };
 

@@ -1,0 +1,214 @@
+#include "main_window/special_merge_side.h"
+
+#include "ui_fvantorclip.h"
+
+#include "main_window/execute_handler.h"
+#include "main_window/fvantorclip.h"
+#include "main_window/media_list.h"
+#include "main_window/media_rows.h"
+#include "platform/desktop_shell.h"
+#include "shared/app_state.h"
+#include "shared/numbers.h"
+#include "shared/ui/dialogs.h"
+#include "special_merge/window/favmerge.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTableWidget>
+
+namespace vtr {
+
+using ui::Answer;
+using ui::Buttons;
+using ui::Dialogs;
+using ui::Icon;
+
+namespace {
+constexpr int kRowsAboveCurrent = 15;
+} // namespace
+
+SpecialMergeSide::SpecialMergeSide(FVantorclip *window)
+    : QObject(window)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("SpecialMergeSide"));
+    connect(window->ui()->ChSpMerge, &QCheckBox::clicked, this, &SpecialMergeSide::onSpecialMergeClicked);
+}
+
+SpecialMergeSide::~SpecialMergeSide()
+{
+    delete m_merge.data();
+}
+
+void SpecialMergeSide::onSpecialMergeClicked(bool checked)
+{
+    Ui::FVantorclip *ui = m_window->ui();
+    if (!checked) {
+        // Unticking while the window is open asks as its close box does.
+        if (m_merge && m_merge->isVisible()) {
+            m_merge->close();
+            if (m_merge && m_merge->isVisible()) {
+                const QSignalBlocker block(ui->ChSpMerge);
+                ui->ChSpMerge->setChecked(true);
+            }
+        }
+        return;
+    }
+    ui->ChSizeCut->setChecked(false);
+    ui->ChSizeCut->setEnabled(false);
+    ui->SSTab1->setEnabled(false);
+    ui->CmbType->setEnabled(false);
+    appState().specialMergeMode = true;
+    clearMediaList();
+    if (!m_merge) {
+        m_merge = new FAVMerge(*this, nullptr);
+        m_merge->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    m_merge->load();
+    ExecuteHandler::specialMergeRun() = [this] { runFromExecuteButton(); };
+    m_merge->show();
+    m_merge->activateWindow();
+    // Side by side: the main window at the top left, this one at the right edge.
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect(0, 0, 1600, 1000);
+    m_window->move(screen.left(), screen.top());
+    m_merge->move(screen.right() + 1 - m_merge->frameGeometry().width(), m_merge->y());
+}
+
+void SpecialMergeSide::runFromExecuteButton()
+{
+    if (!m_merge)
+        return;
+    m_merge->hide();
+    m_merge->runMergeJob();
+    if (appState().specialMergeMode)
+        m_merge->show();
+}
+
+QList<MediaRow> SpecialMergeSide::rows() const
+{
+    QList<MediaRow> list;
+    const MediaList *media = m_window->mediaList();
+    for (int i = 0; i < media->rowCount(); ++i) {
+        const MediaGridRow g = media->row(i);
+        MediaRow r;
+        r.name = g.name;
+        r.extension = g.ext;
+        r.folder = g.folder;
+        r.width = static_cast<int>(leadingNumber(g.width));
+        r.height = static_cast<int>(leadingNumber(g.height));
+        r.duration = leadingNumber(g.duration);
+        list.append(r);
+    }
+    return list;
+}
+
+int SpecialMergeSide::currentRow() const { return m_window->ui()->MSF->currentRow(); }
+
+bool SpecialMergeSide::batch() const { return m_window->ui()->ChBat->isChecked(); }
+
+QString SpecialMergeSide::outputFolder() const { return m_window->ui()->LOutDir->text(); }
+
+void SpecialMergeSide::chooseOutputFolder() { m_window->ui()->CmdOut->click(); }
+
+void SpecialMergeSide::selectRow(int row)
+{
+    QTableWidget *grid = m_window->ui()->MSF;
+    if (row < 0 || row >= grid->rowCount())
+        return;
+    grid->setCurrentCell(row, 0);
+    grid->selectRow(row);
+    grid->scrollTo(grid->model()->index(std::max(0, row - kRowsAboveCurrent), 0), QAbstractItemView::PositionAtTop);
+}
+
+void SpecialMergeSide::setStatusCell(int row, const QString &text, const QString &toolTip)
+{
+    QTableWidget *grid = m_window->ui()->MSF;
+    if (row < 0 || row >= grid->rowCount())
+        return;
+    QTableWidgetItem *item = grid->item(row, kColStatus);
+    if (!item) {
+        item = new QTableWidgetItem;
+        grid->setItem(row, kColStatus, item);
+    }
+    item->setText(text);
+    item->setToolTip(toolTip);
+}
+
+void SpecialMergeSide::setStatusPanel(const QString &text) { m_window->setStatusPanel(4, text); }
+
+void SpecialMergeSide::setProgress(int percent) { m_window->ui()->PB->setValue(percent); }
+
+bool SpecialMergeSide::stopRequested() const
+{
+    // The stop button's question hides it; the row loop goes on only while it is shown.
+    return m_window->ui()->CmdStop->isHidden() || appState().stopFlag;
+}
+
+void SpecialMergeSide::selectClip(bool tailList, int index)
+{
+    if (!m_merge)
+        return;
+    QComboBox *list = tailList ? m_merge->ui()->CmbEnds : m_merge->ui()->CmbHeads;
+    if (index >= 0 && index < list->count())
+        list->setCurrentIndex(index);
+}
+
+LowSpaceAnswer SpecialMergeSide::askLowSpace(const QString &message)
+{
+    switch (Dialogs::message(m_window, message, Icon::Exclamation, Buttons::YesNoCancel, Answer::Yes)) {
+    case Answer::Yes:
+        return LowSpaceAnswer::ChangeFolder;
+    case Answer::No:
+        return LowSpaceAnswer::FreeSpace;
+    default:
+        return LowSpaceAnswer::Cancel;
+    }
+}
+
+void SpecialMergeSide::openFolder(const QString &folder) { platform::openFolder(folder); }
+
+void SpecialMergeSide::clearMediaList()
+{
+    m_window->ui()->MSF->setRowCount(0);
+    m_window->setStatusPanel(3, QStringLiteral("文件数：0"));
+}
+
+void SpecialMergeSide::setExecuteEnabled(bool enabled) { m_window->ui()->CmdDo->setEnabled(enabled); }
+
+QStringList SpecialMergeSide::pickFiles(const QString &title, const QString &filter)
+{
+    return Dialogs::openFiles(m_merge ? static_cast<QWidget *>(m_merge.data()) : m_window, title,
+                              qtDialogFilter(filter), m_window->ui()->LOutDir->text());
+}
+
+void SpecialMergeSide::setFileCountPanel(const QString &text) { m_window->setStatusPanel(3, text); }
+
+void SpecialMergeSide::setMediaListEnabled(bool enabled) { m_window->ui()->MSF->setEnabled(enabled); }
+
+void SpecialMergeSide::setSubfolders(bool on) { m_window->ui()->ChSub->setChecked(on); }
+
+bool SpecialMergeSide::accelerate() const { return m_window->ui()->ChSpeed->isChecked(); }
+
+AccelOptions SpecialMergeSide::accelOptions() const
+{
+    const QComboBox *list = m_window->ui()->CmbAcc;
+    const AccelOptions options = accelOptionsForEntry(list->currentText(), list->currentIndex());
+    return options;
+}
+
+void SpecialMergeSide::returnToMain()
+{
+    Ui::FVantorclip *ui = m_window->ui();
+    appState().specialMergeMode = false;
+    ExecuteHandler::specialMergeRun() = nullptr;
+    clearMediaList();
+    ui->ChSizeCut->setEnabled(true);
+    ui->SSTab1->setEnabled(true);
+    ui->CmbType->setEnabled(true);
+    const QSignalBlocker block(ui->ChSpMerge);
+    ui->ChSpMerge->setChecked(false);
+}
+
+} // namespace vtr
