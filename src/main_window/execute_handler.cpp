@@ -79,7 +79,8 @@ ExecuteHandler::~ExecuteHandler() = default;
 bool ExecuteHandler::gates(int type, RunValues &run)
 {
     const AppState &app = appState();
-    if (cutsPieces(type) && !wantsPreciseCut(m_window, type)
+    // The special merge runs instead of the job type shown: no question of that type's.
+    if (!app.specialMergeMode && cutsPieces(type) && !wantsPreciseCut(m_window, type)
         && Dialogs::message(m_window, kPreciseHint, Icon::Information, Buttons::YesNo, Answer::Yes) != Answer::Yes)
         return false;
     run.padColor = padColorText(backColorOf(m_window, QStringLiteral("Picture2")));
@@ -117,7 +118,7 @@ bool ExecuteHandler::gates(int type, RunValues &run)
 
 bool ExecuteHandler::precheck(int type)
 {
-    if (type == static_cast<int>(JobType::CropTrim)) {
+    if (type == static_cast<int>(JobType::CropTrim) && !appState().specialMergeMode) {
         bool anyMode = false;
         for (const char *mode : {"ChReHead", "ChReEnd", "ChReMid", "ChFrame"})
             anyMode = anyMode || isTicked(m_window, QString::fromLatin1(mode));
@@ -138,8 +139,10 @@ void ExecuteHandler::lock(bool locked)
     ui->CmdStop->setVisible(locked);
     ui->CmdDo->setVisible(!locked); // the stop button stands in its place
     ui->ChBat->setEnabled(!locked);
-    ui->CmbType->setEnabled(!locked);
-    ui->SSTab1->setEnabled(!locked);
+    // While the special-merge window is open the job type and its pages stay locked.
+    const bool jobControls = !locked && !appState().specialMergeMode;
+    ui->CmbType->setEnabled(jobControls);
+    ui->SSTab1->setEnabled(jobControls);
     ui->MSF->setEnabled(!locked);
 }
 

@@ -34,6 +34,11 @@ SpecialMergeSide::SpecialMergeSide(FVantorclip *window)
 {
     setObjectName(QStringLiteral("SpecialMergeSide"));
     connect(window->ui()->ChSpMerge, &QCheckBox::clicked, this, &SpecialMergeSide::onSpecialMergeClicked);
+    // The window's hidden batch box holds a copy of the main one while the window is open.
+    connect(window->ui()->ChBat, &QCheckBox::toggled, this, [this](bool on) {
+        if (appState().specialMergeMode && m_merge)
+            m_merge->ui()->ChBat->setChecked(on);
+    });
 }
 
 SpecialMergeSide::~SpecialMergeSide()

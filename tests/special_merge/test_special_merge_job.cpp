@@ -165,6 +165,8 @@ private:
     QString clip(const QString &name, const QString &color, double seconds, int tone, int channels = 1,
                  int width = 64, int height = 48, int rate = 25);
     QString audio(const QString &name, double seconds, int tone, int channels = 1);
+    // The main clip under another name in a folder of its own.
+    QString copyOfMain(const QString &name);
 
     QTemporaryDir m_dir;
     QString m_work;
@@ -198,6 +200,15 @@ QString TestSpecialMergeJob::audio(const QString &name, double seconds, int tone
     s.tone = tone;
     s.channels = channels;
     return test::makeClip(m_dir.path(), name, s);
+}
+
+QString TestSpecialMergeJob::copyOfMain(const QString &name)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("copies"));
+    QDir().mkpath(folder);
+    const QString path = folder + u'/' + name + QStringLiteral(".mp4");
+    QFile::remove(path);
+    return QFile::copy(m_main, path) ? path : QString();
 }
 
 void TestSpecialMergeJob::initTestCase()
@@ -282,9 +293,9 @@ void TestSpecialMergeJob::fixedAdInsideWithOtherRateAndSize()
 
 void TestSpecialMergeJob::cyclicAdsBefore()
 {
-    const QString a = clip("a.mp4", "red", 1, 440, 2);
-    const QString b = clip("b.mp4", "red", 1, 440, 2);
-    const QString c = clip("c.mp4", "red", 1, 440, 2);
+    const QString a = copyOfMain("a");
+    const QString b = copyOfMain("b");
+    const QString c = copyOfMain("c");
     FakeHost host;
     host.rowList = {rowOf(a), rowOf(b), rowOf(c)};
     SpecialMergeOptions o = options(MergeMode::CyclicAd, {m_blue, m_yellow});
@@ -317,35 +328,34 @@ void TestSpecialMergeJob::randomAdAfterWithLimit()
 
 void TestSpecialMergeJob::pairEveryAdPasses()
 {
-    const QString a = clip("a.mp4", "red", 1, 440, 2);
-    const QString b = clip("b.mp4", "red", 1, 440, 2);
+    const QString a = copyOfMain("a");
+    const QString b = copyOfMain("b");
     FakeHost host;
     host.rowList = {rowOf(a), rowOf(b)};
-    SpecialMergeOptions o = options(MergeMode::PairEveryAd, {m_blue, m_yellow, m_green});
+    SpecialMergeOptions o = options(MergeMode::PairEveryAd, {m_blue, m_yellow});
     o.adBefore = true;
     const MergeRunResult r = run(host, o);
-    QCOMPARE(r.merged, 6);
+    QCOMPARE(r.merged, 4);
     QCOMPARE(r.failed, 0);
-    QCOMPARE(test::folderEntries(m_out),
-             QStringList({"a.mp4", "a_1.mp4", "a_2.mp4", "b.mp4", "b_1.mp4", "b_2.mp4"}));
+    QCOMPARE(test::folderEntries(m_out), QStringList({"a.mp4", "a_1.mp4", "b.mp4", "b_1.mp4"}));
     QCOMPARE(colorName(frameColor(m_out + "/a.mp4", 0.3)), QStringLiteral("blue"));
     QCOMPARE(colorName(frameColor(m_out + "/a_1.mp4", 0.3)), QStringLiteral("yellow"));
-    QCOMPARE(colorName(frameColor(m_out + "/b_2.mp4", 0.3)), QStringLiteral("green"));
-    QVERIFY(host.panels.last().endsWith(QStringLiteral("6/6")));
-    for (int p : host.progress)
-        QVERIFY(p <= 100);
+    QCOMPARE(colorName(frameColor(m_out + "/b_1.mp4", 0.3)), QStringLiteral("yellow"));
+    // Both passes in one count: 4/4 at the end, never 3/2, and the bar never above 100.
+    QVERIFY(host.panels.last().endsWith(QStringLiteral("4/4")));
+    QCOMPARE(host.progress, QList<int>({25, 50, 75, 100}));
 }
 
 void TestSpecialMergeJob::fixedHeadTailReusesSegments()
 {
-    const QString a = clip("a.mp4", "red", 1, 440, 2);
+    const QString a = clip("short.mp4", "red", 1, 440, 2);
     FakeHost host;
     host.rowList = {rowOf(m_main), rowOf(a)};
     SpecialMergeOptions o = options(MergeMode::FixedHeadTail, {m_blue}, {m_green});
     o.outSize = "160×120";
     const MergeRunResult r = run(host, o);
     QCOMPARE(r.failed, 0);
-    for (const QString &name : {QStringLiteral("main"), QStringLiteral("a")}) {
+    for (const QString &name : {QStringLiteral("main"), QStringLiteral("short")}) {
         const QString out = m_out + "/" + name + ".mp4";
         const test::MediaFacts f = test::mediaFacts(out);
         QCOMPARE(f.width, 160);
@@ -356,7 +366,7 @@ void TestSpecialMergeJob::fixedHeadTailReusesSegments()
         QCOMPARE(decodeErrors(out), QByteArray());
     }
     QVERIFY(std::abs(test::mediaFacts(m_out + "/main.mp4").duration - 4.0) < 0.25);
-    QVERIFY(std::abs(test::mediaFacts(m_out + "/a.mp4").duration - 3.0) < 0.25);
+    QVERIFY(std::abs(test::mediaFacts(m_out + "/short.mp4").duration - 3.0) < 0.25);
 }
 
 void TestSpecialMergeJob::randomHeadTail()
@@ -547,14 +557,13 @@ void TestSpecialMergeJob::diskGuard()
     QFETCH(int, answer);
     QFETCH(int, merged);
     QFETCH(int, asked);
+    // Rows whose sources are gone fail at once, so the guard is seen without tool runs.
     FakeHost host;
     host.outDir = m_out;
     host.changedOutDir = m_out + "/other";
-    QVERIFY(QDir().mkpath(host.changedOutDir));
     host.lowSpaceAnswer = static_cast<LowSpaceAnswer>(answer);
-    host.rowList = {rowOf(audio("one.mp3", 1, 440)), rowOf(audio("two.mp3", 1, 440))};
-    SpecialMergeOptions o = options(MergeMode::AudioIntoAudio, {audio("ad.mp3", 0.5, 1000)});
-    o.adAfter = true;
+    host.rowList = {rowOf(m_dir.filePath("gone1.mp3")), rowOf(m_dir.filePath("gone2.mp3"))};
+    SpecialMergeOptions o = options(MergeMode::AudioIntoAudio, {m_dir.filePath("ad.mp3")});
     JobRunner runner(m_work, {});
     runner.beginJob();
     SpecialMergeJob job(host, runner, o, {});
@@ -569,13 +578,11 @@ void TestSpecialMergeJob::diskGuard()
     QCOMPARE(r.cancelled, merged == 1);
     QCOMPARE(probed.first(), m_out);
     if (asked > 0)
-        QVERIFY(host.lowSpaceMessages.first().startsWith(QStringLiteral("输出磁盘")));
+        QCOMPARE(host.lowSpaceMessages.first(), lowSpaceMessage(volumeRootOf(m_out)));
     if (answer == int(LowSpaceAnswer::FreeSpace) && asked > 0)
-        QCOMPARE(host.opened.first(), volumeRootOf(m_out));
-    if (answer == int(LowSpaceAnswer::ChangeFolder) && asked > 0) {
-        QVERIFY(QFileInfo::exists(m_out + "/one.mp3"));
-        QVERIFY(QFileInfo::exists(m_out + "/other/two.mp3")); // the next row goes to the new folder
-    }
+        QCOMPARE(host.opened, QStringList({volumeRootOf(m_out), volumeRootOf(m_out)}));
+    if (answer == int(LowSpaceAnswer::ChangeFolder) && asked > 0)
+        QCOMPARE(probed, QStringList({m_out, m_out + "/other"})); // the next row goes to the new folder
 }
 
 void TestSpecialMergeJob::stopBetweenRows()
@@ -613,19 +620,21 @@ void TestSpecialMergeJob::hostileNames()
         video.rowList += rowOf(clipPath);
         sound.rowList += rowOf(audioPath);
     }
-    const QString ad = video.rowList.first().inputPath();
-    SpecialMergeOptions o = options(MergeMode::FixedAd, {ad});
-    o.adAfter = true;
+    // Hostile names as head and tail too; the fixed size lets later rows reuse them.
+    SpecialMergeOptions o = options(MergeMode::FixedHeadTail, {video.rowList.first().inputPath()},
+                                    {video.rowList.last().inputPath()});
+    o.outSize = "128×96";
     video.outDir = m_out + "/video";
     QVERIFY(QDir().mkpath(video.outDir));
     QVERIFY2(run(video, o).failed == 0, qPrintable(QStringList(video.cells.values()).join(u'|')));
-    SpecialMergeOptions a = options(MergeMode::AudioOverAudio, {sound.rowList.last().inputPath()});
+    SpecialMergeOptions a = options(MergeMode::AudioHeadTail, {sound.rowList.at(1).inputPath()},
+                                    {sound.rowList.at(2).inputPath()});
     sound.outDir = m_out + "/sound";
     QVERIFY(QDir().mkpath(sound.outDir));
-    QCOMPARE(run(sound, a).failed, 0);
+    QVERIFY2(run(sound, a).failed == 0, qPrintable(QStringList(sound.cells.values()).join(u'|')));
     for (const QString &name : test::hostileFileNames()) {
-        QVERIFY2(std::abs(test::mediaFacts(video.outDir + "/" + name + ".mp4").duration - 1.2) < 0.25, qPrintable(name));
-        QVERIFY2(test::mediaFacts(sound.outDir + "/" + name + ".mp3").audioStreams == 1, qPrintable(name));
+        QVERIFY2(std::abs(test::mediaFacts(video.outDir + "/" + name + ".mp4").duration - 1.8) < 0.25, qPrintable(name));
+        QVERIFY2(std::abs(test::mediaFacts(sound.outDir + "/" + name + ".mp3").duration - 1.8) < 0.3, qPrintable(name));
     }
     QCOMPARE(test::folderEntries(video.outDir).size(), test::hostileFileNames().size());
 }

@@ -304,7 +304,7 @@ void FAVMerge::build()
                        static_cast<QWidget *>(u.TStep), static_cast<QWidget *>(u.TBits),
                        static_cast<QWidget *>(u.TBitRate), static_cast<QWidget *>(u.TAuBitrate),
                        static_cast<QWidget *>(u.TAudioFPS), static_cast<QWidget *>(u.TAudioVol2),
-                       static_cast<QWidget *>(u.CmbSize)})
+                       static_cast<QWidget *>(u.CmbSize->lineEdit())})
         w->installEventFilter(this);
 }
 
@@ -317,7 +317,7 @@ bool FAVMerge::eventFilter(QObject *watched, QEvent *event)
             && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
             bool allowed = true;
             for (const QChar c : text)
-                allowed = allowed && (c.isDigit() || (watched == m_ui.CmbSize && c == QChar(0x00D7)));
+                allowed = allowed && (c.isDigit() || (watched == m_ui.CmbSize->lineEdit() && c == QChar(0x00D7)));
             if (!allowed) {
                 Dialogs::beep();
                 return true;
