@@ -7,7 +7,7 @@
 //
 // Arguments: rounds (3).
 #include "job_runner/job_runner.h"
-#include "job_runner/merge_job.h"
+#include "shared/text_file.h"
 #include "job_runner/tool_check.h"
 #include "shared/media_probe.h"
 #include "special_merge/special_merge_job.h"

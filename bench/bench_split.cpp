@@ -11,7 +11,7 @@
 // benchmark counts the rounds in which it saw some.
 #include "job_runner/job_runner.h"
 #include "job_runner/run_values.h"
-#include "job_runner/split_job.h"
+#include "job_runner/jobs/split_job.h"
 #include "job_runner/tool_check.h"
 #include "platform/process_list.h"
 #include "shared/app_state.h"

@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Vantorclip"));
     vtr::FVantorclip window;
     if (!window.load())
-        return 0; // a second copy, or the user ended the first one
+        return 0; // a second copy, or a work folder that is not private
     window.show();
     // Start-up timing: VTR_EXIT_AFTER_SHOW=1 ends the program once the window is shown.
     if (qEnvironmentVariableIntValue("VTR_EXIT_AFTER_SHOW") == 1) {

@@ -1,8 +1,8 @@
 #include "job_runner/job_runner.h"
 
-#include "job_runner/merge_job.h"
 #include "job_runner/output_guard.h"
 #include "shared/system_services.h"
+#include "shared/text_file.h"
 #include "shared/tool_runner.h"
 
 #include <QDir>

@@ -3,7 +3,6 @@
 #include "ui_fvantorclip.h"
 
 #include "main_window/fvantorclip.h"
-#include "main_window/startup_rules.h"
 #include "main_window/tool_copy.h"
 #include "platform/paths.h"
 #include "shared/app_state.h"
@@ -85,9 +84,23 @@ void restore(QCheckBox *chSpeed, QComboBox *cmbAcc, AccelStepResult &result)
         cmbAcc->setCurrentIndex(*position);
 }
 
+// The tool is copied and run only in a folder of the user's that nobody else
+// can write to, and never in the install folder (shared by every user).
+bool usableTestFolder(const AccelStepConfig &config)
+{
+    if (platform::checkPrivateDir(config.testDir) != platform::FolderCheck::Private)
+        return false;
+    const QString test = QFileInfo(config.testDir).canonicalFilePath();
+    return !test.isEmpty() && test != QFileInfo(config.installDir).canonicalFilePath();
+}
+
 void test(QCheckBox *chSpeed, QComboBox *cmbAcc, const AccelStepConfig &config, AccelStepResult &result)
 {
     AppState &app = appState();
+    if (!usableTestFolder(config)) {
+        result.bestIndex = app.bestAccelIndex;
+        return;
+    }
     const QDir install(config.installDir);
     const QDir dir(config.testDir);
     // The runnable copy stays from one start to the next; it is copied
@@ -145,15 +158,6 @@ void test(QCheckBox *chSpeed, QComboBox *cmbAcc, const AccelStepConfig &config, 
 
 } // namespace
 
-QString accelTestFolder(const QString &installDir, const QString &workDir)
-{
-    const QFileInfo install(installDir);
-    if (install.isDir() && install.isWritable())
-        return installDir;
-    platform::makePrivateDir(workDir);
-    return workDir;
-}
-
 AccelStepResult settleAcceleration(QCheckBox *chSpeed, QComboBox *cmbAcc, const AccelStepConfig &config)
 {
     AccelStepResult result;
@@ -171,10 +175,7 @@ AccelStepResult runAccelerationStep(FVantorclip &window)
     const AppState &app = appState();
     AccelStepConfig config;
     config.installDir = app.installDir;
-    if (!settings::accelerate()) {
-        const QString workDir = workDirFor(app.installDir, platform::programDataDir(), true);
-        config.testDir = accelTestFolder(app.installDir, workDir);
-    }
+    config.testDir = app.workDir;
     return settleAcceleration(window.ui()->ChSpeed, window.ui()->CmbAcc, config);
 }
 

@@ -25,7 +25,7 @@ struct AccelTestRun {
 
 struct AccelStepConfig {
     QString installDir;      // holds VtrMediaTool.dll and the test clip Accelerate.dll
-    QString testDir;         // where the test works: the install folder, or the work folder
+    QString testDir;         // where the test copies and runs the tool: the private work folder
     int timeLimitMs = 20000; // per test encode
 };
 
@@ -35,14 +35,12 @@ struct AccelStepResult {
     int bestIndex = 0;
 };
 
-// The folder the first-run test works in: the install folder when it can be
-// written to, else the work folder (created when missing).
-QString accelTestFolder(const QString &installDir, const QString &workDir);
-
 // While the setting Accelerate is not true: two timed test encodes (Intel,
 // then NVIDIA) decide which accelerators work; they fill CmbAcc, enable
 // ChSpeed and are stored once one worked. Otherwise the stored choice is
-// restored. Sets appState().bestAccelIndex.
+// restored. Sets appState().bestAccelIndex. The test copies and runs the
+// tool only in a test folder that is private to the user and is not the
+// install folder; otherwise no test runs and nothing is stored.
 AccelStepResult settleAcceleration(QCheckBox *chSpeed, QComboBox *cmbAcc, const AccelStepConfig &config);
 
 // The load's acceleration step for the main window.

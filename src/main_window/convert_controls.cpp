@@ -1,30 +1,35 @@
 #include "main_window/convert_controls.h"
 
+#include "ui_page_convert.h"
+
 #include "job_runner/run_values.h"
-#include "main_window/control_values.h"
+#include "main_window/fvantorclip.h"
+#include "main_window/option_pages.h"
+#include "main_window/page_convert.h"
+#include "main_window/run_controls.h"
 
 #include <algorithm>
 
 namespace vtr {
 
-ConvertOptions convertOptionsFromControls(const QWidget *w, const RunValues &run)
+ConvertOptions convertOptionsFromControls(const FVantorclip &window, const RunValues &run)
 {
-    using namespace controls;
+    const Ui::PageConvert &page = *window.pages()->convert()->ui();
     ConvertOptions o;
-    o.outputFolder = textOf(w, QStringLiteral("LOutDir"));
-    o.outType = textOf(w, QStringLiteral("CmbOutType"));
-    o.compressOnly = isTicked(w, QStringLiteral("ChCompOnly"));
-    o.quality = textOf(w, QStringLiteral("TQ"));
+    o.outputFolder = outputFolder(window);
+    o.outType = page.CmbOutType->currentText();
+    o.compressOnly = page.ChCompOnly->isChecked();
+    o.quality = page.TQ->text();
     o.compressArgs = run.compressArgs;
-    o.pitchLevel = isTicked(w, QStringLiteral("ChTone")) ? std::max(0, indexOf(w, QStringLiteral("CmbTone"))) : 0;
-    o.extractAudio = isTicked(w, QStringLiteral("ChAudio"));
-    o.extractSubtitle = isTicked(w, QStringLiteral("ChSubTitle"));
-    o.subtitleType = textOf(w, QStringLiteral("CmbSub"));
-    o.landscapeToPortrait = isTicked(w, QStringLiteral("ChHToV"));
-    o.portrait720x960 = isTicked(w, QStringLiteral("ChSizeMe"));
+    o.pitchLevel = page.ChTone->isChecked() ? std::max(0, page.CmbTone->currentIndex()) : 0;
+    o.extractAudio = page.ChAudio->isChecked();
+    o.extractSubtitle = page.ChSubTitle->isChecked();
+    o.subtitleType = page.CmbSub->currentText();
+    o.landscapeToPortrait = page.ChHToV->isChecked();
+    o.portrait720x960 = page.ChSizeMe->isChecked();
     o.padColor = run.padColor;
-    o.nameAfterSourceDate = isTicked(w, QStringLiteral("ChDateMod"));
-    o.keepSourceDate = isTicked(w, QStringLiteral("ChModDate"));
+    o.nameAfterSourceDate = page.ChDateMod->isChecked();
+    o.keepSourceDate = page.ChModDate->isChecked();
     return o;
 }
 

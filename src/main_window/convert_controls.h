@@ -1,15 +1,14 @@
 #pragma once
 
-#include "job_runner/convert_job.h"
-
-class QWidget;
+#include "job_runner/jobs/convert_job.h"
 
 namespace vtr {
 
+class FVantorclip;
 struct RunValues;
 
 // The conversion job's options as the conversion page and the output folder
 // stand now; CompressArgs and PadColor are the run's values.
-ConvertOptions convertOptionsFromControls(const QWidget *window, const RunValues &run);
+ConvertOptions convertOptionsFromControls(const FVantorclip &window, const RunValues &run);
 
 } // namespace vtr

@@ -1,7 +1,12 @@
 #include "main_window/crop_trim_controls.h"
 
+#include "ui_page_crop_trim.h"
+
 #include "job_runner/option_args.h"
-#include "main_window/control_values.h"
+#include "main_window/fvantorclip.h"
+#include "main_window/option_pages.h"
+#include "main_window/page_crop_trim.h"
+#include "main_window/run_controls.h"
 #include "shared/numbers.h"
 
 #include <algorithm>
@@ -13,44 +18,49 @@ namespace {
 
 // The whole number of a box (milliseconds, a count): its leading number, 0
 // when it holds none.
-qint64 wholeNumberOf(const QWidget *w, const QString &name)
+qint64 wholeNumberOf(const QLineEdit *box)
 {
-    const double value = leadingNumber(controls::textOf(w, name));
+    const double value = leadingNumber(box->text());
     return std::isfinite(value) && std::fabs(value) < 1e12 ? static_cast<qint64>(value) : 0;
 }
 
 } // namespace
 
-CropTrimOptions cropTrimOptionsFromControls(const QWidget *w, const QString &workDir)
+CropTrimOptions cropTrimOptionsFromControls(const FVantorclip &window, const QString &workDir)
 {
-    using namespace controls;
+    const Ui::PageCropTrim &page = *window.pages()->cropTrim()->ui();
     CropTrimOptions o;
-    CropInput &crop = o.crop;
-    crop.sizeCut = isTicked(w, QStringLiteral("ChSizeCut"));
-    crop.cutIndex = std::max(0, indexOf(w, QStringLiteral("CmbCut")));
-    crop.percent = isTicked(w, QStringLiteral("ChPercentCut"));
-    crop.top = leadingNumber(textOf(w, QStringLiteral("TCutSize0")));
-    crop.bottom = leadingNumber(textOf(w, QStringLiteral("TCutSize1")));
-    crop.left = leadingNumber(textOf(w, QStringLiteral("TCutSize2")));
-    crop.right = leadingNumber(textOf(w, QStringLiteral("TCutSize3")));
-    crop.forcedSizeArg = forcedSizeArg(crop.cutIndex, isTicked(w, QStringLiteral("ChForce")));
+    o.crop = cropRowInput(window);
+    o.crop.cutIndex = std::max(0, page.CmbCut->currentIndex());
+    o.crop.forcedSizeArg = forcedSizeArg(o.crop.cutIndex, page.ChForce->isChecked());
 
-    o.pictures = isTicked(w, QStringLiteral("ChFrame"));
-    o.perSecond = isTicked(w, QStringLiteral("ChDrawPer"));
-    o.frames = static_cast<int>(std::clamp<qint64>(wholeNumberOf(w, QStringLiteral("TFrames")), 0, 100000));
-    o.middleCut = isTicked(w, QStringLiteral("ChReMid"));
-    o.spanStartMs = wholeNumberOf(w, QStringLiteral("TReCut2"));
-    o.spanLengthMs = wholeNumberOf(w, QStringLiteral("TReCut3"));
-    o.trimHead = isTicked(w, QStringLiteral("ChReHead"));
-    o.headMs = wholeNumberOf(w, QStringLiteral("TReCut0"));
-    o.trimTail = isTicked(w, QStringLiteral("ChReEnd"));
-    o.tailMs = wholeNumberOf(w, QStringLiteral("TReCut1"));
+    const bool precise = page.ChCutAcc2->isChecked();
+    const bool accelerate = accelInUse(window);
+    const Accelerator accelerator = chosenAccelerator(window);
+    const QString outputDir = outputFolder(window);
 
-    o.precise = isTicked(w, QStringLiteral("ChCutAcc2"));
-    o.accelerate = isTicked(w, QStringLiteral("ChSpeed")) || isEnabled(w, QStringLiteral("ChSpeed"));
-    o.accelerator = acceleratorForEntry(textOf(w, QStringLiteral("CmbAcc")), indexOf(w, QStringLiteral("CmbAcc")));
-    o.outputDir = textOf(w, QStringLiteral("LOutDir"));
-    o.workDir = workDir;
+    o.pictures = page.ChFrame->isChecked();
+    o.pictureOptions.perSecond = page.ChDrawPer->isChecked();
+    o.pictureOptions.frames = static_cast<int>(std::clamp<qint64>(wholeNumberOf(page.TFrames), 0, 100000));
+    o.pictureOptions.outputDir = outputDir;
+
+    o.middleCut = page.ChReMid->isChecked();
+    o.middle.spanStartMs = wholeNumberOf(page.TReCut2);
+    o.middle.spanLengthMs = wholeNumberOf(page.TReCut3);
+    o.middle.precise = precise;
+    o.middle.accelerate = accelerate;
+    o.middle.accelerator = accelerator;
+    o.middle.outputDir = outputDir;
+    o.middle.workDir = workDir;
+
+    o.trim.trimHead = page.ChReHead->isChecked();
+    o.trim.headMs = wholeNumberOf(page.TReCut0);
+    o.trim.trimTail = page.ChReEnd->isChecked();
+    o.trim.tailMs = wholeNumberOf(page.TReCut1);
+    o.trim.precise = precise;
+    o.trim.accelerate = accelerate;
+    o.trim.accelerator = accelerator;
+    o.trim.outputDir = outputDir;
     return o;
 }
 

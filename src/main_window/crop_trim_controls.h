@@ -1,14 +1,14 @@
 #pragma once
 
-#include "job_runner/crop_trim_job.h"
-
-class QWidget;
+#include "job_runner/jobs/crop_trim_job.h"
 
 namespace vtr {
+
+class FVantorclip;
 
 // The crop page's options as the page, the crop row below the tabs, the
 // acceleration boxes and the output folder stand now; workDir holds the
 // middle cut's parts and list file.
-CropTrimOptions cropTrimOptionsFromControls(const QWidget *window, const QString &workDir);
+CropTrimOptions cropTrimOptionsFromControls(const FVantorclip &window, const QString &workDir);
 
 } // namespace vtr

@@ -1,25 +1,31 @@
 #include "main_window/execute_handler.h"
 
 #include "ui_fvantorclip.h"
+#include "ui_page_convert.h"
+#include "ui_page_crop_trim.h"
+#include "ui_page_split.h"
 
-#include "job_runner/convert_job.h"
-#include "job_runner/crop_trim_job.h"
+#include "job_runner/jobs/convert_job.h"
+#include "job_runner/jobs/crop_trim_job.h"
 #include "job_runner/job_runner.h"
 #include "job_runner/job_types.h"
-#include "job_runner/merge_job.h"
+#include "job_runner/jobs/merge_job.h"
 #include "job_runner/output_guard.h"
-#include "job_runner/split_job.h"
+#include "job_runner/jobs/split_job.h"
 #include "job_runner/tool_check.h"
-#include "main_window/control_values.h"
 #include "main_window/convert_controls.h"
 #include "main_window/crop_trim_controls.h"
 #include "main_window/fvantorclip.h"
-#include "main_window/media_rows.h"
+#include "main_window/media_list.h"
 #include "main_window/merge_controls.h"
+#include "main_window/option_pages.h"
+#include "main_window/page_common.h"
+#include "main_window/page_convert.h"
+#include "main_window/page_crop_trim.h"
+#include "main_window/page_split.h"
 #include "main_window/split_controls.h"
 #include "platform/desktop_shell.h"
 #include "shared/app_state.h"
-#include "shared/numbers.h"
 #include "shared/process_control.h"
 #include "shared/ui/dialogs.h"
 
@@ -33,7 +39,6 @@ using ui::Answer;
 using ui::Buttons;
 using ui::Dialogs;
 using ui::Icon;
-using namespace controls;
 
 namespace {
 
@@ -50,10 +55,10 @@ bool cutsPieces(int type)
 }
 
 // "精确裁剪" of the split page or of the crop page, for the job type that has it.
-bool wantsPreciseCut(const QWidget *w, int type)
+bool wantsPreciseCut(const FVantorclip &window, int type)
 {
-    return (type == static_cast<int>(JobType::Split) && isTicked(w, QStringLiteral("ChCutAcc")))
-        || (type == static_cast<int>(JobType::CropTrim) && isTicked(w, QStringLiteral("ChCutAcc2")));
+    return (type == static_cast<int>(JobType::Split) && window.pages()->split()->ui()->ChCutAcc->isChecked())
+        || (type == static_cast<int>(JobType::CropTrim) && window.pages()->cropTrim()->ui()->ChCutAcc2->isChecked());
 }
 
 } // namespace
@@ -80,21 +85,21 @@ bool ExecuteHandler::gates(int type, RunValues &run)
 {
     const AppState &app = appState();
     // The special merge runs instead of the job type shown: no question of that type's.
-    if (!app.specialMergeMode && cutsPieces(type) && !wantsPreciseCut(m_window, type)
+    if (!app.specialMergeMode && cutsPieces(type) && !wantsPreciseCut(*m_window, type)
         && Dialogs::message(m_window, kPreciseHint, Icon::Information, Buttons::YesNo, Answer::Yes) != Answer::Yes)
         return false;
-    run.padColor = padColorText(backColorOf(m_window, QStringLiteral("Picture2")));
+    const Ui::PageConvert &convert = *m_window->pages()->convert()->ui();
+    run.padColor = padColorText(boxColour(convert.Picture2));
     if (app.pairMode) {
         Dialogs::beep();
         return false;
     }
-    run.compressArgs = compressArgs(isTicked(m_window, QStringLiteral("ChComp")),
-                                    textOf(m_window, QStringLiteral("TCRF")));
+    run.compressArgs = compressArgs(convert.ChComp->isChecked(), convert.TCRF->text());
 
     // The runnable copies are refreshed first: they are what the run uses.
     refreshToolCopies(app.installDir, app.workDir);
     QStringList needed{kToolExe};
-    if (wantsPreciseCut(m_window, type))
+    if (wantsPreciseCut(*m_window, type))
         needed += kToolExe64;
     const QStringList missing = missingTools(app.workDir, needed);
     if (!missing.isEmpty()) {
@@ -102,7 +107,7 @@ bool ExecuteHandler::gates(int type, RunValues &run)
         return false;
     }
 
-    if (m_grid->rowCount() == 0) {
+    if (m_window->mediaList()->rowCount() == 0) {
         Dialogs::message(m_window, kEmptyGrid, Icon::Error, Buttons::Ok, Answer::Ok);
         m_window->ui()->CmdAdd->setFocus();
         m_window->ui()->CmdAdd->click();
@@ -119,14 +124,13 @@ bool ExecuteHandler::gates(int type, RunValues &run)
 bool ExecuteHandler::precheck(int type)
 {
     if (type == static_cast<int>(JobType::CropTrim) && !appState().specialMergeMode) {
-        bool anyMode = false;
-        for (const char *mode : {"ChReHead", "ChReEnd", "ChReMid", "ChFrame"})
-            anyMode = anyMode || isTicked(m_window, QString::fromLatin1(mode));
+        const Ui::PageCropTrim &page = *m_window->pages()->cropTrim()->ui();
+        const bool anyMode = page.ChReHead->isChecked() || page.ChReEnd->isChecked() || page.ChReMid->isChecked()
+                          || page.ChFrame->isChecked();
         if (!anyMode) {
             Dialogs::message(m_window, QStringLiteral("至少选择一种裁剪模式！"), Icon::Error, Buttons::Ok,
                              Answer::Ok);
-            if (auto *head = m_window->findChild<QAbstractButton *>(QStringLiteral("ChReHead")))
-                head->setChecked(true);
+            page.ChReHead->setChecked(true);
             return false;
         }
     }
@@ -146,27 +150,11 @@ void ExecuteHandler::lock(bool locked)
     ui->MSF->setEnabled(!locked);
 }
 
-MediaRow ExecuteHandler::mediaRowAt(int row) const
-{
-    const auto cell = [this, row](int column) {
-        const QTableWidgetItem *item = m_grid->item(row, column);
-        return item ? item->text() : QString();
-    };
-    MediaRow r;
-    r.name = cell(kColName);
-    r.extension = cell(kColExt);
-    r.folder = cell(kColFolder);
-    r.width = static_cast<int>(leadingNumber(cell(kColWidth)));
-    r.height = static_cast<int>(leadingNumber(cell(kColHeight)));
-    r.duration = leadingNumber(cell(kColDuration));
-    return r;
-}
-
 QStringList ExecuteHandler::allInputs() const
 {
     QStringList inputs;
-    for (int row = 0; row < m_grid->rowCount(); ++row) {
-        const QString path = mediaRowAt(row).inputPath();
+    for (const MediaRow &row : m_window->mediaList()->rows()) {
+        const QString path = row.inputPath();
         if (!path.isEmpty())
             inputs += path;
     }
@@ -184,34 +172,29 @@ void ExecuteHandler::selectRow(int row)
 
 void ExecuteHandler::writeStatus(int row, const RowStatus &status)
 {
-    setStatusCell(row, statusCellText(status), status.detail);
+    m_window->mediaList()->setStatus(row, statusCellText(status), status.detail);
 }
 
-void ExecuteHandler::setStatusCell(int row, const QString &text, const QString &toolTip)
+ExecuteHandler::RowJob ExecuteHandler::rowJob(int type, RunValues &run)
 {
-    if (row < 0 || row >= m_grid->rowCount())
-        return;
-    QTableWidgetItem *item = m_grid->item(row, kColStatus);
-    if (!item) {
-        item = new QTableWidgetItem;
-        m_grid->setItem(row, kColStatus, item);
-    }
-    item->setText(text);
-    item->setToolTip(toolTip);
-}
-
-RowStatus ExecuteHandler::runRow(int type, const MediaRow &row, RunValues &run)
-{
+    // Each job's options are read once, before the first row.
+    JobRunner &runner = *m_runner;
     switch (static_cast<JobType>(type)) {
     case JobType::Split:
-        return runSplitRow(*m_runner, row, splitOptionsFromControls(m_window), run);
+        return [&runner, &run, o = splitOptionsFromControls(*m_window)](const MediaRow &row) {
+            return runSplitRow(runner, row, o, run);
+        };
     case JobType::CropTrim:
-        return runCropTrimRow(*m_runner, row, cropTrimOptionsFromControls(m_window, appState().workDir), run);
+        return [&runner, &run, o = cropTrimOptionsFromControls(*m_window, appState().workDir)](const MediaRow &row) {
+            return runCropTrimRow(runner, row, o, run);
+        };
     case JobType::Convert:
-        return runConvertRow(*m_runner, row, convertOptionsFromControls(m_window, run));
+        return [&runner, o = convertOptionsFromControls(*m_window, run)](const MediaRow &row) {
+            return runConvertRow(runner, row, o);
+        };
     default:
-        // Job types without a job here leave the row as it is.
-        return {};
+        // Job types without a job here leave the rows as they are.
+        return [](const MediaRow &) { return RowStatus{}; };
     }
 }
 
@@ -219,7 +202,7 @@ void ExecuteHandler::runCmdDo()
 {
     if (m_running)
         return;
-    const int type = indexOf(m_window, QStringLiteral("CmbType"));
+    const int type = m_window->ui()->CmbType->currentIndex();
     RunValues run;
     if (!gates(type, run) || !precheck(type))
         return;
@@ -234,22 +217,23 @@ void ExecuteHandler::runCmdDo()
     m_runner->setProtectedInputs(allInputs());
     m_runner->setStopRequested([] { return appState().stopFlag; });
     m_runner->setProgressHandler([this](const QString &cell, const QString &panel) {
-        setStatusCell(m_currentRow, cell, {});
+        m_window->mediaList()->setStatus(m_currentRow, cell);
         m_window->setStatusPanel(4, panel);
     });
     m_runner->beginJob();
 
     int first = m_grid->currentRow() < 0 ? 0 : m_grid->currentRow();
     int last = first;
-    if (type == static_cast<int>(JobType::Merge) || isTicked(m_window, QStringLiteral("ChBat"))) {
+    if (type == static_cast<int>(JobType::Merge) || m_window->ui()->ChBat->isChecked()) {
         first = 0;
-        last = m_grid->rowCount() - 1;
+        last = m_window->mediaList()->rowCount() - 1;
     }
 
     bool stopped = false;
     if (type == static_cast<int>(JobType::Merge) && !app.specialMergeMode) {
         stopped = runMerge();
     } else {
+        const RowJob job = app.specialMergeMode ? RowJob() : rowJob(type, run);
         for (int row = first; row <= last; ++row) {
             selectRow(row);
             m_runner->beginRow();
@@ -258,7 +242,7 @@ void ExecuteHandler::runCmdDo()
                     specialMergeRun()();
                 break;
             }
-            if (showStatus(row, runRow(type, mediaRowAt(row), run))) {
+            if (showStatus(row, job(m_window->mediaList()->row(row)))) {
                 stopped = true;
                 break;
             }
@@ -278,13 +262,11 @@ bool ExecuteHandler::showStatus(int row, const RowStatus &status)
 
 bool ExecuteHandler::runMerge()
 {
-    const MergeOptions options = mergeOptionsFromControls(m_window, appState().workDir);
-    const int last = m_grid->rowCount() - 1;
+    const MergeOptions options = mergeOptionsFromControls(*m_window, appState().workDir);
+    const QList<MediaRow> &rows = m_window->mediaList()->rows();
+    const int last = static_cast<int>(rows.size()) - 1;
     if (options.sameSource) {
         // One pass over every row: the join's status goes to the last row.
-        QList<MediaRow> rows;
-        for (int row = 0; row <= last; ++row)
-            rows.append(mediaRowAt(row));
         selectRow(last);
         m_runner->beginRow();
         return showStatus(last, runStreamCopyMerge(*m_runner, rows, options));
@@ -294,7 +276,7 @@ bool ExecuteHandler::runMerge()
     for (int row = 0; row <= last; ++row) {
         selectRow(row);
         m_runner->beginRow();
-        if (showStatus(row, runNormaliseRow(*m_runner, mediaRowAt(row), row + 1, options, &made)))
+        if (showStatus(row, runNormaliseRow(*m_runner, rows.at(row), row + 1, options, &made)))
             return true;
     }
     // Only the intermediates that were made are joined; with none the rows
@@ -303,7 +285,7 @@ bool ExecuteHandler::runMerge()
         return false;
     selectRow(last);
     m_runner->beginRow();
-    return showStatus(last, runNormalisedJoin(*m_runner, made, mediaRowAt(last).extension, options));
+    return showStatus(last, runNormalisedJoin(*m_runner, made, rows.at(last).extension, options));
 }
 
 void ExecuteHandler::finish(bool stopped)

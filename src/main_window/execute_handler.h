@@ -47,12 +47,12 @@ private:
     bool gates(int type, RunValues &run);
     bool precheck(int type);
     void lock(bool locked);
-    MediaRow mediaRowAt(int row) const;
     QStringList allInputs() const;
     void selectRow(int row);
     void writeStatus(int row, const RowStatus &status);
-    void setStatusCell(int row, const QString &text, const QString &toolTip);
-    RowStatus runRow(int type, const MediaRow &row, RunValues &run);
+    // The job of one row for the job type, with its options read now.
+    using RowJob = std::function<RowStatus(const MediaRow &)>;
+    RowJob rowJob(int type, RunValues &run);
     // Writes a row's status and counts a failure; true when the run stops.
     bool showStatus(int row, const RowStatus &status);
     // The merge: one pass over all rows (stream copy), or every row

@@ -80,6 +80,10 @@ bool FVantorclip::load()
 
     if (refuseSecondCopy())
         return false;
+    // The acceleration test runs the tool in the work folder, so the folder
+    // is fixed (and checked) first.
+    if (!fixFolders())
+        return false;
     runAccelerationStep(*this);
 
     // A media tool left over from an earlier run.
@@ -88,11 +92,8 @@ bool FVantorclip::load()
     app.assTemplate = ReadTextFile(app.installDir + QStringLiteral("/VtrAssTemplate.dll"),
                                    QStringLiteral("UTF-8"));
     app.mediaFilter = mediaFilterText();
-    fixFolders();
     checkVersion();
-    app.tempDrive = platform::bestTempFolder();
-    if (!app.tempDrive.isEmpty())
-        platform::makePrivateDir(app.tempDrive + QStringLiteral("/Tmp"));
+    fixTempFolder();
     copyToolFiles();
     m_ui->LOutDir->setText(app.workDir);
     writeGridHeader();
@@ -123,14 +124,36 @@ bool FVantorclip::refuseSecondCopy()
     return true;
 }
 
-void FVantorclip::fixFolders()
+bool FVantorclip::fixFolders()
 {
     AppState &app = appState();
     app.desktopDir = platform::desktopDir();
     app.programFilesDir = platform::programFilesDir();
     app.hasProgramData = true; // Linux always has a place for it (see the platform notes)
-    app.workDir = workDirFor(app.installDir, platform::programDataDir(), app.hasProgramData);
-    platform::makePrivateDir(app.workDir);
+    const QString workDir = workDirFor(app.installDir, platform::programDataDir(), app.hasProgramData);
+    // The tool is run from this folder: one that another user can write to
+    // (or has put there) could hand us their program to run.
+    const platform::FolderCheck check = platform::makePrivateDir(workDir);
+    if (check != platform::FolderCheck::Private) {
+        Dialogs::message(nullptr, workFolderRefusedText(workDir, check), Icon::Error, Buttons::Ok, Answer::Ok);
+        return false;
+    }
+    app.workDir = workDir;
+    return true;
+}
+
+void FVantorclip::fixTempFolder()
+{
+    AppState &app = appState();
+    app.tempDrive = platform::bestTempFolder();
+    if (app.tempDrive.isEmpty())
+        return;
+    const QString dir = privateTempFolder(app.tempDrive, platform::currentUserId());
+    const platform::FolderCheck check = platform::makePrivateDir(dir);
+    if (check == platform::FolderCheck::Private)
+        app.tempDir = dir;
+    else
+        Dialogs::message(nullptr, tempFolderRefusedText(dir, check), Icon::Error, Buttons::Ok, Answer::Ok);
 }
 
 void FVantorclip::checkVersion()

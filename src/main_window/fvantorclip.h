@@ -24,7 +24,8 @@ public:
     explicit FVantorclip(QWidget *parent = nullptr);
     ~FVantorclip() override;
 
-    // The start-up steps. False when this copy must end at once (another copy runs).
+    // The start-up steps. False when this copy must end at once (another copy
+    // runs, or the work folder is not private to the user).
     bool load();
 
     Ui::FVantorclip *ui() const { return m_ui.get(); }
@@ -45,7 +46,8 @@ protected:
 
 private:
     bool refuseSecondCopy();
-    void fixFolders();
+    bool fixFolders();
+    void fixTempFolder();
     void checkVersion();
     void copyToolFiles();
     void writeGridHeader();

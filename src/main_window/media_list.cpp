@@ -1,8 +1,11 @@
 #include "main_window/media_list.h"
 
 #include "ui_fvantorclip.h"
+#include "ui_page_subtitle.h"
 
 #include "main_window/fvantorclip.h"
+#include "main_window/option_pages.h"
+#include "main_window/page_subtitle.h"
 #include "shared/app_state.h"
 #include "shared/media_probe.h"
 #include "shared/ui/dialogs.h"
@@ -59,59 +62,83 @@ QTableWidget *MediaList::grid() const { return m_window->ui()->MSF; }
 // stays outside so that it can be reached.
 QList<QWidget *> MediaList::buttonFrame() const
 {
-    if (auto *frame = m_window->findChild<QWidget *>(QStringLiteral("Frame5")))
-        return {frame};
     Ui::FVantorclip *ui = m_window->ui();
     return {ui->CmdIn, ui->CmdOut, ui->CmdAdd, ui->CmdReadFiles, ui->ChSub, ui->CmdDo};
 }
 
-int MediaList::rowCount() const { return grid()->rowCount(); }
-
-MediaGridRow MediaList::row(int index) const
+const MediaRow &MediaList::row(int index) const
 {
-    MediaGridRow r;
-    auto cell = [&](int column) {
-        const QTableWidgetItem *item = grid()->item(index, column);
-        return item ? item->text() : QString();
-    };
-    r.name = cell(kColName);
-    r.ext = cell(kColExt);
-    r.folder = cell(kColFolder);
-    r.width = cell(kColWidth);
-    r.height = cell(kColHeight);
-    r.duration = cell(kColDuration);
-    r.status = cell(kColStatus);
-    return r;
+    static const MediaRow none;
+    return index >= 0 && index < m_rows.size() ? m_rows.at(index) : none;
 }
 
-QString MediaList::fullPath(int index) const
-{
-    const MediaGridRow r = row(index);
-    return rowFullPath(r.name, r.ext, r.folder);
-}
+QString MediaList::status(int index) const { return m_status.value(index); }
 
 int MediaList::addFile(const QString &path)
 {
-    const PathParts parts = splitMediaPath(path);
-    MediaGridRow r;
-    r.name = parts.name;
-    r.ext = parts.ext;
-    r.folder = parts.folder;
-    const QString full = rowFullPath(r.name, r.ext, r.folder);
+    MediaRow r = mediaRowForPath(path);
     // Duration and picture size from one probe of the file.
-    const DurationAndSize facts = GetDurationAndVideoSize(full);
-    r.duration = durationCellText(facts.duration);
+    const DurationAndSize facts = GetDurationAndVideoSize(r.inputPath());
+    r.duration = facts.duration;
     if (facts.size) {
-        r.width = facts.size->width;
-        r.height = facts.size->height;
+        r.width = facts.size->width.toInt();
+        r.height = facts.size->height.toInt();
     }
-    QTableWidget *g = grid();
-    const int index = g->rowCount();
-    g->insertRow(index);
-    const QStringList cells = r.cells();
-    for (int c = 0; c < kGridColumns; ++c)
-        g->setItem(index, c, new QTableWidgetItem(cells.value(c)));
+    return appendRow(r);
+}
+
+int MediaList::appendRow(const MediaRow &row)
+{
+    const int index = rowCount();
+    m_rows.append(row);
+    m_status.append(QString());
+    m_statusDetail.append(QString());
+    grid()->insertRow(index);
+    drawRow(index);
     return index;
+}
+
+// The one way a row reaches the grid.
+void MediaList::drawRow(int index)
+{
+    QTableWidget *g = grid();
+    const QStringList cells = gridCells(m_rows.at(index), m_status.at(index));
+    for (int c = 0; c < kGridColumns; ++c) {
+        QTableWidgetItem *item = g->item(index, c);
+        if (!item) {
+            item = new QTableWidgetItem;
+            g->setItem(index, c, item);
+        }
+        item->setText(cells.value(c));
+    }
+    g->item(index, kColStatus)->setToolTip(m_statusDetail.at(index));
+}
+
+void MediaList::setStatus(int index, const QString &text, const QString &detail)
+{
+    if (index < 0 || index >= rowCount())
+        return;
+    m_status[index] = text;
+    m_statusDetail[index] = detail;
+    drawRow(index);
+}
+
+void MediaList::removeRow(int index)
+{
+    if (index < 0 || index >= rowCount())
+        return;
+    m_rows.removeAt(index);
+    m_status.removeAt(index);
+    m_statusDetail.removeAt(index);
+    grid()->removeRow(index);
+}
+
+void MediaList::clear()
+{
+    m_rows.clear();
+    m_status.clear();
+    m_statusDetail.clear();
+    grid()->setRowCount(0);
 }
 
 void MediaList::showCurrentAndScroll(int row)
@@ -331,8 +358,7 @@ void MediaList::gridClicked()
     const int current = grid()->currentRow();
     if (rowCount() == 0 || current < 0)
         return;
-    if (QWidget *label = m_window->findChild<QWidget *>(QStringLiteral("LSubVFile")))
-        label->setProperty("text", fullPath(current));
+    m_window->pages()->subtitle()->ui()->LSubVFile->setText(fullPath(current));
 }
 
 void MediaList::gridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
@@ -342,10 +368,10 @@ void MediaList::gridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifi
     if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) {
         const int current = grid()->currentRow();
         if (current >= 0)
-            grid()->removeRow(current);
+            removeRow(current);
     } else if (Dialogs::message(m_window, QStringLiteral("清空列表？"), Icon::Exclamation, Buttons::OkCancel,
                                 Answer::Cancel) == Answer::Ok) {
-        grid()->setRowCount(0);
+        clear();
     }
     updateFileCount();
     enableRunButton();

@@ -2,9 +2,11 @@
 
 #include "main_window/media_rows.h"
 
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class QTableWidget;
 class QWidget;
@@ -43,11 +45,22 @@ public:
     // without a modifier it offers to clear the list.
     void gridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
-    // Probes one file and adds its row at the end of the grid; the new row's index.
+    // Probes one file and adds its row at the end of the list; the new row's index.
     int addFile(const QString &path);
-    int rowCount() const;
-    MediaGridRow row(int index) const;
-    QString fullPath(int index) const;
+    // Adds a row whose facts are known and draws it; the new row's index.
+    int appendRow(const MediaRow &row);
+
+    // The rows, in grid order. The grid only shows them.
+    const QList<MediaRow> &rows() const { return m_rows; }
+    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    // The row at index (an empty row for an index out of range).
+    const MediaRow &row(int index) const;
+    QString fullPath(int index) const { return row(index).inputPath(); }
+    // Removes every row.
+    void clear();
+    // The status cell of a row and its tool tip.
+    void setStatus(int index, const QString &text, const QString &detail = {});
+    QString status(int index) const;
     bool busy() const { return m_busy; }
 
 Q_SIGNALS:
@@ -62,6 +75,8 @@ protected:
 private:
     QTableWidget *grid() const;
     QList<QWidget *> buttonFrame() const;
+    void drawRow(int index);
+    void removeRow(int index);
     void showCurrentAndScroll(int row);
     void updateFileCount();
     void enableRunButton();
@@ -70,6 +85,9 @@ private:
     QString pickFolder(const QString &title) const;
 
     FVantorclip *m_window;
+    QList<MediaRow> m_rows;
+    QStringList m_status; // the status cell of each row
+    QStringList m_statusDetail;
     bool m_busy = false;
 };
 

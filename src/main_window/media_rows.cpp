@@ -7,40 +7,36 @@
 
 namespace vtr {
 
-PathParts splitMediaPath(const QString &path)
+MediaRow mediaRowForPath(const QString &path)
 {
-    PathParts parts;
+    MediaRow row;
     const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
     const int slash = clean.lastIndexOf(u'/');
     QString fileName = clean;
     if (slash >= 0) {
         fileName = clean.mid(slash + 1);
-        parts.folder = slash == 0 ? QStringLiteral("/") : clean.left(slash);
+        row.folder = slash == 0 ? QStringLiteral("/") : clean.left(slash);
     }
     const int dot = fileName.lastIndexOf(u'.');
     if (dot >= 0 && dot < fileName.size() - 1) {
-        parts.name = fileName.left(dot);
-        parts.ext = fileName.mid(dot + 1);
+        row.name = fileName.left(dot);
+        row.extension = fileName.mid(dot + 1);
     } else {
-        parts.name = fileName;
+        row.name = fileName;
     }
-    return parts;
+    return row;
 }
 
-QString rowFullPath(const QString &name, const QString &ext, const QString &folder)
+QStringList gridCells(const MediaRow &row, const QString &status)
 {
-    QString path = folder;
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    path += name;
-    if (!ext.isEmpty())
-        path += u'.' + ext;
-    return path;
-}
-
-QString durationCellText(double seconds)
-{
-    return numberText(seconds);
+    const bool picture = row.width > 0 || row.height > 0;
+    return {row.name,
+            row.extension,
+            row.folder,
+            picture ? QString::number(row.width) : QString(),
+            picture ? QString::number(row.height) : QString(),
+            numberText(row.duration),
+            status};
 }
 
 QString audioFilterText()

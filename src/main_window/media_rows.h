@@ -1,5 +1,7 @@
 #pragma once
 
+#include "job_runner/media_row.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,34 +17,15 @@ inline constexpr int kColDuration = 5;
 inline constexpr int kColStatus = 6;
 inline constexpr int kGridColumns = 7;
 
-// One row of the media grid.
-struct MediaGridRow {
-    QString name;     // file name without its extension
-    QString ext;      // extension without the dot, case kept
-    QString folder;   // no trailing separator except for the root
-    QString width;    // pixels; empty when the probe found no picture
-    QString height;
-    QString duration; // seconds; "0" when the probe found no duration
-    QString status;
+// The cells of a row in the grid, column by column (kColName ... kColStatus):
+// the numbers as text, no picture size for a row without a picture.
+QStringList gridCells(const MediaRow &row, const QString &status = {});
 
-    QStringList cells() const { return {name, ext, folder, width, height, duration, status}; }
-};
-
-// A file path split into the row's name, extension and folder. The name and
-// extension part at the last "." of the file name; a name without a "." (or
-// ending in one) has an empty extension and keeps its whole name.
-struct PathParts {
-    QString name;
-    QString ext;
-    QString folder;
-};
-PathParts splitMediaPath(const QString &path);
-
-// The full path of a row from its name, extension and folder cells.
-QString rowFullPath(const QString &name, const QString &ext, const QString &folder);
-
-// The duration cell's text for a probed duration.
-QString durationCellText(double seconds);
+// A file path split into a row's name, extension and folder (its numbers 0).
+// The name and extension part at the last "." of the file name; a name
+// without a "." (or ending in one) has an empty extension and keeps its whole
+// name.
+MediaRow mediaRowForPath(const QString &path);
 
 // The audio filter used in the special merge's audio modes.
 QString audioFilterText();

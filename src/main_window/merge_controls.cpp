@@ -1,21 +1,25 @@
 #include "main_window/merge_controls.h"
 
-#include "job_runner/accel_options.h"
-#include "main_window/control_values.h"
+#include "ui_page_merge.h"
+
+#include "main_window/fvantorclip.h"
+#include "main_window/option_pages.h"
+#include "main_window/page_merge.h"
+#include "main_window/run_controls.h"
 
 namespace vtr {
 
-MergeOptions mergeOptionsFromControls(const QWidget *w, const QString &workDir)
+MergeOptions mergeOptionsFromControls(const FVantorclip &window, const QString &workDir)
 {
-    using namespace controls;
+    const Ui::PageMerge &page = *window.pages()->merge()->ui();
     MergeOptions o;
-    o.sameSource = isTicked(w, QStringLiteral("ChAllSame"));
-    o.mergeName = textOf(w, QStringLiteral("TMergeName"));
-    o.size = mergeSize(textOf(w, QStringLiteral("CmbVSize")));
+    o.sameSource = page.ChAllSame->isChecked();
+    o.mergeName = page.TMergeName->text();
+    o.size = mergeSize(page.CmbVSize->currentText());
     // The merge counts acceleration only when the box is ticked.
-    o.accelerate = isTicked(w, QStringLiteral("ChSpeed"));
-    o.accelerator = acceleratorForEntry(textOf(w, QStringLiteral("CmbAcc")), indexOf(w, QStringLiteral("CmbAcc")));
-    o.outputFolder = textOf(w, QStringLiteral("LOutDir"));
+    o.accelerate = accelTicked(window);
+    o.accelerator = chosenAccelerator(window);
+    o.outputFolder = outputFolder(window);
     o.workDir = workDir;
     return o;
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "job_runner/merge_job.h"
-
-class QWidget;
+#include "job_runner/jobs/merge_job.h"
 
 namespace vtr {
 
+class FVantorclip;
+
 // The merge job's options as the merge page, the acceleration boxes and the
 // output folder stand now; workDir holds the list file and the intermediates.
-MergeOptions mergeOptionsFromControls(const QWidget *window, const QString &workDir);
+MergeOptions mergeOptionsFromControls(const FVantorclip &window, const QString &workDir);
 
 } // namespace vtr

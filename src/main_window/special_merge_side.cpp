@@ -5,10 +5,8 @@
 #include "main_window/execute_handler.h"
 #include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"
-#include "main_window/media_rows.h"
 #include "platform/desktop_shell.h"
 #include "shared/app_state.h"
-#include "shared/numbers.h"
 #include "shared/ui/dialogs.h"
 #include "special_merge/window/favmerge.h"
 
@@ -91,23 +89,7 @@ void SpecialMergeSide::runFromExecuteButton()
         m_merge->show();
 }
 
-QList<MediaRow> SpecialMergeSide::rows() const
-{
-    QList<MediaRow> list;
-    const MediaList *media = m_window->mediaList();
-    for (int i = 0; i < media->rowCount(); ++i) {
-        const MediaGridRow g = media->row(i);
-        MediaRow r;
-        r.name = g.name;
-        r.extension = g.ext;
-        r.folder = g.folder;
-        r.width = static_cast<int>(leadingNumber(g.width));
-        r.height = static_cast<int>(leadingNumber(g.height));
-        r.duration = leadingNumber(g.duration);
-        list.append(r);
-    }
-    return list;
-}
+QList<MediaRow> SpecialMergeSide::rows() const { return m_window->mediaList()->rows(); }
 
 int SpecialMergeSide::currentRow() const { return m_window->ui()->MSF->currentRow(); }
 
@@ -129,16 +111,8 @@ void SpecialMergeSide::selectRow(int row)
 
 void SpecialMergeSide::setStatusCell(int row, const QString &text, const QString &toolTip)
 {
-    QTableWidget *grid = m_window->ui()->MSF;
-    if (row < 0 || row >= grid->rowCount())
-        return;
-    QTableWidgetItem *item = grid->item(row, kColStatus);
-    if (!item) {
-        item = new QTableWidgetItem;
-        grid->setItem(row, kColStatus, item);
-    }
-    item->setText(text);
-    item->setToolTip(toolTip);
+    if (row >= 0 && row < m_window->mediaList()->rowCount())
+        m_window->mediaList()->setStatus(row, text, toolTip);
 }
 
 void SpecialMergeSide::setStatusPanel(const QString &text) { m_window->setStatusPanel(4, text); }
@@ -176,7 +150,7 @@ void SpecialMergeSide::openFolder(const QString &folder) { platform::openFolder(
 
 void SpecialMergeSide::clearMediaList()
 {
-    m_window->ui()->MSF->setRowCount(0);
+    m_window->mediaList()->clear();
     m_window->setStatusPanel(3, QStringLiteral("文件数：0"));
 }
 

@@ -1,34 +1,33 @@
 #include "main_window/split_controls.h"
 
-#include "job_runner/accel_options.h"
-#include "main_window/control_values.h"
+#include "ui_page_split.h"
+
+#include "main_window/fvantorclip.h"
+#include "main_window/option_pages.h"
+#include "main_window/page_split.h"
+#include "main_window/run_controls.h"
 #include "shared/numbers.h"
 
 namespace vtr {
 
-SplitOptions splitOptionsFromControls(const QWidget *w)
+SplitOptions splitOptionsFromControls(const FVantorclip &window)
 {
-    using namespace controls;
+    const Ui::PageSplit &page = *window.pages()->split()->ui();
     SplitOptions o;
-    o.pieceSeconds = leadingNumber(textOf(w, QStringLiteral("CmbSegLength")));
-    o.equalParts = isTicked(w, QStringLiteral("ChDivNum"));
-    o.parts = leadingNumber(textOf(w, QStringLiteral("TDivNum")));
-    o.percent = isTicked(w, QStringLiteral("ChPercent"));
-    if (indexOf(w, QStringLiteral("CmbSize")) > 0)
-        o.size = textOf(w, QStringLiteral("CmbSize"));
-    o.mute = isTicked(w, QStringLiteral("ChMute"));
-    o.preciseCut = isTicked(w, QStringLiteral("ChCutAcc"));
-    o.crop = isTicked(w, QStringLiteral("ChSizeCut"));
-    o.cropMargins.percent = isTicked(w, QStringLiteral("ChPercentCut"));
-    o.cropMargins.top = leadingNumber(textOf(w, QStringLiteral("TCutSize0")));
-    o.cropMargins.bottom = leadingNumber(textOf(w, QStringLiteral("TCutSize1")));
-    o.cropMargins.left = leadingNumber(textOf(w, QStringLiteral("TCutSize2")));
-    o.cropMargins.right = leadingNumber(textOf(w, QStringLiteral("TCutSize3")));
-    o.accelInUse = isTicked(w, QStringLiteral("ChSpeed")) || isEnabled(w, QStringLiteral("ChSpeed"));
-    const AccelOptions accel = accelOptionsForEntry(textOf(w, QStringLiteral("CmbAcc")), indexOf(w, QStringLiteral("CmbAcc")));
+    o.pieceSeconds = leadingNumber(page.CmbSegLength->currentText());
+    o.equalParts = page.ChDivNum->isChecked();
+    o.parts = leadingNumber(page.TDivNum->text());
+    o.percent = page.ChPercent->isChecked();
+    if (page.CmbSize->currentIndex() > 0)
+        o.size = page.CmbSize->currentText();
+    o.mute = page.ChMute->isChecked();
+    o.preciseCut = page.ChCutAcc->isChecked();
+    o.crop = cropRowInput(window);
+    o.accelInUse = accelInUse(window);
+    const AccelOptions accel = accelOptions(chosenAccelerator(window));
     o.decoderOptions = accel.beforeInput;
     o.encoderOptions = accel.beforeOutput;
-    o.outputFolder = textOf(w, QStringLiteral("LOutDir"));
+    o.outputFolder = outputFolder(window);
     return o;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "job_runner/split_job.h"
-
-class QWidget;
+#include "job_runner/jobs/split_job.h"
 
 namespace vtr {
 
+class FVantorclip;
+
 // The split job's options as the split page, the crop row, the acceleration
 // boxes and the output folder stand now.
-SplitOptions splitOptionsFromControls(const QWidget *window);
+SplitOptions splitOptionsFromControls(const FVantorclip &window);
 
 } // namespace vtr

@@ -23,6 +23,52 @@ QString workDirFor(const QString &installDir, const QString &programData, bool h
     return component.isEmpty() ? base : base + u'/' + component;
 }
 
+QString privateTempFolder(const QString &tempVolume, uint userId)
+{
+    return QDir::cleanPath(tempVolume) + QStringLiteral("/Vantorclip-Tmp-") + QString::number(userId);
+}
+
+namespace {
+
+QString folderProblem(platform::FolderCheck check)
+{
+    using platform::FolderCheck;
+    switch (check) {
+    case FolderCheck::Private:
+        break;
+    case FolderCheck::Link:
+        return QStringLiteral("它是一个符号链接。");
+    case FolderCheck::OtherOwner:
+        return QStringLiteral("它属于其他用户。");
+    case FolderCheck::OpenToOthers:
+        return QStringLiteral("其他用户可以写入它。");
+    case FolderCheck::NotAFolder:
+        return QStringLiteral("同名的文件已存在，它不是目录。");
+    case FolderCheck::Missing:
+    case FolderCheck::CannotCreate:
+        return QStringLiteral("无法创建它。");
+    }
+    return {};
+}
+
+} // namespace
+
+QString workFolderRefusedText(const QString &path, platform::FolderCheck check)
+{
+    return QStringLiteral("工作目录不安全，程序不能使用：\r\n") + path + QStringLiteral("\r\n")
+         + folderProblem(check)
+         + QStringLiteral("\r\n工作目录必须是本用户自己的目录，且只有本用户可以写入。"
+                          "请删除它或改正它的权限，然后重新启动程序。");
+}
+
+QString tempFolderRefusedText(const QString &path, platform::FolderCheck check)
+{
+    return QStringLiteral("临时目录不安全，程序不使用它：\r\n") + path + QStringLiteral("\r\n")
+         + folderProblem(check)
+         + QStringLiteral("\r\n需要临时目录的合并功能将不能使用。"
+                          "请删除它或改正它的权限，然后重新启动程序。");
+}
+
 QStringList fontListNames(const QStringList &allFamilies, const QStringList &chineseFamilies)
 {
     QStringList names;

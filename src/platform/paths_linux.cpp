@@ -6,7 +6,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace vtr::platform {
 
@@ -50,15 +54,40 @@ QString desktopDir()
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 }
 
-bool makePrivateDir(const QString &path)
+uint currentUserId() { return ::geteuid(); }
+
+FolderCheck checkPrivateDir(const QString &path, uint owner)
 {
-    QFileInfo info(path);
-    if (info.isDir())
-        return true;
-    if (!QDir().mkpath(path))
-        return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                           | QFileDevice::ExeOwner);
+    if (path.isEmpty())
+        return FolderCheck::Missing;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return FolderCheck::Missing;
+    if (S_ISLNK(st.st_mode))
+        return FolderCheck::Link;
+    if (!S_ISDIR(st.st_mode))
+        return FolderCheck::NotAFolder;
+    if (st.st_uid != owner)
+        return FolderCheck::OtherOwner;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return FolderCheck::OpenToOthers;
+    return FolderCheck::Private;
+}
+
+FolderCheck makePrivateDir(const QString &path, uint owner)
+{
+    if (path.isEmpty())
+        return FolderCheck::CannotCreate;
+    const QString clean = QDir::cleanPath(path);
+    if (checkPrivateDir(clean, owner) == FolderCheck::Missing) {
+        const QString parent = QFileInfo(clean).path();
+        // mkdir makes the folder with mode 0700 at once (never wider for a
+        // moment); one that appeared meanwhile is checked like any other.
+        if (!QDir().mkpath(parent)
+            || (::mkdir(QFile::encodeName(clean).constData(), S_IRWXU) != 0 && errno != EEXIST))
+            return FolderCheck::CannotCreate;
+    }
+    return checkPrivateDir(clean, owner);
 }
 
 QString bestTempFolder()

@@ -4,17 +4,40 @@
 
 namespace vtr {
 
+namespace {
+
+// One character rule for the whole number, exponent included: only these
+// four blanks are skipped and only ASCII digits count (a full-width or
+// Arabic-Indic digit, a vertical tab or a no-break space ends the number).
+bool isSkippedBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
 double leadingNumber(const QString &text)
 {
     QString digits;
     bool seenPoint = false;
     bool seenDigit = false;
     bool seenExponent = false;
-    for (int i = 0; i < text.size(); ++i) {
+    const qsizetype n = text.size();
+    const auto skipBlanks = [&](qsizetype j) {
+        while (j < n && isSkippedBlank(text.at(j)))
+            ++j;
+        return j;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
-        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r')
+        if (isSkippedBlank(c))
             continue;
-        if (c.isDigit() && c.unicode() < 128) {
+        if (isAsciiDigit(c)) {
             digits += c;
             seenDigit = true;
         } else if ((c == u'+' || c == u'-') && digits.isEmpty()) {
@@ -24,24 +47,16 @@ double leadingNumber(const QString &text)
             seenPoint = true;
         } else if ((c == u'e' || c == u'E') && seenDigit && !seenExponent) {
             // Only an exponent when a digit follows (after an optional sign).
-            int j = i + 1;
-            while (j < text.size() && text.at(j).isSpace())
-                ++j;
-            if (j < text.size() && (text.at(j) == u'+' || text.at(j) == u'-'))
-                ++j;
-            while (j < text.size() && text.at(j).isSpace())
-                ++j;
-            if (j >= text.size() || !text.at(j).isDigit())
+            qsizetype j = skipBlanks(i + 1);
+            const bool hasSign = j < n && (text.at(j) == u'+' || text.at(j) == u'-');
+            const qsizetype digitAt = skipBlanks(hasSign ? j + 1 : j);
+            if (digitAt >= n || !isAsciiDigit(text.at(digitAt)))
                 break;
             digits += u'e';
+            if (hasSign)
+                digits += text.at(j);
             seenExponent = true;
-            ++i;
-            while (i < text.size() && text.at(i).isSpace())
-                ++i;
-            if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-'))
-                digits += text.at(i);
-            else
-                --i;
+            i = digitAt - 1;
         } else {
             break;
         }

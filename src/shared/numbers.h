@@ -4,9 +4,11 @@
 
 namespace vtr {
 
-// The number at the start of a text: decimal with "." as the point; blanks,
-// tabs and line feeds are skipped wherever they stand ("1 000 kb/s" is 1000);
-// reading stops at the first character that cannot continue the number.
+// The number at the start of a text: ASCII digits, "." as the point, an
+// optional exponent ("1e3") only when a digit follows it; blanks, tabs, CR
+// and LF are skipped wherever they stand ("1 000 kb/s" is 1000, "1e 3" is
+// 1000); reading stops at the first character that cannot continue the
+// number, and the exponent follows the same rule ("1e٥" is 1).
 // A text without a leading number reads as 0.
 double leadingNumber(const QString &text);
 

@@ -1,5 +1,7 @@
 #include "shared/text_file.h"
 
+#include "shared/tool_command.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -28,11 +30,47 @@ int markCode(const QByteArray &head)
     return 0;
 }
 
+// Valid UTF-8 apart from a last character cut off at the end of the file:
+// such a file is still UTF-8 text (its cut tail is marked below).
 bool isValidUtf8(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(QStringDecoder::Utf8);
     const QString ignored = decoder(bytes);
     return !decoder.hasError();
+}
+
+// Decodes a whole file. A decoder that still holds bytes after the last one
+// was given was cut off in the middle of a character: fed a line feed, it
+// gives back more than that line feed. The cut character becomes U+FFFD, as
+// does a first half of a UTF-16 surrogate pair at the very end. Empty when
+// the decoder does not know the set.
+std::optional<QString> decodeWhole(QStringDecoder &decoder, const QByteArray &bytes)
+{
+    if (!decoder.isValid())
+        return std::nullopt;
+    QString text = decoder(bytes);
+    const char *name = decoder.name();
+    QStringEncoder encoder(name ? name : "UTF-8");
+    const QByteArray lineFeed = encoder.isValid() ? encoder.encode(u"\n") : QByteArray("\n");
+    const QString afterEnd = decoder(lineFeed);
+    const bool cut = afterEnd != u"\n";
+    if (!text.isEmpty() && text.back().isHighSurrogate())
+        text.back() = QChar::ReplacementCharacter;
+    else if (cut)
+        text += QChar::ReplacementCharacter;
+    return text;
+}
+
+std::optional<QString> decodeWith(QStringDecoder::Encoding encoding, const QByteArray &bytes)
+{
+    QStringDecoder decoder(encoding);
+    return decodeWhole(decoder, bytes);
+}
+
+std::optional<QString> decodeWith(const char *name, const QByteArray &bytes)
+{
+    QStringDecoder decoder(name);
+    return decodeWhole(decoder, bytes);
 }
 
 // The Chinese code pages all read and write as GB18030, their common superset.
@@ -42,73 +80,58 @@ bool isChineseSetName(const QString &lower)
            || lower == u"windows-936";
 }
 
-QString decodeNamed(const QByteArray &bytes, const QString &charset)
+std::optional<QString> decodeNamed(const QByteArray &bytes, const QString &charset)
 {
     const QString lower = charset.trimmed().toLower();
-    if (lower == u"utf-8" || lower == u"utf8") {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        return decoder(bytes);
-    }
+    if (lower == u"utf-8" || lower == u"utf8")
+        return decodeWith(QStringDecoder::Utf8, bytes);
     if (lower == u"unicode") {
         // Little-endian unless the file carries the big-endian mark.
-        const auto enc = markCode(bytes) == 2 ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE;
-        QStringDecoder decoder(enc);
-        return decoder(bytes);
+        return decodeWith(markCode(bytes) == 2 ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE, bytes);
     }
     const QByteArray name = isChineseSetName(lower) ? QByteArray(kGb18030) : charset.trimmed().toLatin1();
-    QStringDecoder decoder(name.constData());
-    if (!decoder.isValid())
-        return {};
-    return decoder(bytes);
+    return decodeWith(name.constData(), bytes);
 }
 
-QString decodeByMark(const QByteArray &bytes)
+std::optional<QString> decodeByMark(const QByteArray &bytes)
 {
     switch (markCode(bytes)) {
-    case 1: {
-        QStringDecoder decoder(QStringDecoder::Utf16LE);
-        return decoder(bytes);
-    }
-    case 2: {
-        QStringDecoder decoder(QStringDecoder::Utf16BE);
-        return decoder(bytes);
-    }
-    case 3: {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        return decoder(bytes);
-    }
+    case 1:
+        return decodeWith(QStringDecoder::Utf16LE, bytes);
+    case 2:
+        return decodeWith(QStringDecoder::Utf16BE, bytes);
+    case 3:
+        return decodeWith(QStringDecoder::Utf8, bytes);
     default:
         break;
     }
-    if (isValidUtf8(bytes)) {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        return decoder(bytes);
-    }
-    QStringDecoder decoder(kGb18030);
-    return decoder.isValid() ? decoder(bytes) : QString();
+    if (isValidUtf8(bytes))
+        return decodeWith(QStringDecoder::Utf8, bytes);
+    return decodeWith(kGb18030, bytes);
 }
 
+// The text encoded in the named set, or nothing when the set is unknown or
+// the text cannot be written in it faithfully (a lone surrogate, a
+// character the set lacks): a replacement character is never written.
 std::optional<QByteArray> encodeNamed(const QString &text, const QString &charset)
 {
     const QString lower = charset.trimmed().toLower();
-    if (lower.isEmpty())
+    if (lower.isEmpty() || !text.isValidUtf16())
         return std::nullopt;
-    if (lower == u"utf-8" || lower == u"utf8") {
-        QStringEncoder encoder(QStringEncoder::Utf8); // no mark
-        return encoder.encode(text);
-    }
-    if (lower == u"unicode") {
-        QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-        return encoder.encode(text);
-    }
+    const auto encodeWith = [&text](QStringEncoder &&encoder) -> std::optional<QByteArray> {
+        if (!encoder.isValid())
+            return std::nullopt;
+        QByteArray bytes = encoder.encode(text);
+        if (encoder.hasError())
+            return std::nullopt;
+        return bytes;
+    };
+    if (lower == u"utf-8" || lower == u"utf8")
+        return encodeWith(QStringEncoder(QStringEncoder::Utf8)); // no mark
+    if (lower == u"unicode")
+        return encodeWith(QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom));
     const QByteArray name = isChineseSetName(lower) ? QByteArray(kGb18030) : charset.trimmed().toLatin1();
-    QStringEncoder encoder(name.constData());
-    if (!encoder.isValid())
-        return std::nullopt;
-    QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
-        return std::nullopt;
-    return bytes;
+    return encodeWith(QStringEncoder(name.constData()));
 }
 
 } // namespace
@@ -121,15 +144,20 @@ int DetectTextEncoding(const QString &path)
     return markCode(file.read(2));
 }
 
-QString ReadTextFile(const QString &path, const QString &charset)
+QString ReadTextFile(const QString &path, const QString &charset, bool *ok)
 {
+    if (ok)
+        *ok = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
+    if (file.error() != QFileDevice::NoError)
         return {};
-    return charset.isEmpty() ? decodeByMark(bytes) : decodeNamed(bytes, charset);
+    const std::optional<QString> text = charset.isEmpty() ? decodeByMark(bytes) : decodeNamed(bytes, charset);
+    if (ok)
+        *ok = text.has_value();
+    return text.value_or(QString());
 }
 
 bool WriteTextFile(const QString &path, const QString &text, const QString &charset)
@@ -164,6 +192,44 @@ QStringList splitLines(const QString &text)
     if (start < n)
         lines.append(text.mid(start));
     return lines;
+}
+
+bool concatListBytes(const QStringList &inputs, QByteArray *bytes, QString *error)
+{
+    QString text;
+    for (const QString &input : inputs) {
+        if (input.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("合并列表中有空的文件路径！");
+            return false;
+        }
+        bool ok = false;
+        const QString escaped = escapeConcatPath(input, &ok);
+        if (!ok) {
+            if (error)
+                *error = QStringLiteral("文件路径中含有换行符，无法写入合并列表：") + input;
+            return false;
+        }
+        text += QStringLiteral("file '") + escaped + QStringLiteral("'\r\n");
+    }
+    if (bytes)
+        *bytes = text.toUtf8();
+    return true;
+}
+
+bool writeConcatList(const QString &path, const QStringList &inputs, QString *error)
+{
+    QByteArray bytes;
+    if (!concatListBytes(inputs, &bytes, error))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("无法写入合并列表文件：") + path + QStringLiteral("（") + file.errorString()
+                + QStringLiteral("）");
+        return false;
+    }
+    return true;
 }
 
 } // namespace vtr

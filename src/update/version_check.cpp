@@ -54,10 +54,33 @@ QString versionFileText(const QByteArray &fileBytes)
     return QString::fromLatin1(trimSpaces(firstLine(bytes), ' '));
 }
 
+bool looksLikeVersion(const QString &text)
+{
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    if (end == begin || end - begin > 32)
+        return false;
+    bool digit = false;
+    for (const QChar c : QStringView(text).sliced(begin, end - begin)) {
+        const char16_t u = c.unicode();
+        const bool isDigit = u >= u'0' && u <= u'9';
+        const bool isLetter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        if (!isDigit && !isLetter && u != u'.' && u != u'-' && u != u'_' && u != u'+')
+            return false;
+        digit = digit || isDigit;
+    }
+    return digit;
+}
+
 bool versionDiffers(const QByteArray &fileBytes, const QString &builtin)
 {
     const QString text = versionFileText(fileBytes);
-    return !text.isEmpty() && text != builtin;
+    return looksLikeVersion(text) && text != builtin;
 }
 
 bool checkForNewVersion(const QString &baseUrl, const QString &workDir, const QString &builtin,

@@ -18,10 +18,17 @@ inline const QString kVersionFileName = QStringLiteral("Vantorclip.txt");
 // are, which is exact for the ASCII version texts the server publishes.
 QString versionFileText(const QByteArray &fileBytes);
 
+// Whether a version text is shaped like a version, whatever the tabs around
+// it: 1 to 32 ASCII letters, digits and ". - _ +", holding at least one digit
+// ("073", "1.2.3", "v1a"). An HTML page, "404 Not Found" or any other
+// sentence that a captive portal or a misconfigured server answers with
+// status 200 is not.
+bool looksLikeVersion(const QString &text);
+
 // Whether the version file names another version than the built-in one:
 // an exact, case-sensitive comparison, so an older version text counts too.
-// A file without version text (empty, or a blank first line) says nothing
-// about a newer version and gives false.
+// A file whose first line is not shaped like a version (empty, blank, a web
+// page, an error text) says nothing about a newer version and gives false.
 bool versionDiffers(const QByteArray &fileBytes, const QString &builtin);
 
 // The start-up check: downloads baseUrl + "Vantorclip.txt" into

@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace vtr;
 
 namespace {
@@ -67,7 +69,8 @@ private Q_SLOTS:
     void init();
 
     void realToolWithoutAcceleratorStoresNothing();
-    void workFolderWhenInstallFolderIsReadOnly();
+    void testFolderMustBePrivate_data();
+    void testFolderMustBePrivate();
     void fakeToolOutcomes_data();
     void fakeToolOutcomes();
     void hangingToolIsStoppedAtTheLimit();
@@ -76,6 +79,7 @@ private Q_SLOTS:
 
 private:
     QString makeInstallDir(const QString &name, bool fakeTool);
+    QString makeWorkDir(const QString &name);
     AccelStepResult settle(const QString &installDir, const QString &testDir, int limitMs = 20000);
 
     QTemporaryDir m_tmp;
@@ -136,6 +140,16 @@ QString TestAccelTest::makeInstallDir(const QString &name, bool fakeTool)
     return dir;
 }
 
+// A fresh private work folder (mode 0700, as the start-up makes it).
+QString TestAccelTest::makeWorkDir(const QString &name)
+{
+    const QString dir = m_tmp.filePath(QStringLiteral("work/") + name);
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return dir;
+}
+
 AccelStepResult TestAccelTest::settle(const QString &installDir, const QString &testDir, int limitMs)
 {
     AccelStepConfig config;
@@ -149,8 +163,10 @@ void TestAccelTest::realToolWithoutAcceleratorStoresNothing()
 {
     const QString install = makeInstallDir(QStringLiteral("real"), false);
     QVERIFY(!install.isEmpty());
+    const QString work = makeWorkDir(QStringLiteral("real"));
+    const QStringList shipped = listing(install);
     for (int start = 0; start < 2; ++start) {
-        const AccelStepResult result = settle(install, install);
+        const AccelStepResult result = settle(install, work);
         QVERIFY2(result.tested, "without a stored success every start tests again");
         QCOMPARE(result.runs.size(), 2);
         for (const AccelTestRun &run : result.runs) {
@@ -165,34 +181,61 @@ void TestAccelTest::realToolWithoutAcceleratorStoresNothing()
         QVERIFY(!settings::hasAccelerate());
         QVERIFY(!platform::hasSetting(QStringLiteral("AccIndex")));
         QVERIFY(!platform::hasSetting(QStringLiteral("Accs")));
-        // Only the tool copy stays beside the shipped files.
-        QCOMPARE(listing(install), (QStringList{QStringLiteral("Accelerate.dll"), QStringLiteral("VtrMediaTool.dll"),
-                                                QStringLiteral("VtrMediaTool.exe")}));
+        // The install folder is left as shipped; only the tool copy stays in the work folder.
+        QCOMPARE(listing(install), shipped);
+        QCOMPARE(listing(work), QStringList{QStringLiteral("VtrMediaTool.exe")});
     }
 }
 
-void TestAccelTest::workFolderWhenInstallFolderIsReadOnly()
+void TestAccelTest::testFolderMustBePrivate_data()
 {
-    const QString install = makeInstallDir(QStringLiteral("ro install"), false);
-    QVERIFY(!install.isEmpty());
-    const QString work = m_tmp.filePath(QStringLiteral("work folder/Vantorclip"));
-    const QStringList before = listing(install);
-    QFile::setPermissions(install, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool installWritable = QFileInfo(install).isWritable(); // root may write anyway
-    const QString testDir = accelTestFolder(install, work);
-    QFile::setPermissions(install, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (installWritable)
-        QCOMPARE(testDir, install);
-    else
-        QCOMPARE(testDir, work);
+    QTest::addColumn<QString>("folder"); // how the test folder is made
+    QTest::addColumn<bool>("tested");
 
-    // The test itself, run in the work folder, leaves the install folder alone.
-    QVERIFY(QDir().mkpath(work));
-    const AccelStepResult result = settle(install, work);
-    QCOMPARE(result.runs.size(), 2);
-    QVERIFY(result.runs[0].started);
-    QCOMPARE(listing(install), before);
-    QCOMPARE(listing(work), QStringList{QStringLiteral("VtrMediaTool.exe")});
+    QTest::newRow("private work folder") << "0700" << true;
+    QTest::newRow("readable by all, writable by the user") << "0755" << true;
+    QTest::newRow("writable by everybody") << "0777" << false;
+    QTest::newRow("writable by the group") << "0770" << false;
+    QTest::newRow("writable by others only") << "0703" << false;
+    QTest::newRow("link to a private folder") << "link" << false;
+    QTest::newRow("the install folder itself") << "install" << false;
+    QTest::newRow("no folder given") << "none" << false;
+}
+
+void TestAccelTest::testFolderMustBePrivate()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, tested);
+    const QString install = makeInstallDir(QStringLiteral("shared install"), false);
+    QVERIFY(!install.isEmpty());
+    const QStringList shipped = listing(install);
+
+    QString testDir = makeWorkDir(QStringLiteral("checked"));
+    if (folder == u"link") {
+        const QString link = m_tmp.filePath(QStringLiteral("work/link"));
+        QFile::remove(link);
+        QVERIFY(QFile::link(testDir, link));
+        testDir = link;
+    } else if (folder == u"install") {
+        testDir = install;
+    } else if (folder == u"none") {
+        testDir.clear();
+    } else {
+        QVERIFY(::chmod(QFile::encodeName(testDir).constData(), folder.toUInt(nullptr, 8)) == 0);
+    }
+
+    const AccelStepResult result = settle(install, testDir);
+    QVERIFY(result.tested);
+    QCOMPARE(result.runs.size(), tested ? 2 : 0);
+    if (tested)
+        QVERIFY(result.runs[0].started);
+    // The install folder is never written to, whatever the folder given.
+    QCOMPARE(listing(install), shipped);
+    if (!tested) {
+        QVERIFY(!m_chSpeed->isEnabled());
+        QVERIFY(!settings::hasAccelerate());
+        QCOMPARE(listing(m_tmp.filePath(QStringLiteral("work/checked"))), QStringList());
+    }
 }
 
 void TestAccelTest::fakeToolOutcomes_data()
@@ -226,7 +269,8 @@ void TestAccelTest::fakeToolOutcomes()
     const QString install = makeInstallDir(QStringLiteral("fake"), true);
     QVERIFY(!install.isEmpty());
 
-    const AccelStepResult result = settle(install, install);
+    const QString work = makeWorkDir(QStringLiteral("fake"));
+    const AccelStepResult result = settle(install, work);
     QVERIFY(result.tested);
     QStringList listed;
     for (int i = 0; i < m_cmbAcc->count(); ++i)
@@ -252,8 +296,8 @@ void TestAccelTest::fakeToolOutcomes()
         const bool nvidia = m_cmbAcc->currentText() == kNvidia;
         QCOMPARE(options.beforeOutput, nvidia ? QStringLiteral(" -c:v h264_nvenc ") : QStringLiteral("  -c:v h264_qsv "));
     }
-    QVERIFY(!QFile::exists(QDir(install).filePath(QStringLiteral("Acc.mp4"))));
-    QVERIFY(!QFile::exists(QDir(install).filePath(QStringLiteral("Accelerate.mp4"))));
+    QCOMPARE(listing(work), QStringList{QStringLiteral("VtrMediaTool.exe")});
+    QCOMPARE(listing(install), (QStringList{QStringLiteral("Accelerate.dll"), QStringLiteral("VtrMediaTool.dll")}));
 }
 
 void TestAccelTest::hangingToolIsStoppedAtTheLimit()
@@ -264,7 +308,7 @@ void TestAccelTest::hangingToolIsStoppedAtTheLimit()
     const QString install = makeInstallDir(QStringLiteral("hang"), true);
     QElapsedTimer timer;
     timer.start();
-    const AccelStepResult result = settle(install, install, 400);
+    const AccelStepResult result = settle(install, makeWorkDir(QStringLiteral("hang")), 400);
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(result.runs.size(), 2);
     for (const AccelTestRun &run : result.runs) {

@@ -4,6 +4,7 @@
 #include "job_runner/tool_check.h"
 #include "main_window/execute_handler.h"
 #include "main_window/fvantorclip.h"
+#include "main_window/media_list.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
 #include "test_support.h"
@@ -73,7 +74,7 @@ private:
     QLabel *outDir() const { return w<QLabel>("LOutDir"); }
     void click(const char *button) const { w<QPushButton>(button)->click(); }
 
-    void addRow(const QString &path, const QString &duration = QStringLiteral("3"));
+    void addRow(const QString &path, double duration = 3);
     QString cell(int row) const;
     QString freshFolder(const QString &name);
 
@@ -148,16 +149,9 @@ void TestExecuteHandler::cleanup()
     QVERIFY(test::toolProcessesIn(m_work).isEmpty());
 }
 
-void TestExecuteHandler::addRow(const QString &path, const QString &duration)
+void TestExecuteHandler::addRow(const QString &path, double duration)
 {
-    QTableWidget *table = grid();
-    const int row = table->rowCount();
-    table->insertRow(row);
-    const QFileInfo info(path);
-    const QStringList cells{info.completeBaseName(), info.suffix(), info.absolutePath(),
-                            QStringLiteral("64"), QStringLiteral("48"), duration, QString()};
-    for (int c = 0; c < cells.size(); ++c)
-        table->setItem(row, c, new QTableWidgetItem(cells[c]));
+    m_window->mediaList()->appendRow(test::mediaRow(path, duration, 64, 48));
 }
 
 QString TestExecuteHandler::cell(int row) const
@@ -242,9 +236,9 @@ void TestExecuteHandler::failingRowsSayFailed()
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write(QByteArray(10000, '\x17'));
     bad.close();
-    addRow(src + QStringLiteral("/bad.mp4"), QStringLiteral("2"));
+    addRow(src + QStringLiteral("/bad.mp4"), 2);
     addRow(src + QStringLiteral("/good.mp4"));
-    addRow(src + QStringLiteral("/good.mp4"), QStringLiteral("0")); // a row the probe could not measure
+    addRow(src + QStringLiteral("/good.mp4"), 0); // a row the probe could not measure
     qobject_cast<QCheckBox *>(m_window->findChild<QWidget *>(QStringLiteral("ChCutAcc")))->setChecked(true);
     m_script.answers = {QVariant::fromValue(Answer::No)};
 
@@ -272,8 +266,8 @@ void TestExecuteHandler::stopEndsTheToolsOfTheStep()
     shape.extra = {QStringLiteral("-preset"), QStringLiteral("ultrafast")};
     const QString slow = test::makeClip(src, QStringLiteral("slow.mp4"), shape);
     QVERIFY(!slow.isEmpty());
-    addRow(slow, QStringLiteral("8"));
-    addRow(slow, QStringLiteral("8"));
+    addRow(slow, 8);
+    addRow(slow, 8);
     qobject_cast<QCheckBox *>(m_window->findChild<QWidget *>(QStringLiteral("ChCutAcc")))->setChecked(true);
     qobject_cast<QComboBox *>(m_window->findChild<QWidget *>(QStringLiteral("CmbSegLength")))->setEditText(QStringLiteral("4"));
     m_script.answers = {QVariant::fromValue(Answer::No)};
@@ -402,7 +396,7 @@ void TestExecuteHandler::gates()
     // Empty grid: the message, then the add-files button is pressed.
     m_script = {};
     m_script.answers = {QVariant::fromValue(Answer::Yes)};
-    grid()->setRowCount(0);
+    m_window->mediaList()->clear();
     int adds = 0;
     connect(w<QPushButton>("CmdAdd"), &QPushButton::clicked, this, [&] { ++adds; });
     click("CmdDo");

@@ -7,6 +7,7 @@
 #include "job_runner/option_args.h"
 #include "main_window/execute_handler.h"
 #include "main_window/fvantorclip.h"
+#include "main_window/media_list.h"
 #include "main_window/option_pages.h"
 #include "platform/file_times.h"
 #include "shared/app_state.h"
@@ -173,19 +174,9 @@ void TestExecuteJobs::cleanup()
 void TestExecuteJobs::addRow(const QString &path, int width, int height, double duration)
 {
     const test::MediaFacts facts = test::mediaFacts(path);
-    QTableWidget *table = grid();
-    const int row = table->rowCount();
-    table->insertRow(row);
-    const QFileInfo info(path);
-    const QStringList cells{info.completeBaseName(),
-                            info.suffix(),
-                            info.absolutePath(),
-                            QString::number(width < 0 ? facts.width : width),
-                            QString::number(height < 0 ? facts.height : height),
-                            QString::number(duration < 0 ? facts.duration : duration),
-                            QString()};
-    for (int c = 0; c < cells.size(); ++c)
-        table->setItem(row, c, new QTableWidgetItem(cells[c]));
+    m_window->mediaList()->appendRow(test::mediaRow(path, duration < 0 ? facts.duration : duration,
+                                                    width < 0 ? facts.width : width,
+                                                    height < 0 ? facts.height : height));
 }
 
 QString TestExecuteJobs::cell(int row) const

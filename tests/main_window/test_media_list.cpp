@@ -1,3 +1,5 @@
+#include "ui_fvantorclip.h"
+
 #include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"
 #include "main_window/startup_rules.h"
@@ -129,9 +131,14 @@ QString TestMediaList::copyClip(const QString &dir, const QString &name)
     return path;
 }
 
+// The row's cells as the grid shows them.
 QStringList TestMediaList::row(int index) const
 {
-    return m_list->row(index).cells();
+    const QTableWidget *grid = m_window->ui()->MSF;
+    QStringList cells;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        cells << (grid->item(index, c) ? grid->item(index, c)->text() : QString());
+    return cells;
 }
 
 void TestMediaList::runScan(const QString &folder, bool subfolders)
@@ -409,8 +416,7 @@ void TestMediaList::rightClickDeletesOrClears()
 
 void TestMediaList::clickSetsSubtitleVideo()
 {
-    auto *label = new QLabel(w<QWidget>("Page5"));
-    label->setObjectName(QStringLiteral("LSubVFile"));
+    auto *label = w<QLabel>("LSubVFile");
     const QString file = copyClip(m_tmp.filePath(QStringLiteral("sub video")), kHostileNames.at(1));
     m_script.answers = {QStringList{file}};
     w<QPushButton>("CmdAdd")->click();

@@ -49,11 +49,11 @@ void TestMediaRows::splitsPathIntoCells()
     QFETCH(QString, ext);
     QFETCH(QString, folder);
     QFETCH(QString, fullPath);
-    const PathParts p = splitMediaPath(path);
+    const MediaRow p = mediaRowForPath(path);
     QCOMPARE(p.name, name);
-    QCOMPARE(p.ext, ext);
+    QCOMPARE(p.extension, ext);
     QCOMPARE(p.folder, folder);
-    QCOMPARE(rowFullPath(p.name, p.ext, p.folder), fullPath);
+    QCOMPARE(p.inputPath(), fullPath);
 }
 
 void TestMediaRows::scanMatchesExtensions_data()

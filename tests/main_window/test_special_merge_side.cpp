@@ -6,6 +6,7 @@
 #include "job_runner/tool_check.h"
 #include "main_window/execute_handler.h"
 #include "main_window/fvantorclip.h"
+#include "main_window/media_list.h"
 #include "main_window/option_pages.h"
 #include "main_window/special_merge_side.h"
 #include "shared/app_state.h"
@@ -92,13 +93,15 @@ void TestSpecialMergeSide::cleanup()
 
 void TestSpecialMergeSide::addRow(const QString &path)
 {
-    QTableWidget *grid = ui()->MSF;
-    const int row = grid->rowCount();
-    grid->insertRow(row);
     const QFileInfo info(path);
-    const QStringList cells{info.completeBaseName(), info.suffix(), info.absolutePath(), "64", "48", "1", ""};
-    for (int c = 0; c < cells.size(); ++c)
-        grid->setItem(row, c, new QTableWidgetItem(cells[c]));
+    MediaRow row;
+    row.name = info.completeBaseName();
+    row.extension = info.suffix();
+    row.folder = info.absolutePath();
+    row.width = 64;
+    row.height = 48;
+    row.duration = 1;
+    m_window->mediaList()->appendRow(row);
 }
 
 void TestSpecialMergeSide::openingLocksTheMainWindow()
@@ -137,6 +140,7 @@ void TestSpecialMergeSide::executeButtonRunsTheMergeJob()
                                                   QStringLiteral("处理完毕！  要打开输出目录吗？")}));
     const QString out = ui()->LOutDir->text() + "/main.mp4";
     QVERIFY(std::abs(test::mediaFacts(out).duration - 2.0) < 0.25);
+    QVERIFY(m_window->mediaList()->status(0).startsWith(QStringLiteral("合并Ok！")));
     QVERIFY(ui()->MSF->item(0, 6)->text().startsWith(QStringLiteral("合并Ok！")));
     QVERIFY(merge()->isVisible()); // shown again after the run
     QVERIFY(!ui()->CmbType->isEnabled() && !ui()->SSTab1->isEnabled()); // still locked for the special merge

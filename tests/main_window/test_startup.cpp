@@ -16,7 +16,11 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace vtr;
+
+Q_DECLARE_METATYPE(vtr::platform::FolderCheck)
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -110,7 +114,13 @@ private Q_SLOTS:
         QCOMPARE(w.ui()->LOutDir->text(), workDir);
         QCOMPARE(w.ui()->LInDir->text(), test::appDir());
         QVERIFY(!appState().tempDrive.isEmpty());
-        QVERIFY(QFileInfo(appState().tempDrive + QStringLiteral("/Tmp")).isDir());
+        // The temporary folder is the user's own, never a fixed name in a shared folder.
+        QCOMPARE(appState().tempDir, privateTempFolder(appState().tempDrive, platform::currentUserId()));
+        QCOMPARE(platform::checkPrivateDir(appState().tempDir), platform::FolderCheck::Private);
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                              | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                              | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFileInfo(appState().tempDir).permissions() & others, QFileDevice::Permissions());
         QVERIFY(appState().assTemplate.contains(QStringLiteral("{subtitletext}")));
         QVERIFY(appState().mediaFilter.endsWith(QStringLiteral("|其他文件(慎用，可能出错或无结果)|*.*")));
 
@@ -123,6 +133,81 @@ private Q_SLOTS:
         QCOMPARE(header, gridHeader());
         QVERIFY(!w.ui()->CmdUpdate->isEnabled()); // the server is down
         QVERIFY(m_script.shownMessages.isEmpty());
+    }
+
+    // A work folder that another user could write to, or that is not a plain
+    // folder of the user's, is refused: the program says why and ends
+    // before it copies or runs anything there.
+    void unsafeWorkFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<platform::FolderCheck>("check");
+        QTest::newRow("writable by everybody") << "777" << platform::FolderCheck::OpenToOthers;
+        QTest::newRow("writable by the group") << "775" << platform::FolderCheck::OpenToOthers;
+        QTest::newRow("link to a private folder") << "link" << platform::FolderCheck::Link;
+        QTest::newRow("a file in its place") << "file" << platform::FolderCheck::NotAFolder;
+    }
+    void unsafeWorkFolderIsRefused()
+    {
+        QFETCH(QString, setup);
+        QFETCH(platform::FolderCheck, check);
+        const QString workDir = programData() + QStringLiteral("/Vantorclip");
+        const QString target = m_home.filePath(QStringLiteral("elsewhere"));
+        QDir(workDir).removeRecursively();
+        QFile::remove(workDir);
+        QDir(target).removeRecursively();
+        QVERIFY(QDir().mkpath(programData()));
+        if (setup == u"link") {
+            QVERIFY(QDir().mkpath(target));
+            QVERIFY(QFile::link(target, workDir));
+        } else if (setup == u"file") {
+            QFile f(workDir);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkpath(workDir));
+            QVERIFY(::chmod(QFile::encodeName(workDir).constData(), setup.toUInt(nullptr, 8)) == 0);
+        }
+
+        {
+            FVantorclip w;
+            QVERIFY(!w.load());
+        }
+        QCOMPARE(m_script.shownMessages, QStringList{workFolderRefusedText(workDir, check)});
+        QVERIFY(appState().workDir.isEmpty());
+        // Nothing was copied into the folder or through the link.
+        QVERIFY(!QFileInfo::exists(workDir + u'/' + kToolExe));
+        QVERIFY(!QFileInfo::exists(target + u'/' + kToolExe));
+
+        // A private folder in its place is taken again at the next start.
+        QFile::remove(workDir);
+        QDir(workDir).removeRecursively();
+        m_script = {};
+        FVantorclip w;
+        QVERIFY(w.load());
+        QCOMPARE(appState().workDir, workDir);
+        QVERIFY(m_script.shownMessages.isEmpty());
+    }
+
+    void unsafeTempFolderIsRefused()
+    {
+        {
+            FVantorclip w;
+            QVERIFY(w.load());
+        }
+        const QString tempDir = appState().tempDir;
+        QVERIFY(!tempDir.isEmpty());
+        QVERIFY(QDir(tempDir).removeRecursively());
+        // Someone else's folder of that name in the shared place, open to all.
+        QVERIFY(QDir().mkpath(tempDir));
+        QVERIFY(::chmod(QFile::encodeName(tempDir).constData(), 0777) == 0);
+
+        appState() = {};
+        FVantorclip w;
+        QVERIFY(w.load()); // only the special merge needs it: the program goes on
+        QCOMPARE(m_script.shownMessages,
+                 QStringList{tempFolderRefusedText(tempDir, platform::FolderCheck::OpenToOthers)});
+        QVERIFY(appState().tempDir.isEmpty());
+        QVERIFY(QDir(tempDir).removeRecursively());
     }
 
     void secondCopyIsRefused_data()
@@ -164,6 +249,7 @@ private Q_SLOTS:
         QTest::newRow("same version") << QByteArray("  072  \r\nnotes\r\n") << false;
         QTest::newRow("newer version") << QByteArray("073\r\n") << true;
         QTest::newRow("other text") << QByteArray("72") << true;
+        QTest::newRow("web page answered with 200") << QByteArray("<html><body>Login</body></html>") << false;
     }
     void versionCheck()
     {

@@ -36,6 +36,15 @@ private Q_SLOTS:
         QTest::newRow("letter first") << "x12" << 0.0;
         QTest::newRow("full-width digit stops") << QStringLiteral("1２") << 1.0;
         QTest::newRow("time part") << "02.5" << 2.5;
+        // The exponent follows the same character rule as the rest.
+        QTest::newRow("Arabic-Indic digit after e") << QStringLiteral("1e\u0665") << 1.0;
+        QTest::newRow("vertical tab after e") << "2e\v5" << 2.0;
+        QTest::newRow("no-break space after e") << QStringLiteral("3e\u00A05") << 3.0;
+        QTest::newRow("full-width digit after sign") << QStringLiteral("4E-\uFF13") << 4.0;
+        QTest::newRow("blanks around the exponent sign") << "1e - 2" << 0.01;
+        QTest::newRow("blank between e and digits") << "1e 3" << 1000.0;
+        QTest::newRow("vertical tab inside") << "1\v5" << 1.0;
+        QTest::newRow("Arabic-Indic digit first") << QStringLiteral("\u0665") << 0.0;
     }
 
     void leadingNumber()

@@ -1,6 +1,8 @@
 #include "shared/text_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -99,6 +101,115 @@ private Q_SLOTS:
         const QString lone = writeBytes(QByteArray("\xFF"));
         QCOMPARE(DetectTextEncoding(lone), 0);
         QCOMPARE(ReadTextFile(lone).size(), 1);
+    }
+
+    void cutOffTail_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("charset"); // empty: chosen by the mark
+        QTest::addColumn<QString>("text");
+
+        const QString fffd(QChar::ReplacementCharacter);
+        const QString zhong = QStringLiteral("中");
+        QTest::newRow("UTF-16LE, odd last byte")
+            << QByteArray("\xFF\xFE" "a\0b\0c", 7) << "" << QStringLiteral("ab") + fffd;
+        QTest::newRow("UTF-16LE, pair cut after its first half")
+            << QByteArray("\xFF\xFE" "a\0" "\x3D\xD8", 6) << "" << QStringLiteral("a") + fffd;
+        QTest::newRow("UTF-16LE, pair cut after three bytes")
+            << QByteArray("\xFF\xFE" "a\0" "\x3D\xD8\x00", 7) << "" << QStringLiteral("a") + fffd;
+        QTest::newRow("Unicode named, odd last byte")
+            << utf16le(zhong) + QByteArray("\x2D", 1) << "Unicode" << zhong + fffd;
+        QTest::newRow("UTF-16BE, odd last byte")
+            << QByteArray("\xFE\xFF" "\0a\0", 5) << "" << QStringLiteral("a") + fffd;
+        QTest::newRow("UTF-8 with mark, two of three bytes")
+            << QByteArray("\xEF\xBB\xBF" "a\xE4\xB8") << "" << QStringLiteral("a") + fffd;
+        QTest::newRow("UTF-8 without mark stays UTF-8")
+            << zhong.toUtf8() + QByteArray("\xE4\xB8") << "" << zhong + fffd;
+        QTest::newRow("UTF-8 named, one of four bytes")
+            << QByteArray("ab\xF0") << "UTF-8" << QStringLiteral("ab") + fffd;
+        QTest::newRow("GB18030 without mark, lead byte alone")
+            << gb18030(QStringLiteral("中文")) + QByteArray("\xB0") << "" << QStringLiteral("中文") + fffd;
+        QTest::newRow("GB2312 named, lead byte alone")
+            << gb18030(zhong) + QByteArray("\xB0") << "GB2312" << zhong + fffd;
+        QTest::newRow("GB18030, four-byte character cut after two")
+            << gb18030(zhong) + QByteArray("\x81\x30") << "GB2312" << zhong + fffd;
+        QTest::newRow("GB18030, four-byte character cut after three")
+            << gb18030(zhong) + QByteArray("\x81\x30\x81") << "GB2312" << zhong + fffd;
+        // Whole characters at the end gain nothing.
+        QTest::newRow("GB18030, whole four-byte character")
+            << gb18030(QStringLiteral("镕")) << "GB2312" << QStringLiteral("镕");
+        QTest::newRow("UTF-16LE, whole pair")
+            << QByteArray("\xFF\xFE") + utf16le(QStringLiteral("a\U0001F600")) << ""
+            << QStringLiteral("a\U0001F600");
+    }
+
+    void cutOffTail()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, charset);
+        QFETCH(QString, text);
+        bool ok = false;
+        QCOMPARE(ReadTextFile(writeBytes(bytes), charset, &ok), text);
+        QVERIFY(ok);
+    }
+
+    void readFailureIsNotAnEmptyFile_data()
+    {
+        QTest::addColumn<QString>("what"); // empty, missing, folder, unknown set
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<bool>("ok");
+
+        QTest::newRow("empty file, by mark") << "empty" << "" << true;
+        QTest::newRow("empty file, UTF-8") << "empty" << "UTF-8" << true;
+        QTest::newRow("missing file") << "missing" << "" << false;
+        QTest::newRow("missing file, UTF-8") << "missing" << "UTF-8" << false;
+        QTest::newRow("a folder") << "folder" << "" << false;
+        QTest::newRow("unknown set") << "text" << "no-such-set" << false;
+        QTest::newRow("readable text") << "text" << "GB2312" << true;
+    }
+
+    void readFailureIsNotAnEmptyFile()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, charset);
+        QFETCH(bool, ok);
+        QString path;
+        if (what == u"empty")
+            path = writeBytes({});
+        else if (what == u"text")
+            path = writeBytes("abc");
+        else if (what == u"folder")
+            path = m_dir.path();
+        else
+            path = m_dir.filePath(QStringLiteral("missing/none.txt"));
+        bool readOk = !ok;
+        const QString text = ReadTextFile(path, charset, &readOk);
+        QCOMPARE(readOk, ok);
+        QCOMPARE(text, what == u"text" && ok ? QStringLiteral("abc") : QString());
+        // Reading without asking stays as before.
+        QCOMPARE(ReadTextFile(path, charset), text);
+    }
+
+    void writeRefusesTextItCannotEncode_data()
+    {
+        QTest::addColumn<QString>("charset");
+        QTest::newRow("UTF-8") << "UTF-8";
+        QTest::newRow("Unicode") << "Unicode";
+        QTest::newRow("GB2312") << "GB2312";
+    }
+
+    void writeRefusesTextItCannotEncode()
+    {
+        QFETCH(QString, charset);
+        // A lone surrogate has no encoding: nothing is written in its place.
+        const QString path = writeBytes("old");
+        for (const QString &text : {QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b"),
+                                    QStringLiteral("end") + QChar(0xD83D), QString(QChar(0xDE00))}) {
+            QVERIFY(!WriteTextFile(path, text, charset));
+            QCOMPARE(readBytes(path), QByteArray("old"));
+        }
+        QVERIFY(WriteTextFile(path, QStringLiteral("a\U0001F600"), charset));
+        QCOMPARE(ReadTextFile(path, charset), QStringLiteral("a\U0001F600"));
     }
 
     void readNamed_data()
@@ -200,6 +311,31 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
         QCOMPARE(vtr::splitLines(text), lines);
+    }
+
+    void concatList()
+    {
+        const QStringList inputs = {"/v/a b.mp4", R"(/v/it's "x".mp4)", "/v/中文.mp4", R"(/v/a\b.mp4)"};
+        QByteArray bytes;
+        QVERIFY(concatListBytes(inputs, &bytes));
+        const QByteArray expected = QStringLiteral("file '/v/a b.mp4'\r\n"
+                                                   "file '/v/it'\\''s \"x\".mp4'\r\n"
+                                                   "file '/v/中文.mp4'\r\n"
+                                                   "file '/v/a\\b.mp4'\r\n")
+                                        .toUtf8();
+        QCOMPARE(bytes, expected);
+
+        // A new list replaces the old one completely.
+        const QString path = m_dir.filePath(QStringLiteral("lists/List.txt"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(writeConcatList(path, inputs));
+        QCOMPARE(readBytes(path), expected);
+        QVERIFY(writeConcatList(path, {"/v/one.mp4"}));
+        QCOMPARE(readBytes(path), QByteArray("file '/v/one.mp4'\r\n"));
+
+        QString error;
+        QVERIFY(!writeConcatList(m_dir.filePath(QStringLiteral("no such folder/List.txt")), inputs, &error));
+        QVERIFY(error.contains(QStringLiteral("no such folder")));
     }
 };
 

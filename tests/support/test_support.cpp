@@ -156,4 +156,10 @@ MediaFacts mediaFacts(const QString &path)
     return f;
 }
 
+MediaRow mediaRow(const QString &path, double duration, int width, int height)
+{
+    const QFileInfo info(path);
+    return {info.completeBaseName(), info.suffix(), info.absolutePath(), width, height, duration};
+}
+
 } // namespace vtr::test

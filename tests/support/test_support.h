@@ -1,6 +1,7 @@
 #pragma once
 
 #include "job_runner/job_step.h"
+#include "job_runner/media_row.h"
 #include "job_runner/row_status.h"
 
 #include <QString>
@@ -58,6 +59,10 @@ int runProgram(const QString &program, const QStringList &args, int timeoutMs = 
 // working folder; the runnable tool copies are put there first when missing.
 // protectedInputs: the files no output may name.
 StepOutcome runJobStep(const JobStep &step, const QString &workDir, const QStringList &protectedInputs = {});
+
+// A media row for a file: name, extension and folder from the path, the
+// numbers as given (as the media list would have probed them).
+MediaRow mediaRow(const QString &path, double duration = 0, int width = 0, int height = 0);
 
 // File names (without extension) that have broken command lines, filter
 // arguments, list files and picture patterns: blanks, both quotes, "%",

@@ -134,7 +134,11 @@ private Q_SLOTS:
             << QByteArray("\xFF\xFE" "0\0" "7\0" "2\0" "\r\0\n\0", 12) << "072" << false;
         QTest::newRow("UTF-16BE newer")
             << QByteArray("\xFE\xFF" "\0" "0\0" "7\0" "3", 8) << "072" << true;
-        QTest::newRow("non-ASCII text") << QByteArray("\xB0\xE6" "072") << "072" << true;
+        // Only a first line shaped like a version offers an update.
+        QTest::newRow("non-ASCII text is no version") << QByteArray("\xB0\xE6" "072") << "072" << false;
+        QTest::newRow("web page") << QByteArray("<!DOCTYPE html>\r\n<html><body>073</body></html>")
+                                  << "072" << false;
+        QTest::newRow("error text") << QByteArray("404 Not Found\r\n") << "072" << false;
         // A file without version text tells nothing about a newer version.
         QTest::newRow("empty file") << QByteArray() << "072" << false;
         QTest::newRow("blank first line") << QByteArray("  \r\n073\r\n") << "072" << false;
@@ -146,6 +150,35 @@ private Q_SLOTS:
         QFETCH(QString, builtin);
         QFETCH(bool, differs);
         QCOMPARE(vtr::versionDiffers(bytes, builtin), differs);
+    }
+
+    void versionShape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("version");
+
+        QTest::newRow("digits") << "073" << true;
+        QTest::newRow("dotted") << "1.2.3" << true;
+        QTest::newRow("letters and digits") << "v1a" << true;
+        QTest::newRow("pre-release") << "2.0.1-beta_2+7" << true;
+        QTest::newRow("tabs around") << "\t 073\t" << true;
+        QTest::newRow("32 characters") << QString(32, u'7') << true;
+        QTest::newRow("33 characters") << QString(33, u'7') << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("no digit") << "OK" << false;
+        QTest::newRow("error sentence") << "404 Not Found" << false;
+        QTest::newRow("doctype") << "<!DOCTYPE html>" << false;
+        QTest::newRow("html tag") << "<html><head><title>Login</title>" << false;
+        QTest::newRow("JSON") << "{\"version\":\"073\"}" << false;
+        QTest::newRow("full-width digits") << QStringLiteral("\uFF10\uFF17\uFF13") << false;
+        QTest::newRow("inner tab") << "07\t3" << false;
+    }
+
+    void versionShape()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, version);
+        QCOMPARE(looksLikeVersion(text), version);
     }
 
     void checkAgainstServer_data()
@@ -161,6 +194,10 @@ private Q_SLOTS:
         QTest::newRow("further lines ignored") << QByteArray("072\r\n999\r\n") << false;
         QTest::newRow("CR-only lines") << QByteArray("072\r999\r") << false;
         QTest::newRow("empty file") << QByteArray() << false;
+        // Captive portals and broken servers answer other pages with status 200.
+        QTest::newRow("portal login page")
+            << QByteArray("<html><head><title>Wi-Fi login</title></head></html>\r\n") << false;
+        QTest::newRow("error text with status 200") << QByteArray("404 Not Found\r\n") << false;
     }
 
     void checkAgainstServer()

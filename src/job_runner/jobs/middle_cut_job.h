@@ -2,7 +2,8 @@
 
 #include "job_runner/accel_options.h"
 #include "job_runner/job_step.h"
-#include "job_runner/trim_job.h"
+#include "job_runner/media_row.h"
+#include "job_runner/jobs/trim_job.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,18 +13,14 @@ namespace vtr {
 // Cutting one span out of the middle of a row's video: the part before the
 // span and the part after it go into the work folder ("Head.<ext>",
 // "End.<ext>"), the list file names them, and a stream-copy join writes the
-// output under the source's name into the output folder.
+// output under the row's name into the output folder.
 struct MiddleCutOptions {
     qint64 spanStartMs = 3000;  // TReCut(2): start of the span
     qint64 spanLengthMs = 3000; // TReCut(3): length of the span
     bool precise = false;       // ChCutAcc2 "精确裁剪"
-    bool accelerate = false;    // ChSpeed ticked, or merely enabled, and AccelFailed not set
+    bool accelerate = false;    // ChSpeed ticked, or merely enabled; the crop job clears it once AccelFailed is set
     Accelerator accelerator = Accelerator::Intel; // the CmbAcc entry's accelerator
-    QString cropArgs;           // CropArgs of the row: empty or not chooses the commands
-    double duration = 0;        // seconds, from the probe; 0 when unknown
-    QString inputPath;
-    QString name;
-    QString extension;
+    QString cropArgs;           // CropArgs of the row, set by the crop job: empty or not chooses the commands
     QString outputDir;          // LOutDir
     QString workDir;            // WorkDir: the parts and the list file
     QStringList protectedPaths; // every source of the run: never a part or the output
@@ -46,6 +43,7 @@ struct MiddleCutPlan {
     bool ok() const { return error.isEmpty(); }
 };
 
-MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &options);
+// The row's duration (0 when unknown) bounds the span.
+MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &options, const MediaRow &row);
 
 } // namespace vtr

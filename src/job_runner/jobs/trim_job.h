@@ -2,6 +2,7 @@
 
 #include "job_runner/accel_options.h"
 #include "job_runner/job_step.h"
+#include "job_runner/media_row.h"
 
 #include <QList>
 #include <QString>
@@ -9,7 +10,8 @@
 
 namespace vtr {
 
-// Head and tail trimming of one row, with the row's crop.
+// Head and tail trimming, with the row's crop. The output takes the row's
+// name and extension; the times count from the row's duration.
 struct TrimOptions {
     bool trimHead = true;     // ChReHead "裁剪片头"
     qint64 headMs = 3000;     // TReCut(0)
@@ -18,12 +20,8 @@ struct TrimOptions {
     bool precise = false;     // ChCutAcc2 "精确裁剪": re-encode with the 64-bit tool
     bool accelerate = false;  // ChSpeed ticked, or merely enabled
     Accelerator accelerator = Accelerator::Intel; // the CmbAcc entry's accelerator
-    bool accelFailed = false; // AccelFailed of the run
-    QString cropArgs;         // CropArgs of the row; blank: no crop
-    double duration = 0;      // seconds, from the probe
-    QString inputPath;        // the row's source file
-    QString name;             // the row's name and extension: the output's name
-    QString extension;
+    bool accelFailed = false; // AccelFailed of the run, set by the crop job before each row
+    QString cropArgs;         // CropArgs of the row, set by the crop job; blank: no crop
     QString outputDir;        // LOutDir
     // Files the output must never name (every source of the run); the output
     // then gets "_1", "_2", ... after its name.
@@ -43,21 +41,18 @@ struct TrimPlan {
     bool ok() const { return error.isEmpty(); }
 };
 
-TrimPlan buildTrimPlan(const TrimOptions &options);
+TrimPlan buildTrimPlan(const TrimOptions &options, const MediaRow &row);
 
 // After a trim run: true when it was an accelerated precise trim whose output
 // has no duration. The caller then sets AccelFailed (options.accelFailed) and
 // builds and runs the row once more, which now goes without acceleration.
 bool trimNeedsRetry(const TrimPlan &plan, double outputDuration);
 
-// Video to pictures for one row: JPEG pictures in a folder named after the
-// video inside the output folder.
+// Video to pictures: JPEG pictures of a row in a folder named after the
+// row (its name without extension) inside the output folder.
 struct PictureOptions {
     bool perSecond = true; // ChDrawPer "按每秒截取": a rate per second, else a count per video
     int frames = 10;       // TFrames: pictures per second, or per video
-    double duration = 0;   // seconds
-    QString inputPath;
-    QString name;          // the row's name: the picture folder's name
     QString outputDir;     // LOutDir
 };
 
@@ -81,7 +76,7 @@ struct PicturePlan {
     bool ok() const { return error.isEmpty(); }
 };
 
-PicturePlan buildPicturePlan(const PictureOptions &options);
+PicturePlan buildPicturePlan(const PictureOptions &options, const MediaRow &row);
 
 // The number of files in a picture folder (0 when it is not there).
 qsizetype pictureCount(const QString &folder);

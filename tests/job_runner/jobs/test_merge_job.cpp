@@ -1,5 +1,6 @@
-#include "job_runner/merge_job.h"
+#include "job_runner/jobs/merge_job.h"
 #include "job_runner/option_args.h"
+#include "shared/text_file.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -23,12 +24,12 @@ MergeOptions optionsFor(const QString &outputFolder, const QString &workDir, con
     return o;
 }
 
-QList<MergeInput> inputsFor(const QStringList &paths)
+QList<MediaRow> inputsFor(const QStringList &paths)
 {
-    QList<MergeInput> inputs;
+    QList<MediaRow> rows;
     for (const QString &p : paths)
-        inputs.append({p, QFileInfo(p).suffix()});
-    return inputs;
+        rows.append(test::mediaRow(p));
+    return rows;
 }
 
 QByteArray readBytes(const QString &path)
@@ -50,7 +51,6 @@ private Q_SLOTS:
     void commandText_data();
     void commandText();
     void stepTexts();
-    void concatList();
     void concatListRefusals_data();
     void concatListRefusals();
     void outputNeverAnInput();
@@ -144,7 +144,7 @@ void TestMergeJob::commandText()
     else if (kind == u"join")
         plan = normalisedJoinSteps(options, {"/work/1.mp4", "/work/2.mp4"}, "mkv");
     else
-        plan = normaliseSteps(options, "/in dir/a.avi", 3);
+        plan = normaliseSteps(options, test::mediaRow("/in dir/a.avi"), 3);
     QVERIFY2(plan.ok(), qPrintable(plan.error));
     QCOMPARE(plan.steps.size(), 1);
     QCOMPARE(plan.steps.first().commands.size(), 1);
@@ -163,7 +163,7 @@ void TestMergeJob::stepTexts()
     // The list is named relative to the work folder, where the tool runs.
     QVERIFY(copy.commands.first().arguments().contains(QStringLiteral("List.txt")));
 
-    const JobStep normalise = normaliseSteps(o, "/a/1 x.mp4", 2).steps.first();
+    const JobStep normalise = normaliseSteps(o, test::mediaRow("/a/1 x.mp4"), 2).steps.first();
     QCOMPARE(normalise.stage, QStringLiteral("合并预处理中..."));
     QCOMPARE(normalise.doneText, QStringLiteral("合并预处理中Ok！"));
     QCOMPARE(mainOutput(normalise), QStringLiteral("/work/2.mp4"));
@@ -176,31 +176,6 @@ void TestMergeJob::stepTexts()
     QVERIFY(!normalisedJoinSteps(o, {}, "mp4").ok());
     QVERIFY(!streamCopyMergeSteps(o, {}).ok());
     QVERIFY(!streamCopyMergeSteps(optionsFor("", "/work", "x"), inputsFor({"/a/1.mp4"})).ok());
-}
-
-void TestMergeJob::concatList()
-{
-    const QStringList inputs = {"/v/a b.mp4", R"(/v/it's "x".mp4)", "/v/中文.mp4", R"(/v/a\b.mp4)"};
-    QByteArray bytes;
-    QVERIFY(concatListBytes(inputs, &bytes));
-    const QByteArray expected = QStringLiteral("file '/v/a b.mp4'\r\n"
-                                               "file '/v/it'\\''s \"x\".mp4'\r\n"
-                                               "file '/v/中文.mp4'\r\n"
-                                               "file '/v/a\\b.mp4'\r\n")
-                                    .toUtf8();
-    QCOMPARE(bytes, expected);
-
-    // A new list replaces the old one completely.
-    const QString path = m_dir.filePath(QStringLiteral("lists/List.txt"));
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QVERIFY(writeConcatList(path, inputs));
-    QCOMPARE(readBytes(path), expected);
-    QVERIFY(writeConcatList(path, {"/v/one.mp4"}));
-    QCOMPARE(readBytes(path), QByteArray("file '/v/one.mp4'\r\n"));
-
-    QString error;
-    QVERIFY(!writeConcatList(m_dir.filePath(QStringLiteral("no such folder/List.txt")), inputs, &error));
-    QVERIFY(error.contains(QStringLiteral("no such folder")));
 }
 
 void TestMergeJob::concatListRefusals_data()
@@ -246,9 +221,9 @@ void TestMergeJob::outputNeverAnInput()
     QCOMPARE(mainOutput(step), QStringLiteral("/work/List_1.txt"));
 
     // An intermediate never takes the place of a source file.
-    step = normaliseSteps(o, "/work/3.mp4", 3).steps.first();
+    step = normaliseSteps(o, test::mediaRow("/work/3.mp4"), 3).steps.first();
     QCOMPARE(mainOutput(step), QStringLiteral("/work/3_1.mp4"));
-    step = normaliseSteps(o, "/v/x.mp4", 1, {"/work/1.mp4"}).steps.first();
+    step = normaliseSteps(o, test::mediaRow("/v/x.mp4"), 1, {"/work/1.mp4"}).steps.first();
     QCOMPARE(mainOutput(step), QStringLiteral("/work/1_1.mp4"));
 }
 
@@ -309,7 +284,7 @@ void TestMergeJob::normalisedMerge()
     o.size = mergeSize(QStringLiteral("160x120"));
     QStringList intermediates;
     for (int row = 1; row <= sources.size(); ++row) {
-        const StepPlan plan = normaliseSteps(o, sources.at(row - 1), row, sources);
+        const StepPlan plan = normaliseSteps(o, test::mediaRow(sources.at(row - 1)), row, sources);
         QVERIFY2(plan.ok(), qPrintable(plan.error));
         const StepOutcome run = test::runJobStep(plan.steps.first(), work, sources);
         QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));

@@ -22,8 +22,8 @@ struct SplitOptions {
     QString size;             // CmbSize text when an entry above 0 is chosen ("1280x720"), else empty
     bool mute = false;        // ChMute
     bool preciseCut = false;  // ChCutAcc: re-encode with the 64-bit tool copy
-    bool crop = false;        // ChSizeCut
-    CropInput cropMargins;    // TCutSize0..3 and ChPercentCut; the frame size comes from the row
+    CropInput crop;           // the crop row: ChSizeCut, TCutSize0..3, ChPercentCut; margins only,
+                              // the frame size comes from the row
     bool accelInUse = false;  // ChSpeed ticked or merely enabled
     QString decoderOptions;   // accelerator option text before the input
     QString encoderOptions;   // accelerator option text before the output
@@ -47,8 +47,8 @@ QList<SplitPiece> splitPieces(double duration, const SplitOptions &options);
 // " -s W:H " for a size text "WxH" of two positive whole numbers; empty for
 // an empty or unusable text.
 QString splitSizeArgs(const QString &size);
-// CropArgs of the row: empty with the crop off.
 // The crop of a row: margins only; a crop that cannot be made is refused.
+// splitCropArgs: its text, empty with the crop off.
 CropArgs splitCrop(const SplitOptions &options, const MediaRow &row);
 QString splitCropArgs(const SplitOptions &options, const MediaRow &row);
 bool isRealMedia(const QString &extension); // rm, rmvb in any letter case

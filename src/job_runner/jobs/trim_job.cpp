@@ -1,4 +1,4 @@
-#include "job_runner/trim_job.h"
+#include "job_runner/jobs/trim_job.h"
 
 #include "job_runner/output_guard.h"
 #include "shared/numbers.h"
@@ -48,12 +48,13 @@ qsizetype pictureCount(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden).size();
 }
 
-TrimPlan buildTrimPlan(const TrimOptions &o)
+TrimPlan buildTrimPlan(const TrimOptions &o, const MediaRow &row)
 {
+    const QString inputPath = row.inputPath();
     TrimPlan plan;
     plan.start = o.trimHead ? o.headMs / 1000.0 : 0.0;
-    plan.length = o.duration - plan.start - (o.trimTail ? o.tailMs / 1000.0 : 0.0);
-    if (o.duration <= 0) {
+    plan.length = row.duration - plan.start - (o.trimTail ? o.tailMs / 1000.0 : 0.0);
+    if (row.duration <= 0) {
         plan.error = QStringLiteral("无法读取视频时长，不能裁剪！");
         return plan;
     }
@@ -79,12 +80,12 @@ TrimPlan buildTrimPlan(const TrimOptions &o)
     else
         templ = o.precise ? kTrimPrecise : kTrimCopy;
 
-    const QString out = avoidProtectedPath(pathInFolder(o.outputDir, o.name + u'.' + o.extension),
-                                           QStringList{o.inputPath} + o.protectedPaths);
+    const QString out = avoidProtectedPath(pathInFolder(o.outputDir, row.name + u'.' + row.extension),
+                                           QStringList{inputPath} + o.protectedPaths);
     ToolCommand cmd(templ);
     cmd.value(QStringLiteral("t0"), plan.start)
         .value(QStringLiteral("len"), plan.length)
-        .input(QStringLiteral("in"), o.inputPath)
+        .input(QStringLiteral("in"), inputPath)
         .output(QStringLiteral("out"), out);
     if (crop)
         cmd.options(QStringLiteral("crop"), o.cropArgs);
@@ -102,22 +103,23 @@ bool trimNeedsRetry(const TrimPlan &plan, double outputDuration)
     return plan.ok() && plan.accelerated && outputDuration <= 0;
 }
 
-PicturePlan buildPicturePlan(const PictureOptions &o)
+PicturePlan buildPicturePlan(const PictureOptions &o, const MediaRow &row)
 {
+    const QString inputPath = row.inputPath();
     PicturePlan plan;
     plan.perSecond = o.perSecond;
-    plan.folder = pathInFolder(o.outputDir, o.name);
+    plan.folder = pathInFolder(o.outputDir, row.name);
     plan.framesText = QString::number(o.frames);
 
     if (o.perSecond) {
         plan.rate = std::clamp(o.frames, 1, 30);
-        plan.expectedCount = std::max(0.0, o.duration) * plan.rate;
+        plan.expectedCount = std::max(0.0, row.duration) * plan.rate;
         // The pattern is no file name, so it goes in as a value; the pictures
         // land in the picture folder that the job has made.
         const QString pattern = pathInFolder(escapeSequencePath(plan.folder), QStringLiteral("%06d.jpg"));
         JobStep s;
         s.commands = {ToolCommand(kPicturesPerSecond)
-                          .input(QStringLiteral("in"), o.inputPath)
+                          .input(QStringLiteral("in"), inputPath)
                           .value(QStringLiteral("rate"), QString::number(plan.rate))
                           .value(QStringLiteral("pattern"), pattern)};
         s.stage = QStringLiteral("截图中...");
@@ -136,14 +138,14 @@ PicturePlan buildPicturePlan(const PictureOptions &o)
         plan.error = QStringLiteral("每个视频转换的图片张数至少为1！");
         return plan;
     }
-    plan.step = roundTo3(o.duration / o.frames);
+    plan.step = roundTo3(row.duration / o.frames);
     double t = 0;
     QString previous;
     for (int k = 1;; ++k) {
         const QString picture = pathInFolder(plan.folder, QStringLiteral("%1.jpg").arg(k, 3, 10, QLatin1Char('0')));
         JobStep s;
         s.commands = {ToolCommand(kPictureAt)
-                          .input(QStringLiteral("in"), o.inputPath)
+                          .input(QStringLiteral("in"), inputPath)
                           .value(QStringLiteral("t"), t)
                           .output(QStringLiteral("picture"), picture)};
         s.stage = QStringLiteral("转换中...");
@@ -153,7 +155,7 @@ PicturePlan buildPicturePlan(const PictureOptions &o)
         plan.fillFrom.append(previous);
         previous = picture;
         t += plan.step;
-        if (k + 1 > o.frames || !(t < o.duration))
+        if (k + 1 > o.frames || !(t < row.duration))
             break;
     }
     return plan;

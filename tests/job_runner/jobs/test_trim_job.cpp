@@ -1,5 +1,5 @@
 #include "job_runner/crop_args.h"
-#include "job_runner/trim_job.h"
+#include "job_runner/jobs/trim_job.h"
 #include "test_support.h"
 
 #include <QFileInfo>
@@ -24,13 +24,12 @@ TrimOptions tableRow()
     o.headMs = 3000;
     o.trimTail = true;
     o.tailMs = 3000;
-    o.duration = 60.5;
-    o.inputPath = QStringLiteral("/src/My Clip.mp4");
-    o.name = QStringLiteral("My Clip");
-    o.extension = QStringLiteral("mp4");
     o.outputDir = QStringLiteral("/out");
     return o;
 }
+
+// The row of the table: "/src/My Clip.mp4", 60.5 seconds.
+const MediaRow kRow{QStringLiteral("My Clip"), QStringLiteral("mp4"), QStringLiteral("/src"), 0, 0, 60.5};
 
 TrimOptions with(TrimOptions o, const std::function<void(TrimOptions &)> &change)
 {
@@ -146,7 +145,7 @@ void TestTrimJob::commandText()
     QFETCH(TrimOptions, options);
     QFETCH(QString, text);
     QFETCH(QString, tool);
-    const TrimPlan plan = buildTrimPlan(options);
+    const TrimPlan plan = buildTrimPlan(options, kRow);
     QVERIFY2(plan.ok(), qPrintable(plan.error));
     QCOMPARE(plan.step.commands.size(), 1);
     QCOMPARE(plan.step.commands.first().text(), text);
@@ -159,36 +158,44 @@ void TestTrimJob::commandText()
 void TestTrimJob::argumentsKeepPathsWhole()
 {
     TrimOptions o = tableRow();
-    o.inputPath = QStringLiteral("/src/a \"b\" 'c' -y;$x.mp4");
-    o.name = QStringLiteral("a \"b\" 'c' -y;$x");
+    MediaRow row = kRow;
+    row.name = QStringLiteral("a \"b\" 'c' -y;$x");
+    const QString in = QStringLiteral("/src/a \"b\" 'c' -y;$x.mp4");
+    QCOMPARE(row.inputPath(), in);
     o.cropArgs = kForcedCrop;
-    const TrimPlan plan = buildTrimPlan(o);
+    const TrimPlan plan = buildTrimPlan(o, row);
     QCOMPARE(plan.step.commands.first().arguments(),
-             QStringList({"-ss", "3", "-t", "54.5", "-i", o.inputPath, "-vf", "crop=406:720:437:0", "-s", "720:1280",
-                          "-y", "-acodec", "copy", "-q:v", "0", "-q:a", "0", "/out/" + o.name + ".mp4"}));
-    QCOMPARE(plan.step.commands.first().inputs(), QStringList{o.inputPath});
-    QCOMPARE(plan.step.commands.first().outputs(), QStringList{"/out/" + o.name + ".mp4"});
+             QStringList({"-ss", "3", "-t", "54.5", "-i", in, "-vf", "crop=406:720:437:0", "-s", "720:1280",
+                          "-y", "-acodec", "copy", "-q:v", "0", "-q:a", "0", "/out/" + row.name + ".mp4"}));
+    QCOMPARE(plan.step.commands.first().inputs(), QStringList{in});
+    QCOMPARE(plan.step.commands.first().outputs(), QStringList{"/out/" + row.name + ".mp4"});
 
     // The NVIDIA command's leading blank gives no empty argument.
     o.precise = o.accelerate = true;
     o.accelerator = Accelerator::Nvidia;
-    QCOMPARE(buildTrimPlan(o).step.commands.first().arguments().first(), QStringLiteral("-c:v"));
+    QCOMPARE(buildTrimPlan(o, row).step.commands.first().arguments().first(), QStringLiteral("-c:v"));
 }
 
 void TestTrimJob::refusedRows_data()
 {
     QTest::addColumn<TrimOptions>("options");
+    QTest::addColumn<double>("duration");
     const TrimOptions base = tableRow();
-    QTest::newRow("unknown duration") << with(base, [](TrimOptions &o) { o.duration = 0; });
-    QTest::newRow("trims as long as the video") << with(base, [](TrimOptions &o) { o.headMs = 30000; o.tailMs = 30500; });
-    QTest::newRow("head past the end") << with(base, [](TrimOptions &o) { o.trimTail = false; o.headMs = 61000; });
-    QTest::newRow("negative head") << with(base, [](TrimOptions &o) { o.headMs = -1000; });
+    QTest::newRow("unknown duration") << base << 0.0;
+    QTest::newRow("trims as long as the video") << with(base, [](TrimOptions &o) { o.headMs = 30000; o.tailMs = 30500; })
+                                                << 60.5;
+    QTest::newRow("head past the end") << with(base, [](TrimOptions &o) { o.trimTail = false; o.headMs = 61000; })
+                                       << 60.5;
+    QTest::newRow("negative head") << with(base, [](TrimOptions &o) { o.headMs = -1000; }) << 60.5;
 }
 
 void TestTrimJob::refusedRows()
 {
     QFETCH(TrimOptions, options);
-    const TrimPlan plan = buildTrimPlan(options);
+    QFETCH(double, duration);
+    MediaRow row = kRow;
+    row.duration = duration;
+    const TrimPlan plan = buildTrimPlan(options, row);
     QVERIFY(!plan.ok());
     QVERIFY(plan.step.commands.isEmpty());
 }
@@ -199,12 +206,9 @@ void TestTrimJob::outputNeverNamesTheSource()
     TrimOptions o = tableRow();
     o.trimTail = false;
     o.headMs = 1000;
-    o.duration = 3;
-    o.inputPath = m_clip3;
-    o.name = QStringLiteral("clip3");
     o.outputDir = m_dir.path() + QStringLiteral("/."); // spelled differently on purpose
     const QFileInfo before(m_clip3);
-    const TrimPlan plan = buildTrimPlan(o);
+    const TrimPlan plan = buildTrimPlan(o, mediaRow(m_clip3, 3));
     QCOMPARE(QFileInfo(mainOutput(plan.step)).fileName(), QStringLiteral("clip3_1.mp4"));
     const StepOutcome run = runJobStep(plan.step, m_work);
     QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
@@ -238,11 +242,11 @@ void TestTrimJob::retryRule()
     o.precise = precise;
     o.accelerate = accelerate;
     o.accelFailed = accelFailed;
-    const TrimPlan plan = buildTrimPlan(o);
+    const TrimPlan plan = buildTrimPlan(o, kRow);
     QCOMPARE(trimNeedsRetry(plan, outputDuration), retry);
     if (retry) {
         o.accelFailed = true;
-        const TrimPlan again = buildTrimPlan(o);
+        const TrimPlan again = buildTrimPlan(o, kRow);
         QVERIFY(!again.accelerated);
         QCOMPARE(again.step.commands.first().text(), "-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut);
         QCOMPARE(again.step.toolName, kToolExe64);
@@ -278,12 +282,8 @@ void TestTrimJob::trimmedDuration()
     o.trimTail = tail;
     o.tailMs = tailMs;
     o.precise = precise;
-    o.duration = mediaFacts(m_clip3).duration;
-    o.inputPath = m_clip3;
-    o.name = QStringLiteral("clip3");
-    o.extension = QStringLiteral("mp4");
     o.outputDir = out.path();
-    const TrimPlan plan = buildTrimPlan(o);
+    const TrimPlan plan = buildTrimPlan(o, mediaRow(m_clip3, mediaFacts(m_clip3).duration));
     QVERIFY2(plan.ok(), qPrintable(plan.error));
     const StepOutcome run = runJobStep(plan.step, m_work);
     QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
@@ -344,12 +344,8 @@ void TestTrimJob::cropApplied()
     o.headMs = 0; // a crop without trimming
     o.precise = precise;
     o.cropArgs = args.text;
-    o.duration = source.duration;
-    o.inputPath = clip;
-    o.name = QFileInfo(clip).completeBaseName();
-    o.extension = QStringLiteral("mp4");
     o.outputDir = out.path();
-    const TrimPlan plan = buildTrimPlan(o);
+    const TrimPlan plan = buildTrimPlan(o, mediaRow(clip, source.duration, source.width, source.height));
     const StepOutcome run = runJobStep(plan.step, m_work);
     QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(plan.step.commands.first().text() + u'\n' + run.detail));
     const MediaFacts facts = mediaFacts(mainOutput(plan.step));
@@ -369,16 +365,13 @@ void TestTrimJob::preciseTrimAfterAccelFailure()
     o.precise = true;
     o.accelerate = true;
     o.accelerator = Accelerator::Nvidia;
-    o.duration = 3;
-    o.inputPath = m_clip3;
-    o.name = QStringLiteral("clip3");
-    o.extension = QStringLiteral("mp4");
     o.outputDir = out.path();
-    TrimPlan plan = buildTrimPlan(o);
+    const MediaRow row = mediaRow(m_clip3, 3);
+    TrimPlan plan = buildTrimPlan(o, row);
     QVERIFY(plan.accelerated);
     QVERIFY(trimNeedsRetry(plan, mediaFacts(mainOutput(plan.step)).duration)); // nothing written yet
     o.accelFailed = true;
-    plan = buildTrimPlan(o);
+    plan = buildTrimPlan(o, row);
     const StepOutcome run = runJobStep(plan.step, m_work);
     QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
     const double duration = mediaFacts(mainOutput(plan.step)).duration;
@@ -391,15 +384,13 @@ void TestTrimJob::pictureCommands()
     PictureOptions o;
     o.perSecond = true;
     o.frames = 3;
-    o.duration = 60.55;
-    o.inputPath = QStringLiteral("/src/clip.mp4");
-    o.name = QStringLiteral("50% off");
     o.outputDir = QStringLiteral("/out");
-    PicturePlan plan = buildPicturePlan(o);
+    MediaRow row{QStringLiteral("50% off"), QStringLiteral("mp4"), QStringLiteral("/src"), 0, 0, 60.55};
+    PicturePlan plan = buildPicturePlan(o, row);
     QCOMPARE(plan.folder, QStringLiteral("/out/50% off"));
     QCOMPARE(plan.steps.size(), 1);
     QCOMPARE(plan.steps[0].commands.first().text(),
-             QStringLiteral(R"(-i "/src/clip.mp4" -r 3 -y -q:v 0 -f image2  "/out/50%% off/%06d.jpg")"));
+             QStringLiteral(R"(-i "/src/50% off.mp4" -r 3 -y -q:v 0 -f image2  "/out/50%% off/%06d.jpg")"));
     QCOMPARE(plan.steps[0].toolName, kToolExe);
     QCOMPARE(plan.steps[0].stage, QStringLiteral("截图中..."));
     QVERIFY(plan.steps[0].commands.first().outputs().isEmpty()); // a pattern, not a file
@@ -407,21 +398,21 @@ void TestTrimJob::pictureCommands()
     QCOMPARE(plan.expectedCount, 181.65);
 
     o.frames = 50;
-    QCOMPARE(buildPicturePlan(o).rate, 30);
+    QCOMPARE(buildPicturePlan(o, row).rate, 30);
     o.frames = 0;
-    QCOMPARE(buildPicturePlan(o).rate, 1);
+    QCOMPARE(buildPicturePlan(o, row).rate, 1);
 
     // An output folder ending in a separator names the same folder.
     o.outputDir = QStringLiteral("/out/");
-    QCOMPARE(buildPicturePlan(o).folder, QStringLiteral("/out/50% off"));
+    QCOMPARE(buildPicturePlan(o, row).folder, QStringLiteral("/out/50% off"));
 
     o.perSecond = false;
     o.frames = 10;
-    o.duration = 9.5;
+    row.duration = 9.5;
     o.outputDir = QStringLiteral("/out");
-    plan = buildPicturePlan(o);
+    plan = buildPicturePlan(o, row);
     QCOMPARE(plan.steps[1].commands.first().text(),
-             QStringLiteral(R"(-i "/src/clip.mp4" -ss 0.95 -vframes 1 -y -q:v 0 -f image2 -update 1  "/out/50% off/002.jpg")"));
+             QStringLiteral(R"(-i "/src/50% off.mp4" -ss 0.95 -vframes 1 -y -q:v 0 -f image2 -update 1  "/out/50% off/002.jpg")"));
     QCOMPARE(plan.steps[1].commands.first().outputs(), QStringList{QStringLiteral("/out/50% off/002.jpg")});
     QCOMPARE(plan.steps[1].stage, QStringLiteral("转换中..."));
     QCOMPARE(plan.steps[1].progressText, QStringLiteral("2/10"));
@@ -450,11 +441,8 @@ void TestTrimJob::picturesPerVideoSteps()
     PictureOptions o;
     o.perSecond = false;
     o.frames = frames;
-    o.duration = duration;
-    o.inputPath = QStringLiteral("/src/c.mp4");
-    o.name = QStringLiteral("c");
     o.outputDir = QStringLiteral("/out");
-    const PicturePlan plan = buildPicturePlan(o);
+    const PicturePlan plan = buildPicturePlan(o, mediaRow(QStringLiteral("/src/c.mp4"), duration));
     QStringList got;
     for (const JobStep &s : plan.steps) {
         const QStringList args = s.commands.first().arguments();
@@ -470,11 +458,12 @@ void TestTrimJob::picturesPerSecondOnDisk()
     PictureOptions o;
     o.perSecond = true;
     o.frames = 2;
-    o.duration = mediaFacts(m_clip3).duration;
-    o.inputPath = m_clip3;
-    o.name = QStringLiteral("clip %d 50%");
     o.outputDir = out.path() + QStringLiteral("/out 100%");
-    const PicturePlan plan = buildPicturePlan(o);
+    // A name the tool would read as a number pattern.
+    const QString clip = out.path() + QStringLiteral("/clip %d 50%.mp4");
+    QVERIFY(QFile::copy(m_clip3, clip));
+    const MediaRow row = mediaRow(clip, mediaFacts(clip).duration);
+    const PicturePlan plan = buildPicturePlan(o, row);
     QVERIFY(preparePictureFolder(plan.folder));
     const StepOutcome run = runJobStep(plan.steps[0], m_work);
     QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
@@ -483,7 +472,7 @@ void TestTrimJob::picturesPerSecondOnDisk()
     QVERIFY2(pictures.size() >= plan.expectedCount && pictures.size() <= plan.expectedCount + 2,
              qPrintable(pictures.join(u' ')));
     QCOMPARE(pictures.first(), QStringLiteral("000001.jpg"));
-    QCOMPARE(folderEntries(o.outputDir), QStringList{o.name});
+    QCOMPARE(folderEntries(o.outputDir), QStringList{row.name});
     QCOMPARE(QImageReader(plan.folder + QStringLiteral("/000002.jpg")).size(), QSize(64, 48));
 }
 
@@ -493,12 +482,12 @@ void TestTrimJob::picturesPerVideoOnDisk()
     PictureOptions o;
     o.perSecond = false;
     o.frames = 4;
-    o.duration = mediaFacts(m_clip2).duration;
-    o.inputPath = m_clip2;
-    // A name the tool would read as a number pattern.
-    o.name = QStringLiteral("x%d");
     o.outputDir = out.path() + QStringLiteral("/pictures");
-    const PicturePlan plan = buildPicturePlan(o);
+    // A name the tool would read as a number pattern.
+    const QString clip = out.path() + QStringLiteral("/x%d.mp4");
+    QVERIFY(QFile::copy(m_clip2, clip));
+    const MediaRow row = mediaRow(clip, mediaFacts(clip).duration);
+    const PicturePlan plan = buildPicturePlan(o, row);
     QString error;
     QVERIFY2(preparePictureFolder(plan.folder, &error), qPrintable(error));
     for (const JobStep &s : plan.steps) {
@@ -506,7 +495,7 @@ void TestTrimJob::picturesPerVideoOnDisk()
         QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
     }
     QCOMPARE(folderEntries(plan.folder), QStringList({"001.jpg", "002.jpg", "003.jpg", "004.jpg"}));
-    QCOMPARE(folderEntries(o.outputDir), QStringList{o.name});
+    QCOMPARE(folderEntries(o.outputDir), QStringList{row.name});
 
     // A file where the folder should be is refused, not written into.
     QFile blocker(out.path() + QStringLiteral("/blocked"));
@@ -542,25 +531,20 @@ void TestTrimJob::hostileNames()
         TrimOptions t;
         t.headMs = 1000;
         t.cropArgs = cropText;
-        t.duration = 2;
-        t.inputPath = clip;
-        t.name = name;
-        t.extension = QStringLiteral("mp4");
         t.outputDir = outDir;
-        const TrimPlan trim = buildTrimPlan(t);
+        const MediaRow row = mediaRow(clip, 2, 64, 48);
+        QCOMPARE(row.name, name);
+        const TrimPlan trim = buildTrimPlan(t, row);
         QCOMPARE(mainOutput(trim.step), outDir + u'/' + name + QStringLiteral(".mp4"));
         QVERIFY2(rowStateFrom(runJobStep(trim.step, work, {clip})) == RowState::Ok, what);
 
         PictureOptions p;
         p.perSecond = true;
         p.frames = 1;
-        p.duration = 2;
-        p.inputPath = clip;
-        p.name = name;
         p.outputDir = outDir;
-        const PicturePlan perSecond = buildPicturePlan(p);
+        const PicturePlan perSecond = buildPicturePlan(p, row);
         p.perSecond = false;
-        const PicturePlan perVideo = buildPicturePlan(p);
+        const PicturePlan perVideo = buildPicturePlan(p, row);
         QCOMPARE(perVideo.folder, perSecond.folder);
         QVERIFY(preparePictureFolder(perSecond.folder));
         for (const JobStep &s : perSecond.steps + perVideo.steps)

@@ -30,12 +30,6 @@ struct MergeOptions {
     QString workDir;         // WorkDir: the list file and the intermediates
 };
 
-// One grid row to be joined.
-struct MergeInput {
-    QString path;      // the file (folder as the grid holds it, name, extension)
-    QString extension; // column 1, without dot
-};
-
 inline const QString kConcatListName = QStringLiteral("List.txt");
 inline const QString kMergeStage = QStringLiteral("合并中...");
 inline const QString kMergeDone = QStringLiteral("Ok！");
@@ -52,21 +46,14 @@ MergeSize mergeSize(const QString &sizeText);
 QString mergeOutputPath(const MergeOptions &options, const QString &lastExtension,
                         const QStringList &protectedPaths);
 
-// The concat list's bytes: one line "file '<path>'" per input, CR LF ends,
-// UTF-8 (the media tool reads list paths as UTF-8). False, with a message,
-// for an empty path or a path with a line break.
-bool concatListBytes(const QStringList &inputs, QByteArray *bytes, QString *error = nullptr);
-
-// Writes the concat list anew (through a temporary file, renamed when complete).
-bool writeConcatList(const QString &path, const QStringList &inputs, QString *error = nullptr);
-
-// Same-source mode: every row joined by stream copy through the list file.
-StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MergeInput> &inputs);
+// Same-source mode: every row joined by stream copy through the list file;
+// the output takes the last row's extension.
+StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MediaRow> &rows);
 
 // Normalised mode, one row: the input re-encoded to the merge size into the
 // intermediate "<workDir>/<row>.mp4" (never one of the protected files).
 QString intermediatePath(const QString &workDir, int row, const QStringList &protectedPaths = {});
-StepPlan normaliseSteps(const MergeOptions &options, const QString &inputPath, int row,
+StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int rowNumber,
                         const QStringList &protectedPaths = {});
 
 // Normalised mode, the final join of the intermediates that were made

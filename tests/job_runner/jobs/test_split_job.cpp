@@ -5,7 +5,7 @@
 #include "job_runner/crop_args.h"
 #include "job_runner/job_runner.h"
 #include "job_runner/run_values.h"
-#include "job_runner/split_job.h"
+#include "job_runner/jobs/split_job.h"
 #include "job_runner/tool_check.h"
 #include "shared/app_state.h"
 #include "test_support.h"
@@ -189,12 +189,12 @@ void TestSplitJob::cropTexts()
     QFETCH(QList<double>, margins);
     QFETCH(QString, expected);
     SplitOptions o;
-    o.crop = true;
-    o.cropMargins.percent = percent;
-    o.cropMargins.top = margins[0];
-    o.cropMargins.bottom = margins[1];
-    o.cropMargins.left = margins[2];
-    o.cropMargins.right = margins[3];
+    o.crop.sizeCut = true;
+    o.crop.percent = percent;
+    o.crop.top = margins[0];
+    o.crop.bottom = margins[1];
+    o.crop.left = margins[2];
+    o.crop.right = margins[3];
     MediaRow row;
     row.width = w;
     row.height = h;
@@ -294,11 +294,11 @@ void TestSplitJob::commandText()
     o.encoderOptions = accelIndex == 0 ? QStringLiteral("  -c:v h264_qsv ") : QStringLiteral(" -c:v h264_nvenc ");
     o.mute = mute;
     o.size = size;
-    o.crop = crop;
-    o.cropMargins.top = 10;
-    o.cropMargins.bottom = 10;
-    o.cropMargins.left = 0;
-    o.cropMargins.right = 0;
+    o.crop.sizeCut = crop;
+    o.crop.top = 10;
+    o.crop.bottom = 10;
+    o.crop.left = 0;
+    o.crop.right = 0;
     const MediaRow row{QStringLiteral("my clip"), extension, QStringLiteral("/src"), 1280, 720, 100};
     const ToolCommand c = splitCommand(o, row, {2, 33.333, 33.333}, accelFailed);
     QCOMPARE(c.text(), expected);
@@ -404,11 +404,11 @@ void TestSplitJob::sizeCropAndMute()
 
     o.size.clear();
     o.mute = false;
-    o.crop = true;
-    o.cropMargins.top = 8;
-    o.cropMargins.bottom = 8;
-    o.cropMargins.left = 4;
-    o.cropMargins.right = 12;
+    o.crop.sizeCut = true;
+    o.crop.top = 8;
+    o.crop.bottom = 8;
+    o.crop.left = 4;
+    o.crop.right = 12;
     o.outputFolder = outFolder(QStringLiteral("crop"));
     QCOMPARE(split(rowFor(m_clip), o, run).state, RowState::Ok);
     f = test::mediaFacts(o.outputFolder + QStringLiteral("/clip_1.mp4"));
@@ -417,7 +417,7 @@ void TestSplitJob::sizeCropAndMute()
     QCOMPARE(f.audioStreams, 1);
 
     // An unusable size fails the row before any run.
-    o.crop = false;
+    o.crop.sizeCut = false;
     o.size = QStringLiteral("big");
     o.outputFolder = outFolder(QStringLiteral("bad_size"));
     const RowStatus s = split(rowFor(m_clip), o, run);

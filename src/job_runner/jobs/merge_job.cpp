@@ -1,12 +1,11 @@
-#include "job_runner/merge_job.h"
+#include "job_runner/jobs/merge_job.h"
 
 #include "job_runner/job_runner.h"
 #include "job_runner/option_args.h"
 #include "job_runner/output_guard.h"
 #include "shared/media_probe.h"
 #include "shared/numbers.h"
-
-#include <QSaveFile>
+#include "shared/text_file.h"
 
 #include <cmath>
 
@@ -83,53 +82,15 @@ QString mergeOutputPath(const MergeOptions &options, const QString &lastExtensio
     return avoidProtectedPath(pathInFolder(options.outputFolder, name), protectedPaths);
 }
 
-bool concatListBytes(const QStringList &inputs, QByteArray *bytes, QString *error)
-{
-    QString text;
-    for (const QString &input : inputs) {
-        if (input.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("合并列表中有空的文件路径！");
-            return false;
-        }
-        bool ok = false;
-        const QString escaped = escapeConcatPath(input, &ok);
-        if (!ok) {
-            if (error)
-                *error = QStringLiteral("文件路径中含有换行符，无法写入合并列表：") + input;
-            return false;
-        }
-        text += QStringLiteral("file '") + escaped + QStringLiteral("'\r\n");
-    }
-    if (bytes)
-        *bytes = text.toUtf8();
-    return true;
-}
-
-bool writeConcatList(const QString &path, const QStringList &inputs, QString *error)
-{
-    QByteArray bytes;
-    if (!concatListBytes(inputs, &bytes, error))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("无法写入合并列表文件：") + path + QStringLiteral("（") + file.errorString()
-                + QStringLiteral("）");
-        return false;
-    }
-    return true;
-}
-
-StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MergeInput> &inputs)
+StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MediaRow> &rows)
 {
     StepPlan plan;
     plan.error = checkFolders(options);
-    if (plan.error.isEmpty() && inputs.isEmpty())
+    if (plan.error.isEmpty() && rows.isEmpty())
         plan.error = QStringLiteral("没有可合并的视频！");
     QStringList entries;
-    for (const MergeInput &input : inputs)
-        entries += input.path;
+    for (const MediaRow &row : rows)
+        entries += row.inputPath();
     if (plan.error.isEmpty())
         concatListBytes(entries, nullptr, &plan.error);
     if (!plan.ok())
@@ -137,7 +98,7 @@ StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MergeInpu
 
     QStringList protectedPaths = entries;
     protectedPaths += pathInFolder(options.workDir, kConcatListName);
-    const QString out = mergeOutputPath(options, inputs.last().extension, protectedPaths);
+    const QString out = mergeOutputPath(options, rows.last().extension, protectedPaths);
     plan.steps.append(concatStep(kStreamCopyTemplate, options, entries, out));
     return plan;
 }
@@ -147,9 +108,10 @@ QString intermediatePath(const QString &workDir, int row, const QStringList &pro
     return avoidProtectedPath(pathInFolder(workDir, QString::number(row) + QStringLiteral(".mp4")), protectedPaths);
 }
 
-StepPlan normaliseSteps(const MergeOptions &options, const QString &inputPath, int row,
+StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int rowNumber,
                         const QStringList &protectedPaths)
 {
+    const QString inputPath = row.inputPath();
     StepPlan plan;
     plan.error = checkFolders(options);
     if (plan.error.isEmpty() && inputPath.isEmpty())
@@ -166,7 +128,7 @@ StepPlan normaliseSteps(const MergeOptions &options, const QString &inputPath, i
                     .replace(QStringLiteral("{dec}"), accel.beforeInput)
                     .replace(QStringLiteral("{enc}"), accel.beforeOutput);
     }
-    const QString out = intermediatePath(options.workDir, row, keep);
+    const QString out = intermediatePath(options.workDir, rowNumber, keep);
     JobStep step;
     step.commands = {ToolCommand(templ)
                          .input(QStringLiteral("in"), inputPath)
@@ -220,7 +182,6 @@ RowStatus runPlan(JobRunner &runner, const StepPlan &plan, const QString &stage,
 
 RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, const MergeOptions &options)
 {
-    QList<MergeInput> inputs;
     for (const MediaRow &row : rows) {
         // The concat reader skips a file it cannot open and still ends well,
         // which would give a shorter output that looks complete.
@@ -228,16 +189,15 @@ RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, con
         if (!IsMediaFile(path))
             return runner.rowStatus(RowState::Failed, kMergeStage, kMergeDone, {},
                                     QStringLiteral("无法读取的视频，不能合并：") + path);
-        inputs.append({path, row.extension});
     }
-    return runPlan(runner, streamCopyMergeSteps(options, inputs), kMergeStage, kMergeDone);
+    return runPlan(runner, streamCopyMergeSteps(options, rows), kMergeStage, kMergeDone);
 }
 
 RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber, const MergeOptions &options,
                           QStringList *made)
 {
     QString output;
-    const RowStatus status = runPlan(runner, normaliseSteps(options, row.inputPath(), rowNumber, runner.protectedInputs()),
+    const RowStatus status = runPlan(runner, normaliseSteps(options, row, rowNumber, runner.protectedInputs()),
                                      kNormaliseStage, kNormaliseDone, &output);
     if (made && !output.isEmpty())
         made->append(output);

@@ -1,4 +1,4 @@
-#include "job_runner/middle_cut_job.h"
+#include "job_runner/jobs/middle_cut_job.h"
 
 #include "job_runner/output_guard.h"
 #include "shared/numbers.h"
@@ -51,22 +51,24 @@ const CommandPair &pairFor(QChar pair)
     return kPairs[0];
 }
 
-ToolCommand partCommand(QString templ, const MiddleCutOptions &o, const QString &slot, const QString &path,
-                        const MiddleCutPlan &plan)
+ToolCommand partCommand(QString templ, const MiddleCutOptions &o, const QString &inputPath, const QString &slot,
+                        const QString &path, const MiddleCutPlan &plan)
 {
     const AccelOptions accel = accelOptions(o.accelerator);
     templ.replace(QStringLiteral("{dec}"), accel.beforeInput).replace(QStringLiteral("{enc}"), accel.beforeOutput);
     return ToolCommand(templ)
         .value(QStringLiteral("s"), plan.spanStart)
         .value(QStringLiteral("e"), plan.partEnd)
-        .input(QStringLiteral("in"), o.inputPath)
+        .input(QStringLiteral("in"), inputPath)
         .output(slot, path);
 }
 
 } // namespace
 
-MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o)
+MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o, const MediaRow &row)
 {
+    const QString inputPath = row.inputPath();
+    const double duration = row.duration;
     MiddleCutPlan plan;
     if (o.spanStartMs < 0 || o.spanLengthMs < 0) {
         plan.error = QStringLiteral("裁剪片中的时间不能为负数！");
@@ -74,12 +76,12 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o)
     }
     const double start = o.spanStartMs / 1000.0;
     const double end = start + o.spanLengthMs / 1000.0;
-    if (o.duration > 0 && start >= o.duration) {
+    if (duration > 0 && start >= duration) {
         plan.error = QStringLiteral("裁剪片中的起点超出了视频时长！");
         return plan;
     }
     const bool wantHead = start > 0;
-    const bool wantEnd = !(o.duration > 0 && end >= o.duration);
+    const bool wantEnd = !(duration > 0 && end >= duration);
     if (!wantHead && !wantEnd) {
         plan.error = QStringLiteral("裁剪掉的片段覆盖了整个视频，没有剩余的片段！");
         return plan;
@@ -91,17 +93,17 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o)
     const CommandPair &cmds = pairFor(plan.pair);
 
     // The parts never stand in for a source, and the output never for a part.
-    const QStringList sources = QStringList{o.inputPath} + o.protectedPaths;
-    const QString headPath = avoidProtectedPath(pathInFolder(o.workDir, QStringLiteral("Head.") + o.extension), sources);
-    const QString endPath = avoidProtectedPath(pathInFolder(o.workDir, QStringLiteral("End.") + o.extension), sources);
+    const QStringList sources = QStringList{inputPath} + o.protectedPaths;
+    const QString headPath = avoidProtectedPath(pathInFolder(o.workDir, QStringLiteral("Head.") + row.extension), sources);
+    const QString endPath = avoidProtectedPath(pathInFolder(o.workDir, QStringLiteral("End.") + row.extension), sources);
     QStringList listed;
     JobStep &parts = plan.parts;
     if (wantHead) {
-        parts.commands.append(partCommand(cmds.head, o, QStringLiteral("head"), headPath, plan));
+        parts.commands.append(partCommand(cmds.head, o, inputPath, QStringLiteral("head"), headPath, plan));
         listed.append(headPath);
     }
     if (wantEnd) {
-        parts.commands.append(partCommand(cmds.end, o, QStringLiteral("end"), endPath, plan));
+        parts.commands.append(partCommand(cmds.end, o, inputPath, QStringLiteral("end"), endPath, plan));
         listed.append(endPath);
     }
     parts.stage = kCutStage;
@@ -112,7 +114,7 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o)
     JobStep &j = plan.join;
     j.concatListPath = pathInFolder(o.workDir, QStringLiteral("List.txt"));
     j.concatEntries = listed;
-    const QString out = avoidProtectedPath(pathInFolder(o.outputDir, o.name + u'.' + o.extension),
+    const QString out = avoidProtectedPath(pathInFolder(o.outputDir, row.name + u'.' + row.extension),
                                            sources + listed + QStringList{j.concatListPath});
     j.commands = {ToolCommand(kJoin).input(QStringLiteral("list"), j.concatListPath).output(QStringLiteral("out"), out)};
     j.stage = kCutStage;

@@ -1,4 +1,4 @@
-#include "job_runner/convert_job.h"
+#include "job_runner/jobs/convert_job.h"
 #include "platform/file_times.h"
 #include "test_support.h"
 
@@ -10,7 +10,14 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(vtr::ConvertOptions)
-Q_DECLARE_METATYPE(vtr::ConvertRow)
+namespace {
+// A row of a table, with what the job would have probed of its source.
+struct ConvertCase {
+    vtr::MediaRow media;
+    vtr::ConvertFacts facts;
+};
+} // namespace
+Q_DECLARE_METATYPE(ConvertCase)
 
 using namespace vtr;
 
@@ -18,17 +25,14 @@ namespace {
 
 const QString kCompress = QStringLiteral("   -c:v libx264 -profile:v high -preset fast -crf:v   22 ");
 
-ConvertRow rowFor(const QString &inputPath, const QString &width = QStringLiteral("64"),
-                  const QString &height = QStringLiteral("48"))
+ConvertCase rowFor(const QString &inputPath, int width = 64, int height = 48)
 {
-    const QFileInfo info(inputPath);
-    ConvertRow row;
-    row.inputPath = inputPath;
-    row.name = info.completeBaseName();
-    row.extension = info.suffix();
-    row.widthText = width;
-    row.heightText = height;
-    return row;
+    return {test::mediaRow(inputPath, 0, width, height), {}};
+}
+
+StepPlan planFor(const ConvertOptions &options, const ConvertCase &row)
+{
+    return convertSteps(options, row.media, row.facts);
 }
 
 ConvertOptions optionsFor(const QString &outputFolder, const QString &outType = QStringLiteral("*.mp4"))
@@ -124,11 +128,11 @@ void TestConvertJob::initTestCase()
 void TestConvertJob::commandText_data()
 {
     QTest::addColumn<ConvertOptions>("options");
-    QTest::addColumn<ConvertRow>("row");
+    QTest::addColumn<ConvertCase>("row");
     QTest::addColumn<QString>("expected");
 
     const QString in = QStringLiteral("/media/in dir/clip.mp4");
-    const ConvertRow row = rowFor(in);
+    const ConvertCase row = rowFor(in);
     ConvertOptions o;
 
     o = optionsFor("/out");
@@ -167,8 +171,8 @@ void TestConvertJob::commandText_data()
         << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0  -af asetrate=44100*0.9,aresample=44100,atempo=1.1     -c:v libx264 -profile:v high -preset fast -crf:v   22  "/out/clip.mp4")";
 
     // The filter is built for the source's own sample rate.
-    ConvertRow rate48k = row;
-    rate48k.audioSampleRate = 48000;
+    ConvertCase rate48k = row;
+    rate48k.facts.audioSampleRate = 48000;
     o.compressArgs.clear();
     o.pitchLevel = 5;
     QTest::newRow("pitch at 48 kHz")
@@ -187,8 +191,8 @@ void TestConvertJob::commandText_data()
 
     o = optionsFor("/out");
     o.landscapeToPortrait = true;
-    ConvertRow wide = rowFor(in, "1920", "1080");
-    wide.videoBitrate = 2500;
+    ConvertCase wide = rowFor(in, 1920, 1080);
+    wide.facts.videoBitrate = 2500;
     QTest::newRow("portrait 1920x1080 to 720x960")
         << o << wide
         << R"(-i "/media/in dir/clip.mp4" -vf pad=1920:2560:0:740:FF00FF -s 720:960 -y -q:v 0 -q:a 0 -acodec copy -b:v 2500k "/out/clip.mp4")";
@@ -196,31 +200,31 @@ void TestConvertJob::commandText_data()
     o.portrait720x960 = false;
     o.padColor = "0A00FF";
     QTest::newRow("portrait 1279x720 odd height raised")
-        << o << rowFor(in, "1279", "720")
+        << o << rowFor(in, 1279, 720)
         << R"(-i "/media/in dir/clip.mp4" -vf pad=1279:1706:0:493:0A00FF -y -q:v 0 -q:a 0 -acodec copy -b:v 0k "/out/clip.mp4")";
     QTest::newRow("portrait row keeps its mode")
-        << o << rowFor(in, "1080", "1920") << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
-    QTest::newRow("width not a number")
-        << o << rowFor(in, "abc", "48") << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
+        << o << rowFor(in, 1080, 1920) << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
+    QTest::newRow("width unknown")
+        << o << rowFor(in, 0, 48) << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
 
     o = optionsFor("/out");
     o.extractAudio = true;
     o.landscapeToPortrait = true;
     QTest::newRow("audio and portrait: pad wins, name stays mp3")
-        << o << rowFor(in, "1920", "1080")
+        << o << rowFor(in, 1920, 1080)
         << R"(-i "/media/in dir/clip.mp4" -vf pad=1920:2560:0:740:FF00FF -s 720:960 -y -q:v 0 -q:a 0 -acodec copy -b:v 0k "/out/clip.mp3")";
 }
 
 void TestConvertJob::commandText()
 {
     QFETCH(ConvertOptions, options);
-    QFETCH(ConvertRow, row);
+    QFETCH(ConvertCase, row);
     QFETCH(QString, expected);
-    const StepPlan plan = convertSteps(options, row);
+    const StepPlan plan = planFor(options, row);
     QVERIFY2(plan.ok(), qPrintable(plan.error));
     QCOMPARE(plan.steps.size(), 1);
     QCOMPARE(plan.steps.first().commands.first().text(), expected);
-    QCOMPARE(plan.steps.first().commands.first().inputs(), QStringList{row.inputPath});
+    QCOMPARE(plan.steps.first().commands.first().inputs(), QStringList{row.media.inputPath()});
     QCOMPARE(plan.steps.first().commands.first().outputs().size(), 1);
 }
 
@@ -229,14 +233,14 @@ void TestConvertJob::argumentsKeepPathsWhole()
     const QString in = QStringLiteral(R"(/m/-x' "y" ;$HOME [1],%d:中 -y.mp4)");
     const QString outFolder = QStringLiteral(R"(/o u t/"a" 'b')");
     ConvertOptions o = optionsFor(outFolder, "*.mkv");
-    const ConvertRow row = rowFor(in);
-    QStringList args = convertSteps(o, row).steps.first().commands.first().arguments();
-    const QString out = outFolder + "/" + row.name + ".mkv";
+    const ConvertCase row = rowFor(in);
+    QStringList args = planFor(o, row).steps.first().commands.first().arguments();
+    const QString out = outFolder + "/" + row.media.name + ".mkv";
     QCOMPARE(args, (QStringList{"-i", in, "-y", "-q:v", "0", "-q:a", "0", "-acodec", "copy", out}));
 
     o.pitchLevel = 1;
     o.compressArgs = kCompress;
-    args = convertSteps(o, row).steps.first().commands.first().arguments();
+    args = planFor(o, row).steps.first().commands.first().arguments();
     QCOMPARE(args, (QStringList{"-i", in, "-y", "-q:v", "0", "-q:a", "0", "-af",
                                 "asetrate=44100*0.9,aresample=44100,atempo=1.1", "-c:v", "libx264", "-profile:v",
                                 "high", "-preset", "fast", "-crf:v", "22", out}));
@@ -245,10 +249,10 @@ void TestConvertJob::argumentsKeepPathsWhole()
 void TestConvertJob::outputPath_data()
 {
     QTest::addColumn<ConvertOptions>("options");
-    QTest::addColumn<ConvertRow>("row");
+    QTest::addColumn<ConvertCase>("row");
     QTest::addColumn<QString>("expected");
 
-    const ConvertRow row = rowFor("/m/clip.mp4");
+    const ConvertCase row = rowFor("/m/clip.mp4");
     ConvertOptions o = optionsFor("/out", "*.avi");
     QTest::newRow("type from the list") << o << row << "/out/clip.avi";
     o.outputFolder = "/out/";
@@ -266,16 +270,16 @@ void TestConvertJob::outputPath_data()
 
     o = optionsFor("/out", "*.mkv");
     o.nameAfterSourceDate = true;
-    ConvertRow dated = row;
-    dated.sourceModified = QDateTime(QDate(2021, 7, 26), QTime(14, 30, 5));
+    ConvertCase dated = row;
+    dated.facts.sourceModified = QDateTime(QDate(2021, 7, 26), QTime(14, 30, 5));
     QTest::newRow("date name") << o << dated << "/out/20210726143005.mkv";
     QTest::newRow("date unknown keeps the name") << o << row << "/out/clip.mkv";
 
     o = optionsFor("/m");
     o.compressOnly = true;
     o.nameAfterSourceDate = true;
-    ConvertRow datedSource = rowFor("/m/20210726143005.mp4");
-    datedSource.sourceModified = dated.sourceModified;
+    ConvertCase datedSource = rowFor("/m/20210726143005.mp4");
+    datedSource.facts.sourceModified = dated.facts.sourceModified;
     QTest::newRow("date name equal to the source") << o << datedSource << "/m/20210726143005_1.mp4";
 
     o = optionsFor("/out");
@@ -287,17 +291,17 @@ void TestConvertJob::outputPath_data()
 void TestConvertJob::outputPath()
 {
     QFETCH(ConvertOptions, options);
-    QFETCH(ConvertRow, row);
+    QFETCH(ConvertCase, row);
     QFETCH(QString, expected);
-    QCOMPARE(convertOutputPath(options, row), expected);
+    QCOMPARE(convertOutputPath(options, row.media, row.facts), expected);
 }
 
 void TestConvertJob::steps()
 {
     ConvertOptions o = optionsFor("/out");
-    ConvertRow row = rowFor("/m/clip.mp4", "64", "48");
+    ConvertCase row = rowFor("/m/clip.mp4", 64, 48);
 
-    JobStep step = convertSteps(o, row).steps.first();
+    JobStep step = planFor(o, row).steps.first();
     QCOMPARE(step.stage, QStringLiteral("转换/压缩/提取中..."));
     QCOMPARE(step.doneText, QStringLiteral("转换/压缩/提取OK！"));
     QCOMPARE(step.sizeUnit, SizeUnit::Mb);
@@ -306,17 +310,17 @@ void TestConvertJob::steps()
 
     o.extractSubtitle = true;
     o.keepSourceDate = true;
-    step = convertSteps(o, row).steps.first();
+    step = planFor(o, row).steps.first();
     QCOMPARE(step.sizeUnit, SizeUnit::Kb);
     QCOMPARE(step.postActions.size(), 1);
-    QCOMPARE(step.postActions.first().from, row.inputPath);
+    QCOMPARE(step.postActions.first().from, row.media.inputPath());
     QCOMPARE(step.postActions.first().to, mainOutput(step));
 
-    QVERIFY(!convertNeedsBitrate(o, row));
+    QVERIFY(!convertNeedsBitrate(o, row.media));
     o.landscapeToPortrait = true;
-    QVERIFY(convertNeedsBitrate(o, row));
-    QVERIFY(!convertNeedsBitrate(o, rowFor("/m/clip.mp4", "48", "64")));
-    QVERIFY(!convertNeedsBitrate(o, rowFor("/m/clip.mp4", "48", "48")));
+    QVERIFY(convertNeedsBitrate(o, row.media));
+    QVERIFY(!convertNeedsBitrate(o, rowFor("/m/clip.mp4", 48, 64).media));
+    QVERIFY(!convertNeedsBitrate(o, rowFor("/m/clip.mp4", 48, 48).media));
 
     QVERIFY(!convertNeedsSampleRate(o));
     ConvertOptions pitched = optionsFor("/out");
@@ -325,13 +329,13 @@ void TestConvertJob::steps()
 
     // Nothing to name the output with: refused before anything runs.
     ConvertOptions untyped = optionsFor("/out", QString());
-    QVERIFY(!convertSteps(untyped, row).ok());
+    QVERIFY(!planFor(untyped, row).ok());
     untyped.outType = QStringLiteral("*./../x");
-    QVERIFY(!convertSteps(untyped, row).ok());
+    QVERIFY(!planFor(untyped, row).ok());
     untyped.compressOnly = true;
-    QVERIFY(convertSteps(untyped, row).ok());
+    QVERIFY(planFor(untyped, row).ok());
     o.outputFolder.clear();
-    QVERIFY(!convertSteps(o, row).ok());
+    QVERIFY(!planFor(o, row).ok());
 }
 
 void TestConvertJob::conversion_data()
@@ -354,7 +358,7 @@ void TestConvertJob::conversion()
     QVERIFY(QDir().mkpath(out));
     ConvertOptions o = optionsFor(out, outType);
     o.pitchLevel = pitch;
-    const JobStep step = convertSteps(o, rowFor(m_clip)).steps.first();
+    const JobStep step = planFor(o, rowFor(m_clip)).steps.first();
     const StepOutcome run = test::runJobStep(step, m_work);
     QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
     const test::MediaFacts facts = test::mediaFacts(mainOutput(step));
@@ -373,7 +377,7 @@ void TestConvertJob::compressionFollowsCrf()
     for (int i = 0; i < 2; ++i) {
         ConvertOptions o = optionsFor(out, "*.mkv");
         o.compressArgs = "   -c:v libx264 -profile:v high -preset fast -crf:v   " + crfs[i] + " ";
-        JobStep step = convertSteps(o, rowFor(m_clip)).steps.first();
+        JobStep step = planFor(o, rowFor(m_clip)).steps.first();
         const StepOutcome run = test::runJobStep(step, m_work);
         QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
         QVERIFY(qAbs(test::mediaFacts(mainOutput(step)).duration - 2.0) < 0.25);
@@ -389,7 +393,7 @@ void TestConvertJob::audioExtraction()
     QVERIFY(QDir().mkpath(out));
     ConvertOptions o = optionsFor(out);
     o.extractAudio = true;
-    const JobStep step = convertSteps(o, rowFor(m_clip)).steps.first();
+    const JobStep step = planFor(o, rowFor(m_clip)).steps.first();
     QVERIFY(mainOutput(step).endsWith(QLatin1String("/clip.mp3")));
     const StepOutcome run = test::runJobStep(step, m_work);
     QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
@@ -424,7 +428,7 @@ void TestConvertJob::subtitleExtraction()
     o.extractSubtitle = true;
     o.subtitleType = type;
     const QString in = source == u"mp4" ? m_subMp4 : source == u"mkv" ? m_subMkv : m_clip;
-    const JobStep step = convertSteps(o, rowFor(in)).steps.first();
+    const JobStep step = planFor(o, rowFor(in)).steps.first();
     QVERIFY(mainOutput(step).endsWith(u'.' + type));
     const StepOutcome run = test::runJobStep(step, m_work);
     if (mustHold.isEmpty()) {
@@ -463,9 +467,9 @@ void TestConvertJob::landscapeToPortrait()
     ConvertOptions o = optionsFor(out);
     o.landscapeToPortrait = true;
     o.portrait720x960 = to720x960;
-    ConvertRow row = portraitSource ? rowFor(m_portrait, "48", "64") : rowFor(m_clip, "64", "48");
-    row.videoBitrate = bitrate;
-    const JobStep step = convertSteps(o, row).steps.first();
+    ConvertCase row = portraitSource ? rowFor(m_portrait, 48, 64) : rowFor(m_clip, 64, 48);
+    row.facts.videoBitrate = bitrate;
+    const JobStep step = planFor(o, row).steps.first();
     const StepOutcome run = test::runJobStep(step, m_work);
     QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
     const test::MediaFacts facts = test::mediaFacts(mainOutput(step));
@@ -486,7 +490,7 @@ void TestConvertJob::sameTypeNeverOverwritesSource()
     ConvertOptions o = optionsFor(folder);
     o.compressOnly = true;
     o.compressArgs = kCompress;
-    const JobStep step = convertSteps(o, rowFor(src)).steps.first();
+    const JobStep step = planFor(o, rowFor(src)).steps.first();
     QCOMPARE(mainOutput(step), folder + QStringLiteral("/clip_1.mp4"));
     const StepOutcome run = test::runJobStep(step, m_work);
     QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
@@ -507,9 +511,9 @@ void TestConvertJob::dateNameAndDateKeep()
 
     ConvertOptions o = optionsFor(out, "*.mkv");
     o.nameAfterSourceDate = true;
-    ConvertRow row = rowFor(src);
-    row.sourceModified = QFileInfo(src).lastModified();
-    JobStep step = convertSteps(o, row).steps.first();
+    ConvertCase row = rowFor(src);
+    row.facts.sourceModified = QFileInfo(src).lastModified();
+    JobStep step = planFor(o, row).steps.first();
     QCOMPARE(mainOutput(step), out + QStringLiteral("/20210726143005.mkv"));
     QVERIFY(step.postActions.isEmpty());
     StepOutcome run = test::runJobStep(step, m_work);
@@ -518,7 +522,7 @@ void TestConvertJob::dateNameAndDateKeep()
 
     o.nameAfterSourceDate = false;
     o.keepSourceDate = true;
-    step = convertSteps(o, row).steps.first();
+    step = planFor(o, row).steps.first();
     QCOMPARE(mainOutput(step), out + QStringLiteral("/holiday.mkv"));
     run = test::runJobStep(step, m_work);
     QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
@@ -549,7 +553,7 @@ void TestConvertJob::hostileNames()
     const QString src = srcFolder + u'/' + name + QStringLiteral(".mp4");
     QVERIFY(QFile::copy(m_clip, src));
 
-    const JobStep step = convertSteps(optionsFor(out, "*.mkv"), rowFor(src)).steps.first();
+    const JobStep step = planFor(optionsFor(out, "*.mkv"), rowFor(src)).steps.first();
     QCOMPARE(mainOutput(step), out + u'/' + name + QStringLiteral(".mkv"));
     const StepOutcome run = test::runJobStep(step, m_work);
     QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));

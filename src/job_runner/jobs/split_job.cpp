@@ -1,4 +1,4 @@
-#include "job_runner/split_job.h"
+#include "job_runner/jobs/split_job.h"
 
 #include "job_runner/job_runner.h"
 #include "job_runner/run_values.h"
@@ -85,8 +85,7 @@ QString splitSizeArgs(const QString &size)
 
 CropArgs splitCrop(const SplitOptions &options, const MediaRow &row)
 {
-    CropInput crop = options.cropMargins;
-    crop.sizeCut = options.crop;
+    CropInput crop = options.crop;
     crop.frameMode = false;
     crop.cutIndex = 0; // the split cuts margins only
     crop.forcedSizeArg.clear();

@@ -1,4 +1,4 @@
-#include "job_runner/convert_job.h"
+#include "job_runner/jobs/convert_job.h"
 
 #include "job_runner/job_runner.h"
 #include "job_runner/option_args.h"
@@ -29,28 +29,20 @@ const QString kPortrait720Template = QStringLiteral(
 const QString kPortraitTemplate = QStringLiteral(
     R"(-i "{in}" -vf pad={W}:{P}:0:{Y}:{colour} -y -q:v 0 -q:a 0 -acodec copy -b:v {K}k "{out}")");
 
-// A grid cell's number, 0 when the text is not a number.
-double cellNumber(const QString &text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
-}
-
 struct PortraitGeometry {
     qint64 paddedHeight = 0;
     qint64 offsetY = 0;
 };
 
-bool isLandscape(const ConvertRow &row)
+bool isLandscape(const MediaRow &row)
 {
-    return cellNumber(row.heightText) < cellNumber(row.widthText);
+    return row.height < row.width;
 }
 
-PortraitGeometry portraitGeometry(const ConvertRow &row)
+PortraitGeometry portraitGeometry(const MediaRow &row)
 {
-    const double width = cellNumber(row.widthText);
-    const double height = cellNumber(row.heightText);
+    const double width = row.width;
+    const double height = row.height;
     PortraitGeometry g;
     g.paddedHeight = static_cast<qint64>(std::floor(width * 960.0 / 720.0));
     if (g.paddedHeight % 2 != 0)
@@ -59,27 +51,28 @@ PortraitGeometry portraitGeometry(const ConvertRow &row)
     return g;
 }
 
-ToolCommand modeCommand(const ConvertOptions &o, const ConvertRow &row, const QString &out)
+ToolCommand modeCommand(const ConvertOptions &o, const MediaRow &row, const ConvertFacts &facts, const QString &out)
 {
+    const QString inputPath = row.inputPath();
     if (o.extractAudio)
-        return ToolCommand(kAudioTemplate).input(QStringLiteral("in"), row.inputPath).output(QStringLiteral("out"), out);
+        return ToolCommand(kAudioTemplate).input(QStringLiteral("in"), inputPath).output(QStringLiteral("out"), out);
     if (o.extractSubtitle) {
         const QString type = o.subtitleType.trimmed().toLower();
         if (type == u"txt")
             return ToolCommand(kSubtitleTextTemplate)
-                .input(QStringLiteral("in"), row.inputPath)
+                .input(QStringLiteral("in"), inputPath)
                 .output(QStringLiteral("out"), out);
         const QString codec = (type == u"srt" || type == u"ass") ? type : QStringLiteral("copy");
         return ToolCommand(kSubtitleTemplate)
-            .input(QStringLiteral("in"), row.inputPath)
+            .input(QStringLiteral("in"), inputPath)
             .value(QStringLiteral("scodec"), codec)
             .output(QStringLiteral("out"), out);
     }
     const QString quality = isWholeNumberText(o.quality.trimmed()) ? o.quality.trimmed() : QStringLiteral("0");
-    const QString pitch = pitchFilterArg(o.pitchLevel, row.audioSampleRate);
+    const QString pitch = pitchFilterArg(o.pitchLevel, facts.audioSampleRate);
     const bool pitched = !pitch.trimmed().isEmpty();
     ToolCommand command(pitched ? kPitchTemplate : kConvertTemplate);
-    command.input(QStringLiteral("in"), row.inputPath)
+    command.input(QStringLiteral("in"), inputPath)
         .value(QStringLiteral("q"), quality)
         .options(QStringLiteral("compress"), o.compressArgs)
         .output(QStringLiteral("out"), out);
@@ -88,22 +81,23 @@ ToolCommand modeCommand(const ConvertOptions &o, const ConvertRow &row, const QS
     return command;
 }
 
-ToolCommand portraitCommand(const ConvertOptions &o, const ConvertRow &row, const QString &out)
+ToolCommand portraitCommand(const ConvertOptions &o, const MediaRow &row, const ConvertFacts &facts,
+                            const QString &out)
 {
     const PortraitGeometry g = portraitGeometry(row);
     return ToolCommand(o.portrait720x960 ? kPortrait720Template : kPortraitTemplate)
-        .input(QStringLiteral("in"), row.inputPath)
-        .value(QStringLiteral("W"), row.widthText.trimmed())
+        .input(QStringLiteral("in"), row.inputPath())
+        .value(QStringLiteral("W"), QString::number(row.width))
         .value(QStringLiteral("P"), QString::number(g.paddedHeight))
         .value(QStringLiteral("Y"), QString::number(g.offsetY))
         .value(QStringLiteral("colour"), o.padColor)
-        .value(QStringLiteral("K"), QString::number(row.videoBitrate))
+        .value(QStringLiteral("K"), QString::number(facts.videoBitrate))
         .output(QStringLiteral("out"), out);
 }
 
 } // namespace
 
-bool convertNeedsBitrate(const ConvertOptions &options, const ConvertRow &row)
+bool convertNeedsBitrate(const ConvertOptions &options, const MediaRow &row)
 {
     return options.landscapeToPortrait && isLandscape(row);
 }
@@ -114,7 +108,7 @@ bool convertNeedsSampleRate(const ConvertOptions &options)
         && !pitchFilterArg(options.pitchLevel, 0).trimmed().isEmpty();
 }
 
-QString convertOutputName(const ConvertOptions &options, const ConvertRow &row)
+QString convertOutputName(const ConvertOptions &options, const MediaRow &row)
 {
     if (options.extractAudio)
         return row.name + QStringLiteral(".mp3");
@@ -134,24 +128,25 @@ QString dateOutputName(const QString &outputName, const QDateTime &sourceModifie
     return sourceModified.toString(QStringLiteral("yyyyMMddHHmmss")) + extension;
 }
 
-QString convertOutputPath(const ConvertOptions &options, const ConvertRow &row)
+QString convertOutputPath(const ConvertOptions &options, const MediaRow &row, const ConvertFacts &facts)
 {
     QString name = convertOutputName(options, row);
     if (options.nameAfterSourceDate)
-        name = dateOutputName(name, row.sourceModified);
+        name = dateOutputName(name, facts.sourceModified);
     QStringList protectedPaths = options.protectedPaths;
-    protectedPaths.prepend(row.inputPath);
+    protectedPaths.prepend(row.inputPath());
     return avoidProtectedPath(pathInFolder(options.outputFolder, name), protectedPaths);
 }
 
-StepPlan convertSteps(const ConvertOptions &options, const ConvertRow &row)
+StepPlan convertSteps(const ConvertOptions &options, const MediaRow &row, const ConvertFacts &facts)
 {
+    const QString inputPath = row.inputPath();
     StepPlan plan;
     if (options.outputFolder.trimmed().isEmpty()) {
         plan.error = QStringLiteral("输出目录未指定！");
         return plan;
     }
-    if (row.inputPath.isEmpty()) {
+    if (inputPath.isEmpty()) {
         plan.error = QStringLiteral("输入文件未指定！");
         return plan;
     }
@@ -169,39 +164,35 @@ StepPlan convertSteps(const ConvertOptions &options, const ConvertRow &row)
     }
 
     JobStep step;
-    const QString out = convertOutputPath(options, row);
+    const QString out = convertOutputPath(options, row, facts);
     // A portrait or square row keeps the command of its mode; only a
     // landscape row is padded into the portrait frame.
-    step.commands = {convertNeedsBitrate(options, row) ? portraitCommand(options, row, out)
-                                                       : modeCommand(options, row, out)};
+    step.commands = {convertNeedsBitrate(options, row) ? portraitCommand(options, row, facts, out)
+                                                       : modeCommand(options, row, facts, out)};
     step.stage = kConvertStage;
     step.doneText = kConvertDone;
     if (options.extractSubtitle)
         step.sizeUnit = SizeUnit::Kb;
     if (options.keepSourceDate)
-        step.postActions.append({PostAction::Kind::CopyFileDate, row.inputPath, out});
+        step.postActions.append({PostAction::Kind::CopyFileDate, inputPath, out});
     plan.steps.append(step);
     return plan;
 }
 
-RowStatus runConvertRow(JobRunner &runner, const MediaRow &mediaRow, const ConvertOptions &options)
+RowStatus runConvertRow(JobRunner &runner, const MediaRow &row, const ConvertOptions &options)
 {
     ConvertOptions o = options;
     o.protectedPaths += runner.protectedInputs();
-    ConvertRow row;
-    row.inputPath = mediaRow.inputPath();
-    row.name = mediaRow.name;
-    row.extension = mediaRow.extension;
-    row.widthText = QString::number(mediaRow.width);
-    row.heightText = QString::number(mediaRow.height);
+    const QString inputPath = row.inputPath();
+    ConvertFacts facts;
     if (o.nameAfterSourceDate)
-        row.sourceModified = QFileInfo(row.inputPath).lastModified();
+        facts.sourceModified = QFileInfo(inputPath).lastModified();
     if (convertNeedsBitrate(o, row))
-        row.videoBitrate = GetVideoBitrate(row.inputPath).value_or(0);
+        facts.videoBitrate = GetVideoBitrate(inputPath).value_or(0);
     if (convertNeedsSampleRate(o))
-        row.audioSampleRate = GetAudioSampleRate(row.inputPath);
+        facts.audioSampleRate = GetAudioSampleRate(inputPath);
 
-    const StepPlan plan = convertSteps(o, row);
+    const StepPlan plan = convertSteps(o, row, facts);
     if (!plan.ok())
         return runner.rowStatus(RowState::Failed, kConvertStage, kConvertDone, {}, plan.error);
     const JobStep &step = plan.steps.first();
@@ -210,7 +201,7 @@ RowStatus runConvertRow(JobRunner &runner, const MediaRow &mediaRow, const Conve
     // The tool refuses to extract from a source without subtitles; that row
     // is done, it just has nothing to give.
     if (state == RowState::Failed && o.extractSubtitle && outcome.started && !convertNeedsBitrate(o, row)
-        && GetSubtitleStreamCount(row.inputPath) == 0)
+        && GetSubtitleStreamCount(inputPath) == 0)
         return runner.rowStatus(RowState::Ok, kConvertStage, kConvertNoSubtitle, {});
     return runner.rowStatus(state, step.stage, step.doneText, outcome.progress, outcome.detail);
 }

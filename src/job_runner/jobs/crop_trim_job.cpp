@@ -1,9 +1,7 @@
-#include "job_runner/crop_trim_job.h"
+#include "job_runner/jobs/crop_trim_job.h"
 
 #include "job_runner/job_runner.h"
-#include "job_runner/middle_cut_job.h"
 #include "job_runner/run_values.h"
-#include "job_runner/trim_job.h"
 #include "shared/media_probe.h"
 #include "shared/tool_runner.h"
 
@@ -27,15 +25,8 @@ RowStatus statusOf(JobRunner &runner, const JobStep &step, const StepOutcome &ou
 
 RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOptions &o)
 {
-    PictureOptions p;
-    p.perSecond = o.perSecond;
-    p.frames = o.frames;
-    p.duration = row.duration;
-    p.inputPath = row.inputPath();
-    p.name = row.name;
-    p.outputDir = o.outputDir;
-    const PicturePlan plan = buildPicturePlan(p);
-    const QString stage = o.perSecond ? QStringLiteral("截图中...") : QStringLiteral("转换中...");
+    const PicturePlan plan = buildPicturePlan(o.pictureOptions, row);
+    const QString stage = o.pictureOptions.perSecond ? QStringLiteral("截图中...") : QStringLiteral("转换中...");
     if (!plan.ok())
         return runner.rowStatus(RowState::Failed, stage, kPicturesDone, {}, plan.error);
 
@@ -85,22 +76,12 @@ RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOpti
 RowStatus runMiddleCut(JobRunner &runner, const MediaRow &row, const CropTrimOptions &o, const CropArgs &crop,
                        RunValues &run)
 {
-    MiddleCutOptions m;
-    m.spanStartMs = o.spanStartMs;
-    m.spanLengthMs = o.spanLengthMs;
-    m.precise = o.precise;
-    m.accelerate = o.accelerate && !run.accelFailed;
-    m.accelerator = o.accelerator;
+    MiddleCutOptions m = o.middle;
+    m.accelerate = m.accelerate && !run.accelFailed;
     m.cropArgs = crop.text;
-    m.duration = row.duration;
-    m.inputPath = row.inputPath();
-    m.name = row.name;
-    m.extension = row.extension;
-    m.outputDir = o.outputDir;
-    m.workDir = o.workDir;
     m.protectedPaths = runner.protectedInputs();
 
-    MiddleCutPlan plan = buildMiddleCutPlan(m);
+    MiddleCutPlan plan = buildMiddleCutPlan(m, row);
     if (!plan.ok())
         return runner.rowStatus(RowState::Failed, kCutStage, kCutDone, {}, plan.error);
     // Both parts are started together and waited for once.
@@ -111,7 +92,7 @@ RowStatus runMiddleCut(JobRunner &runner, const MediaRow &row, const CropTrimOpt
         // rest of the run goes without as well.
         run.accelFailed = true;
         m.accelerate = false;
-        plan = buildMiddleCutPlan(m);
+        plan = buildMiddleCutPlan(m, row);
         outcome = runner.runStep(plan.parts);
     }
     if (rowStateFrom(outcome) != RowState::Ok)
@@ -122,24 +103,12 @@ RowStatus runMiddleCut(JobRunner &runner, const MediaRow &row, const CropTrimOpt
 RowStatus runTrim(JobRunner &runner, const MediaRow &row, const CropTrimOptions &o, const CropArgs &crop,
                   RunValues &run)
 {
-    TrimOptions t;
-    t.trimHead = o.trimHead;
-    t.headMs = o.headMs;
-    t.trimTail = o.trimTail;
-    t.tailMs = o.tailMs;
-    t.precise = o.precise;
-    t.accelerate = o.accelerate;
-    t.accelerator = o.accelerator;
+    TrimOptions t = o.trim;
     t.accelFailed = run.accelFailed;
     t.cropArgs = crop.text;
-    t.duration = row.duration;
-    t.inputPath = row.inputPath();
-    t.name = row.name;
-    t.extension = row.extension;
-    t.outputDir = o.outputDir;
     t.protectedPaths = runner.protectedInputs();
 
-    TrimPlan plan = buildTrimPlan(t);
+    TrimPlan plan = buildTrimPlan(t, row);
     if (!plan.ok())
         return runner.rowStatus(RowState::Failed, kCutStage, kCutDone, {}, plan.error);
     StepOutcome outcome = runner.runStep(plan.step);
@@ -148,7 +117,7 @@ RowStatus runTrim(JobRunner &runner, const MediaRow &row, const CropTrimOptions 
         if (trimNeedsRetry(plan, duration)) {
             run.accelFailed = true;
             t.accelFailed = true;
-            plan = buildTrimPlan(t);
+            plan = buildTrimPlan(t, row);
             outcome = runner.runStep(plan.step);
         }
     }

@@ -30,13 +30,9 @@ struct ConvertOptions {
     QStringList protectedPaths;         // every source of the run: never written over
 };
 
-// The grid row as the conversion job sees it.
-struct ConvertRow {
-    QString inputPath;         // the row's input path built by the runner
-    QString name;              // column 0: name without extension
-    QString extension;         // column 1: extension without dot
-    QString widthText;         // column 3
-    QString heightText;        // column 4
+// What the conversion probes of a row's source before its run, only where
+// the command needs it.
+struct ConvertFacts {
     QDateTime sourceModified;  // the source's modification time; invalid when unknown
     int videoBitrate = 0;      // kb/s; only landscape rows of a portrait conversion use it
     int audioSampleRate = 0;   // Hz, 0 when unknown; the pitch filter is built for it
@@ -48,16 +44,16 @@ inline const QString kConvertStage = QStringLiteral("转换/压缩/提取中..."
 inline const QString kConvertDone = QStringLiteral("转换/压缩/提取OK！");
 inline const QString kConvertNoSubtitle = QStringLiteral("转换/压缩/提取OK！无字幕");
 
-// True when the row is turned from landscape into portrait: the runner then
-// probes the input's video bit rate into ConvertRow::videoBitrate.
-bool convertNeedsBitrate(const ConvertOptions &options, const ConvertRow &row);
+// True when the row is turned from landscape into portrait: the job then
+// probes the input's video bit rate into ConvertFacts::videoBitrate.
+bool convertNeedsBitrate(const ConvertOptions &options, const MediaRow &row);
 
-// True when the row's command carries the pitch filter: the runner then
-// probes the input's sample rate into ConvertRow::audioSampleRate.
+// True when the row's command carries the pitch filter: the job then
+// probes the input's sample rate into ConvertFacts::audioSampleRate.
 bool convertNeedsSampleRate(const ConvertOptions &options);
 
 // Name of the output file: name + extension by the first ticked mode.
-QString convertOutputName(const ConvertOptions &options, const ConvertRow &row);
+QString convertOutputName(const ConvertOptions &options, const MediaRow &row);
 
 // The output name after the source's modification time (yyyyMMddHHmmss),
 // keeping the extension of outputName; outputName itself when the time is unknown.
@@ -65,12 +61,12 @@ QString dateOutputName(const QString &outputName, const QDateTime &sourceModifie
 
 // Full output path: output folder, the name (after the date when asked), never
 // the input or another protected source.
-QString convertOutputPath(const ConvertOptions &options, const ConvertRow &row);
+QString convertOutputPath(const ConvertOptions &options, const MediaRow &row, const ConvertFacts &facts = {});
 
 // The one tool run of a row.
-StepPlan convertSteps(const ConvertOptions &options, const ConvertRow &row);
+StepPlan convertSteps(const ConvertOptions &options, const MediaRow &row, const ConvertFacts &facts = {});
 
-// Converts one grid row: probes what the command needs (modification time,
+// Converts one row: probes what the command needs (modification time,
 // bit rate, sample rate), runs the step and returns the row's status. A
 // subtitle extraction from a source without subtitles ends as done with
 // kConvertNoSubtitle.

@@ -1,4 +1,4 @@
-#include "job_runner/middle_cut_job.h"
+#include "job_runner/jobs/middle_cut_job.h"
 #include "test_support.h"
 
 #include <QFileInfo>
@@ -17,14 +17,13 @@ MiddleCutOptions tableRow()
     MiddleCutOptions o;
     o.spanStartMs = 3000;
     o.spanLengthMs = 3000;
-    o.duration = 60;
-    o.inputPath = QStringLiteral("/src/clip.mp4");
-    o.name = QStringLiteral("clip");
-    o.extension = QStringLiteral("mp4");
     o.outputDir = QStringLiteral("/out");
     o.workDir = QStringLiteral("/work");
     return o;
 }
+
+// The row of the table: "/src/clip.mp4", 60 seconds.
+const MediaRow kRow{QStringLiteral("clip"), QStringLiteral("mp4"), QStringLiteral("/src"), 0, 0, 60};
 
 MiddleCutOptions with(MiddleCutOptions o, const std::function<void(MiddleCutOptions &)> &change)
 {
@@ -132,7 +131,7 @@ void TestMiddleCutJob::commandPairs()
     QFETCH(MiddleCutOptions, options);
     QFETCH(QString, pair);
     QFETCH(QStringList, texts);
-    const MiddleCutPlan plan = buildMiddleCutPlan(options);
+    const MiddleCutPlan plan = buildMiddleCutPlan(options, kRow);
     QVERIFY2(plan.ok(), qPrintable(plan.error));
     QCOMPARE(QString(plan.pair), pair);
     QCOMPARE(partTexts(plan), texts);
@@ -151,7 +150,7 @@ void TestMiddleCutJob::commandPairs()
 
 void TestMiddleCutJob::joinAndValues()
 {
-    MiddleCutPlan plan = buildMiddleCutPlan(tableRow());
+    MiddleCutPlan plan = buildMiddleCutPlan(tableRow(), kRow);
     QCOMPARE(plan.spanStart, QStringLiteral("3"));
     QCOMPARE(plan.partEnd, QStringLiteral("6"));
     QCOMPARE(plan.join.concatListPath, QStringLiteral("/work/List.txt"));
@@ -167,7 +166,7 @@ void TestMiddleCutJob::joinAndValues()
     MiddleCutOptions o = tableRow();
     o.spanStartMs = 1500;
     o.spanLengthMs = 2250;
-    plan = buildMiddleCutPlan(o);
+    plan = buildMiddleCutPlan(o, kRow);
     QCOMPARE(plan.spanStart, QStringLiteral("1.5"));
     QCOMPARE(plan.partEnd, QStringLiteral("3.75"));
     QCOMPARE(plan.parts.commands[1].arguments().mid(0, 2), QStringList({"-ss", "3.75"}));
@@ -198,8 +197,9 @@ void TestMiddleCutJob::partsOfNoLength()
     MiddleCutOptions o = tableRow();
     o.spanStartMs = startMs;
     o.spanLengthMs = lengthMs;
-    o.duration = duration;
-    const MiddleCutPlan plan = buildMiddleCutPlan(o);
+    MediaRow row = kRow;
+    row.duration = duration;
+    const MiddleCutPlan plan = buildMiddleCutPlan(o, row);
     QStringList names;
     for (const QString &entry : plan.join.concatEntries)
         names += QFileInfo(entry).fileName();
@@ -217,14 +217,12 @@ void TestMiddleCutJob::namesNeverCollide()
     // The source is named like the head part, the output folder is the work
     // folder and the row's name is that of the end part.
     MiddleCutOptions o = tableRow();
-    o.inputPath = headSource;
-    o.name = QStringLiteral("Head");
     o.workDir = work.path();
     o.outputDir = work.path();
     o.spanStartMs = 1000;
     o.spanLengthMs = 1000;
-    o.duration = 4;
-    MiddleCutPlan plan = buildMiddleCutPlan(o);
+    MediaRow row = mediaRow(headSource, 4);
+    MiddleCutPlan plan = buildMiddleCutPlan(o, row);
     QCOMPARE(QFileInfo(plan.join.concatEntries[0]).fileName(), QStringLiteral("Head_1.mp4"));
     QCOMPARE(QFileInfo(plan.join.concatEntries[1]).fileName(), QStringLiteral("End.mp4"));
     QCOMPARE(QFileInfo(mainOutput(plan.join)).fileName(), QStringLiteral("Head_2.mp4"));
@@ -234,9 +232,10 @@ void TestMiddleCutJob::namesNeverCollide()
     QVERIFY(qAbs(mediaFacts(headSource).duration - 4.0) <= 0.05);
     QVERIFY(qAbs(mediaFacts(mainOutput(plan.join)).duration - 3.0) <= 0.08);
 
-    o.name = QStringLiteral("End");
-    o.inputPath = m_clip4;
-    plan = buildMiddleCutPlan(o);
+    // A source elsewhere whose name is that of the end part.
+    row = mediaRow(m_clip4, 4);
+    row.name = QStringLiteral("End");
+    plan = buildMiddleCutPlan(o, row);
     QCOMPARE(QFileInfo(mainOutput(plan.join)).fileName(), QStringLiteral("End_1.mp4"));
 }
 
@@ -247,14 +246,10 @@ void TestMiddleCutJob::listFile()
     MiddleCutOptions o;
     o.spanStartMs = 1000;
     o.spanLengthMs = 1000;
-    o.duration = 4;
-    o.inputPath = m_clip4;
-    o.name = QStringLiteral("clip4");
-    o.extension = QStringLiteral("mp4");
     o.outputDir = out.path();
     o.workDir = root.path() + QStringLiteral("/it's 中文");
     QVERIFY(QDir().mkpath(o.workDir));
-    const MiddleCutPlan plan = buildMiddleCutPlan(o);
+    const MiddleCutPlan plan = buildMiddleCutPlan(o, mediaRow(m_clip4, 4));
     const StepOutcome run = runMiddleCut(plan, o.workDir, {m_clip4});
     QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
     QFile list(plan.join.concatListPath);
@@ -292,13 +287,9 @@ void TestMiddleCutJob::cutDuration()
     o.spanLengthMs = lengthMs;
     o.precise = precise;
     o.cropArgs = cropArgs;
-    o.duration = mediaFacts(m_clip4).duration;
-    o.inputPath = m_clip4;
-    o.name = QStringLiteral("clip4");
-    o.extension = QStringLiteral("mp4");
     o.outputDir = out.path();
     o.workDir = work.path();
-    const MiddleCutPlan plan = buildMiddleCutPlan(o);
+    const MiddleCutPlan plan = buildMiddleCutPlan(o, mediaRow(m_clip4, mediaFacts(m_clip4).duration));
     QVERIFY2(plan.ok(), qPrintable(plan.error));
     const StepOutcome run = runMiddleCut(plan, work.path(), {m_clip4});
     QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
@@ -328,13 +319,9 @@ void TestMiddleCutJob::hostileNames()
         MiddleCutOptions o;
         o.spanStartMs = 1000;
         o.spanLengthMs = 2000;
-        o.duration = 4;
-        o.inputPath = clip;
-        o.name = name;
-        o.extension = QStringLiteral("mp4");
         o.outputDir = outDir;
         o.workDir = work;
-        const MiddleCutPlan plan = buildMiddleCutPlan(o);
+        const MiddleCutPlan plan = buildMiddleCutPlan(o, mediaRow(clip, 4));
         QVERIFY2(plan.ok(), qPrintable(plan.error));
         QCOMPARE(mainOutput(plan.join), outDir + u'/' + name + QStringLiteral(".mp4"));
         const StepOutcome run = runMiddleCut(plan, work, {clip});

@@ -1,0 +1,39 @@
+#include "main_window/run_controls.h"
+
+#include "ui_fvantorclip.h"
+
+#include "main_window/fvantorclip.h"
+#include "shared/numbers.h"
+
+namespace vtr {
+
+CropInput cropRowInput(const FVantorclip &window)
+{
+    const Ui::FVantorclip &ui = *window.ui();
+    CropInput crop;
+    crop.sizeCut = ui.ChSizeCut->isChecked();
+    crop.percent = ui.ChPercentCut->isChecked();
+    crop.top = leadingNumber(ui.TCutSize0->text());
+    crop.bottom = leadingNumber(ui.TCutSize1->text());
+    crop.left = leadingNumber(ui.TCutSize2->text());
+    crop.right = leadingNumber(ui.TCutSize3->text());
+    return crop;
+}
+
+bool accelInUse(const FVantorclip &window)
+{
+    const QCheckBox *speed = window.ui()->ChSpeed;
+    return speed->isChecked() || speed->isEnabled();
+}
+
+bool accelTicked(const FVantorclip &window) { return window.ui()->ChSpeed->isChecked(); }
+
+Accelerator chosenAccelerator(const FVantorclip &window)
+{
+    const QComboBox *list = window.ui()->CmbAcc;
+    return acceleratorForEntry(list->currentText(), list->currentIndex());
+}
+
+QString outputFolder(const FVantorclip &window) { return window.ui()->LOutDir->text(); }
+
+} // namespace vtr

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "job_runner/accel_options.h"
+#include "job_runner/crop_args.h"
+
+#include <QString>
+
+namespace vtr {
+
+class FVantorclip;
+
+// Controls outside the option pages that several job types read; each is
+// read here and nowhere else.
+
+// The crop row below the tabs: ChSizeCut, ChPercentCut and TCutSize0..3 (a
+// box without a leading number reads 0). The preset, the forced size and the
+// frame size are left for the job type to fill.
+CropInput cropRowInput(const FVantorclip &window);
+
+// ChSpeed ticked, or merely enabled (the jobs that cut precisely count both).
+bool accelInUse(const FVantorclip &window);
+// ChSpeed ticked.
+bool accelTicked(const FVantorclip &window);
+// The accelerator of the CmbAcc entry (acceleratorForEntry).
+Accelerator chosenAccelerator(const FVantorclip &window);
+
+// LOutDir's caption.
+QString outputFolder(const FVantorclip &window);
+
+} // namespace vtr
