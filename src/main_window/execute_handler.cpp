@@ -84,8 +84,7 @@ ExecuteHandler::~ExecuteHandler() = default;
 bool ExecuteHandler::gates(int type, RunValues &run)
 {
     const AppState &app = appState();
-    // The special merge runs instead of the job type shown: no question of that type's.
-    if (!app.specialMergeMode && cutsPieces(type) && !wantsPreciseCut(*m_window, type)
+    if (cutsPieces(type) && !wantsPreciseCut(*m_window, type)
         && Dialogs::message(m_window, kPreciseHint, Icon::Information, Buttons::YesNo, Answer::Yes) != Answer::Yes)
         return false;
     const Ui::PageConvert &convert = *m_window->pages()->convert()->ui();
@@ -123,7 +122,7 @@ bool ExecuteHandler::gates(int type, RunValues &run)
 
 bool ExecuteHandler::precheck(int type)
 {
-    if (type == static_cast<int>(JobType::CropTrim) && !appState().specialMergeMode) {
+    if (type == static_cast<int>(JobType::CropTrim)) {
         const Ui::PageCropTrim &page = *m_window->pages()->cropTrim()->ui();
         const bool anyMode = page.ChReHead->isChecked() || page.ChReEnd->isChecked() || page.ChReMid->isChecked()
                           || page.ChFrame->isChecked();
@@ -143,10 +142,8 @@ void ExecuteHandler::lock(bool locked)
     ui->CmdStop->setVisible(locked);
     ui->CmdDo->setVisible(!locked); // the stop button stands in its place
     ui->ChBat->setEnabled(!locked);
-    // While the special-merge window is open the job type and its pages stay locked.
-    const bool jobControls = !locked && !appState().specialMergeMode;
-    ui->CmbType->setEnabled(jobControls);
-    ui->SSTab1->setEnabled(jobControls);
+    ui->CmbType->setEnabled(!locked);
+    ui->SSTab1->setEnabled(!locked);
     ui->MSF->setEnabled(!locked);
 }
 

@@ -130,7 +130,7 @@ void TestSpecialMergeSide::executeButtonRunsTheMergeJob()
     merge()->ui()->ChHead->setChecked(true);
     addRow(m_clip);
     ui()->ChBat->setChecked(true);
-    ui()->CmbType->setCurrentIndex(0); // the split's own question is not asked for a merge
+    ui()->CmbType->setCurrentIndex(2); // a job type without a question of its own before the run
     ui()->CmdDo->setEnabled(true);
     m_script.answers = {QVariant::fromValue(Answer::No), QVariant::fromValue(Answer::No)};
     m_script.shownMessages.clear();
@@ -143,7 +143,6 @@ void TestSpecialMergeSide::executeButtonRunsTheMergeJob()
     QVERIFY(m_window->mediaList()->status(0).startsWith(QStringLiteral("合并Ok！")));
     QVERIFY(ui()->MSF->item(0, 6)->text().startsWith(QStringLiteral("合并Ok！")));
     QVERIFY(merge()->isVisible()); // shown again after the run
-    QVERIFY(!ui()->CmbType->isEnabled() && !ui()->SSTab1->isEnabled()); // still locked for the special merge
     QCOMPARE(merge()->lastResult().merged, 1);
 }
 

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -157,10 +158,15 @@ void FAVMerge::build()
 
     u.CmbOps = combo(f, "CmbOps", mergeModeCaptions(),
                      QStringLiteral("选定合并模式之后，请勿变动，否则其他参数和文件列表将被重置"));
+    // The mode texts are long: the list shows what fits and opens wide.
+    u.CmbOps->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    u.CmbOps->setMinimumContentsLength(30);
+    u.CmbOps->view()->setMinimumWidth(u.CmbOps->view()->sizeHintForColumn(0));
     g->addWidget(label(f, QStringLiteral("合并模式：")), 0, 0);
     g->addWidget(u.CmbOps, 0, 1, 1, 9);
 
     u.CmbHeads = combo(f, "CmbHeads", {});
+    u.CmbHeads->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     u.CmdAdds = button(f, "CmdAdds", QStringLiteral("添加..."));
     u.CmdClear1 = button(f, "CmdClear1", QStringLiteral("清空0"));
     u.CmdClear1->setToolTip(QStringLiteral("数字代表列表文件数"));
@@ -169,6 +175,7 @@ void FAVMerge::build()
     g->addWidget(u.CmdAdds, 1, 4);
     g->addWidget(u.CmdClear1, 1, 5);
     u.CmbEnds = combo(f, "CmbEnds", {});
+    u.CmbEnds->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     u.CmdAdds2 = button(f, "CmdAdds2", QStringLiteral("添加..."));
     u.CmdAdds2->setToolTip(QStringLiteral("合并在两端时启用"));
     u.CmdClear2 = button(f, "CmdClear2", QStringLiteral("清空0"));
