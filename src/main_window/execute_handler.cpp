@@ -12,9 +12,14 @@
 #include "job_runner/jobs/merge_job.h"
 #include "job_runner/output_guard.h"
 #include "job_runner/jobs/split_job.h"
+#include "job_runner/jobs/subtitle_burn_job.h"
+#include "job_runner/jobs/fake_mtv_job.h"
 #include "job_runner/tool_check.h"
 #include "main_window/convert_controls.h"
 #include "main_window/crop_trim_controls.h"
+#include "main_window/fake_mtv_controls.h"
+#include "main_window/input_checks.h"
+#include "main_window/match_lists.h"
 #include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"
 #include "main_window/merge_controls.h"
@@ -23,6 +28,8 @@
 #include "main_window/page_convert.h"
 #include "main_window/page_crop_trim.h"
 #include "main_window/page_split.h"
+#include "main_window/run_controls.h"
+#include "main_window/side_lists.h"
 #include "main_window/split_controls.h"
 #include "platform/desktop_shell.h"
 #include "shared/app_state.h"
@@ -30,7 +37,9 @@
 #include "shared/ui/dialogs.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTableWidget>
 
 namespace vtr {
@@ -120,21 +129,7 @@ bool ExecuteHandler::gates(int type, RunValues &run)
     return true;
 }
 
-bool ExecuteHandler::precheck(int type)
-{
-    if (type == static_cast<int>(JobType::CropTrim)) {
-        const Ui::PageCropTrim &page = *m_window->pages()->cropTrim()->ui();
-        const bool anyMode = page.ChReHead->isChecked() || page.ChReEnd->isChecked() || page.ChReMid->isChecked()
-                          || page.ChFrame->isChecked();
-        if (!anyMode) {
-            Dialogs::message(m_window, QStringLiteral("至少选择一种裁剪模式！"), Icon::Error, Buttons::Ok,
-                             Answer::Ok);
-            page.ChReHead->setChecked(true);
-            return false;
-        }
-    }
-    return true;
-}
+bool ExecuteHandler::precheck(int type, RunValues &run) { return runInputChecks(*m_window, type, run); }
 
 void ExecuteHandler::lock(bool locked)
 {
@@ -147,7 +142,7 @@ void ExecuteHandler::lock(bool locked)
     ui->MSF->setEnabled(!locked);
 }
 
-QStringList ExecuteHandler::allInputs() const
+QStringList ExecuteHandler::allInputs(int type) const
 {
     QStringList inputs;
     for (const MediaRow &row : m_window->mediaList()->rows()) {
@@ -155,6 +150,16 @@ QStringList ExecuteHandler::allInputs() const
         if (!path.isEmpty())
             inputs += path;
     }
+    // The side inputs of the job types that read them.
+    const SideLists &sides = *m_window->sideLists();
+    if (type == static_cast<int>(JobType::FakeMtv)) {
+        inputs += sides.audioFiles() + sides.lyricsFiles();
+        inputs += {sides.path(SideLists::Pick::Prefix), sides.path(SideLists::Pick::Suffix)};
+    } else if (type == static_cast<int>(JobType::SubtitleBurn)) {
+        for (const SubtitleJobEntry &entry : m_window->matchLists()->subtitleJobs())
+            inputs += {entry.video, entry.subtitle, entry.audio};
+    }
+    inputs.removeAll(QString());
     return inputs;
 }
 
@@ -189,6 +194,21 @@ ExecuteHandler::RowJob ExecuteHandler::rowJob(int type, RunValues &run)
         return [&runner, o = convertOptionsFromControls(*m_window, run)](const MediaRow &row) {
             return runConvertRow(runner, row, o);
         };
+    case JobType::FakeMtv: {
+        // The random draws of one run come from one generator seeded from the clock.
+        auto random = std::make_shared<QRandomGenerator>(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
+        return [&runner, sides = m_window->sideLists(), random,
+                o = fakeMtvOptionsFromControls(*m_window, run)](const MediaRow &row) {
+            FakeMtvDraw drawn;
+            const RowStatus status = runFakeMtvRow(runner, row, o, [random] { return random->generateDouble(); }, &drawn);
+            // The lists show the entries the row used.
+            if (drawn.audio >= 0)
+                sides->selectAudio(drawn.audio);
+            if (drawn.lyrics >= 0)
+                sides->selectLyrics(drawn.lyrics);
+            return status;
+        };
+    }
     default:
         // Job types without a job here leave the rows as they are.
         return [](const MediaRow &) { return RowStatus{}; };
@@ -201,7 +221,7 @@ void ExecuteHandler::runCmdDo()
         return;
     const int type = m_window->ui()->CmbType->currentIndex();
     RunValues run;
-    if (!gates(type, run) || !precheck(type))
+    if (!gates(type, run) || !precheck(type, run))
         return;
 
     AppState &app = appState();
@@ -211,10 +231,13 @@ void ExecuteHandler::runCmdDo()
     lock(true);
 
     m_runner = std::make_unique<JobRunner>(app.workDir, app.workDir + QStringLiteral("/logs"));
-    m_runner->setProtectedInputs(allInputs());
+    m_runner->setProtectedInputs(allInputs(type));
     m_runner->setStopRequested([] { return appState().stopFlag; });
     m_runner->setProgressHandler([this](const QString &cell, const QString &panel) {
-        m_window->mediaList()->setStatus(m_currentRow, cell);
+        if (m_subtitleEntries)
+            m_window->matchLists()->setSubtitleJobStatus(m_currentRow, cell, {});
+        else
+            m_window->mediaList()->setStatus(m_currentRow, cell);
         m_window->setStatusPanel(4, panel);
     });
     m_runner->beginJob();
@@ -229,6 +252,8 @@ void ExecuteHandler::runCmdDo()
     bool stopped = false;
     if (type == static_cast<int>(JobType::Merge) && !app.specialMergeMode) {
         stopped = runMerge();
+    } else if (type == static_cast<int>(JobType::SubtitleBurn) && !app.specialMergeMode) {
+        stopped = runSubtitleEntries();
     } else {
         const RowJob job = app.specialMergeMode ? RowJob() : rowJob(type, run);
         for (int row = first; row <= last; ++row) {
@@ -255,6 +280,36 @@ bool ExecuteHandler::showStatus(int row, const RowStatus &status)
     if (status.state == RowState::Failed)
         ++m_failedRows;
     return status.state == RowState::Stopped || appState().stopFlag;
+}
+
+bool ExecuteHandler::runSubtitleEntries()
+{
+    MatchLists &lists = *m_window->matchLists();
+    const QList<SubtitleJobEntry> entries = lists.subtitleJobs();
+    int first = std::max(lists.selectedSubtitleJob(), 0);
+    int last = first;
+    if (m_window->ui()->ChBat->isChecked()) {
+        first = 0;
+        last = static_cast<int>(entries.size()) - 1;
+    }
+    const SubtitleBurnOptions options{outputFolder(*m_window), appState().workDir};
+    m_subtitleEntries = true;
+    bool stopped = false;
+    for (int i = first; i <= last && i < entries.size(); ++i) {
+        m_currentRow = i;
+        lists.selectSubtitleJob(i);
+        m_runner->beginRow();
+        const RowStatus status = runSubtitleBurnEntry(*m_runner, entries.at(i), options);
+        lists.setSubtitleJobStatus(i, statusCellText(status), status.detail);
+        if (status.state == RowState::Failed)
+            ++m_failedRows;
+        if (status.state == RowState::Stopped || appState().stopFlag) {
+            stopped = true;
+            break;
+        }
+    }
+    m_subtitleEntries = false;
+    return stopped;
 }
 
 bool ExecuteHandler::runMerge()

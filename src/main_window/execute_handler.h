@@ -45,9 +45,10 @@ public:
 
 private:
     bool gates(int type, RunValues &run);
-    bool precheck(int type);
+    bool precheck(int type, RunValues &run);
     void lock(bool locked);
-    QStringList allInputs() const;
+    // Every source file of the run: the grid's files and the job's side inputs.
+    QStringList allInputs(int type) const;
     void selectRow(int row);
     void writeStatus(int row, const RowStatus &status);
     // The job of one row for the job type, with its options read now.
@@ -58,6 +59,10 @@ private:
     // The merge: one pass over all rows (stream copy), or every row
     // normalised and the intermediates joined. True when stopped.
     bool runMerge();
+    // The subtitle job: the entries of the subtitle-job list (all with the
+    // batch box, else the selected one or the first), each entry's status in
+    // its own field. True when stopped.
+    bool runSubtitleEntries();
     void finish(bool stopped);
 
     FVantorclip *m_window;
@@ -66,6 +71,7 @@ private:
     std::function<bool(const QString &)> m_killByName;
     bool m_running = false;
     int m_currentRow = -1;
+    bool m_subtitleEntries = false; // m_currentRow counts the subtitle-job list's entries
     int m_failedRows = 0;
 };
 

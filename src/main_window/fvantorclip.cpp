@@ -6,8 +6,10 @@
 #include "main_window/execute_handler.h"
 #include "main_window/special_merge_side.h"
 #include "main_window/input_filters.h"
+#include "main_window/match_lists.h"
 #include "main_window/media_list.h"
 #include "main_window/option_pages.h"
+#include "main_window/side_lists.h"
 #include "main_window/startup_rules.h"
 #include "main_window/tool_copy.h"
 #include "platform/paths.h"
@@ -52,6 +54,8 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_ui->MSF->verticalHeader()->setVisible(false);
     m_pages = new OptionPages(this);
     m_mediaList = new MediaList(this);
+    m_sideLists = new SideLists(this);
+    m_matchLists = new MatchLists(this, m_sideLists);
     m_execute = new ExecuteHandler(this);
     m_specialMerge = new SpecialMergeSide(this);
     installInputFilters(this);

@@ -13,8 +13,10 @@ class FVantorclip;
 namespace vtr {
 
 class ExecuteHandler;
+class MatchLists;
 class MediaList;
 class OptionPages;
+class SideLists;
 class SpecialMergeSide;
 
 // The main window: the media grid, the job-type pages and the execute button.
@@ -32,6 +34,8 @@ public:
     OptionPages *pages() const { return m_pages; }
     MediaList *mediaList() const { return m_mediaList; }
     ExecuteHandler *executeHandler() const { return m_execute; }
+    SideLists *sideLists() const { return m_sideLists; }
+    MatchLists *matchLists() const { return m_matchLists; }
     SpecialMergeSide *specialMerge() const { return m_specialMerge; }
 
     // Status bar panels 1 to 4 (3: file count, 4: status).
@@ -58,6 +62,8 @@ private:
     ExecuteHandler *m_execute = nullptr;
     MediaList *m_mediaList = nullptr;
     OptionPages *m_pages = nullptr;
+    SideLists *m_sideLists = nullptr;
+    MatchLists *m_matchLists = nullptr;
     SpecialMergeSide *m_specialMerge = nullptr;
     bool m_askBeforeClose = true;
 };

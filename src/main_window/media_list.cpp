@@ -1,11 +1,9 @@
 #include "main_window/media_list.h"
 
 #include "ui_fvantorclip.h"
-#include "ui_page_subtitle.h"
 
 #include "main_window/fvantorclip.h"
-#include "main_window/option_pages.h"
-#include "main_window/page_subtitle.h"
+#include "main_window/match_lists.h"
 #include "shared/app_state.h"
 #include "shared/media_probe.h"
 #include "shared/ui/dialogs.h"
@@ -358,7 +356,7 @@ void MediaList::gridClicked()
     const int current = grid()->currentRow();
     if (rowCount() == 0 || current < 0)
         return;
-    m_window->pages()->subtitle()->ui()->LSubVFile->setText(fullPath(current));
+    m_window->matchLists()->setSubtitleVideo(fullPath(current));
 }
 
 void MediaList::gridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)

@@ -62,6 +62,8 @@ public:
     void setStatus(int index, const QString &text, const QString &detail = {});
     QString status(int index) const;
     bool busy() const { return m_busy; }
+    // The main buttons (Frame5) that a long add locks; the stop button stays out.
+    QList<QWidget *> buttonFrame() const;
 
 Q_SIGNALS:
     // A file's row was added and the status texts were written.
@@ -74,7 +76,6 @@ protected:
 
 private:
     QTableWidget *grid() const;
-    QList<QWidget *> buttonFrame() const;
     void drawRow(int index);
     void removeRow(int index);
     void showCurrentAndScroll(int row);

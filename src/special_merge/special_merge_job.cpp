@@ -104,6 +104,11 @@ MergeRunResult SpecialMergeJob::run()
         m_host.setStatusCell(current, cell, {});
         m_host.setStatusPanel(panel + QStringLiteral("；") + progress.countText());
     });
+    // The handler points into this run; it goes with it.
+    struct HandlerReset {
+        JobRunner &runner;
+        ~HandlerReset() { runner.setProgressHandler({}); }
+    } handlerReset{m_runner};
 
     for (int pass = 0; pass < passes; ++pass) {
         if (pass > 0)

@@ -1,0 +1,234 @@
+#include "job_runner/jobs/fake_mtv_job.h"
+
+#include "job_runner/job_runner.h"
+#include "job_runner/jobs/subtitle_burn_job.h"
+#include "job_runner/jobs/work_files.h"
+#include "job_runner/output_guard.h"
+#include "shared/media_probe.h"
+#include "shared/numbers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vtr {
+
+namespace {
+
+constexpr int kMaxNameBytes = 255;
+constexpr int kFewKeywords = 11;
+
+// The list holds absolute paths, which the concat input reads only with "-safe 0".
+const QString kLoop = QStringLiteral(R"(-safe 0 -f concat -i "{list}" -t {seconds} -y -q:a 0 -acodec copy "{out}")");
+
+QStringList splitAtLineEnds(const QString &text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+    return text.split(lineEnd);
+}
+
+// Drops whole characters from the end until the UTF-8 form fits.
+QString cutToBytes(QString text, int bytes)
+{
+    while (!text.isEmpty() && text.toUtf8().size() > bytes) {
+        text.chop(1);
+        if (!text.isEmpty() && text.back().isHighSurrogate())
+            text.chop(1);
+    }
+    return text;
+}
+
+QString firstCharacters(const QString &text, int count)
+{
+    if (count <= 0)
+        return {};
+    QString out;
+    int taken = 0;
+    for (int i = 0; i < text.size() && taken < count; ++i) {
+        out += text.at(i);
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
+            out += text.at(++i);
+        ++taken;
+    }
+    return out;
+}
+
+RowStatus failed(JobRunner &runner, const QString &stage, const QString &why)
+{
+    return runner.rowStatus(RowState::Failed, stage, kFakeMtvDone, {}, why);
+}
+
+} // namespace
+
+QStringList keywordEntries(const QString &text)
+{
+    QStringList entries = splitAtLineEnds(text);
+    if (entries.size() < kFewKeywords)
+        entries = splitAtLineEnds(QStringList{text, text, text, text}.join(QStringLiteral("\r\n")));
+    return entries;
+}
+
+int drawIndex(double r, int lastIndex)
+{
+    if (lastIndex <= 0)
+        return 0;
+    return static_cast<int>(std::clamp<qint64>(roundHalfEven(r * lastIndex), 0, lastIndex));
+}
+
+int drawEntry(double r, int count)
+{
+    if (count <= 0)
+        return -1;
+    return static_cast<int>(std::clamp<qint64>(roundHalfEven(r * count), 0, count - 1));
+}
+
+QString fileNamePart(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c == u'/' || c.category() == QChar::Other_Control || c == QChar(0))
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+QString fakeMtvOutputPath(const FakeMtvOptions &options, const MediaRow &row, const QString &prefixWord,
+                          const QString &suffixWord)
+{
+    const QString sep = fileNamePart(firstCharacters(options.separator, 3));
+    const QString prefix = fileNamePart(firstCharacters(prefixWord, options.maxPrefix));
+    const QString suffix = fileNamePart(suffixWord);
+    QString base = prefix + sep + fileNamePart(row.name) + sep + suffix;
+    // A leading "-" or "." would make an option-like or hidden name.
+    while (!base.isEmpty() && (base.front() == u'-' || base.front() == u'.' || base.front().isSpace()))
+        base.remove(0, 1);
+    const QString ext = fileNamePart(row.extension);
+    const QString dotExt = ext.isEmpty() ? QString() : u'.' + ext;
+    base = cutToBytes(base, kMaxNameBytes - static_cast<int>(dotExt.toUtf8().size()));
+    if (base.isEmpty())
+        base = QStringLiteral("MTV");
+    return pathInFolder(options.outputFolder, base + dotExt);
+}
+
+AudioFit audioFitFor(double audioSeconds, double videoSeconds)
+{
+    if (!(audioSeconds > 0) || !(videoSeconds > 0) || !std::isfinite(audioSeconds) || !std::isfinite(videoSeconds))
+        return {};
+    if (audioSeconds > videoSeconds)
+        return {AudioFit::Kind::Cut, 0};
+    const qint64 loops = roundHalfEven(videoSeconds / audioSeconds + 0.5);
+    return {AudioFit::Kind::Loop, static_cast<int>(std::clamp<qint64>(loops, 1, 100000))};
+}
+
+ToolCommand audioLoopCommand(const QString &listFile, double videoSeconds, const QString &out)
+{
+    ToolCommand command(kLoop);
+    command.input(QStringLiteral("list"), listFile)
+        .value(QStringLiteral("seconds"), videoSeconds)
+        .output(QStringLiteral("out"), out);
+    return command;
+}
+
+QString matchingLyrics(const QString &lyricsFolder, const QString &audio)
+{
+    const QFileInfo info(audio);
+    const QString name = info.completeBaseName() + QStringLiteral(".lrc");
+    if (!lyricsFolder.isEmpty()) {
+        const QString inFolder = pathInFolder(lyricsFolder, name);
+        if (QFileInfo(inFolder).isFile())
+            return inFolder;
+    }
+    const QString beside = pathInFolder(info.absolutePath(), name);
+    return QFileInfo(beside).isFile() ? beside : QString();
+}
+
+RowStatus runFakeMtvRow(JobRunner &runner, const MediaRow &row, const FakeMtvOptions &options,
+                        const std::function<double()> &random, FakeMtvDraw *drawn)
+{
+    QString error;
+    if (!clearWorkFiles(options.workDir, runner.protectedInputs(), &error))
+        return failed(runner, kFakeMtvStage, error);
+    const QString input = row.inputPath();
+    if (input.isEmpty() || !QFileInfo(input).isFile())
+        return failed(runner, kFakeMtvStage, QStringLiteral("视频文件不存在：") + input);
+    if (options.audios.isEmpty())
+        return failed(runner, kFakeMtvStage, QStringLiteral("音频文件列表未添加！"));
+
+    const QString prefix =
+        options.prefixWords.value(drawIndex(random(), static_cast<int>(options.prefixWords.size()) - 1));
+    const QString suffix =
+        options.suffixWords.value(drawIndex(random(), static_cast<int>(options.suffixWords.size()) - 1));
+    const QString out = avoidProtectedPath(fakeMtvOutputPath(options, row, prefix, suffix), runner.protectedInputs());
+
+    const int audioIndex = drawEntry(random(), static_cast<int>(options.audios.size()));
+    if (drawn)
+        drawn->audio = audioIndex;
+    const QString chosenAudio = options.audios.at(audioIndex);
+    if (!QFileInfo(chosenAudio).isFile())
+        return failed(runner, kAudioFitStage, QStringLiteral("音频文件不存在：") + chosenAudio);
+
+    // The video's length: the row's, or probed again when the row has none.
+    double videoSeconds = row.duration;
+    if (!(videoSeconds > 0))
+        videoSeconds = GetMediaDuration(input);
+
+    QString audio = chosenAudio;
+    if (options.matchAudio) {
+        const AudioFit fit = audioFitFor(GetMediaDuration(chosenAudio), videoSeconds);
+        if (fit.kind != AudioFit::Kind::Unchanged) {
+            const QString tmp = pathInFolder(
+                options.workDir, QStringLiteral("Tmp.") + safeExtension(extensionOf(chosenAudio), QStringLiteral("mka")));
+            JobStep step;
+            step.stage = kAudioFitStage;
+            step.doneText = kFakeMtvDone;
+            if (fit.kind == AudioFit::Kind::Cut) {
+                step.commands = {audioCutCommand(chosenAudio, videoSeconds, tmp)};
+            } else {
+                step.concatListPath = pathInFolder(options.workDir, kConcatListName);
+                for (int i = 0; i < fit.loops; ++i)
+                    step.concatEntries += chosenAudio;
+                step.commands = {audioLoopCommand(step.concatListPath, videoSeconds, tmp)};
+            }
+            const StepOutcome outcome = runner.runStep(step);
+            if (const RowState state = rowStateFrom(outcome); state != RowState::Ok)
+                return runner.rowStatus(state, kAudioFitStage, kFakeMtvDone, outcome.progress, outcome.detail);
+            audio = tmp;
+        }
+    }
+
+    QString lyrics = options.autoLyrics ? matchingLyrics(options.lyricsFolder, chosenAudio) : QString();
+    if (lyrics.isEmpty()) {
+        const int lyricsIndex = drawEntry(random(), static_cast<int>(options.lyrics.size()));
+        if (lyricsIndex < 0)
+            return failed(runner, kFakeMtvStage, QStringLiteral("LRC歌词列表未添加或太少！"));
+        if (drawn)
+            drawn->lyrics = lyricsIndex;
+        lyrics = options.lyrics.at(lyricsIndex);
+    }
+
+    AssRequest request;
+    request.text = lyrics;
+    request.assTemplate = options.assTemplate;
+    request.style = options.style;
+    request.mode = 1;
+    request.duration = videoSeconds;
+    request.width = row.width;
+    request.height = row.height;
+    request.angle = options.angle;
+    const QString assFile = pathInFolder(options.workDir, kAssWorkName);
+    if (!BuildAssFile(request, assFile, &error))
+        return failed(runner, kFakeMtvStage, error);
+
+    JobStep burn;
+    burn.stage = kFakeMtvStage;
+    burn.doneText = kFakeMtvDone;
+    burn.commands = {burnCommand(input, out, assFile, SubtitleKind::Ass, audio)};
+    const StepOutcome outcome = runner.runStep(burn);
+    return runner.rowStatus(rowStateFrom(outcome), kFakeMtvStage, kFakeMtvDone, outcome.progress, outcome.detail);
+}
+
+} // namespace vtr

@@ -1,0 +1,149 @@
+#include "job_runner/jobs/subtitle_burn_job.h"
+
+#include "job_runner/job_runner.h"
+#include "job_runner/jobs/work_files.h"
+#include "job_runner/output_guard.h"
+#include "shared/media_probe.h"
+#include "shared/text_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vtr {
+
+namespace {
+
+const QString kNoAudio = QStringLiteral(R"(-i "{video}" -vf "{filter}={sub}" -y -acodec copy -sn "{out}")");
+const QString kWithAudio =
+    QStringLiteral(R"(-i "{audio}"  -i "{video}" -map 1:v:0 -map 0:a:0 -vf "{filter}={sub}" -y {acodec} -sn "{out}")");
+const QString kAudioCut = QStringLiteral(R"(-ss 0 -t {seconds} -i "{audio}" -y -q:a 0 -c copy "{out}")");
+
+RowStatus failed(JobRunner &runner, const QString &stage, const QString &why)
+{
+    return runner.rowStatus(RowState::Failed, stage, kSubtitleDone, {}, why);
+}
+
+} // namespace
+
+QString subtitleWorkName(const QString &subtitlePath)
+{
+    const QString ext = extensionOf(subtitlePath).toLower();
+    if (ext == QLatin1String("srt"))
+        return kSrtWorkName;
+    if (ext == QLatin1String("ssa"))
+        return kSsaWorkName;
+    return kAssWorkName;
+}
+
+SubtitleKind subtitleKind(const QString &subtitlePath)
+{
+    return subtitleWorkName(subtitlePath) == kSrtWorkName ? SubtitleKind::Srt : SubtitleKind::Ass;
+}
+
+bool audioCopyFits(const QString &outputExtension, const QString &audioExtension)
+{
+    const QString out = outputExtension.toLower();
+    const QString audio = audioExtension.toLower();
+    const auto in = [](const QString &v, std::initializer_list<const char *> set) {
+        for (const char *s : set)
+            if (v == QLatin1String(s))
+                return true;
+        return false;
+    };
+    if (in(out, {"mkv", "mka"}))
+        return true;
+    if (in(out, {"mp4", "m4v", "mov", "3gp"}))
+        return in(audio, {"mp3", "m4a", "aac"});
+    if (in(out, {"flv"}))
+        return in(audio, {"mp3", "m4a", "aac"});
+    if (in(out, {"ts", "mts", "m2ts", "mpg", "mpeg", "vob"}))
+        return in(audio, {"mp3", "mp2", "aac"});
+    if (in(out, {"avi"}))
+        return in(audio, {"mp3", "mp2", "wav"});
+    return false;
+}
+
+ToolCommand burnCommand(const QString &video, const QString &out, const QString &subtitleFile, SubtitleKind kind,
+                        const QString &audio)
+{
+    ToolCommand command(audio.isEmpty() ? kNoAudio : kWithAudio);
+    command.input(QStringLiteral("video"), video)
+        .value(QStringLiteral("filter"), kind == SubtitleKind::Srt ? QStringLiteral("subtitles") : QStringLiteral("ass"))
+        .filterPath(QStringLiteral("sub"), subtitleFile)
+        .output(QStringLiteral("out"), out);
+    if (!audio.isEmpty()) {
+        command.input(QStringLiteral("audio"), audio)
+            .options(QStringLiteral("acodec"), audioCopyFits(extensionOf(out), extensionOf(audio))
+                                                   ? QStringLiteral("-acodec copy")
+                                                   : QString());
+    }
+    return command;
+}
+
+ToolCommand audioCutCommand(const QString &audio, double seconds, const QString &out)
+{
+    ToolCommand command(kAudioCut);
+    command.value(QStringLiteral("seconds"), seconds)
+        .input(QStringLiteral("audio"), audio)
+        .output(QStringLiteral("out"), out);
+    return command;
+}
+
+bool copySubtitleAsUtf8(const QString &subtitle, const QString &workCopy, QString *error)
+{
+    QFile source(subtitle);
+    if (!QFileInfo(subtitle).isFile() || !source.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("字幕文件无法读取：") + subtitle;
+        return false;
+    }
+    source.close();
+    if (!WriteTextFile(workCopy, ReadTextFile(subtitle), QStringLiteral("UTF-8"))) {
+        *error = QStringLiteral("无法写入字幕副本：") + workCopy;
+        return false;
+    }
+    return true;
+}
+
+RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry, const SubtitleBurnOptions &options)
+{
+    QString error;
+    if (!clearWorkFiles(options.workDir, runner.protectedInputs(), &error))
+        return failed(runner, kSubtitleStage, error);
+    if (!QFileInfo(entry.video).isFile())
+        return failed(runner, kSubtitleStage, QStringLiteral("视频文件不存在：") + entry.video);
+    const QString subtitleCopy = pathInFolder(options.workDir, subtitleWorkName(entry.subtitle));
+    if (!copySubtitleAsUtf8(entry.subtitle, subtitleCopy, &error))
+        return failed(runner, kSubtitleStage, error);
+
+    QString audio;
+    if (!entry.audio.isEmpty()) {
+        if (!QFileInfo(entry.audio).isFile())
+            return failed(runner, kAudioFitStage, QStringLiteral("音频文件不存在：") + entry.audio);
+        audio = entry.audio;
+        // Cut to the video's length; a length that cannot be found leaves the audio whole.
+        const double seconds = GetMediaDuration(entry.video);
+        if (seconds > 0) {
+            JobStep cut;
+            cut.stage = kAudioFitStage;
+            cut.doneText = kSubtitleDone;
+            const QString tmp = pathInFolder(
+                options.workDir, QStringLiteral("Tmp.") + safeExtension(extensionOf(entry.audio), QStringLiteral("mka")));
+            cut.commands = {audioCutCommand(entry.audio, seconds, tmp)};
+            const StepOutcome outcome = runner.runStep(cut);
+            if (const RowState state = rowStateFrom(outcome); state != RowState::Ok)
+                return runner.rowStatus(state, kAudioFitStage, kSubtitleDone, outcome.progress, outcome.detail);
+            audio = tmp;
+        }
+    }
+
+    const QString out = avoidProtectedPath(pathInFolder(options.outputFolder, QFileInfo(entry.video).fileName()),
+                                           runner.protectedInputs());
+    JobStep burn;
+    burn.stage = kSubtitleStage;
+    burn.doneText = kSubtitleDone;
+    burn.commands = {burnCommand(entry.video, out, subtitleCopy, subtitleKind(entry.subtitle), audio)};
+    const StepOutcome outcome = runner.runStep(burn);
+    return runner.rowStatus(rowStateFrom(outcome), kSubtitleStage, kSubtitleDone, outcome.progress, outcome.detail);
+}
+
+} // namespace vtr

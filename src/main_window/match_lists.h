@@ -1,0 +1,82 @@
+#pragma once
+
+#include "job_runner/jobs/subtitle_job_entry.h"
+#include "shared/pair_entry.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QListWidget;
+
+namespace vtr {
+
+class FVantorclip;
+class SideLists;
+
+// The two lists that join a media file with a subtitle file: the subtitle
+// job's work list List1 (built row by row with "配对" from the video label
+// LSubVFile and the subtitle page's side lists, counted in LMatch) and the
+// paired list List2 of the pairing window, which "配对入列表" opens.
+//
+// Each row keeps its paths as separate item data; the TAB-joined text is
+// only what the list shows.
+class MatchLists : public QObject {
+    Q_OBJECT
+public:
+    MatchLists(FVantorclip *window, SideLists *sides);
+
+    // CmdMatch Click: one row from LSubVFile, the selected subtitle and the
+    // selected audio (or none); refused with a message while the subtitle
+    // list is empty or the video is no existing file.
+    void matchClicked();
+    // List1 DblClick: removes the selected row; nothing without one.
+    void subtitleJobsDoubleClicked();
+    // List1 MouseUp: the right button asks "清空列表？" and clears.
+    void subtitleJobsMouseUp(Qt::MouseButton button);
+    // LSubVFile DblClick: the video picked in a dialog.
+    void pickSubtitleVideo();
+    // The video of the next row (a grid click puts the row's file here).
+    void setSubtitleVideo(const QString &path);
+    QString subtitleVideo() const { return m_video; }
+
+    QList<SubtitleJobEntry> subtitleJobs() const;
+    int subtitleJobCount() const;
+    int selectedSubtitleJob() const; // -1 when none
+    void selectSubtitleJob(int index);
+    // The job's status of a row; the row's paths stay as they are.
+    void setSubtitleJobStatus(int index, const QString &status, const QString &detail);
+
+    // CmdPair Click: locks the job controls, sets PairMode, clears List2,
+    // shows the pairing window and hides the main window.
+    void pairClicked();
+    // The pairing window's close: unlocks, clears PairMode, shows the main window.
+    void leavePairMode();
+    // List2 DblClick: removes the selected pair (nothing without one).
+    void pairsDoubleClicked();
+    // List2 MouseUp: the right button asks "清空已配对的列表？" and clears;
+    // any button then brings the pairing window's run button up to date.
+    void pairsMouseUp(Qt::MouseButton button);
+
+    QList<PairEntry> pairs() const;
+    void appendPair(const PairEntry &pair);
+    void clearPairs();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QListWidget *list1() const;
+    QListWidget *list2() const;
+    void updateMatchCount();
+    void updatePairRunButton();
+    void setPairControlsEnabled(bool on);
+    static void showEntry(QListWidget *list, int row);
+
+    FVantorclip *m_window;
+    SideLists *m_sides;
+    QString m_video;
+    QString m_videoCaption; // LSubVFile's initial caption
+};
+
+} // namespace vtr

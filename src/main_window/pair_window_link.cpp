@@ -1,0 +1,11 @@
+#include "main_window/pair_window_link.h"
+
+namespace vtr {
+
+PairWindowLink &pairWindowLink()
+{
+    static PairWindowLink link;
+    return link;
+}
+
+} // namespace vtr

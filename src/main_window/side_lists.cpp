@@ -1,0 +1,273 @@
+#include "main_window/side_lists.h"
+
+#include "ui_fvantorclip.h"
+#include "ui_page_fake_mtv.h"
+#include "ui_page_subtitle.h"
+#include "ui_page_watermark.h"
+
+#include "main_window/fvantorclip.h"
+#include "main_window/media_list.h"
+#include "main_window/media_rows.h"
+#include "main_window/option_pages.h"
+#include "main_window/page_fake_mtv.h"
+#include "main_window/page_subtitle.h"
+#include "main_window/page_watermark.h"
+#include "shared/app_state.h"
+#include "shared/ui/dialogs.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace vtr {
+
+using ui::Answer;
+using ui::Buttons;
+using ui::Dialogs;
+using ui::Icon;
+
+namespace {
+
+const QString kAudioFilter = QStringLiteral("常用音频|*.mp3;*.mp2;*.wav;*.wma;*.m4a;*.acc;*.mid");
+const QString kAudioTitle = QStringLiteral(
+    "添加音频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
+const QString kTextFilter = QStringLiteral("文本文件|*.txt");
+const QString kPictureFilter = QStringLiteral("常用图片|*.png;*.bmp;*.jpg;*.jpeg;*.gif");
+
+constexpr int kPathRole = Qt::UserRole;
+
+int slot(SideLists::Pick which) { return static_cast<int>(which); }
+
+} // namespace
+
+// One multi-file loader: its list, dialog, texts and the button it greys.
+struct SideLists::Loader {
+    QComboBox *list;
+    QString filter;
+    QString title;
+    QString status;
+    QString done;
+    QPushButton *lockButton;
+};
+
+SideLists::SideLists(FVantorclip *window)
+    : QObject(window)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("SideLists"));
+    Ui::PageFakeMtv *mtv = window->pages()->fakeMtv()->ui();
+    Ui::PageSubtitle *sub = window->pages()->subtitle()->ui();
+    connect(mtv->CmdAudios, &QPushButton::clicked, this, &SideLists::addAudios);
+    connect(mtv->CmdLrc, &QPushButton::clicked, this, &SideLists::addLyrics);
+    connect(sub->CmdSubAdd, &QPushButton::clicked, this, &SideLists::addSubtitles);
+    connect(sub->CmdSubAu, &QPushButton::clicked, this, &SideLists::addSubtitleAudios);
+    connect(mtv->CmdHead, &QPushButton::clicked, this, [this] { pick(Pick::Prefix); });
+    connect(mtv->CmdEnd, &QPushButton::clicked, this, [this] { pick(Pick::Suffix); });
+    for (QWidget *watched : {static_cast<QWidget *>(mtv->CmdAudios), static_cast<QWidget *>(mtv->CmdLrc)})
+        watched->installEventFilter(this);
+    for (Pick p : {Pick::Prefix, Pick::Suffix, Pick::LyricsFolder, Pick::Watermark1, Pick::Watermark2}) {
+        m_captions[slot(p)] = label(p)->text();
+        label(p)->installEventFilter(this);
+    }
+}
+
+QLabel *SideLists::label(Pick which) const
+{
+    Ui::PageFakeMtv *mtv = m_window->pages()->fakeMtv()->ui();
+    Ui::PageWatermark *mark = m_window->pages()->watermark()->ui();
+    switch (which) {
+    case Pick::Prefix: return mtv->LHead;
+    case Pick::Suffix: return mtv->LEnd;
+    case Pick::LyricsFolder: return mtv->LLRCFrom;
+    case Pick::Watermark1: return mark->LSY1;
+    case Pick::Watermark2: return mark->LSy2;
+    }
+    return mtv->LHead;
+}
+
+void SideLists::addAudios()
+{
+    Ui::PageFakeMtv *mtv = m_window->pages()->fakeMtv()->ui();
+    addFiles({mtv->CmbAudios, kAudioFilter, kAudioTitle, QStringLiteral("状态：添加音频文件列表中..."),
+              QStringLiteral("音频添加完毕！"), mtv->CmdAudios});
+}
+
+void SideLists::addLyrics()
+{
+    Ui::PageFakeMtv *mtv = m_window->pages()->fakeMtv()->ui();
+    // The lyrics loader greys the audio button, as the audio loader does.
+    addFiles({mtv->CmbLRC, QStringLiteral("常用字幕(LRC)|*.lrc"),
+              QStringLiteral("添加音频字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"),
+              QStringLiteral("状态：添加音频字幕文件列表中..."), QStringLiteral("音频字幕文件列表添加完毕！"),
+              mtv->CmdAudios});
+}
+
+void SideLists::addSubtitles()
+{
+    Ui::PageSubtitle *sub = m_window->pages()->subtitle()->ui();
+    addFiles({sub->CmbSubFile, QStringLiteral("常用字幕(srt,ass,ssa)|*.srt;*.ass;*.ssa"),
+              QStringLiteral("添加字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"),
+              QStringLiteral("状态：添加字幕文件列表中..."), QStringLiteral("字幕文件列表添加完毕！"), sub->CmdSubAdd});
+}
+
+void SideLists::addSubtitleAudios()
+{
+    Ui::PageSubtitle *sub = m_window->pages()->subtitle()->ui();
+    addFiles({sub->CmbSubAu, kAudioFilter, kAudioTitle, QStringLiteral("状态：添加音频文件列表中..."),
+              QStringLiteral("音频添加完毕！"), sub->CmdSubAu});
+}
+
+void SideLists::addFiles(const Loader &loader)
+{
+    const QStringList files = Dialogs::openFiles(m_window, loader.title, qtDialogFilter(loader.filter), QString());
+    if (files.isEmpty())
+        return;
+    AppState &app = appState();
+    app.stopFlag = false;
+    m_window->setStatusPanel(4, loader.status);
+    const auto append = [&loader](const QString &file) {
+        loader.list->addItem(file, file);
+        loader.list->setItemData(loader.list->count() - 1, file, Qt::ToolTipRole);
+    };
+    if (files.size() == 1) {
+        append(files.first());
+    } else {
+        Ui::FVantorclip *ui = m_window->ui();
+        const QList<QWidget *> locked =
+            m_window->mediaList()->buttonFrame() + QList<QWidget *>{ui->CmbType, loader.lockButton, ui->SSTab1};
+        for (QWidget *w : locked)
+            w->setEnabled(false);
+        ui->CmdStop->setVisible(true);
+        app.stopFlag = false;
+        for (const QString &file : files) {
+            append(file);
+            QCoreApplication::processEvents();
+            if (app.stopFlag)
+                break;
+        }
+        Dialogs::message(m_window, loader.done, Icon::Information, Buttons::Ok, Answer::Ok);
+        ui->CmdStop->setVisible(false);
+        for (QWidget *w : locked)
+            w->setEnabled(true);
+    }
+    loader.list->setCurrentIndex(0);
+}
+
+void SideLists::audiosMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    clearAsked(m_window->pages()->fakeMtv()->ui()->CmbAudios, QStringLiteral("清空已加载音频文件列表？"), button,
+               modifiers);
+}
+
+void SideLists::lyricsMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    clearAsked(m_window->pages()->fakeMtv()->ui()->CmbLRC, QStringLiteral("清空已加载音频歌词文件列表？"), button,
+               modifiers);
+}
+
+void SideLists::clearAsked(QComboBox *list, const QString &question, Qt::MouseButton button,
+                           Qt::KeyboardModifiers modifiers)
+{
+    const bool held = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (button != Qt::RightButton || !held || list->count() == 0)
+        return;
+    if (Dialogs::message(m_window, question, Icon::Exclamation, Buttons::YesNo, Answer::No) == Answer::Yes)
+        list->clear();
+}
+
+void SideLists::pick(Pick which)
+{
+    QString chosen;
+    switch (which) {
+    case Pick::Prefix:
+        chosen = Dialogs::openFile(m_window, QStringLiteral("指定输出文件名前缀来源文本文件"),
+                                   qtDialogFilter(kTextFilter), QString());
+        break;
+    case Pick::Suffix:
+        chosen = Dialogs::openFile(m_window, QStringLiteral("指定输出文件名后缀来源文本文件"),
+                                   qtDialogFilter(kTextFilter), QString());
+        break;
+    case Pick::Watermark1:
+        chosen = Dialogs::openFile(m_window, QStringLiteral("指定水印1图片文件"), qtDialogFilter(kPictureFilter),
+                                   QString());
+        break;
+    case Pick::Watermark2:
+        chosen = Dialogs::openFile(m_window, QStringLiteral("指定水印2图片文件"), qtDialogFilter(kPictureFilter),
+                                   QString());
+        break;
+    case Pick::LyricsFolder:
+        chosen = Dialogs::folder(m_window, QStringLiteral("指定LRC歌词来源目录："), QString());
+        if (!chosen.isEmpty()) {
+            chosen = QDir::cleanPath(chosen);
+            if (!chosen.endsWith(u'/'))
+                chosen += u'/';
+        }
+        break;
+    }
+    if (!chosen.isEmpty())
+        setPath(which, chosen);
+}
+
+QString SideLists::path(Pick which) const { return m_paths[slot(which)]; }
+
+void SideLists::setPath(Pick which, const QString &path)
+{
+    m_paths[slot(which)] = path;
+    QLabel *l = label(which);
+    l->setText(path.isEmpty() ? m_captions[slot(which)] : path);
+    l->setToolTip(path);
+}
+
+QStringList SideLists::entries(const QComboBox *list)
+{
+    QStringList paths;
+    for (int i = 0; i < list->count(); ++i)
+        paths += list->itemData(i, kPathRole).toString();
+    return paths;
+}
+
+QStringList SideLists::audioFiles() const { return entries(m_window->pages()->fakeMtv()->ui()->CmbAudios); }
+QStringList SideLists::lyricsFiles() const { return entries(m_window->pages()->fakeMtv()->ui()->CmbLRC); }
+QStringList SideLists::subtitleFiles() const { return entries(m_window->pages()->subtitle()->ui()->CmbSubFile); }
+QStringList SideLists::subtitleAudioFiles() const
+{
+    return entries(m_window->pages()->subtitle()->ui()->CmbSubAu);
+}
+
+QString SideLists::selectedSubtitle() const
+{
+    return m_window->pages()->subtitle()->ui()->CmbSubFile->currentData(kPathRole).toString();
+}
+
+QString SideLists::selectedSubtitleAudio() const
+{
+    return m_window->pages()->subtitle()->ui()->CmbSubAu->currentData(kPathRole).toString();
+}
+
+void SideLists::selectAudio(int index) { m_window->pages()->fakeMtv()->ui()->CmbAudios->setCurrentIndex(index); }
+void SideLists::selectLyrics(int index) { m_window->pages()->fakeMtv()->ui()->CmbLRC->setCurrentIndex(index); }
+
+bool SideLists::eventFilter(QObject *watched, QEvent *event)
+{
+    Ui::PageFakeMtv *mtv = m_window->pages()->fakeMtv()->ui();
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (watched == mtv->CmdAudios)
+            audiosMouseUp(mouse->button(), mouse->modifiers());
+        else if (watched == mtv->CmdLrc)
+            lyricsMouseUp(mouse->button(), mouse->modifiers());
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+        for (Pick p : {Pick::LyricsFolder, Pick::Watermark1, Pick::Watermark2}) {
+            if (watched == label(p)) {
+                pick(p);
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace vtr

@@ -1,0 +1,474 @@
+// The side lists of the job pages (audio, lyrics, subtitle and subtitle-audio
+// loaders, their clear gestures, the keyword, lyrics-folder and watermark
+// pickers) and the two match lists (the subtitle-job list List1 with "配对"
+// and the paired list List2 with "配对入列表"), driven through real clicks
+// with scripted dialogs.
+#include "main_window/fvantorclip.h"
+#include "main_window/match_lists.h"
+#include "main_window/pair_window_link.h"
+#include "main_window/side_lists.h"
+#include "shared/app_state.h"
+#include "shared/ui/dialogs.h"
+#include "test_support.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vtr;
+using ui::Answer;
+
+using Pick = SideLists::Pick;
+
+class TestSideLists : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loaders_data();
+    void loaders();
+    void stopEndsAMultiFileAdd();
+    void clearGestures_data();
+    void clearGestures();
+    void singlePickers_data();
+    void singlePickers();
+    void matchRefusesIncompleteRows_data();
+    void matchRefusesIncompleteRows();
+    void matchKeepsPathsApartFromStatus();
+    void subtitleJobListRemoveAndClear();
+    void pairModeWithoutPairingWindow();
+    void pairModeWithPairingWindow();
+
+private:
+    template <typename T>
+    T *w(const QString &name) const
+    {
+        T *found = m_window->findChild<T *>(name);
+        if (!found)
+            qFatal("no control %s", qPrintable(name));
+        return found;
+    }
+    QString touch(const QString &name);
+    void doubleClick(QWidget *widget, QPoint at = QPoint(4, 4));
+    QStringList rowTexts(const QString &list) const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FVantorclip> m_window;
+    ui::DialogScript m_script;
+};
+
+void TestSideLists::initTestCase() { QVERIFY(m_dir.isValid()); }
+
+void TestSideLists::init()
+{
+    AppState &app = appState();
+    app.installDir = test::appDir();
+    app.workDir = m_dir.path();
+    app.stopFlag = false;
+    app.pairMode = false;
+    m_script = {};
+    ui::Dialogs::setScript(&m_script);
+    pairWindowLink() = {};
+    m_window = std::make_unique<FVantorclip>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestSideLists::cleanup()
+{
+    ui::Dialogs::setScript(nullptr);
+    pairWindowLink() = {};
+    m_window.reset();
+    appState().pairMode = false;
+    appState().stopFlag = false;
+}
+
+QString TestSideLists::touch(const QString &name)
+{
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("x");
+    return path;
+}
+
+// As a user's double click arrives: a click, then the double click.
+void TestSideLists::doubleClick(QWidget *widget, QPoint at)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+QStringList TestSideLists::rowTexts(const QString &list) const
+{
+    QStringList texts;
+    const auto *l = w<QListWidget>(list);
+    for (int i = 0; i < l->count(); ++i)
+        texts += l->item(i)->text();
+    return texts;
+}
+
+void TestSideLists::loaders_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("done");
+    QTest::addColumn<QString>("lockButton");
+    const QString audioTitle = QStringLiteral(
+        "添加音频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
+    QTest::newRow("audio") << "CmdAudios" << "CmbAudios" << audioTitle << "状态：添加音频文件列表中..."
+                           << "音频添加完毕！" << "CmdAudios";
+    QTest::newRow("lyrics greys the audio button")
+        << "CmdLrc" << "CmbLRC"
+        << "添加音频字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"
+        << "状态：添加音频字幕文件列表中..." << "音频字幕文件列表添加完毕！" << "CmdAudios";
+    QTest::newRow("subtitles") << "CmdSubAdd" << "CmbSubFile"
+                               << "添加字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"
+                               << "状态：添加字幕文件列表中..." << "字幕文件列表添加完毕！" << "CmdSubAdd";
+    QTest::newRow("subtitle audio") << "CmdSubAu" << "CmbSubAu" << audioTitle << "状态：添加音频文件列表中..."
+                                    << "音频添加完毕！" << "CmdSubAu";
+}
+
+void TestSideLists::loaders()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, list);
+    QFETCH(QString, title);
+    QFETCH(QString, status);
+    QFETCH(QString, done);
+    QFETCH(QString, lockButton);
+    auto *combo = w<QComboBox>(list);
+
+    // Cancel: nothing changes, not even the stop flag.
+    appState().stopFlag = true;
+    w<QPushButton>(button)->click();
+    QCOMPARE(combo->count(), 0);
+    QVERIFY(appState().stopFlag);
+    QCOMPARE(m_script.shownTitles, QStringList{title});
+
+    // One file: appended quietly, no lock, no done message.
+    const QString one = m_dir.filePath(QStringLiteral("a b\t'c'.x"));
+    m_script.answers = {QStringList{one}};
+    w<QPushButton>(button)->click();
+    QVERIFY(!appState().stopFlag);
+    QVERIFY(m_script.shownMessages.isEmpty());
+    QCOMPARE(combo->count(), 1);
+    QCOMPARE(m_window->statusPanel(4), status);
+
+    // Three files (one already listed): locked while adding, appended in the
+    // dialog's order, the done message, unlocked, the first entry selected.
+    const QStringList three = {m_dir.filePath("3.x"), one, m_dir.filePath("视频.x")};
+    bool lockedDuringAdd = false;
+    QTimer::singleShot(0, this, [&] {
+        lockedDuringAdd = !w<QWidget>("CmbType")->isEnabled() && !w<QWidget>("SSTab1")->isEnabled()
+                       && !w<QWidget>(lockButton)->isEnabled() && !w<QWidget>("CmdAdd")->isEnabled()
+                       && w<QWidget>("CmdStop")->isVisible();
+    });
+    m_script.answers = {three, QVariant::fromValue(Answer::Ok)};
+    w<QPushButton>(button)->click();
+    QVERIFY(lockedDuringAdd);
+    QCOMPARE(m_script.shownMessages, QStringList{done});
+    QStringList expected = QStringList{one} + three;
+    QStringList got;
+    for (int i = 0; i < combo->count(); ++i)
+        got += combo->itemData(i).toString();
+    QCOMPARE(got, expected);
+    QCOMPARE(combo->currentIndex(), 0);
+    QVERIFY(w<QWidget>("CmbType")->isEnabled() && w<QWidget>("SSTab1")->isEnabled()
+            && w<QWidget>(lockButton)->isEnabled() && w<QWidget>("CmdAdd")->isEnabled());
+    QVERIFY(!w<QWidget>("CmdStop")->isVisible());
+}
+
+void TestSideLists::stopEndsAMultiFileAdd()
+{
+    const QStringList files = {m_dir.filePath("1.mp3"), m_dir.filePath("2.mp3"), m_dir.filePath("3.mp3")};
+    // The stop button is pressed while the first file is being appended.
+    QTimer::singleShot(0, this, [this] { w<QPushButton>("CmdStop")->click(); });
+    m_script.answers = {files, QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::Ok)};
+    w<QPushButton>("CmdAudios")->click();
+    QCOMPARE(m_window->sideLists()->audioFiles(), QStringList{files.first()});
+    QCOMPARE(m_script.shownMessages, (QStringList{"终止操作？", "音频添加完毕！"}));
+    QVERIFY(w<QWidget>("CmbType")->isEnabled());
+    QVERIFY(!w<QWidget>("CmdStop")->isVisible());
+}
+
+void TestSideLists::clearGestures_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("mouse");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("filled");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("cleared");
+    const int right = Qt::RightButton;
+    const int ctrl = Qt::ControlModifier;
+    const int yes = static_cast<int>(Answer::Yes);
+    const int no = static_cast<int>(Answer::No);
+    for (const QString &button : {QStringLiteral("CmdAudios"), QStringLiteral("CmdLrc")}) {
+        const auto row = [&](const char *what) { return qPrintable(button + u' ' + QLatin1String(what)); };
+        QTest::newRow(row("ctrl right, yes")) << button << right << ctrl << true << yes << true << true;
+        QTest::newRow(row("shift right, no")) << button << right << int(Qt::ShiftModifier) << true << no << true
+                                              << false;
+        QTest::newRow(row("alt right, yes")) << button << right << int(Qt::AltModifier) << true << yes << true
+                                             << true;
+        QTest::newRow(row("right without a key")) << button << right << 0 << true << yes << false << false;
+        QTest::newRow(row("ctrl right, empty list")) << button << right << ctrl << false << yes << false << false;
+    }
+}
+
+void TestSideLists::clearGestures()
+{
+    QFETCH(QString, button);
+    QFETCH(int, mouse);
+    QFETCH(int, modifiers);
+    QFETCH(bool, filled);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, cleared);
+    const bool audio = button == QLatin1String("CmdAudios");
+    auto *combo = w<QComboBox>(audio ? "CmbAudios" : "CmbLRC");
+    if (filled) {
+        m_script.answers = {QStringList{m_dir.filePath("x.mp3")}};
+        w<QPushButton>(button)->click();
+    }
+    const int before = combo->count();
+    w<QTabWidget>("SSTab1")->setCurrentIndex(1);
+    m_script.answers = {QVariant::fromValue(static_cast<Answer>(answer))};
+    QTest::mouseClick(w<QPushButton>(button), static_cast<Qt::MouseButton>(mouse),
+                      static_cast<Qt::KeyboardModifiers>(modifiers));
+    const QString question = audio ? QStringLiteral("清空已加载音频文件列表？") : QStringLiteral("清空已加载音频歌词文件列表？");
+    QCOMPARE(m_script.shownMessages, asked ? QStringList{question} : QStringList{});
+    QCOMPARE(combo->count(), cleared ? 0 : before);
+    // A right click opens no dialog.
+    QCOMPARE(m_script.shownTitles.size(), filled ? 1 : 0);
+}
+
+void TestSideLists::singlePickers_data()
+{
+    QTest::addColumn<int>("pick");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("prefix") << int(Pick::Prefix) << "CmdHead" << "指定输出文件名前缀来源文本文件" << "LHead";
+    QTest::newRow("suffix") << int(Pick::Suffix) << "CmdEnd" << "指定输出文件名后缀来源文本文件" << "LEnd";
+    QTest::newRow("watermark 1") << int(Pick::Watermark1) << "LSY1" << "指定水印1图片文件" << "LSY1";
+    QTest::newRow("watermark 2") << int(Pick::Watermark2) << "LSy2" << "指定水印2图片文件" << "LSy2";
+    QTest::newRow("lyrics folder") << int(Pick::LyricsFolder) << "LLRCFrom" << "指定LRC歌词来源目录：" << "LLRCFrom";
+}
+
+void TestSideLists::singlePickers()
+{
+    QFETCH(int, pick);
+    QFETCH(QString, control);
+    QFETCH(QString, title);
+    QFETCH(QString, label);
+    const auto which = static_cast<Pick>(pick);
+    const bool folder = which == Pick::LyricsFolder;
+    SideLists *sides = m_window->sideLists();
+    auto *shown = w<QLabel>(label);
+    const QString caption = shown->text();
+    w<QTabWidget>("SSTab1")->setCurrentIndex(which == Pick::Watermark1 || which == Pick::Watermark2 ? 4 : 1);
+    const auto press = [&] {
+        if (auto *button = qobject_cast<QPushButton *>(w<QWidget>(control)))
+            button->click();
+        else
+            doubleClick(shown);
+    };
+
+    // Cancel keeps the caption and chooses nothing.
+    press();
+    QCOMPARE(m_script.shownTitles, QStringList{title});
+    QCOMPARE(shown->text(), caption);
+    QVERIFY(sides->path(which).isEmpty());
+
+    const QString chosen = folder ? m_dir.path() : touch(QStringLiteral("kw 1.txt"));
+    const QString expected = folder ? m_dir.path() + u'/' : chosen;
+    m_script.answers = {chosen};
+    press();
+    QCOMPARE(sides->path(which), expected);
+    QCOMPARE(shown->text(), expected);
+
+    // A later cancel keeps the earlier choice.
+    press();
+    QCOMPARE(sides->path(which), expected);
+
+    sides->setPath(which, {});
+    QCOMPARE(shown->text(), caption);
+}
+
+void TestSideLists::matchRefusesIncompleteRows_data()
+{
+    QTest::addColumn<bool>("video");
+    QTest::addColumn<bool>("subtitles");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("neither") << false << false << "请先加载字幕文件列表！";
+    QTest::newRow("no subtitles") << true << false << "请先加载字幕文件列表！";
+    QTest::newRow("no video") << false << true << "请先指定视频文件！";
+}
+
+void TestSideLists::matchRefusesIncompleteRows()
+{
+    QFETCH(bool, video);
+    QFETCH(bool, subtitles);
+    QFETCH(QString, message);
+    if (video)
+        m_window->matchLists()->setSubtitleVideo(touch(QStringLiteral("v.mp4")));
+    else
+        m_window->matchLists()->setSubtitleVideo(m_dir.filePath(QStringLiteral("gone.mp4")));
+    if (subtitles) {
+        m_script.answers = {QStringList{touch(QStringLiteral("s.srt"))}};
+        w<QPushButton>("CmdSubAdd")->click();
+    }
+    m_script.shownMessages.clear();
+    w<QPushButton>("CmdMatch")->click();
+    QCOMPARE(m_script.shownMessages, QStringList{message});
+    QCOMPARE(w<QListWidget>("List1")->count(), 0);
+    QCOMPARE(w<QLabel>("LMatch")->text(), QStringLiteral("视频、字幕、音频配对列表：0"));
+}
+
+void TestSideLists::matchKeepsPathsApartFromStatus()
+{
+    MatchLists *lists = m_window->matchLists();
+    const QString video = touch(QStringLiteral("tab\there.mp4"));
+    const QString subtitle = touch(QStringLiteral("s.srt"));
+    const QString audio = touch(QStringLiteral("a.mp3"));
+    m_script.answers = {QStringList{subtitle}};
+    w<QPushButton>("CmdSubAdd")->click();
+    lists->setSubtitleVideo(video);
+
+    // Without an audio the row ends with a TAB; pressed twice, listed twice.
+    w<QPushButton>("CmdMatch")->click();
+    QCOMPARE(rowTexts("List1"), QStringList{video + u'\t' + subtitle + u'\t'});
+    QCOMPARE(w<QLabel>("LMatch")->text(), QStringLiteral("视频、字幕、音频配对列表：1"));
+    m_script.answers = {QStringList{audio}};
+    w<QPushButton>("CmdSubAu")->click();
+    w<QPushButton>("CmdMatch")->click();
+    QCOMPARE(w<QLabel>("LMatch")->text(), QStringLiteral("视频、字幕、音频配对列表：2"));
+
+    // The status replaces the shown audio, never the row's audio path.
+    lists->setSubtitleJobStatus(1, QStringLiteral("Ok！0.1Mb；0:00:01"), {});
+    QCOMPARE(rowTexts("List1").at(1), video + u'\t' + subtitle + QStringLiteral("\tOk！0.1Mb；0:00:01"));
+    const QList<SubtitleJobEntry> jobs = lists->subtitleJobs();
+    QCOMPARE(jobs.size(), 2);
+    QCOMPARE(jobs.at(1).video, video);
+    QCOMPARE(jobs.at(1).subtitle, subtitle);
+    QCOMPARE(jobs.at(1).audio, audio);
+    QCOMPARE(jobs.at(1).status, QStringLiteral("Ok！0.1Mb；0:00:01"));
+    QVERIFY(jobs.at(0).audio.isEmpty());
+}
+
+void TestSideLists::subtitleJobListRemoveAndClear()
+{
+    MatchLists *lists = m_window->matchLists();
+    m_script.answers = {QStringList{touch(QStringLiteral("s.srt"))}};
+    w<QPushButton>("CmdSubAdd")->click();
+    lists->setSubtitleVideo(touch(QStringLiteral("v.mp4")));
+    for (int i = 0; i < 3; ++i)
+        w<QPushButton>("CmdMatch")->click();
+    w<QTabWidget>("SSTab1")->setCurrentIndex(5);
+    auto *list = w<QListWidget>("List1");
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+
+    // No row selected: a double click changes nothing.
+    list->clearSelection();
+    list->setCurrentRow(-1);
+    doubleClick(list->viewport(), QPoint(2, list->viewport()->height() - 2));
+    QCOMPARE(list->count(), 3);
+
+    doubleClick(list->viewport(), list->visualItemRect(list->item(1)).center());
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(w<QLabel>("LMatch")->text(), QStringLiteral("视频、字幕、音频配对列表：2"));
+
+    // The right button asks; Cancel keeps, OK clears.
+    m_script.shownMessages.clear();
+    m_script.answers = {QVariant::fromValue(Answer::Cancel)};
+    QTest::mouseClick(list->viewport(), Qt::RightButton);
+    QCOMPARE(list->count(), 2);
+    m_script.answers = {QVariant::fromValue(Answer::Ok)};
+    QTest::mouseClick(list->viewport(), Qt::RightButton);
+    QCOMPARE(list->count(), 0);
+    QCOMPARE(m_script.shownMessages, (QStringList{"清空列表？", "清空列表？"}));
+    QCOMPARE(w<QLabel>("LMatch")->text(), QStringLiteral("视频、字幕、音频配对列表：0"));
+    // An empty list asks nothing.
+    QTest::mouseClick(list->viewport(), Qt::RightButton);
+    QCOMPARE(m_script.shownMessages.size(), 2);
+}
+
+void TestSideLists::pairModeWithoutPairingWindow()
+{
+    MatchLists *lists = m_window->matchLists();
+    QCOMPARE(lists->pairs().size(), 1); // the sample row
+    w<QWidget>("Frame4")->setEnabled(true);
+    w<QPushButton>("CmdPair")->click();
+    // The sample row is gone; with no pairing window the main window stays usable.
+    QVERIFY(lists->pairs().isEmpty());
+    QVERIFY(!appState().pairMode);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(w<QWidget>("CmbType")->isEnabled() && w<QWidget>("SSTab1")->isEnabled()
+            && w<QWidget>("CmdPair")->isEnabled());
+}
+
+void TestSideLists::pairModeWithPairingWindow()
+{
+    MatchLists *lists = m_window->matchLists();
+    QList<bool> runEnabled;
+    bool shown = false;
+    pairWindowLink().show = [&] { return shown = true; };
+    pairWindowLink().setRunEnabled = [&](bool on) { runEnabled += on; };
+
+    // With the pairing mode off the List2 handlers leave the pairing window alone.
+    lists->pairsMouseUp(Qt::LeftButton);
+    QVERIFY(runEnabled.isEmpty());
+
+    w<QTabWidget>("SSTab1")->setCurrentIndex(0);
+    w<QWidget>("Frame4")->setEnabled(true);
+    w<QPushButton>("CmdPair")->click();
+    QVERIFY(shown);
+    QVERIFY(appState().pairMode);
+    QVERIFY(!m_window->isVisible());
+    for (const char *name : {"CmbType", "ChDivFrom", "CmdPair", "CmdSrc", "SSTab1"})
+        QVERIFY2(!w<QWidget>(name)->isEnabled(), name);
+
+    // The pairing window writes pairs; the main list keeps the paths apart.
+    const PairEntry odd{m_dir.filePath("a\tb.mp4"), m_dir.filePath("a\tb.srt")};
+    lists->appendPair(odd);
+    lists->appendPair({m_dir.filePath("c.mp4"), m_dir.filePath("c.srt")});
+    QCOMPARE(lists->pairs().first(), odd);
+
+    // Back to the window (the cutting job shows it with the mode still on).
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *list = w<QListWidget>("List2");
+    w<QTabWidget>("SSTab1")->setEnabled(true);
+    list->setCurrentRow(0);
+    lists->pairsDoubleClicked();
+    QCOMPARE(lists->pairs().size(), 1);
+    QCOMPARE(runEnabled, QList<bool>{true});
+    m_script.answers = {QVariant::fromValue(Answer::Ok)};
+    lists->pairsMouseUp(Qt::RightButton);
+    QVERIFY(lists->pairs().isEmpty());
+    QCOMPARE(m_script.shownMessages, QStringList{"清空已配对的列表？"});
+    QCOMPARE(runEnabled, (QList<bool>{true, false}));
+    // A double click on an empty list removes nothing and still reports.
+    lists->pairsDoubleClicked();
+    QCOMPARE(runEnabled.size(), 3);
+
+    lists->leavePairMode();
+    QVERIFY(!appState().pairMode);
+    QVERIFY(m_window->isVisible());
+    for (const char *name : {"CmbType", "ChDivFrom", "CmdPair", "CmdSrc", "SSTab1"})
+        QVERIFY2(w<QWidget>(name)->isEnabled(), name);
+}
+
+QTEST_MAIN(TestSideLists)
+#include "test_side_lists.moc"
