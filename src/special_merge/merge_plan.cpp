@@ -34,7 +34,7 @@ int MergeProgress::percent() const
     return static_cast<int>(std::clamp<qint64>(static_cast<qint64>(done) * 100 / total, 0, 100));
 }
 
-int drawIndex(double r, int n)
+int drawListIndex(double r, int n)
 {
     if (n <= 0)
         return -1;

@@ -32,7 +32,7 @@ struct MergeProgress {
 
 // An entry drawn from a list of n entries: the whole part of r × n in single
 // precision, kept within 0 .. n - 1 (r in [0, 1)). -1 for an empty list.
-int drawIndex(double r, int n);
+int drawListIndex(double r, int n);
 // The entry after the current one, the first again after the last.
 int nextCyclicIndex(int current, int n);
 

@@ -199,25 +199,25 @@ RowStatus SpecialMergeJob::mergeRow(int index, const MediaRow &row, const QStrin
     QString audio;
     switch (mode) {
     case MergeMode::RandomAd:
-        choose(false, drawIndex(m_random(), heads));
+        choose(false, drawListIndex(m_random(), heads));
         break;
     case MergeMode::PairEveryAd:
         m_baseName = pairEveryOutputName(row.name, outFolder, m_o.outExt, m_padDigits, fileExists);
         break;
     case MergeMode::RandomHeadTail:
-        choose(false, drawIndex(m_random(), heads));
-        choose(true, drawIndex(m_random(), ends));
+        choose(false, drawListIndex(m_random(), heads));
+        choose(true, drawListIndex(m_random(), ends));
         break;
     case MergeMode::AudioOverVideo:
     case MergeMode::AudioIntoAudio:
     case MergeMode::AudioOverAudio:
         if (m_answers.randomClip)
-            choose(false, drawIndex(m_random(), heads));
+            choose(false, drawListIndex(m_random(), heads));
         break;
     case MergeMode::AudioHeadTail:
         if (m_answers.randomClip) {
-            choose(false, drawIndex(m_random(), heads));
-            choose(true, drawIndex(m_random(), ends));
+            choose(false, drawListIndex(m_random(), heads));
+            choose(true, drawListIndex(m_random(), ends));
         }
         break;
     case MergeMode::SameNameAudio: {

@@ -88,7 +88,7 @@ void TestMergePlan::draws()
     QFETCH(double, r);
     QFETCH(int, n);
     QFETCH(int, index);
-    QCOMPARE(drawIndex(r, n), index);
+    QCOMPARE(drawListIndex(r, n), index);
 }
 
 void TestMergePlan::cyclicOrder()
