@@ -5,6 +5,7 @@
 #include "main_window/execute_handler.h"
 #include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"
+#include "main_window/window_boxes.h"
 #include "platform/desktop_shell.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
@@ -31,51 +32,33 @@ SpecialMergeSide::SpecialMergeSide(FVantorclip *window)
     , m_window(window)
 {
     setObjectName(QStringLiteral("SpecialMergeSide"));
-    connect(window->ui()->ChSpMerge, &QCheckBox::clicked, this, &SpecialMergeSide::onSpecialMergeClicked);
-    // The window's hidden batch box holds a copy of the main one while the window is open.
-    connect(window->ui()->ChBat, &QCheckBox::toggled, this, [this](bool on) {
-        if (appState().specialMergeMode && m_merge)
+    // The "特殊合并" box (WindowBoxes) locks the main window and hands over here.
+    WindowBoxes::showSpecialMergeWindow() = [this](FVantorclip &) { showMergeWindow(); };
+    WindowBoxes::specialMergeBatch() = [this](bool on) {
+        if (m_merge)
             m_merge->ui()->ChBat->setChecked(on);
-    });
+    };
 }
 
 SpecialMergeSide::~SpecialMergeSide()
 {
+    WindowBoxes::showSpecialMergeWindow() = nullptr;
+    WindowBoxes::specialMergeBatch() = nullptr;
+    ExecuteHandler::specialMergeRun() = nullptr;
     delete m_merge.data();
 }
 
-void SpecialMergeSide::onSpecialMergeClicked(bool checked)
+void SpecialMergeSide::showMergeWindow()
 {
-    Ui::FVantorclip *ui = m_window->ui();
-    if (!checked) {
-        // Unticking while the window is open asks as its close box does.
-        if (m_merge && m_merge->isVisible()) {
-            m_merge->close();
-            if (m_merge && m_merge->isVisible()) {
-                const QSignalBlocker block(ui->ChSpMerge);
-                ui->ChSpMerge->setChecked(true);
-            }
-        }
-        return;
-    }
-    ui->ChSizeCut->setChecked(false);
-    ui->ChSizeCut->setEnabled(false);
-    ui->SSTab1->setEnabled(false);
-    ui->CmbType->setEnabled(false);
-    appState().specialMergeMode = true;
-    clearMediaList();
-    if (!m_merge) {
+    if (!m_merge)
         m_merge = new FAVMerge(*this, nullptr);
-        m_merge->setAttribute(Qt::WA_DeleteOnClose, false);
-    }
     m_merge->load();
     ExecuteHandler::specialMergeRun() = [this] { runFromExecuteButton(); };
     m_merge->show();
     m_merge->activateWindow();
-    // Side by side: the main window at the top left, this one at the right edge.
+    // Its right edge at the screen's right edge; its top stays.
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                           : QRect(0, 0, 1600, 1000);
-    m_window->move(screen.left(), screen.top());
     m_merge->move(screen.right() + 1 - m_merge->frameGeometry().width(), m_merge->y());
 }
 

@@ -10,9 +10,10 @@ namespace vtr {
 
 class FVantorclip;
 
-// The main window's side of the special merge: the "特殊合并" box opens the
-// special-merge window beside the main window, the execute button's row loop
-// runs its merge job, and closing that window hands the main window back.
+// The main window's side of the special merge: the "特殊合并" box (WindowBoxes)
+// hands over to the special-merge window beside the main window, the execute
+// button's row loop runs its merge job, and closing that window hands the main
+// window back.
 class SpecialMergeSide : public QObject, public MergeMainSide {
     Q_OBJECT
 public:
@@ -20,8 +21,8 @@ public:
     ~SpecialMergeSide() override;
 
     FAVMerge *mergeWindow() const { return m_merge; }
-    // The "特殊合并" box was clicked.
-    void onSpecialMergeClicked(bool checked);
+    // The hand-over from the "特殊合并" box: the window loaded, shown and placed.
+    void showMergeWindow();
     // The execute button's hand-over: the window hidden, the job run, the window shown.
     void runFromExecuteButton();
 

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void draws();
     void outputNames_data();
     void outputNames();
+    void longNamesAreCut();
     void audioFitting_data();
     void audioFitting();
     void lyricsMatch();
@@ -144,6 +145,23 @@ void TestFakeMtvJob::outputNames()
     const QString path = fakeMtvOutputPath(o, row, prefix, suffix);
     QCOMPARE(QFileInfo(path).fileName(), name);
     QCOMPARE(QFileInfo(path).absolutePath(), o.outputFolder);
+}
+
+void TestFakeMtvJob::longNamesAreCut()
+{
+    FakeMtvOptions o = options();
+    o.maxPrefix = 1000;
+    o.separator = QStringLiteral("_");
+    const MediaRow row{QStringLiteral("v"), QStringLiteral("mp4"), m_dir.path(), 320, 240, 3};
+    // Three bytes a character, and characters outside the basic plane (four bytes, two UTF-16 units).
+    for (const QString &word : {QString(200, QChar(0x957F)), QString::fromUcs4(U"\U0001F600").repeated(100)}) {
+        const QString name = QFileInfo(fakeMtvOutputPath(o, row, word, word)).fileName();
+        QVERIFY(name.toUtf8().size() <= 255);
+        QVERIFY(name.toUtf8().size() > 240);
+        QVERIFY(name.endsWith(QStringLiteral(".mp4")));
+        QVERIFY(!name.chopped(4).back().isHighSurrogate());
+        QVERIFY(name.startsWith(word.left(10)));
+    }
 }
 
 void TestFakeMtvJob::audioFitting_data()

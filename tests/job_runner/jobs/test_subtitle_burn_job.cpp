@@ -59,6 +59,7 @@ private Q_SLOTS:
     void charsets();
     void failuresLeaveNothingOfEarlierEntries();
     void outputNamedLikeTheSourceInItsFolder();
+    void stopLeavesNoOutput();
     void hostileNames_data();
     void hostileNames();
 
@@ -75,6 +76,7 @@ private:
     QString m_clip6; // 2 s, 320x240, 6 channels
     QString m_tone;  // 3 s, mp3
     QStringList m_protected;
+    QHash<QString, QImage> m_sourceFrames;
 };
 
 void TestSubtitleBurnJob::initTestCase()
@@ -116,7 +118,11 @@ QString TestSubtitleBurnJob::srtFile(const QString &name, const QString &text)
 // How much the subtitle area of the output differs from the source's at a time.
 double TestSubtitleBurnJob::cueDifference(const QString &out, const QString &source, double at)
 {
-    return test::meanDifference(test::frameAt(out, at), test::frameAt(source, at), kSubtitleArea);
+    // The sources do not change: each of their frames is grabbed once.
+    const QString key = source + u'@' + QString::number(at);
+    if (!m_sourceFrames.contains(key))
+        m_sourceFrames.insert(key, test::frameAt(source, at));
+    return test::meanDifference(test::frameAt(out, at), m_sourceFrames.value(key), kSubtitleArea);
 }
 
 void TestSubtitleBurnJob::workNames_data()
@@ -335,6 +341,26 @@ void TestSubtitleBurnJob::outputNamedLikeTheSourceInItsFolder()
     QVERIFY(burn({video, srtFile(QStringLiteral("cue.srt")), {}, {}}, folder).state == RowState::Ok);
     QCOMPARE(QFileInfo(video).size(), size);
     QVERIFY(QFileInfo(folder + QStringLiteral("/v_1.mp4")).size() > 0);
+}
+
+void TestSubtitleBurnJob::stopLeavesNoOutput()
+{
+    // The stop button is pressed while the burn runs (at its first poll).
+    JobRunner runner(m_work, {});
+    const QString srt = srtFile(QStringLiteral("cue.srt"));
+    runner.setProtectedInputs({m_clip, srt});
+    bool burning = false;
+    runner.setProgressHandler([&burning](const QString &cell, const QString &) {
+        burning = burning || cell.startsWith(kSubtitleStage);
+    });
+    runner.setStopRequested([&burning] { return burning; });
+    runner.beginJob();
+    runner.beginRow();
+    const RowStatus status = runSubtitleBurnEntry(runner, {m_clip, srt, m_tone, {}}, {m_out, m_work});
+    QCOMPARE(status.state, RowState::Stopped);
+    QVERIFY(statusCellText(status).startsWith(QStringLiteral("已终止！")));
+    QVERIFY(test::folderEntries(m_out).isEmpty());
+    QVERIFY(test::toolProcessesIn(m_work).isEmpty());
 }
 
 void TestSubtitleBurnJob::hostileNames_data()
