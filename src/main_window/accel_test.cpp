@@ -3,7 +3,7 @@
 #include "ui_fvantorclip.h"
 
 #include "main_window/fvantorclip.h"
-#include "main_window/tool_copy.h"
+#include "main_window/core/tool_copy.h"
 #include "platform/paths.h"
 #include "shared/app_state.h"
 #include "shared/settings.h"

@@ -5,7 +5,7 @@
 #include "ui_page_subtitle.h"
 
 #include "main_window/fvantorclip.h"
-#include "main_window/media_rows.h"
+#include "main_window/core/media_rows.h"
 #include "main_window/option_pages.h"
 #include "main_window/page_split.h"
 #include "main_window/page_subtitle.h"

@@ -7,7 +7,7 @@
 
 #include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"
-#include "main_window/media_rows.h"
+#include "main_window/core/media_rows.h"
 #include "main_window/option_pages.h"
 #include "main_window/page_fake_mtv.h"
 #include "main_window/page_subtitle.h"

@@ -2,6 +2,7 @@
 
 #include "ui_fvantorclip.h"
 
+#include "main_window/core/media_rows.h"
 #include "main_window/execute_handler.h"
 #include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"

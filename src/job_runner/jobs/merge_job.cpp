@@ -122,8 +122,8 @@ StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int ro
     QStringList keep = protectedPaths;
     keep.prepend(inputPath);
     QString templ = kNormaliseTemplate;
-    if (options.accelerate) {
-        const AccelOptions accel = accelOptions(options.accelerator);
+    if (options.accel.use) {
+        const AccelOptions accel = options.accel.options();
         templ = QString(kNormaliseAccelTemplate)
                     .replace(QStringLiteral("{dec}"), accel.beforeInput)
                     .replace(QStringLiteral("{enc}"), accel.beforeOutput);

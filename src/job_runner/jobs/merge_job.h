@@ -20,13 +20,13 @@ struct MergeSize {
     int height = 1080;
 };
 
-// What the merge job reads from the main window, filled once per run.
+// What the merge job reads from the main window: filled once per run, before
+// the first row, by mergeOptionsFromControls.
 struct MergeOptions {
     bool sameSource = true;  // ChAllSame: join by stream copy
     QString mergeName;       // TMergeName text: base name of the output
     MergeSize size;          // mergeSize() of CmbVSize's text (normalised mode)
-    bool accelerate = false; // ChSpeed ticked (normalised mode)
-    Accelerator accelerator = Accelerator::Intel; // the CmbAcc entry's accelerator
+    AccelChoice accel;       // ChSpeed ticked (normalised mode)
     QString outputFolder;    // caption of LOutDir
     QString workDir;         // WorkDir: the list file and the intermediates
 };

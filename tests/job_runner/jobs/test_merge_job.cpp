@@ -125,12 +125,11 @@ void TestMergeJob::commandText_data()
     o.size = MergeSize{1280, 720};
     QTest::newRow("normalise") << o << "normalise"
                                << R"(-i "/in dir/a.avi" -s 1280:720 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "/work/3.mp4")";
-    o.accelerate = true;
-    o.accelerator = Accelerator::Intel;
+    o.accel = {true, Accelerator::Intel};
     QTest::newRow("normalise intel")
         << o << "normalise"
         << R"(-c:v h264_qsv  -noautorotate  -i "/in dir/a.avi" -s 1280:720 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2   -c:v h264_qsv  "/work/3.mp4")";
-    o.accelerator = Accelerator::Nvidia;
+    o.accel.accelerator = Accelerator::Nvidia;
     QTest::newRow("normalise nvidia")
         << o << "normalise"
         << R"( -c:v h264_cuvid   -noautorotate -i "/in dir/a.avi" -s 1280:720 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2  -c:v h264_nvenc  "/work/3.mp4")";

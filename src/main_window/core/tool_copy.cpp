@@ -1,4 +1,4 @@
-#include "main_window/tool_copy.h"
+#include "main_window/core/tool_copy.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "main_window/media_rows.h"
+#include "main_window/core/media_rows.h"
 
 #include "shared/numbers.h"
 
