@@ -7,7 +7,7 @@
 #include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"
 #include "main_window/window_boxes.h"
-#include "platform/desktop_shell.h"
+#include "platform/desktop/desktop_shell.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
 #include "special_merge/window/favmerge.h"
