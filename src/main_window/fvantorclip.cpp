@@ -1,4 +1,5 @@
 #include "main_window/fvantorclip.h"
+#include "main_window/pair_hand_over.h"
 
 #include "ui_fvantorclip.h"
 #include "ui_page_fake_mtv.h"
@@ -65,6 +66,7 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_matchLists = new MatchLists(this, m_sideLists);
     m_execute = new ExecuteHandler(this);
     m_specialMerge = new SpecialMergeSide(this);
+    m_pairHandOver = new PairHandOver(this);
     // A close asked for during a run (by the user or by a signal) comes back
     // here once the stopped run has ended; the question was already answered.
     connect(m_execute, &ExecuteHandler::quitAfterRun, this, [this] {

@@ -18,6 +18,7 @@ class WindowBoxes;
 class MatchLists;
 class MediaList;
 class OptionPages;
+class PairHandOver;
 class SideLists;
 class SpecialMergeSide;
 
@@ -40,6 +41,7 @@ public:
     SideLists *sideLists() const { return m_sideLists; }
     MatchLists *matchLists() const { return m_matchLists; }
     SpecialMergeSide *specialMerge() const { return m_specialMerge; }
+    PairHandOver *pairHandOver() const { return m_pairHandOver; }
 
     // Status bar panels 1 to 4 (3: file count, 4: status).
     void setStatusPanel(int panel, const QString &text);
@@ -71,6 +73,7 @@ private:
     SideLists *m_sideLists = nullptr;
     MatchLists *m_matchLists = nullptr;
     SpecialMergeSide *m_specialMerge = nullptr;
+    PairHandOver *m_pairHandOver = nullptr;
     bool m_askBeforeClose = true;
 };
 

@@ -12,6 +12,7 @@
 #include "main_window/pair_window_link.h"
 #include "main_window/side_lists.h"
 #include "shared/app_state.h"
+#include "shared/dialog_filter.h"
 #include "shared/ui/dialogs.h"
 
 #include <QFileInfo>

@@ -13,6 +13,7 @@
 #include "main_window/page_subtitle.h"
 #include "main_window/page_watermark.h"
 #include "shared/app_state.h"
+#include "shared/dialog_filter.h"
 #include "shared/ui/dialogs.h"
 
 #include <QComboBox>

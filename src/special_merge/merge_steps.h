@@ -69,7 +69,7 @@ struct VideoAdRow {
     QString outExt;
     bool accelerate = false;
     AccelOptions accel;
-    QString tempDir;        // TempDrive + "/Tmp"
+    QString tempDir;        // the user's private temp folder (appState().tempDir)
 };
 
 // One step per command list: the segments (started back to back, waited for

@@ -43,7 +43,7 @@ struct SpecialMergeOptions {
     bool skipExisting = false; // ChOmit
     bool accelerate = false;   // the main window's ChSpeed
     AccelOptions accel;
-    QString tempDir;        // TempDrive + "/Tmp"
+    QString tempDir;        // the user's private temp folder (appState().tempDir)
 };
 
 // The answers to the questions asked before the rows.

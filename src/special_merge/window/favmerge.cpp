@@ -722,7 +722,7 @@ SpecialMergeOptions FAVMerge::optionsFromControls()
     o.skipExisting = u.ChOmit->isChecked();
     o.accelerate = m_side.accelerate();
     o.accel = m_side.accelOptions();
-    o.tempDir = appState().tempDrive + QStringLiteral("/Tmp");
+    o.tempDir = appState().tempDir;
     return o;
 }
 
@@ -768,6 +768,11 @@ void FAVMerge::runMergeJob()
         u.CmdAdds2->click();
         return;
     }
+    if (appState().tempDir.isEmpty()) {
+        // No private temporary folder was made at start-up (or it was refused).
+        Dialogs::message(this, QStringLiteral("没有可用的临时目录，不能合并！"), Icon::Error, Buttons::Ok, Answer::Ok);
+        return;
+    }
     MergeAnswers answers;
     askQuestions(&answers);
     const SpecialMergeOptions options = optionsFromControls();
@@ -794,6 +799,8 @@ void FAVMerge::runMergeJob()
     QString done = QStringLiteral("媒体合并完毕！要打开输出目录吗？");
     if (m_lastResult.failed > 0)
         done = QStringLiteral("%1个文件合并失败。\r\n").arg(m_lastResult.failed) + done;
+    if (m_lastResult.stopped)
+        done = QStringLiteral("合并已终止。\r\n") + done;
     if (Dialogs::message(this, done, Icon::Information, Buttons::YesNo, Answer::Yes) == Answer::Yes)
         m_side.openFolder(m_side.outputFolder());
     m_side.setStatusPanel(QStringLiteral("状态：媒体合并完毕！"));

@@ -485,6 +485,7 @@ void TestFAVMerge::diskRefusalEndsTheRun()
     AppState &app = appState();
     app.workDir = dir.filePath("work");
     app.tempDrive = dir.path();
+    app.tempDir = dir.filePath("tmp");
     QVERIFY(QDir().mkpath(app.workDir));
     refreshToolCopies(test::appDir(), app.workDir);
     test::ClipSpec s;
@@ -507,6 +508,15 @@ void TestFAVMerge::diskRefusalEndsTheRun()
     u()->CmdAdds->click();
     u()->ChEnd->setChecked(true);
     m_window->setFreeSpaceProbe([](const QString &) { return std::optional<qint64>(10LL * 1024 * 1024); });
+
+    // Without a private temporary folder nothing runs.
+    app.tempDir.clear();
+    m_script.shownMessages.clear();
+    m_window->runMergeJob();
+    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("没有可用的临时目录，不能合并！")});
+    QVERIFY(!QFileInfo::exists(m_side.outDir + "/one.mp3"));
+    app.tempDir = dir.filePath("tmp");
+
     m_script.answers = {QVariant::fromValue(Answer::No), QVariant::fromValue(Answer::No)};
     m_script.shownMessages.clear();
     m_window->runMergeJob();
