@@ -9,6 +9,7 @@
 #include "main_window/window_boxes.h"
 #include "platform/desktop/desktop_shell.h"
 #include "shared/app_state.h"
+#include "shared/dialog_filter.h"
 #include "shared/ui/dialogs.h"
 #include "special_merge/window/favmerge.h"
 
