@@ -88,6 +88,7 @@ MergeRunResult SpecialMergeJob::run()
     if (m_o.mode == MergeMode::CyclicAd || m_o.mode == MergeMode::PairEveryAd)
         choose(false, 0);
     QDir().mkpath(m_o.tempDir);
+    m_runner.addScratchFolder(m_o.tempDir);
 
     // Every source and every clip is protected from being written.
     QStringList protectedPaths;
@@ -104,10 +105,15 @@ MergeRunResult SpecialMergeJob::run()
         m_host.setStatusCell(current, cell, {});
         m_host.setStatusPanel(panel + QStringLiteral("；") + progress.countText());
     });
-    // The handler points into this run; it goes with it.
+    // The handler points into this run; it goes with it, and the run's
+    // segments, temp audio and lists go when it ends, whatever the outcome.
     struct HandlerReset {
         JobRunner &runner;
-        ~HandlerReset() { runner.setProgressHandler({}); }
+        ~HandlerReset()
+        {
+            runner.setProgressHandler({});
+            runner.endJob();
+        }
     } handlerReset{m_runner};
 
     for (int pass = 0; pass < passes; ++pass) {

@@ -72,6 +72,7 @@ void TestSpecialMergeSide::init()
 {
     appState().specialMergeMode = false;
     appState().stopFlag = false;
+    appState().tempDir = m_dir.filePath(QStringLiteral("tmp"));
     m_script = {};
     ui::Dialogs::setScript(&m_script);
     m_window = std::make_unique<FVantorclip>();

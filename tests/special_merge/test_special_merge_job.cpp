@@ -367,6 +367,8 @@ void TestSpecialMergeJob::fixedHeadTailReusesSegments()
     }
     QVERIFY(std::abs(test::mediaFacts(m_out + "/main.mp4").duration - 4.0) < 0.25);
     QVERIFY(std::abs(test::mediaFacts(m_out + "/short.mp4").duration - 3.0) < 0.25);
+    // The segments shared by both rows go when the job ends.
+    QCOMPARE(test::folderEntries(m_temp), QStringList());
 }
 
 void TestSpecialMergeJob::randomHeadTail()
@@ -537,6 +539,7 @@ void TestSpecialMergeJob::failingRowsAndMissingClips()
     r = run(badAd, bad);
     QCOMPARE(r.failed, 1);
     QCOMPARE(badAd.cells[0], QStringLiteral("合并预处理中...失败"));
+    QCOMPARE(test::folderEntries(m_temp), QStringList());
 }
 
 void TestSpecialMergeJob::diskGuard_data()

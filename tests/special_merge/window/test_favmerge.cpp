@@ -107,6 +107,7 @@ private:
     void leave(QLineEdit *box, const QString &text);
 
     FakeSide m_side;
+    QTemporaryDir m_temp; // the private temporary folder
     ui::DialogScript m_script;
     std::unique_ptr<FAVMerge> m_window;
 };
@@ -117,6 +118,7 @@ void TestFAVMerge::init()
     m_script = {};
     ui::Dialogs::setScript(&m_script);
     appState().stopFlag = false;
+    appState().tempDir = m_temp.path();
     m_window = std::make_unique<FAVMerge>(m_side);
     m_window->setScreenSize(1920, 1080);
     m_window->load();
