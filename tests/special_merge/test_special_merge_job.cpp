@@ -512,7 +512,7 @@ void TestSpecialMergeJob::failingRowsAndMissingClips()
     o.adBefore = true;
     MergeRunResult r = run(host, o);
     QCOMPARE(r.failed, 1);
-    QCOMPARE(host.cells[0], QStringLiteral("读取媒体信息失败"));
+    QCOMPARE(host.cells[0], QStringLiteral("读取媒体信息失败：无法读取媒体文件：broken.mp4"));
     QVERIFY(host.cells[1].startsWith(QStringLiteral("合并Ok！")));
     QVERIFY(!QFileInfo::exists(m_out + "/broken.mp4"));
 
@@ -523,7 +523,7 @@ void TestSpecialMergeJob::failingRowsAndMissingClips()
     missing.rowList = {rowOf(m_main)};
     r = run(missing, options(MergeMode::FixedAd, {m_dir.filePath("gone.mp4")}));
     QCOMPARE(r.failed, 1);
-    QCOMPARE(missing.cells[0], QStringLiteral("读取媒体信息失败"));
+    QCOMPARE(missing.cells[0], QStringLiteral("读取媒体信息失败：无法读取广告视频：gone.mp4"));
     QVERIFY(test::folderEntries(missing.outDir).isEmpty());
 
     // A segment the tool cannot make fails the row at that stage, never "合并Ok！".
@@ -538,7 +538,7 @@ void TestSpecialMergeJob::failingRowsAndMissingClips()
     bad.outSize = "9998×9998"; // beyond what the encoder can make
     r = run(badAd, bad);
     QCOMPARE(r.failed, 1);
-    QCOMPARE(badAd.cells[0], QStringLiteral("合并预处理中...失败"));
+    QCOMPARE(badAd.cells[0], QStringLiteral("合并预处理中...失败：退出码 1"));
     QCOMPARE(test::folderEntries(m_temp), QStringList());
 }
 
