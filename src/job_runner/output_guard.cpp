@@ -20,24 +20,6 @@ QString outputFolderProblem(const QString &folder)
     return {};
 }
 
-QString workFolderOutputProblem(const QString &folder, const QString &workDir)
-{
-    if (folder.trimmed().isEmpty() || workDir.trimmed().isEmpty())
-        return {};
-    QFileInfo info(folder);
-    // A folder reached through a link is judged where it really is.
-    QString path = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-    for (;;) {
-        if (isSameFile(path, workDir))
-            return QStringLiteral("输出目录不能是程序的工作目录或其中的目录：") + folder
-                   + QStringLiteral("\r\n请重新指定输出目录！");
-        const QString parent = QFileInfo(path).path();
-        if (parent == path || parent.isEmpty())
-            return {};
-        path = parent;
-    }
-}
-
 QString outputRefusal(const QString &output, const QStringList &protectedInputs)
 {
     if (output.trimmed().isEmpty())

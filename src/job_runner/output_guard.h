@@ -15,12 +15,6 @@ namespace vtr {
 // in its place).
 QString outputFolderProblem(const QString &folder);
 
-// Empty unless the output folder is the program's work folder or a folder
-// inside it (by identity, whatever the spelling or a link on the way); then
-// the message to show: the results would count as the run's intermediates
-// and be removed when it ends.
-QString workFolderOutputProblem(const QString &folder, const QString &workDir);
-
 // Empty when a step may write this output, else why not: an empty path, a
 // relative path, a folder that does not exist, or a file that is one of the
 // protected inputs.

@@ -130,15 +130,6 @@ bool ExecuteHandler::gates(int type, RunValues &run)
         Dialogs::message(m_window, folderProblem, Icon::Error, Buttons::Ok, Answer::Ok);
         return false;
     }
-    // Results in the work folder would go with its intermediates. It is the
-    // folder shown after start-up, so the user is taken to the picker.
-    if (const QString inWork = workFolderOutputProblem(m_window->ui()->LOutDir->text(), app.workDir);
-        !inWork.isEmpty()) {
-        Dialogs::message(m_window, inWork, Icon::Error, Buttons::Ok, Answer::Ok);
-        m_window->ui()->CmdOut->setFocus();
-        m_window->ui()->CmdOut->click();
-        return false;
-    }
     return true;
 }
 

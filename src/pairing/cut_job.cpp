@@ -68,8 +68,6 @@ CutJobResult runCutJob(JobRunner &runner, const CutJobInput &input, const CutJob
             callbacks.status(text);
     };
     result.refusal = outputFolderProblem(input.outputFolder);
-    if (result.refusal.isEmpty())
-        result.refusal = workFolderOutputProblem(input.outputFolder, runner.workDir());
     if (!result.refusal.isEmpty())
         return result;
 

@@ -37,8 +37,6 @@ private Q_SLOTS:
     void elapsed();
 
     void outputGuard();
-    void workFolderIsNoOutputFolder_data();
-    void workFolderIsNoOutputFolder();
     void runValues();
 
     void toolCopies();
@@ -177,38 +175,6 @@ void TestJobRunner::elapsed()
     const ElapsedTimes t = GetElapsedTimes(start, start.addSecs(-60), now);
     QCOMPARE(t.file(), expected);
     QVERIFY(t.totalSeconds >= t.fileSeconds);
-}
-
-void TestJobRunner::workFolderIsNoOutputFolder_data()
-{
-    QTest::addColumn<QString>("folder");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("the work folder") << "work" << true;
-    QTest::newRow("another spelling") << "work/../work/." << true;
-    QTest::newRow("a folder inside") << "work/sub/deeper" << true;
-    QTest::newRow("inside, not made yet") << "work/new" << true;
-    QTest::newRow("a link to it") << "work link" << true;
-    QTest::newRow("a link into it") << "sub link" << true;
-    QTest::newRow("a name that only begins alike") << "work2" << false;
-    QTest::newRow("the folder above") << "" << false;
-    QTest::newRow("a sibling") << "elsewhere" << false;
-}
-
-void TestJobRunner::workFolderIsNoOutputFolder()
-{
-    QFETCH(QString, folder);
-    QFETCH(bool, refused);
-    QVERIFY(QDir().mkpath(m_work + QStringLiteral("/sub/deeper")));
-    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("work2"))));
-    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("elsewhere"))));
-    QFile::link(m_work, m_dir.filePath(QStringLiteral("work link")));
-    QFile::link(m_work + QStringLiteral("/sub"), m_dir.filePath(QStringLiteral("sub link")));
-    const QString path = folder.isEmpty() ? m_dir.path() : m_dir.filePath(folder);
-    const QString problem = workFolderOutputProblem(path, m_work);
-    QCOMPARE(!problem.isEmpty(), refused);
-    if (refused)
-        QCOMPARE(problem, QStringLiteral("输出目录不能是程序的工作目录或其中的目录：") + path
-                              + QStringLiteral("\r\n请重新指定输出目录！"));
 }
 
 void TestJobRunner::outputGuard()

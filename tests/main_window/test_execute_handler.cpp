@@ -311,27 +311,14 @@ void TestExecuteHandler::missingOutputFolder_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("picker");
-    QTest::newRow("does not exist") << QStringLiteral("/nonexistent_vtr_out") << QStringLiteral("输出目录不存在：/nonexistent_vtr_out") << false;
-    QTest::newRow("empty") << QString() << QStringLiteral("输出目录未指定") << false;
-    // Results there would count as the run's intermediates and go at its end;
-    // the output-folder picker opens after the message.
-    QTest::newRow("the work folder") << QStringLiteral("<work>")
-                                     << QStringLiteral("输出目录不能是程序的工作目录或其中的目录：<work>") << true;
-    QTest::newRow("inside the work folder") << QStringLiteral("<work>/results/..//results")
-                                            << QStringLiteral("输出目录不能是程序的工作目录或其中的目录：<work>/results")
-                                            << true;
+    QTest::newRow("does not exist") << QStringLiteral("/nonexistent_vtr_out") << QStringLiteral("输出目录不存在：/nonexistent_vtr_out");
+    QTest::newRow("empty") << QString() << QStringLiteral("输出目录未指定");
 }
 
 void TestExecuteHandler::missingOutputFolder()
 {
     QFETCH(QString, folder);
     QFETCH(QString, message);
-    QFETCH(bool, picker);
-    const QString work = m_dir.filePath(QStringLiteral("work"));
-    folder.replace(QStringLiteral("<work>"), work);
-    message.replace(QStringLiteral("<work>"), work);
-    QVERIFY(QDir().mkpath(work + QStringLiteral("/results")));
     const QString src = freshFolder(QStringLiteral("src_nofolder"));
     QVERIFY(QFile::copy(m_clip, src + QStringLiteral("/vtr_root_probe.mp4")));
     addRow(src + QStringLiteral("/vtr_root_probe.mp4"));
@@ -346,20 +333,6 @@ void TestExecuteHandler::missingOutputFolder()
     QVERIFY(!QFileInfo::exists(QStringLiteral("/nonexistent_vtr_out")));
     QCOMPARE(cell(0), QString());
     QVERIFY(w<QComboBox>("CmbType")->isEnabled());
-    QVERIFY(test::folderEntries(work).filter(QStringLiteral("vtr_root_probe")).isEmpty());
-    QCOMPARE(test::folderEntries(work + QStringLiteral("/results")), QStringList());
-    QCOMPARE(m_script.shownTitles.size(), picker ? 1 : 0);
-    if (picker) {
-        // A folder picked there becomes the output folder; the run waits for the next press.
-        QVERIFY(m_script.shownTitles.first().startsWith(QStringLiteral("指定输出目录")));
-        const QString picked = freshFolder(QStringLiteral("picked"));
-        m_script = {};
-        m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::Ok), picked};
-        click("CmdDo");
-        QCOMPARE(outDir()->text(), picked + u'/');
-        QCOMPARE(cell(0), QString());
-        QCOMPARE(test::folderEntries(picked), QStringList());
-    }
 }
 
 void TestExecuteHandler::gates()

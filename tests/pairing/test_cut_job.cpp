@@ -200,16 +200,6 @@ void TestCutJob::onlyFirstPairWithoutBatch()
     // An output folder that is gone refuses the job.
     m_out = out.filePath(QStringLiteral("missing"));
     QVERIFY(!run({{a, srt}}, {}, false).refusal.isEmpty());
-    // So does the work folder, or a folder in it: nothing is cut there.
-    for (const QString &folder : {m_work, m_work + QStringLiteral("/pieces")}) {
-        QVERIFY(QDir().mkpath(folder));
-        m_out = folder;
-        const CutJobResult refused = run({{a, srt}}, {}, false);
-        QVERIFY2(refused.refusal.startsWith(QStringLiteral("输出目录不能是程序的工作目录")),
-                 qPrintable(refused.refusal));
-        QCOMPARE(refused.piecesMade, 0);
-        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/a")));
-    }
 }
 
 // Media and cue texts whose names broke command lines elsewhere: every piece
