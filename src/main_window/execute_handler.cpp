@@ -38,6 +38,7 @@
 #include "shared/app_state.h"
 #include "shared/process_control.h"
 #include "shared/ui/dialogs.h"
+#include "update/ui/download_with_progress.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -114,11 +115,8 @@ bool ExecuteHandler::gates(int type, RunValues &run)
     QStringList needed{kToolExe};
     if (wantsPreciseCut(*m_window, type))
         needed += kToolExe64;
-    const QStringList missing = missingTools(app.workDir, needed);
-    if (!missing.isEmpty()) {
-        Dialogs::message(m_window, missingToolsMessage(missing), Icon::Error, Buttons::Ok, Answer::Ok);
+    if (!haveTools(needed))
         return false;
-    }
 
     if (m_window->mediaList()->rowCount() == 0) {
         Dialogs::message(m_window, kEmptyGrid, Icon::Error, Buttons::Ok, Answer::Ok);
@@ -132,6 +130,28 @@ bool ExecuteHandler::gates(int type, RunValues &run)
         return false;
     }
     return true;
+}
+
+bool ExecuteHandler::haveTools(const QStringList &needed)
+{
+    const AppState &app = appState();
+    QStringList missing = missingTools(app.workDir, needed);
+    if (missing.isEmpty())
+        return true;
+    // The signed media tool of the download folder can stand in for the
+    // install folder's copy, where the user may write there.
+    if (missing.contains(kToolExe) && QFileInfo(app.installDir).isWritable()
+        && Dialogs::message(m_window, toolDownloadQuestion(missing), Icon::Error, Buttons::OkCancel,
+                            Answer::Ok)
+               == Answer::Ok
+        && downloadToolResource(m_window)) {
+        refreshToolCopies(app.installDir, app.workDir);
+        missing = missingTools(app.workDir, needed);
+        if (missing.isEmpty())
+            return true;
+    }
+    Dialogs::message(m_window, toolPackageMessage(missing), Icon::Error, Buttons::Ok, Answer::Ok);
+    return false;
 }
 
 bool ExecuteHandler::precheck(int type, RunValues &run) { return runInputChecks(*m_window, type, run); }

@@ -2,6 +2,7 @@
 #include "main_window/pair_hand_over.h"
 
 #include "ui_fvantorclip.h"
+#include "ui_page_ad.h"
 #include "ui_page_fake_mtv.h"
 
 #include "main_window/accel_test.h"
@@ -16,6 +17,7 @@
 #include "main_window/match_lists.h"
 #include "main_window/media_list.h"
 #include "main_window/option_pages.h"
+#include "main_window/page_ad.h"
 #include "main_window/side_lists.h"
 #include "main_window/core/startup_rules.h"
 #include "main_window/core/tool_copy.h"
@@ -26,6 +28,8 @@
 #include "shared/settings.h"
 #include "shared/text_file.h"
 #include "shared/ui/dialogs.h"
+#include "update/ui/download_with_progress.h"
+#include "update/ui/update_button.h"
 #include "update/version_check.h"
 
 #include <QCloseEvent>
@@ -72,6 +76,10 @@ FVantorclip::FVantorclip(QWidget *parent)
         close();
     });
     auto *filters = new InputFilters(guardedInputBoxes(*this), this);
+    connectUpdateButton(this, m_ui->CmdUpdate);
+    m_panels[0]->setText(QStringLiteral("主页"));
+    onDoubleClick(m_panels[0], &openHomePage);
+    onDoubleClick(m_pages->ad()->ui()->LAd, &openSoftwareSite);
     connect(m_pages, &OptionPages::rangeCheckRequested, filters, &InputFilters::check);
     setupPreviewAndBoxes();
 }
@@ -108,6 +116,7 @@ void FVantorclip::setupPreviewAndBoxes()
             refresh();
     });
     connect(watermark, &PageWatermark::fontPreviewChanged, this, refresh);
+    PageWatermark::setupDownload() = [this] { return downloadSetupArchive(this); };
     // The setup archive was saved for reinstalling: the program ends.
     connect(watermark, &PageWatermark::endRequested, this, [this] {
         setAskBeforeClose(false);

@@ -172,6 +172,20 @@ MediaFacts mediaFacts(const QString &path)
     return f;
 }
 
+bool writeFileBytes(const QString &path, const QByteArray &bytes, bool executable)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return false;
+    return !executable || f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
 MediaRow mediaRow(const QString &path, double duration, int width, int height)
 {
     const QFileInfo info(path);

@@ -67,6 +67,11 @@ MediaRow mediaRow(const QString &path, double duration = 0, int width = 0, int h
 // backslash, and a quote that tries to close an argument.
 QStringList hostileFileNames();
 
+// Writes bytes into a file (made or replaced); with executable, the owner may run it.
+bool writeFileBytes(const QString &path, const QByteArray &bytes, bool executable = false);
+// A file's bytes, or "<missing>" when it cannot be read.
+QByteArray fileBytes(const QString &path);
+
 // Runs this test program again with the arguments, as an unprivileged user
 // when the tests run as root (root may open and write any file), and returns
 // its standard output split at TAB characters. For tests of permission
