@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -81,9 +82,21 @@ void JobRunner::endJob()
     m_intermediates.clear();
 }
 
+void JobRunner::addScratchFolder(const QString &folder)
+{
+    if (!folder.trimmed().isEmpty() && !m_scratchFolders.contains(folder))
+        m_scratchFolders += folder;
+}
+
 bool JobRunner::isIntermediate(const QString &path) const
 {
-    return !path.isEmpty() && isSameFile(QFileInfo(path).absolutePath(), m_workDir);
+    if (path.isEmpty())
+        return false;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (isSameFile(folder, m_workDir))
+        return true;
+    return std::any_of(m_scratchFolders.cbegin(), m_scratchFolders.cend(),
+                       [&](const QString &scratch) { return isSameFile(folder, scratch); });
 }
 
 void JobRunner::noteIntermediate(const QString &path)

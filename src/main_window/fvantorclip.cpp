@@ -13,6 +13,7 @@
 #include "main_window/page_fake_mtv.h"
 #include "main_window/page_watermark.h"
 #include "main_window/window_boxes.h"
+#include "main_window/special_merge_side.h"
 #include "main_window/input_boxes.h"
 #include "main_window/match_lists.h"
 #include "main_window/media_list.h"
@@ -68,6 +69,7 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_sideLists = new SideLists(this);
     m_matchLists = new MatchLists(this, m_sideLists);
     m_execute = new ExecuteHandler(this);
+    m_specialMerge = new SpecialMergeSide(this);
     m_pairHandOver = new PairHandOver(this);
     // A close asked for during a run (by the user or by a signal) comes back
     // here once the stopped run has ended; the question was already answered.

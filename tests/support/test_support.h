@@ -25,6 +25,9 @@ struct ClipSpec {
     bool audio = true;
     int rate = 25;
     int sampleRate = 44100;
+    QString color;      // a plain picture of this colour ("red") instead of the test picture
+    int tone = 440;     // the sine's frequency in Hz
+    int channels = 1;   // the sound's channel count (1, 2, 6 ...)
     QStringList extra; // extra output options, e.g. {"-c:v","mpeg4"}
 };
 QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &shape = {});
