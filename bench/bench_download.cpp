@@ -1,8 +1,10 @@
 // A large signed payload from a local server through the download object
 // (signature, streaming, SHA-256, swap into place) against `curl -o` of the
 // same file. The server runs in a child process, so each side's CPU is its own.
+// With a rate, the server sends no faster than that many MB/s, as a network
+// link would (119 for a gigabit link); without, as fast as loopback goes.
 //
-//   ./bench/bench_download [megabytes=200] [rounds=5]
+//   ./bench/bench_download [megabytes=200] [rounds=5] [MB/s=0]
 #include "local_http_server.h"
 #include "signing.h"
 #include "update/drells_dl.h"
@@ -28,7 +30,7 @@ const QString kName = QStringLiteral("Vantorclip.rar");
 
 double cpuSeconds(int who)
 {
-    rusage u {};
+    rusage u{};
     getrusage(who, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
@@ -39,7 +41,7 @@ double median(QList<double> v)
     return v.isEmpty() ? 0 : v.at(v.size() / 2);
 }
 
-int serve(const QString &payloadPath, const QString &signaturePath)
+int serve(const QString &payloadPath, const QString &signaturePath, qint64 bytesPerSecond)
 {
     QFile payload(payloadPath);
     QFile signature(signaturePath);
@@ -48,7 +50,10 @@ int serve(const QString &payloadPath, const QString &signaturePath)
     test::LocalHttpServer server;
     if (!server.listen())
         return 1;
-    server.setFile("/downs/" + kName, payload.readAll());
+    test::LocalHttpServer::Reply reply;
+    reply.body = payload.readAll();
+    reply.bytesPerSecond = bytesPerSecond;
+    server.setReply("/downs/" + kName, reply);
     server.setFile("/downs/" + kName + ".sig", signature.readAll());
     std::printf("%s\n", qPrintable(server.baseUrl()));
     std::fflush(stdout);
@@ -62,11 +67,12 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.value(1) == u"--serve")
-        return serve(args.value(2), args.value(3));
+        return serve(args.value(2), args.value(3), args.value(4).toLongLong());
     QNetworkProxyFactory::setUseSystemConfiguration(false);
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     const qint64 megabytes = args.size() > 1 ? args.at(1).toLongLong() : 200;
     const int rounds = args.size() > 2 ? args.at(2).toInt() : 5;
+    const qint64 megabytesPerSecond = args.size() > 3 ? args.at(3).toLongLong() : 0;
 
     QTemporaryDir dir;
     const QString payloadPath = dir.filePath("payload.bin");
@@ -77,8 +83,7 @@ int main(int argc, char *argv[])
     {
         QFile f(payloadPath);
         QFile s(payloadPath + ".sig");
-        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()
-            || !s.open(QIODevice::WriteOnly))
+        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !s.open(QIODevice::WriteOnly))
             return 1;
         s.write(key.signatureFile(kName, content));
     }
@@ -86,7 +91,8 @@ int main(int argc, char *argv[])
     content.squeeze();
 
     QProcess server;
-    server.start(QCoreApplication::applicationFilePath(), {"--serve", payloadPath, payloadPath + ".sig"});
+    server.start(QCoreApplication::applicationFilePath(),
+                 {"--serve", payloadPath, payloadPath + ".sig", QString::number(megabytesPerSecond * 1000 * 1000)});
     if (!server.waitForReadyRead(60000))
         return 1;
     const QString base = QString::fromUtf8(server.readLine()).trimmed();
@@ -95,7 +101,10 @@ int main(int argc, char *argv[])
     if (curl.isEmpty())
         std::printf("curl is not installed: only the download object is measured\n");
 
-    QList<double> ourWall, ourCpu, curlWall, curlCpu, wallRatios, cpuRatios;
+    // A second baseline: curl -o followed by the file's SHA-256 (openssl
+    // dgst, the same hashing code), the least a careful user does by hand.
+    const QString openssl = QStandardPaths::findExecutable("openssl");
+    QList<double> ourWall, ourCpu, curlWall, curlCpu, wallRatios, cpuRatios, sumWall, sumCpu;
     const SignatureVerifier verifier = key.verifier();
     for (int r = 0; r < rounds; ++r) {
         const QString ourFile = dir.filePath("ours.bin");
@@ -121,6 +130,14 @@ int main(int argc, char *argv[])
         const int rc = QProcess::execute(curl, {"-s", "--noproxy", "*", "-o", curlFile, url});
         const double w2 = t.nsecsElapsed() / 1e9;
         const double c2 = cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+        if (rc == 0 && !openssl.isEmpty()) {
+            QProcess sum;
+            sum.setStandardOutputFile(QProcess::nullDevice());
+            sum.start(openssl, {"dgst", "-sha256", curlFile});
+            sum.waitForFinished(-1);
+            sumWall << t.nsecsElapsed() / 1e9;
+            sumCpu << cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+        }
         QFile::remove(curlFile);
         if (rc != 0) {
             std::printf("curl failed\n");
@@ -135,14 +152,20 @@ int main(int argc, char *argv[])
     server.kill();
     server.waitForFinished();
 
-    std::printf("\n%lld MB, %d rounds, medians\n", megabytes, rounds);
-    std::printf("download object (signature + SHA-256 + swap): wall %.3f s, CPU %.3f s\n",
-                median(ourWall), median(ourCpu));
+    if (megabytesPerSecond > 0)
+        std::printf("\n%lld MB at %lld MB/s, %d rounds, medians\n", megabytes, megabytesPerSecond, rounds);
+    else
+        std::printf("\n%lld MB, loopback speed, %d rounds, medians\n", megabytes, rounds);
+    std::printf("download object (signature + SHA-256 + swap): wall %.3f s, CPU %.3f s\n", median(ourWall),
+                median(ourCpu));
     if (!curl.isEmpty()) {
-        std::printf("curl -o:                                      wall %.3f s, CPU %.3f s\n",
-                    median(curlWall), median(curlCpu));
-        std::printf("ours/curl: wall %.2f (target <= 1.1), CPU %.2f (target <= 1.2)\n",
-                    median(wallRatios), median(cpuRatios));
+        std::printf("curl -o:                                      wall %.3f s, CPU %.3f s\n", median(curlWall),
+                    median(curlCpu));
+        if (!sumWall.isEmpty())
+            std::printf("curl -o, then openssl dgst -sha256:           wall %.3f s, CPU %.3f s\n", median(sumWall),
+                        median(sumCpu));
+        std::printf("ours/curl: wall %.2f (target <= 1.1), CPU %.2f (target <= 1.2)\n", median(wallRatios),
+                    median(cpuRatios));
     }
     return 0;
 }

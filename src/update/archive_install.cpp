@@ -22,8 +22,7 @@ ArchivePtr openArchive(const QString &path)
     archive_read_support_filter_all(a.get());
     archive_read_support_format_all(a.get());
     if (QFileInfo(path).isSymLink()
-        || archive_read_open_filename(a.get(), QFile::encodeName(path).constData(), 1 << 16)
-               != ARCHIVE_OK)
+        || archive_read_open_filename(a.get(), QFile::encodeName(path).constData(), 1 << 16) != ARCHIVE_OK)
         return ArchivePtr(nullptr, archive_read_free);
     return a;
 }
@@ -63,12 +62,11 @@ bool writeEntryData(struct archive *a, const QString &target, bool executable, q
             return false;
         total += static_cast<qint64>(size);
         if (total > kMaxArchiveBytes || offset < 0 || !out.seek(offset)
-            || out.write(static_cast<const char *>(buffer), static_cast<qint64>(size))
-                   != static_cast<qint64>(size))
+            || out.write(static_cast<const char *>(buffer), static_cast<qint64>(size)) != static_cast<qint64>(size))
             return false;
     }
-    QFileDevice::Permissions perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                   | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFileDevice::Permissions perms =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (executable)
         perms |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     return out.setPermissions(perms) && out.flush();
@@ -93,8 +91,7 @@ bool archiveReadable(const QString &archivePath)
         size_t size = 0;
         la_int64_t offset = 0;
         int d = ARCHIVE_OK;
-        while ((d = archive_read_data_block(a.get(), &buffer, &size, &offset)) == ARCHIVE_OK
-               || d == ARCHIVE_WARN) {
+        while ((d = archive_read_data_block(a.get(), &buffer, &size, &offset)) == ARCHIVE_OK || d == ARCHIVE_WARN) {
         }
         if (d != ARCHIVE_EOF)
             return false;
@@ -122,12 +119,10 @@ ExtractResult extractArchive(const QString &archivePath, const QString &stagingD
             rawName = archive_entry_pathname(entry);
         const QString name = safeRelativeName(rawName);
         const mode_t type = archive_entry_filetype(entry);
-        const bool link = archive_entry_hardlink(entry) != nullptr
-                       || archive_entry_symlink(entry) != nullptr;
+        const bool link = archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr;
         if (name.isEmpty() || link || (type != AE_IFREG && type != AE_IFDIR)) {
             // "./" alone names the archive's top folder: harmless, skipped.
-            if (rawName && type == AE_IFDIR && !link
-                && QString::fromUtf8(rawName).remove(u'/').remove(u'.').isEmpty()
+            if (rawName && type == AE_IFDIR && !link && QString::fromUtf8(rawName).remove(u'/').remove(u'.').isEmpty()
                 && !QString::fromUtf8(rawName).contains(QStringLiteral("..")))
                 continue;
             result.refusedEntry = QString::fromUtf8(rawName ? rawName : "");
@@ -151,8 +146,8 @@ ExtractResult extractArchive(const QString &archivePath, const QString &stagingD
     return result;
 }
 
-bool swapIntoInstall(const QString &stagingDir, const QStringList &files,
-                     const QString &installDir, const QString &backupDir)
+bool swapIntoInstall(const QString &stagingDir, const QStringList &files, const QString &installDir,
+                     const QString &backupDir)
 {
     const QDir staging(stagingDir);
     const QDir install(installDir);
@@ -190,8 +185,7 @@ bool swapIntoInstall(const QString &stagingDir, const QStringList &files,
         }
         done.append({name, hadOld});
         // rename(2) replaces in one step and never follows a link.
-        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(target).constData())
-            != 0)
+        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(target).constData()) != 0)
             return undo();
     }
     return true;

@@ -30,7 +30,7 @@ inline constexpr qint64 kMaxArchiveBytes = qint64(8) << 30;
 // older file of that path. Every older file is first moved into backupDir
 // (an existing, empty folder on the same file system); when a move fails,
 // everything done so far is undone. True when all files are in place.
-bool swapIntoInstall(const QString &stagingDir, const QStringList &files,
-                     const QString &installDir, const QString &backupDir);
+bool swapIntoInstall(const QString &stagingDir, const QStringList &files, const QString &installDir,
+                     const QString &backupDir);
 
 } // namespace vtr

@@ -36,6 +36,7 @@ DrellsDL::DrellsDL(QObject *parent)
 
 DrellsDL::~DrellsDL()
 {
+    stopPipes();
     if (m_binding)
         m_binding->abort();
 }
@@ -46,8 +47,7 @@ void DrellsDL::log(const QString &line)
 }
 
 std::optional<bool> DrellsDL::startTheStinkinDownLoad(const QString &url, const QString &file,
-                                                      const SignedFacts &expected,
-                                                      const QByteArray &requiredHead)
+                                                      const SignedFacts &expected, const QByteArray &requiredHead)
 {
     if (isBusy())
         return std::nullopt;
@@ -67,8 +67,8 @@ std::optional<bool> DrellsDL::startTheStinkinDownLoad(const QString &url, const 
     if (!isDownloadUrl(source))
         return refuse(bind::kInvalidUrl);
     const QFileInfo target(file);
-    if (file.isEmpty() || target.isSymLink() || target.isDir() || expected.size < 0
-        || expected.size > kMaxSignedBytes || expected.sha256.size() != 32)
+    if (file.isEmpty() || target.isSymLink() || target.isDir() || expected.size < 0 || expected.size > kMaxSignedBytes
+        || expected.sha256.size() != 32)
         return refuse(bind::kCannotLoadData);
     m_save = std::make_unique<QSaveFile>(file);
     if (!m_save->open(QIODevice::WriteOnly)) {
@@ -76,6 +76,17 @@ std::optional<bool> DrellsDL::startTheStinkinDownLoad(const QString &url, const 
         return refuse(bind::kCannotLoadData);
     }
     m_hash = std::make_unique<Sha256>();
+    // The pipes' threads only post a call back to this object's thread.
+    const auto wake = [this] { QMetaObject::invokeMethod(this, &DrellsDL::pipesMoved, Qt::QueuedConnection); };
+    m_hashPipe = std::make_unique<PiecePipe>(
+        [hash = m_hash.get()](const char *data, qint64 size) {
+            hash->add(data, size);
+            return true;
+        },
+        wake);
+    m_writePipe = std::make_unique<PiecePipe>(
+        [save = m_save.get()](const char *data, qint64 size) { return save->write(data, size) == size; }, wake);
+    m_ended = false;
     if (!m_manager)
         m_manager = std::make_unique<QNetworkAccessManager>();
 
@@ -91,27 +102,34 @@ std::optional<bool> DrellsDL::startTheStinkinDownLoad(const QString &url, const 
         if (status >= 400)
             fail(status == 404 || status == 410 ? bind::kObjectNotFound : bind::kDownloadFailure);
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (status >= 200 && status < 300 && length.isValid()
-            && length.toLongLong() != m_expected.size)
+        if (status >= 200 && status < 300 && length.isValid() && length.toLongLong() != m_expected.size)
             fail(bind::kDownloadFailure);
     });
     connect(reply, &QNetworkReply::readyRead, this, &DrellsDL::takeBody);
+    connect(reply, &QNetworkReply::finished, this, &DrellsDL::takeBody);
 
+    // The loop ends once the transfer has ended and every byte went through
+    // both pipes, or at the first failure or cancel.
     QTimer check;
     connect(&check, &QTimer::timeout, this, &DrellsDL::checkTimeOuts);
     QEventLoop loop;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) {
+    m_loop = &loop;
+    takeBody();
+    if (!m_ended) {
         check.start(qMax(1, m_limits.checkEveryMs));
         checkTimeOuts();
-        loop.exec();
+        if (!m_ended)
+            loop.exec();
     }
     check.stop();
-    takeBody();
+    m_loop = nullptr;
 
     // killDrell lets the binding go before the transfer's end is looked at.
     const bool cancelled = m_binding.isNull();
     qint32 code = m_failure ? m_failure : resultOf(reply);
+    if (code == 0 && !(m_writePipe->close() && m_hashPipe->close()))
+        code = bind::kCannotLoadData;
+    stopPipes();
     if (code == 0 && (m_received != m_expected.size || m_head.size() < m_requiredHead.size()))
         code = bind::kDownloadFailure;
     if (code == 0 && m_hash->result() != m_expected.sha256)
@@ -122,6 +140,8 @@ std::optional<bool> DrellsDL::startTheStinkinDownLoad(const QString &url, const 
         m_save->cancelWriting();
         m_save->commit(); // removes the temporary file
     }
+    m_writePipe.reset();
+    m_hashPipe.reset();
     m_save.reset();
     m_hash.reset();
     m_binding = nullptr;
@@ -147,20 +167,67 @@ void DrellsDL::fail(qint32 code)
 
 void DrellsDL::takeBody()
 {
-    // One reused buffer: large downloads cost no fresh memory per piece.
-    if (m_buffer.isEmpty())
-        m_buffer.resize(kPieceBytes);
     while (m_binding && m_failure == 0 && m_save) {
-        const qint64 n = m_binding->read(m_buffer.data(), m_buffer.size());
+        if (m_writePipe->failed()) {
+            fail(bind::kCannotLoadData);
+            break;
+        }
+        if (pipePending() > m_limits.pipeBytes) {
+            // Non-short-circuit: both pipes may have to work down.
+            const qint64 low = m_limits.pipeBytes / 2;
+            if (m_hashPipe->wakeAt(low) | m_writePipe->wakeAt(low))
+                break; // pipesMoved() goes on
+            continue;
+        }
+        const qint64 n = qMin<qint64>(m_binding->bytesAvailable(), kPieceBytes);
         if (n <= 0)
-            return;
-        if (!takePiece(m_buffer.constData(), n))
-            return;
+            break;
+        if (!takePiece(m_binding->read(n)))
+            break;
     }
+    checkEnd();
 }
 
-bool DrellsDL::takePiece(const char *data, qint64 size)
+void DrellsDL::pipesMoved()
 {
+    if (!m_binding || !m_save)
+        return;
+    m_lastDataAt = m_clock(); // the pieces move on: not stalled
+    takeBody();
+}
+
+void DrellsDL::checkEnd()
+{
+    if (!m_loop || m_ended)
+        return;
+    if (m_binding && m_failure == 0 && m_save) {
+        if (!m_binding->isFinished() || m_binding->bytesAvailable() > 0)
+            return;
+        if (m_hashPipe->wakeAt(0) | m_writePipe->wakeAt(0))
+            return;
+    }
+    m_ended = true;
+    m_loop->quit();
+}
+
+qint64 DrellsDL::pipePending() const
+{
+    return qMax(m_hashPipe->pending(), m_writePipe->pending());
+}
+
+void DrellsDL::stopPipes()
+{
+    // The write pipe holds the file: it ends before the file goes.
+    if (m_writePipe)
+        m_writePipe->drop();
+    if (m_hashPipe)
+        m_hashPipe->drop();
+}
+
+bool DrellsDL::takePiece(const QByteArray &piece)
+{
+    const char *data = piece.constData();
+    const qint64 size = piece.size();
     if (m_head.size() < m_requiredHead.size()) {
         m_head.append(data, qMin<qint64>(size, m_requiredHead.size() - m_head.size()));
         if (!m_requiredHead.startsWith(m_head)) {
@@ -173,11 +240,8 @@ bool DrellsDL::takePiece(const char *data, qint64 size)
         fail(bind::kDownloadFailure);
         return false;
     }
-    if (m_save->write(data, size) != size) {
-        fail(bind::kCannotLoadData);
-        return false;
-    }
-    m_hash->add(data, size);
+    m_hashPipe->push(piece);
+    m_writePipe->push(piece);
     m_lastDataAt = m_clock();
     showProgress(m_received == m_expected.size);
     return m_save != nullptr; // a progress handler may have cancelled
@@ -186,8 +250,7 @@ bool DrellsDL::takePiece(const char *data, qint64 size)
 void DrellsDL::showProgress(bool force)
 {
     const qint64 total = m_expected.size;
-    m_downLoadPrg = total > 0 ? static_cast<double>(m_received) * 100.0 / static_cast<double>(total)
-                              : 0.0;
+    m_downLoadPrg = total > 0 ? static_cast<double>(m_received) * 100.0 / static_cast<double>(total) : 0.0;
     if (total <= 0 || (!force && m_sinceShown.isValid() && m_sinceShown.elapsed() < kShowEveryMs))
         return;
     m_sinceShown.start();
@@ -223,6 +286,7 @@ void DrellsDL::killDrell()
         log(QStringLiteral("Binding Error Ignored"));
     }
     // The temporary file goes at once: a cancel may end the program right after.
+    stopPipes();
     if (m_save) {
         m_save->cancelWriting();
         m_save->commit();

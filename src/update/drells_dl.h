@@ -1,5 +1,6 @@
 #pragma once
 
+#include "update/piece_pipe.h"
 #include "update/signed_file.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class QEventLoop;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QSaveFile;
@@ -25,8 +27,9 @@ namespace vtr {
 //
 // Only a file whose signed facts are known is downloaded (see signed_file.h):
 // the body streams into a temporary file beside the target and is hashed as
-// it arrives; a body longer than the signed size is cut off at once; the
-// target is replaced only when size and SHA-256 match. On every other end the
+// it arrives, each on a thread of its own (piece_pipe.h), so neither holds up
+// the window or the transfer; a body longer than the signed size is cut off
+// at once; the target is replaced only when size and SHA-256 match. On every other end the
 // temporary file is removed and the older target stays as it was. A target
 // that is a link is refused.
 //
@@ -43,6 +46,9 @@ public:
         qint64 connectTimeoutMs = 300 * 1000;
         qint64 stallTimeoutMs = 60 * 1000;
         int checkEveryMs = 250; // how often the time-outs are looked at
+        // Bytes received but not yet hashed or written; past it, reading
+        // from the network waits until the pipes have worked half of it down.
+        qint64 pipeBytes = 32 << 20;
     };
 
     explicit DrellsDL(QObject *parent = nullptr);
@@ -55,8 +61,7 @@ public:
     // when one is given (a program of this system, never one of another).
     // True when the file arrived whole and matches `expected`; no value when
     // a download of this object is still running (nothing is started).
-    std::optional<bool> startTheStinkinDownLoad(const QString &url, const QString &file,
-                                                const SignedFacts &expected,
+    std::optional<bool> startTheStinkinDownLoad(const QString &url, const QString &file, const SignedFacts &expected,
                                                 const QByteArray &requiredHead = {});
     // Stops the running download: aborts the transfer, removes the temporary
     // file, raises drellDLCancelled and lets the binding go. Without a running
@@ -87,7 +92,11 @@ Q_SIGNALS:
 private:
     void fail(qint32 code);
     void takeBody();
-    bool takePiece(const char *data, qint64 size);
+    bool takePiece(const QByteArray &piece);
+    void pipesMoved();
+    void checkEnd();
+    qint64 pipePending() const;
+    void stopPipes();
     void checkTimeOuts();
     void showProgress(bool force);
     qint32 resultOf(QNetworkReply *reply) const;
@@ -99,10 +108,14 @@ private:
     QPointer<QNetworkReply> m_binding;
     std::unique_ptr<QSaveFile> m_save;
     std::unique_ptr<Sha256> m_hash;
+    // Declared after the file and the hash they work on: they end first.
+    std::unique_ptr<PiecePipe> m_hashPipe;
+    std::unique_ptr<PiecePipe> m_writePipe;
+    QEventLoop *m_loop = nullptr;
+    bool m_ended = false;
     SignedFacts m_expected;
     QByteArray m_requiredHead;
     QByteArray m_head;
-    QByteArray m_buffer;
     qint64 m_received = 0;
     qint64 m_lastDataAt = 0;
     qint32 m_failure = 0;

@@ -21,15 +21,13 @@ QNetworkRequest uncachedRequest(const QUrl &url);
 // Lets the reply follow a redirect only when it keeps the scheme of `from`
 // (never https -> http, never to another kind of address); any other
 // redirect calls refuse(). TLS errors are never ignored.
-template <typename Refuse>
-void allowSameSchemeRedirects(QNetworkReply *reply, const QUrl &from, Refuse refuse);
+template <typename Refuse> void allowSameSchemeRedirects(QNetworkReply *reply, const QUrl &from, Refuse refuse);
 
 } // namespace vtr
 
 #include <QNetworkReply>
 
-template <typename Refuse>
-void vtr::allowSameSchemeRedirects(QNetworkReply *reply, const QUrl &from, Refuse refuse)
+template <typename Refuse> void vtr::allowSameSchemeRedirects(QNetworkReply *reply, const QUrl &from, Refuse refuse)
 {
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, from, refuse](const QUrl &to) {
         const QUrl next = reply->url().resolved(to);

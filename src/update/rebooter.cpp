@@ -38,7 +38,7 @@ bool freshFolder(const QString &path)
 QString notWritableText(const QString &installDir)
 {
     return QStringLiteral("安装目录【") + installDir + QStringLiteral("】不可写，本程序不能自行更新。")
-         + QStringLiteral("\r\n") + QStringLiteral("请通过系统的软件包管理器更新本程序！");
+           + QStringLiteral("\r\n") + QStringLiteral("请通过系统的软件包管理器更新本程序！");
 }
 
 } // namespace
@@ -60,23 +60,20 @@ std::optional<RebooterRequest> parseRebooterArguments(const QStringList &args)
 
 RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &context)
 {
-    const auto result = [](RebootOutcome outcome, const QString &message) {
-        return RebootResult{outcome, message};
-    };
+    const auto result = [](RebootOutcome outcome, const QString &message) { return RebootResult{outcome, message}; };
 
     QElapsedTimer waited;
     waited.start();
     while (context.programRunning && context.programRunning()) {
         if (waited.elapsed() >= context.waitForExitMs)
             return result(RebootOutcome::ProgramStillRunning,
-                          QStringLiteral("程序仍在运行，无法完成更新升级！请关闭程序后，人工解压【")
-                              + request.archive + QStringLiteral("】覆盖原文件。"));
+                          QStringLiteral("程序仍在运行，无法完成更新升级！请关闭程序后，人工解压【") + request.archive
+                              + QStringLiteral("】覆盖原文件。"));
         QThread::msleep(static_cast<unsigned long>(qMax(1, context.pollMs)));
     }
 
     const QString archive = QFileInfo(request.archive).absoluteFilePath();
-    const QByteArray signature =
-        readSmallFile(archive + kSignatureSuffix, kMaxSignatureFileBytes);
+    const QByteArray signature = readSmallFile(archive + kSignatureSuffix, kMaxSignatureFileBytes);
     if (!context.verifier.verifyFile(archive, signature, kUpdateArchiveName))
         return result(RebootOutcome::ArchiveRefused,
                       QStringLiteral("更新升级文件包校验失败，未做任何更改！请稍后重新更新。"));
@@ -103,14 +100,13 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
         QString text = QStringLiteral("更新升级文件包无法解压，未做任何更改！");
         if (!unpacked.refusedEntry.isEmpty())
             text = QStringLiteral("更新升级文件包含有不安全的条目【") + unpacked.refusedEntry
-                 + QStringLiteral("】，未做任何更改！");
+                   + QStringLiteral("】，未做任何更改！");
         return result(RebootOutcome::UnsafeArchive, text);
     }
     if (!swapIntoInstall(staging, unpacked.files, context.installDir, backup)) {
         cleanUp();
-        return result(RebootOutcome::SwapFailed,
-                      QStringLiteral("更新升级失败，原文件已恢复！请人工解压【") + request.archive
-                          + QStringLiteral("】覆盖原文件。"));
+        return result(RebootOutcome::SwapFailed, QStringLiteral("更新升级失败，原文件已恢复！请人工解压【")
+                                                     + request.archive + QStringLiteral("】覆盖原文件。"));
     }
     cleanUp();
     QFile::remove(archive);

@@ -14,20 +14,20 @@ namespace vtr {
 // program with the downloaded update archive just before the program ends.
 
 struct RebooterRequest {
-    QString archive;       // full path of the archive
-    bool restart = false;  // "1": start the program again afterwards
-    QString title;         // the program title
-    QString caption;       // the main window's caption
+    QString archive;      // full path of the archive
+    bool restart = false; // "1": start the program again afterwards
+    QString title;        // the program title
+    QString caption;      // the main window's caption
 };
 
 // The four arguments, or one argument holding the four fields joined by TAB.
 std::optional<RebooterRequest> parseRebooterArguments(const QStringList &args);
 
 struct RebooterContext {
-    QString installDir;              // the updater's own folder
-    SignatureVerifier verifier;      // the built-in keys, in the shipped updater
-    std::function<bool()> programRunning;     // the program of this install still runs
-    qint64 waitForExitMs = 30000;              // how long to wait for it to end
+    QString installDir;                   // the updater's own folder
+    SignatureVerifier verifier;           // the built-in keys, in the shipped updater
+    std::function<bool()> programRunning; // the program of this install still runs
+    qint64 waitForExitMs = 30000;         // how long to wait for it to end
     int pollMs = 100;
     // Starts a program detached; false when it could not be started.
     std::function<bool(const QString &program, const QString &workDir)> startProgram;

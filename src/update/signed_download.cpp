@@ -19,8 +19,8 @@ QString savePathOf(const QString &path)
     return mark < 0 ? path : path.left(mark);
 }
 
-bool signedDownload(DrellsDL &dl, const QString &url, const QString &path,
-                    const SignatureVerifier &verifier, const PayloadRules &rules)
+bool signedDownload(DrellsDL &dl, const QString &url, const QString &path, const SignatureVerifier &verifier,
+                    const PayloadRules &rules)
 {
     const QString name = serverFileName(url);
     if (name.isEmpty() || dl.isBusy())
@@ -39,8 +39,7 @@ bool signedDownload(DrellsDL &dl, const QString &url, const QString &path,
         if (QFileInfo(sigPath).isSymLink())
             return false;
         QSaveFile file(sigPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(*signature) != signature->size()
-            || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(*signature) != signature->size() || !file.commit())
             return false;
     }
     return true;

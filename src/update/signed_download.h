@@ -15,7 +15,8 @@ struct PayloadRules {
 };
 
 // The ELF magic: a program that runs here.
-inline const QByteArray kProgramHead = QByteArrayLiteral("\x7f" "ELF");
+inline const QByteArray kProgramHead = QByteArrayLiteral("\x7f"
+                                                         "ELF");
 
 // The name of the file a download URL names (its last path segment).
 QString serverFileName(const QString &url);
@@ -26,7 +27,7 @@ QString savePathOf(const QString &path);
 // URL's file name, then lets dl download url into path against the signed
 // facts. False, with the older file at path untouched, when the signature is
 // missing or does not hold, or the download fails.
-bool signedDownload(DrellsDL &dl, const QString &url, const QString &path,
-                    const SignatureVerifier &verifier, const PayloadRules &rules = {});
+bool signedDownload(DrellsDL &dl, const QString &url, const QString &path, const SignatureVerifier &verifier,
+                    const PayloadRules &rules = {});
 
 } // namespace vtr

@@ -29,8 +29,7 @@ bool isEmptyKey(const SignatureVerifier::PublicKey &key)
     return true;
 }
 
-bool signatureMatches(const SignatureVerifier::PublicKey &key, const QByteArray &message,
-                      const QByteArray &signature)
+bool signatureMatches(const SignatureVerifier::PublicKey &key, const QByteArray &message, const QByteArray &signature)
 {
     EVP_PKEY *pkey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size());
     if (!pkey)
@@ -42,7 +41,7 @@ bool signatureMatches(const SignatureVerifier::PublicKey &key, const QByteArray 
                               static_cast<size_t>(signature.size()),
                               reinterpret_cast<const unsigned char *>(message.constData()),
                               static_cast<size_t>(message.size()))
-          == 1;
+             == 1;
     }
     EVP_MD_CTX_free(ctx);
     EVP_PKEY_free(pkey);
@@ -83,7 +82,7 @@ bool isLowerHex(const QByteArray &text)
 QByteArray statementText(const SignedFacts &facts)
 {
     return kFirstLine + "\nname: " + facts.name.toUtf8() + "\nsize: " + QByteArray::number(facts.size)
-         + "\nsha256: " + facts.sha256.toHex() + "\n";
+           + "\nsha256: " + facts.sha256.toHex() + "\n";
 }
 
 SignatureVerifier::SignatureVerifier()
@@ -102,8 +101,7 @@ SignatureVerifier::SignatureVerifier(const QList<PublicKey> &keys)
     }
 }
 
-std::optional<SignedFacts> SignatureVerifier::verify(const QByteArray &signatureFile,
-                                                     const QString &expectedName) const
+std::optional<SignedFacts> SignatureVerifier::verify(const QByteArray &signatureFile, const QString &expectedName) const
 {
     if (signatureFile.size() > kMaxSignatureFileBytes || !signatureFile.endsWith('\n'))
         return std::nullopt;
@@ -114,11 +112,9 @@ std::optional<SignedFacts> SignatureVerifier::verify(const QByteArray &signature
     const auto size = field(lines.at(2), "size");
     const auto hash = field(lines.at(3), "sha256");
     const auto signature64 = field(lines.at(4), "signature");
-    if (!name || !size || !hash || !signature64 || !isDecimal(*size) || hash->size() != 64
-        || !isLowerHex(*hash))
+    if (!name || !size || !hash || !signature64 || !isDecimal(*size) || hash->size() != 64 || !isLowerHex(*hash))
         return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(*signature64,
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(*signature64, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != 64)
         return std::nullopt;
 
@@ -178,8 +174,7 @@ QByteArray Sha256::result()
 {
     QByteArray out(32, '\0');
     unsigned int n = 0;
-    if (!m_state->ctx
-        || EVP_DigestFinal_ex(m_state->ctx, reinterpret_cast<unsigned char *>(out.data()), &n) != 1
+    if (!m_state->ctx || EVP_DigestFinal_ex(m_state->ctx, reinterpret_cast<unsigned char *>(out.data()), &n) != 1
         || n != 32)
         return {};
     EVP_MD_CTX_free(m_state->ctx);

@@ -32,9 +32,9 @@ inline constexpr qint64 kMaxSignatureFileBytes = 4096;
 inline const QString kSignatureSuffix = QStringLiteral(".sig");
 
 struct SignedFacts {
-    QString name;       // the file's name on the server
-    qint64 size = 0;    // bytes
-    QByteArray sha256;  // 32 bytes
+    QString name;      // the file's name on the server
+    qint64 size = 0;   // bytes
+    QByteArray sha256; // 32 bytes
 };
 
 // The four signed lines for the given facts.
@@ -53,13 +53,11 @@ public:
 
     // The facts of a signature file when it is well formed, signed by one of
     // the keys and names expectedName (exactly); otherwise no value.
-    std::optional<SignedFacts> verify(const QByteArray &signatureFile,
-                                      const QString &expectedName) const;
+    std::optional<SignedFacts> verify(const QByteArray &signatureFile, const QString &expectedName) const;
 
     // Whether the file at path is the one the signature file vouches for
     // under expectedName: signature, size and SHA-256. A link is refused.
-    bool verifyFile(const QString &path, const QByteArray &signatureFile,
-                    const QString &expectedName) const;
+    bool verifyFile(const QString &path, const QByteArray &signatureFile, const QString &expectedName) const;
 
 private:
     QList<PublicKey> m_keys;

@@ -19,8 +19,7 @@ QString archiveFolder(const QString &installDir, const QString &workDir, bool in
     return installWritable || workDir.isEmpty() ? installDir : workDir;
 }
 
-QStringList rebooterArguments(const QString &archivePath, const QString &title,
-                              const QString &caption)
+QStringList rebooterArguments(const QString &archivePath, const QString &title, const QString &caption)
 {
     return {QDir::toNativeSeparators(archivePath), QStringLiteral("1"), title, caption};
 }
@@ -35,10 +34,9 @@ QString indexPageUrl(const QString &downloadBaseUrl)
 
 QString updateReadyText()
 {
-    return QStringLiteral("更新升级文件包下载完毕！即将自动解压覆盖原文件以完成更新升级！")
-         + QStringLiteral("\r\n")
-         + QStringLiteral("如果自动解压以完成更新升级失败，请人工右键选中的【Vantorclip.rar】，")
-         + QStringLiteral("\r\n") + QStringLiteral("执行解压到当前文件夹下覆盖所有即可成功完成更新升级！");
+    return QStringLiteral("更新升级文件包下载完毕！即将自动解压覆盖原文件以完成更新升级！") + QStringLiteral("\r\n")
+           + QStringLiteral("如果自动解压以完成更新升级失败，请人工右键选中的【Vantorclip.rar】，")
+           + QStringLiteral("\r\n") + QStringLiteral("执行解压到当前文件夹下覆盖所有即可成功完成更新升级！");
 }
 
 } // namespace vtr

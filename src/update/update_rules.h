@@ -29,8 +29,7 @@ QString archiveFolder(const QString &installDir, const QString &workDir, bool in
 
 // The updater's arguments: the archive, "1" (restart the program after the
 // update), the program title and the main window's caption.
-QStringList rebooterArguments(const QString &archivePath, const QString &title,
-                              const QString &caption);
+QStringList rebooterArguments(const QString &archivePath, const QString &title, const QString &caption);
 
 // The home page of the download folder (status bar panel "主页").
 QString indexPageUrl(const QString &downloadBaseUrl);

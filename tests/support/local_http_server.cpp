@@ -1,6 +1,7 @@
 #include "local_http_server.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace vtr::test {
 
@@ -21,7 +22,10 @@ LocalHttpServer::~LocalHttpServer()
         socket->disconnect(this);
 }
 
-bool LocalHttpServer::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+bool LocalHttpServer::listen()
+{
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
 
 QString LocalHttpServer::baseUrl() const
 {
@@ -58,7 +62,10 @@ void LocalHttpServer::onConnection()
             if (reply.sendLength)
                 head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
             head += "\r\n";
-            m_sending.insert(socket, Sending{reply, 0});
+            Sending sending;
+            sending.reply = reply;
+            sending.since.start();
+            m_sending.insert(socket, sending);
             socket->write(head);
             feed(socket);
         });
@@ -71,10 +78,26 @@ void LocalHttpServer::feed(QTcpSocket *socket)
     if (it == m_sending.end() || socket->bytesToWrite() > kPiece)
         return;
     Sending &s = it.value();
-    const qint64 end = s.reply.stallAfter >= 0 ? qMin<qint64>(s.reply.stallAfter, s.reply.body.size())
-                                               : s.reply.body.size();
+    const qint64 end =
+        s.reply.stallAfter >= 0 ? qMin<qint64>(s.reply.stallAfter, s.reply.body.size()) : s.reply.body.size();
     if (s.sent < end) {
-        const qint64 n = qMin(kPiece, end - s.sent);
+        qint64 n = qMin(kPiece, end - s.sent);
+        if (s.reply.bytesPerSecond > 0) {
+            const qint64 allowed = s.since.elapsed() * s.reply.bytesPerSecond / 1000 - s.sent;
+            if (allowed < qMin<qint64>(n, 64 * 1024)) {
+                if (!s.waiting) {
+                    s.waiting = true;
+                    QTimer::singleShot(1, socket, [this, socket] {
+                        const auto again = m_sending.find(socket);
+                        if (again != m_sending.end())
+                            again->waiting = false;
+                        feed(socket);
+                    });
+                }
+                return;
+            }
+            n = qMin(n, allowed);
+        }
         socket->write(s.reply.body.constData() + s.sent, n);
         s.sent += n;
         return;

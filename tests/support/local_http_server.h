@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -19,8 +20,9 @@ class LocalHttpServer : public QObject {
 public:
     struct Reply {
         QByteArray body;
-        bool sendLength = true; // false: the body ends when the connection closes
-        qint64 stallAfter = -1; // >= 0: send the headers and this many bytes, then nothing more
+        bool sendLength = true;    // false: the body ends when the connection closes
+        qint64 stallAfter = -1;    // >= 0: send the headers and this many bytes, then nothing more
+        qint64 bytesPerSecond = 0; // > 0: the body is sent no faster (a network link's speed)
     };
 
     explicit LocalHttpServer(QObject *parent = nullptr);
@@ -41,6 +43,8 @@ private:
     struct Sending {
         Reply reply;
         qint64 sent = 0;
+        QElapsedTimer since;
+        bool waiting = false; // a timer will feed it
     };
     QTcpServer m_server;
     QHash<QString, Reply> m_replies;

@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QByteArray hex = qgetenv("VTR_TEST_REBOOTER_KEY");
     const QByteArray raw = QByteArray::fromHex(hex);
-    vtr::SignatureVerifier::PublicKey key {};
+    vtr::SignatureVerifier::PublicKey key{};
     if (raw.size() == static_cast<qsizetype>(key.size()))
         std::copy(raw.cbegin(), raw.cend(), key.begin());
     vtr::ui::DialogScript script;

@@ -18,23 +18,28 @@ TestSigningKey::TestSigningKey()
     m_key = key;
 }
 
-TestSigningKey::~TestSigningKey() { EVP_PKEY_free(static_cast<EVP_PKEY *>(m_key)); }
+TestSigningKey::~TestSigningKey()
+{
+    EVP_PKEY_free(static_cast<EVP_PKEY *>(m_key));
+}
 
 SignatureVerifier::PublicKey TestSigningKey::publicKey() const
 {
-    SignatureVerifier::PublicKey raw {};
+    SignatureVerifier::PublicKey raw{};
     size_t n = raw.size();
     EVP_PKEY_get_raw_public_key(static_cast<EVP_PKEY *>(m_key), raw.data(), &n);
     return raw;
 }
 
-SignatureVerifier TestSigningKey::verifier() const { return SignatureVerifier({publicKey()}); }
+SignatureVerifier TestSigningKey::verifier() const
+{
+    return SignatureVerifier({publicKey()});
+}
 
 QString TestSigningKey::publicKeyHex() const
 {
     const auto raw = publicKey();
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char *>(raw.data()), raw.size()).toHex());
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(raw.data()), raw.size()).toHex());
 }
 
 QByteArray TestSigningKey::sign(const QByteArray &message) const
@@ -44,8 +49,7 @@ QByteArray TestSigningKey::sign(const QByteArray &message) const
     EVP_MD_CTX *ctx = EVP_MD_CTX_new();
     EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, static_cast<EVP_PKEY *>(m_key));
     EVP_DigestSign(ctx, reinterpret_cast<unsigned char *>(signature.data()), &n,
-                   reinterpret_cast<const unsigned char *>(message.constData()),
-                   static_cast<size_t>(message.size()));
+                   reinterpret_cast<const unsigned char *>(message.constData()), static_cast<size_t>(message.size()));
     EVP_MD_CTX_free(ctx);
     return signature;
 }
@@ -68,8 +72,7 @@ QByteArray TestSigningKey::signatureFile(const QString &name, const QByteArray &
 namespace {
 la_ssize_t appendOut(struct archive *, void *data, const void *buffer, size_t length)
 {
-    static_cast<QByteArray *>(data)->append(static_cast<const char *>(buffer),
-                                            static_cast<qsizetype>(length));
+    static_cast<QByteArray *>(data)->append(static_cast<const char *>(buffer), static_cast<qsizetype>(length));
     return static_cast<la_ssize_t>(length);
 }
 } // namespace

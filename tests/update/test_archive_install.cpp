@@ -14,8 +14,6 @@ using vtr::test::makeArchive;
 
 namespace {
 
-
-
 } // namespace
 
 class TestArchiveInstall : public QObject {
@@ -34,13 +32,14 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QTemporaryDir root;
         const QString archive = root.filePath("a.rar");
-        QVERIFY(test::writeFileBytes(archive, makeArchive({
-                                       {"Vantorclip", "#!/bin/sh\n", true},
-                                       {"doc/", ""},
-                                       {"doc/说明 1.txt", "text"},
-                                       {"./lib/deep/x.so", "lib"},
-                                   },
-                                   format)));
+        QVERIFY(test::writeFileBytes(archive, makeArchive(
+                                                  {
+                                                      {"Vantorclip", "#!/bin/sh\n", true},
+                                                      {"doc/", ""},
+                                                      {"doc/说明 1.txt", "text"},
+                                                      {"./lib/deep/x.so", "lib"},
+                                                  },
+                                                  format)));
         QVERIFY(archiveReadable(archive));
         QVERIFY(QDir().mkdir(root.filePath("staging")));
         const ExtractResult r = extractArchive(archive, root.filePath("staging"));
@@ -60,14 +59,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
 
         const ArchiveEntry fine{"ok.txt", "fine"};
-        QTest::newRow("parent folder") << QList<ArchiveEntry>{fine, {"../x", "evil"}} << "../x" << "zip";
-        QTest::newRow("parent of parent, tar")
-            << QList<ArchiveEntry>{fine, {"a/../../y", "evil"}} << "a/../../y" << "tar";
-        QTest::newRow("link") << QList<ArchiveEntry>{fine, {"link", "->/etc"}} << "link" << "tar";
-        QTest::newRow("link, then a file through it")
-            << QList<ArchiveEntry>{{"up", "->.."}, {"up/z", "evil"}} << "up" << "tar";
-        QTest::newRow("hard link")
-            << QList<ArchiveEntry>{fine, {"hard", "ok.txt", false, true}} << "hard" << "tar";
+        QTest::newRow("parent folder") << QList<ArchiveEntry>{fine, {"../x", "evil"}} << "../x"
+                                       << "zip";
+        QTest::newRow("parent of parent, tar") << QList<ArchiveEntry>{fine, {"a/../../y", "evil"}} << "a/../../y"
+                                               << "tar";
+        QTest::newRow("link") << QList<ArchiveEntry>{fine, {"link", "->/etc"}} << "link"
+                              << "tar";
+        QTest::newRow("link, then a file through it") << QList<ArchiveEntry>{{"up", "->.."}, {"up/z", "evil"}} << "up"
+                                                      << "tar";
+        QTest::newRow("hard link") << QList<ArchiveEntry>{fine, {"hard", "ok.txt", false, true}} << "hard"
+                                   << "tar";
     }
 
     void refusesUnfitEntries()

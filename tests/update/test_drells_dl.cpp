@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace vtr;
 using vtr::test::LocalHttpServer;
 
@@ -42,8 +45,9 @@ struct Recorder {
             crashText = text;
             crashCancelled = c;
         });
-        QObject::connect(&dl, &DrellsDL::drellDLProg,
-                         [this](qint64 in, qint64 total) { progress.append({in, total}); });
+        QObject::connect(&dl, &DrellsDL::drellDLProg, [this](qint64 in, qint64 total) {
+            progress.append({in, total});
+        });
         QObject::connect(&dl, &DrellsDL::statusText, [this](const QString &t) { texts << t; });
     }
 };
@@ -79,8 +83,8 @@ private Q_SLOTS:
         Recorder rec;
         rec.attach(dl);
 
-        const auto result = dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin",
-                                                       dir.filePath("f.bin"), factsOf(body));
+        const auto result =
+            dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", dir.filePath("f.bin"), factsOf(body));
         QCOMPARE(result, std::optional<bool>(true));
         QCOMPARE(rec.events.first(), QStringLiteral("start"));
         QCOMPARE(rec.events.last(), QStringLiteral("done"));
@@ -152,8 +156,7 @@ private Q_SLOTS:
 
         QElapsedTimer wall;
         wall.start();
-        QCOMPARE(dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", dir.filePath("f.bin"),
-                                            factsOf("abc")),
+        QCOMPARE(dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", dir.filePath("f.bin"), factsOf("abc")),
                  std::optional<bool>(false));
         QVERIFY2(wall.elapsed() < 3000, qPrintable(QString::number(wall.elapsed())));
         QVERIFY(rec.texts.contains(QStringLiteral("正在检查文件下载相关信息中...连接中0kb")));
@@ -176,8 +179,7 @@ private Q_SLOTS:
         DrellsDL dl;
         dl.setClock([] { return qint64(5); });
         dl.setLimits({0, 0, 1}); // any time passing would end it
-        QCOMPARE(dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", dir.filePath("f.bin"),
-                                            factsOf(body)),
+        QCOMPARE(dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", dir.filePath("f.bin"), factsOf(body)),
                  std::optional<bool>(true));
     }
 
@@ -271,6 +273,61 @@ private Q_SLOTS:
         QCOMPARE(rec.texts.last(), QStringLiteral("正在检查文件下载相关信息中...删除缓存文件"));
     }
 
+    // A small pipe limit: reading from the network waits again and again for
+    // the hashing and writing threads, and every byte still arrives in order.
+    void pipesFullWaitAndGoOn()
+    {
+        QByteArray body(4 * 1024 * 1024 + 17, Qt::Uninitialized);
+        for (qsizetype i = 0; i < body.size(); ++i)
+            body[i] = static_cast<char>((i * 2654435761u) >> 11);
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        server.setFile(QStringLiteral("/downs/f.bin"), body);
+        QTemporaryDir dir;
+        DrellsDL dl;
+        DrellsDL::Limits limits;
+        limits.pipeBytes = 64 * 1024;
+        dl.setLimits(limits);
+        QVERIFY(dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", dir.filePath("f.bin"), factsOf(body))
+                    .value_or(false));
+        QCOMPARE(test::fileBytes(dir.filePath("f.bin")), body);
+        QCOMPARE(test::folderEntries(dir.path()), QStringList{"f.bin"});
+    }
+
+    // The disk refuses a write half-way (here: a file size limit): the
+    // download fails as "cannot load data", the older file stays, no
+    // temporary file is left.
+    void writeFailureKeepsTheOldFile()
+    {
+        const QByteArray body(3 * 1024 * 1024, 'w');
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        server.setFile(QStringLiteral("/downs/f.bin"), body);
+        QTemporaryDir dir;
+        const QString target = dir.filePath("f.bin");
+        QVERIFY(test::writeFileBytes(target, "old"));
+        DrellsDL dl;
+        Recorder rec;
+        rec.attach(dl);
+
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit oldLimit{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+        rlimit small = oldLimit;
+        small.rlim_cur = 1024 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const auto result = dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", target, factsOf(body));
+        setrlimit(RLIMIT_FSIZE, &oldLimit);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(result, std::optional<bool>(false));
+        QCOMPARE(rec.events.last(), QStringLiteral("crash"));
+        QCOMPARE(static_cast<quint32>(rec.crashCode), 0x800C000Fu);
+        QVERIFY(!rec.crashCancelled);
+        QCOMPARE(test::folderEntries(dir.path()), QStringList{"f.bin"});
+        QCOMPARE(test::fileBytes(target), QByteArray("old"));
+    }
+
     void tinyFile()
     {
         const QByteArray body("1");
@@ -281,8 +338,7 @@ private Q_SLOTS:
         DrellsDL dl;
         double bar = -1;
         QObject::connect(&dl, &DrellsDL::progress, [&](double f) { bar = f; });
-        QVERIFY(dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", dir.filePath("f.bin"),
-                                           factsOf(body))
+        QVERIFY(dl.startTheStinkinDownLoad(server.baseUrl() + "f.bin", dir.filePath("f.bin"), factsOf(body))
                     .value_or(false));
         QCOMPARE(bar, 1.0);
         QCOMPARE(dl.downLoadPrg(), 100.0);

@@ -19,8 +19,6 @@ using vtr::test::TestSigningKey;
 
 namespace {
 
-
-
 // Each program writes its version into "started" beside itself when run.
 QByteArray programScript(const char *version)
 {
@@ -37,9 +35,9 @@ struct Install {
     bool make()
     {
         return QDir().mkpath(dir) && QDir().mkpath(work)
-            && QFile::copy(QStringLiteral(VTR_REBOOTER_TEST), dir + "/" + kRebooterExe)
-            && test::writeFileBytes(dir + "/" + kProgramExe, programScript("v1"), true)
-            && test::writeFileBytes(dir + "/VtrAssTemplate.dll", "old template");
+               && QFile::copy(QStringLiteral(VTR_REBOOTER_TEST), dir + "/" + kRebooterExe)
+               && test::writeFileBytes(dir + "/" + kProgramExe, programScript("v1"), true)
+               && test::writeFileBytes(dir + "/VtrAssTemplate.dll", "old template");
     }
     QMap<QString, QByteArray> contents() const
     {
@@ -186,13 +184,10 @@ private Q_SLOTS:
         Install install;
         QVERIFY(install.make());
         const auto before = install.contents();
-        QByteArray archive = makeArchive(entries, how == u"signed" && entries.size() > 1
-                                                          && entries.last().content.startsWith("->")
-                                                      ? "tar"
-                                                      : "zip");
-        QByteArray signature = m_key.signatureFile(how == u"other name" ? kToolResourceName
-                                                                        : kUpdateArchiveName,
-                                                   archive);
+        QByteArray archive = makeArchive(
+            entries, how == u"signed" && entries.size() > 1 && entries.last().content.startsWith("->") ? "tar" : "zip");
+        QByteArray signature =
+            m_key.signatureFile(how == u"other name" ? kToolResourceName : kUpdateArchiveName, archive);
         if (how == u"tampered")
             archive[archive.size() / 2] = static_cast<char>(archive.at(archive.size() / 2) ^ 1);
         if (how == u"unsigned")

@@ -14,8 +14,6 @@ using vtr::test::TestSigningKey;
 
 namespace {
 
-
-
 // Payload with a recognisable pattern, so a swapped byte is caught.
 QByteArray payload(qsizetype size)
 {
@@ -66,11 +64,9 @@ private Q_SLOTS:
         QTest::newRow("truncated") << good.left(200000) << true << goodSig << kPath << false;
         QTest::newRow("truncated, no length") << good.left(200000) << false << goodSig << kPath << false;
         QTest::newRow("oversized") << good + "x" << true << goodSig << kPath << false;
-        QTest::newRow("oversized, no length") << good + payload(50000) << false << goodSig << kPath
-                                              << false;
+        QTest::newRow("oversized, no length") << good + payload(50000) << false << goodSig << kPath << false;
         QTest::newRow("unsigned") << good << true << QByteArray() << kPath << false;
-        QTest::newRow("signed by a stranger") << good << true << stranger.signatureFile(kName, good)
-                                              << kPath << false;
+        QTest::newRow("signed by a stranger") << good << true << stranger.signatureFile(kName, good) << kPath << false;
         QTest::newRow("mis-named: the archive served as the tool")
             << good << true << goodSig << QStringLiteral("/downs/VirOduro.dll") << false;
         QTest::newRow("empty signature file") << good << true << QByteArray("\n") << kPath << false;
@@ -133,9 +129,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("ELF program") << QByteArray("\x7f" "ELF" "\x02\x01\x01") + payload(4000) << true;
+        QTest::newRow("ELF program") << QByteArray("\x7f"
+                                                   "ELF"
+                                                   "\x02\x01\x01")
+                                            + payload(4000)
+                                     << true;
         QTest::newRow("Windows program") << QByteArray("MZ\x90\x00", 4) + payload(4000) << false;
-        QTest::newRow("shorter than the magic") << QByteArray("\x7f" "E") << false;
+        QTest::newRow("shorter than the magic") << QByteArray("\x7f"
+                                                              "E")
+                                                << false;
     }
 
     void requiredHead()
@@ -146,8 +148,7 @@ private Q_SLOTS:
         LocalHttpServer server;
         QVERIFY(server.listen());
         server.setFile(QStringLiteral("/downs/") + name, body);
-        server.setFile(QStringLiteral("/downs/") + name + kSignatureSuffix,
-                       m_key.signatureFile(name, body));
+        server.setFile(QStringLiteral("/downs/") + name + kSignatureSuffix, m_key.signatureFile(name, body));
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("VtrMediaTool.dll"));
         QVERIFY(test::writeFileBytes(target, kOld));
@@ -183,9 +184,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("savePath");
-        QTest::newRow("plain") << "/tmp/a.rar" << "/tmp/a.rar";
-        QTest::newRow("query") << "/tmp/a.rar?x=1" << "/tmp/a.rar";
-        QTest::newRow("last mark") << "/tmp/a?b.rar?x" << "/tmp/a?b.rar";
+        QTest::newRow("plain") << "/tmp/a.rar"
+                               << "/tmp/a.rar";
+        QTest::newRow("query") << "/tmp/a.rar?x=1"
+                               << "/tmp/a.rar";
+        QTest::newRow("last mark") << "/tmp/a?b.rar?x"
+                                   << "/tmp/a?b.rar";
     }
 
     void names()

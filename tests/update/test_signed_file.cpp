@@ -17,7 +17,6 @@ QByteArray sha(const QByteArray &data)
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
 }
 
-
 } // namespace
 
 class TestSignedFile : public QObject {
@@ -31,8 +30,8 @@ private Q_SLOTS:
     {
         TestSigningKey key;
         const QByteArray content = "payload bytes";
-        const auto facts = key.verifier().verify(key.signatureFile("Vantorclip.rar", content),
-                                                 QStringLiteral("Vantorclip.rar"));
+        const auto facts =
+            key.verifier().verify(key.signatureFile("Vantorclip.rar", content), QStringLiteral("Vantorclip.rar"));
         QVERIFY(facts);
         QCOMPARE(facts->name, QStringLiteral("Vantorclip.rar"));
         QCOMPARE(facts->size, content.size());
@@ -73,8 +72,7 @@ private Q_SLOTS:
         QTest::newRow("extra line") << good + "note: x\n" << name;
         QTest::newRow("no final line end") << good.chopped(1) << name;
         QTest::newRow("empty") << QByteArray() << name;
-        QTest::newRow("oversized file")
-            << good + QByteArray(kMaxSignatureFileBytes, '\n') << name;
+        QTest::newRow("oversized file") << good + QByteArray(kMaxSignatureFileBytes, '\n') << name;
         SignedFacts huge{name, kMaxSignedBytes + 1, sha("x")};
         QTest::newRow("size over the limit") << key.signatureFileFor(huge) << name;
         SignedFacts negative{name, -1, sha("x")};
@@ -101,8 +99,8 @@ private Q_SLOTS:
     {
         TestSigningKey key;
         qputenv("VTR_PUBLIC_KEY", key.publicKeyHex().toLatin1());
-        QVERIFY(!SignatureVerifier().verify(key.signatureFile("Vantorclip.rar", "x"),
-                                            QStringLiteral("Vantorclip.rar")));
+        QVERIFY(
+            !SignatureVerifier().verify(key.signatureFile("Vantorclip.rar", "x"), QStringLiteral("Vantorclip.rar")));
         qunsetenv("VTR_PUBLIC_KEY");
     }
 

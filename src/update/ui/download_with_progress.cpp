@@ -16,8 +16,14 @@ namespace {
 DownloadHooks *g_hooks = nullptr;
 } // namespace
 
-void setDownloadHooks(DownloadHooks *hooks) { g_hooks = hooks; }
-DownloadHooks *downloadHooks() { return g_hooks; }
+void setDownloadHooks(DownloadHooks *hooks)
+{
+    g_hooks = hooks;
+}
+DownloadHooks *downloadHooks()
+{
+    return g_hooks;
+}
 
 QString &DownloadCaption()
 {
@@ -70,8 +76,7 @@ bool downloadToolResource(QWidget *window)
     PayloadRules rules;
     rules.requiredHead = kProgramHead;
     return DownloadWithProgress(app.downloadBaseUrl + kToolResourceName,
-                                QDir(app.installDir).filePath(QStringLiteral("VtrMediaTool.dll")),
-                                rules);
+                                QDir(app.installDir).filePath(QStringLiteral("VtrMediaTool.dll")), rules);
 }
 
 bool downloadSetupArchive(QWidget *window)

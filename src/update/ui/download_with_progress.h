@@ -40,8 +40,7 @@ struct DownloadHooks {
     std::optional<SignatureVerifier> verifier;
     std::function<void(frmDnLoad &)> windowShown;
     std::function<void()> endProgram;
-    std::function<bool(const QString &program, const QStringList &args, const QString &dir)>
-        startDetached;
+    std::function<bool(const QString &program, const QStringList &args, const QString &dir)> startDetached;
     std::function<void(const QString &)> showFile;
     std::function<void(const QString &)> openUrl;
 };

@@ -10,8 +10,7 @@
 namespace vtr {
 
 frmDnLoad::frmDnLoad(QWidget *parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
     , m_ui(std::make_unique<Ui::frmDnLoad>())
 {
     m_ui->setupUi(this);
@@ -22,8 +21,8 @@ frmDnLoad::frmDnLoad(QWidget *parent)
 
 frmDnLoad::~frmDnLoad() = default;
 
-void frmDnLoad::showDownLoad(const QString &url, const QString &path,
-                             const SignatureVerifier &verifier, const PayloadRules &rules)
+void frmDnLoad::showDownLoad(const QString &url, const QString &path, const SignatureVerifier &verifier,
+                             const PayloadRules &rules)
 {
     m_mydl = std::make_unique<DrellsDL>();
     DrellsDL *dl = m_mydl.get();
@@ -47,8 +46,7 @@ void frmDnLoad::showDownLoad(const QString &url, const QString &path,
         if (cancelled)
             m_ui->Label1->setText(QStringLiteral("成功取消下载！"));
     });
-    connect(dl, &DrellsDL::drellDLCancelled, this,
-            [this] { m_ui->Label1->setText(QStringLiteral("取消下载中..")); });
+    connect(dl, &DrellsDL::drellDLCancelled, this, [this] { m_ui->Label1->setText(QStringLiteral("取消下载中..")); });
     Q_EMIT downloadObjectMade(dl);
 
     dl->deleteDrellCache(url);

@@ -44,7 +44,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void reject() override {}
+    void reject() override { }
 
 private:
     std::unique_ptr<Ui::frmDnLoad> m_ui;

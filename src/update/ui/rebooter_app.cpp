@@ -20,8 +20,8 @@ int runRebooterApp(const QStringList &args, const SignatureVerifier &verifier)
 
     const std::optional<RebooterRequest> request = parseRebooterArguments(args);
     if (!request) {
-        Dialogs::message(nullptr, QStringLiteral("请通过程序的【更新】按钮进行更新升级！"),
-                         Icon::Exclamation, Buttons::Ok, Answer::Ok);
+        Dialogs::message(nullptr, QStringLiteral("请通过程序的【更新】按钮进行更新升级！"), Icon::Exclamation,
+                         Buttons::Ok, Answer::Ok);
         return 1;
     }
     const QString installDir = QCoreApplication::applicationDirPath();

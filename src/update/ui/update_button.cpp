@@ -63,8 +63,7 @@ void removeArchive(const QString &archive)
 // Calls a function on one kind of mouse event of the widget it watches.
 class MouseWatch : public QObject {
 public:
-    MouseWatch(QWidget *watched, QEvent::Type type, std::function<bool(QWidget *)> when,
-               std::function<void()> action)
+    MouseWatch(QWidget *watched, QEvent::Type type, std::function<bool(QWidget *)> when, std::function<void()> action)
         : QObject(watched)
         , m_type(type)
         , m_when(std::move(when))
@@ -110,8 +109,7 @@ void runCmdUpdate(QWidget *mainWindow, const QAbstractButton *cmdUpdate)
     mainWindow->hide();
 
     DownloadCaption() = updateDownloadCaption(caption);
-    const QString folder =
-        archiveFolder(app.installDir, app.workDir, QFileInfo(app.installDir).isWritable());
+    const QString folder = archiveFolder(app.installDir, app.workDir, QFileInfo(app.installDir).isWritable());
     const QString archive = QDir(folder).filePath(kUpdateArchiveName);
     removeArchive(archive);
     PayloadRules rules;

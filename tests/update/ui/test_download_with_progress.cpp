@@ -144,10 +144,13 @@ private Q_SLOTS:
             entriesAtEnd = test::folderEntries(dir.path());
         };
         m_duringDownload = [](frmDnLoad &window, DrellsDL *dl) {
-            QObject::connect(dl, &DrellsDL::drellDLProg, &window, [&window] {
-                if (window.ui()->cmdCancel->isEnabled())
-                    window.ui()->cmdCancel->click();
-            }, Qt::SingleShotConnection);
+            QObject::connect(
+                dl, &DrellsDL::drellDLProg, &window,
+                [&window] {
+                    if (window.ui()->cmdCancel->isEnabled())
+                        window.ui()->cmdCancel->click();
+                },
+                Qt::SingleShotConnection);
         };
 
         QVERIFY(!DownloadWithProgress(server.baseUrl() + kName, target));

@@ -147,8 +147,8 @@ private Q_SLOTS:
     void failures()
     {
         QFETCH(QString, what);
-        const QByteArray body = what == u"not an archive" ? QByteArray("plain text, signed")
-                                                          : test::makeArchive({{"a", "a"}});
+        const QByteArray body =
+            what == u"not an archive" ? QByteArray("plain text, signed") : test::makeArchive({{"a", "a"}});
         if (what != u"missing")
             m_server->setFile(kArchivePath, body);
         if (what != u"unsigned")
