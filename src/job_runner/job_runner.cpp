@@ -217,8 +217,10 @@ StepOutcome JobRunner::runStep(const JobStep &step)
     }
     // Temp files are the step's own intermediates: only those in the work
     // folder are removed, never a file elsewhere.
+    QStringList stepTemps;
     for (const QString &temp : step.tempFiles) {
         const QString path = resolve(temp);
+        stepTemps += path;
         if (isIntermediate(path) && outputRefusal(path, m_guarded).isEmpty()) {
             QFile::remove(path);
             noteIntermediate(path);
@@ -322,7 +324,10 @@ StepOutcome JobRunner::runStep(const JobStep &step)
             return outcome;
         }
         m_writingAs.remove(path);
-        if (isIntermediate(path)) {
+        // Only what the step names as its own fixed-name files is an
+        // intermediate: a result written into the work folder (the default
+        // output folder) stays a result.
+        if (isIntermediate(path) && stepTemps.contains(path)) {
             noteIntermediate(path);
         } else {
             m_written += path;

@@ -49,9 +49,9 @@ public:
 
     void beginJob();  // JobStart = now; forgets the results of an earlier run
     void beginRow();  // FileStart = now
-    // The job has ended, whatever its outcome: its intermediates (outputs,
-    // list files and temp files of its steps that lie in the work folder)
-    // are removed.
+    // The job has ended, whatever its outcome: its intermediates (the list
+    // files and temp files of its steps that lie in the work folder or a
+    // scratch folder) are removed. Other outputs are results wherever they lie.
     void endJob();
 
     // Runs one step: guards its outputs (and its list file), removes its temp

@@ -97,7 +97,8 @@ ExecuteHandler::~ExecuteHandler() = default;
 bool ExecuteHandler::gates(int type, RunValues &run)
 {
     const AppState &app = appState();
-    if (cutsPieces(type) && !wantsPreciseCut(*m_window, type)
+    // The special merge runs instead of the job type shown: no question of that type's.
+    if (!app.specialMergeMode && cutsPieces(type) && !wantsPreciseCut(*m_window, type)
         && Dialogs::message(m_window, kPreciseHint, Icon::Information, Buttons::YesNo, Answer::Yes) != Answer::Yes)
         return false;
     const Ui::PageConvert &convert = *m_window->pages()->convert()->ui();
@@ -154,7 +155,11 @@ bool ExecuteHandler::haveTools(const QStringList &needed)
     return false;
 }
 
-bool ExecuteHandler::precheck(int type, RunValues &run) { return runInputChecks(*m_window, type, run); }
+bool ExecuteHandler::precheck(int type, RunValues &run)
+{
+    // The special merge checks its own lists and options.
+    return appState().specialMergeMode || runInputChecks(*m_window, type, run);
+}
 
 void ExecuteHandler::lock(bool locked)
 {
@@ -162,8 +167,10 @@ void ExecuteHandler::lock(bool locked)
     ui->CmdStop->setVisible(locked);
     ui->CmdDo->setVisible(!locked); // the stop button stands in its place
     ui->ChBat->setEnabled(!locked);
-    ui->CmbType->setEnabled(!locked);
-    ui->SSTab1->setEnabled(!locked);
+    // While the special-merge window is open the job type and its pages stay locked.
+    const bool jobControls = !locked && !appState().specialMergeMode;
+    ui->CmbType->setEnabled(jobControls);
+    ui->SSTab1->setEnabled(jobControls);
     ui->MSF->setEnabled(!locked);
     ui->CmdOut->setEnabled(!locked); // the output folder is read row by row
 }

@@ -407,17 +407,22 @@ void TestExecuteHandler::specialMergeHandsOff()
     int runs = 0;
     ExecuteHandler::specialMergeRun() = [&] { ++runs; };
     appState().specialMergeMode = true;
-    m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::No)};
+    // The split shown does not run: its precise-cut question is not asked.
+    m_script.answers = {QVariant::fromValue(Answer::No)};
     click("CmdDo");
     QCOMPARE(runs, 1);
-    QCOMPARE(m_script.shownMessages, QStringList({kPreciseHint, kFinished}));
+    QCOMPARE(m_script.shownMessages, QStringList({kFinished}));
     QVERIFY(QDir(outDir()->text()).entryList(QDir::Files).isEmpty());
+    // The job type and its pages stay locked while the special merge is on.
+    QVERIFY(!w<QComboBox>("CmbType")->isEnabled());
 
     // Without a special-merge window nothing runs, and the run still ends properly.
     ExecuteHandler::specialMergeRun() = {};
-    m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::No)};
+    m_script.answers = {QVariant::fromValue(Answer::No)};
     click("CmdDo");
-    QVERIFY(w<QComboBox>("CmbType")->isEnabled());
+    QVERIFY(w<QPushButton>("CmdStop")->isHidden());
+    QVERIFY(w<QTableWidget>("MSF")->isEnabled());
+    appState().specialMergeMode = false;
 }
 
 // The tool cannot run: the signed media tool from the download folder takes

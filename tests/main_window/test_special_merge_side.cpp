@@ -131,7 +131,9 @@ void TestSpecialMergeSide::executeButtonRunsTheMergeJob()
     merge()->ui()->ChHead->setChecked(true);
     addRow(m_clip);
     ui()->ChBat->setChecked(true);
-    ui()->CmbType->setCurrentIndex(2); // a job type without a question of its own before the run
+    // The job type shown (split, with its precise-cut question and its checks)
+    // does not run: no question or check of its own comes before the merge.
+    QCOMPARE(ui()->CmbType->currentIndex(), 0);
     ui()->CmdDo->setEnabled(true);
     m_script.answers = {QVariant::fromValue(Answer::No), QVariant::fromValue(Answer::No)};
     m_script.shownMessages.clear();
@@ -144,6 +146,7 @@ void TestSpecialMergeSide::executeButtonRunsTheMergeJob()
     QVERIFY(m_window->mediaList()->status(0).startsWith(QStringLiteral("合并Ok！")));
     QVERIFY(ui()->MSF->item(0, 6)->text().startsWith(QStringLiteral("合并Ok！")));
     QVERIFY(merge()->isVisible()); // shown again after the run
+    QVERIFY(!ui()->SSTab1->isEnabled() && !ui()->CmbType->isEnabled()); // still the merge's
     QCOMPARE(merge()->lastResult().merged, 1);
 }
 
