@@ -92,6 +92,9 @@ ExecuteHandler::~ExecuteHandler() = default;
 
 bool ExecuteHandler::gates(int type, RunValues &run)
 {
+    // A first-run acceleration test still running would share the tool's
+    // name with this run's tools.
+    m_window->waitForAccelerationTest();
     const AppState &app = appState();
     if (cutsPieces(type) && !wantsPreciseCut(*m_window, type)
         && Dialogs::message(m_window, kPreciseHint, Icon::Information, Buttons::YesNo, Answer::Yes) != Answer::Yes)

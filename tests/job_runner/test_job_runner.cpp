@@ -37,6 +37,7 @@ private Q_SLOTS:
     void runValues();
 
     void toolCopies();
+    void versionRunOncePerCopy();
     void failedStepRemovesOutput();
     void missingOutputFails();
     void tempFilesGoBeforeTheStep();
@@ -218,6 +219,37 @@ void TestJobRunner::toolCopies()
     QVERIFY(missingTools(work, {kToolExe64}).isEmpty());
     refreshToolCopies(m_dir.filePath(QStringLiteral("nothing")), work);
     QVERIFY(missingTools(work, {kToolExe}).isEmpty());
+}
+
+// A click on the run button must not redo what the last click did: a copy
+// that ran well runs again only once it has changed.
+void TestJobRunner::versionRunOncePerCopy()
+{
+    const QString work = m_dir.filePath(QStringLiteral("counted"));
+    QVERIFY(QDir().mkpath(work));
+    const QString runs = m_dir.filePath(QStringLiteral("runs.txt"));
+    const QString tool = QDir(work).filePath(kToolExe);
+    const auto writeTool = [&](const QByteArray &exitCode) {
+        QFile f(tool);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("#!/bin/sh\necho run >> '" + QFile::encodeName(runs) + "'\nexit " + exitCode + "\n");
+        f.close();
+        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    };
+    const auto runCount = [&] {
+        QFile f(runs);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
+    };
+    writeTool("0");
+    QVERIFY(missingTools(work, {kToolExe}).isEmpty());
+    QVERIFY(missingTools(work, {kToolExe}).isEmpty());
+    QCOMPARE(runCount(), 1);
+    // Changed (here: it now fails): run again, and a failing copy is run
+    // every time, since it may be mended meanwhile.
+    writeTool("1");
+    QCOMPARE(missingTools(work, {kToolExe}), QStringList{kToolExe});
+    QCOMPARE(missingTools(work, {kToolExe}), QStringList{kToolExe});
+    QCOMPARE(runCount(), 3);
 }
 
 void TestJobRunner::failedStepRemovesOutput()
