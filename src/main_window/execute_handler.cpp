@@ -4,6 +4,7 @@
 #include "ui_page_convert.h"
 #include "ui_page_crop_trim.h"
 #include "ui_page_split.h"
+#include "ui_page_watermark.h"
 
 #include "job_runner/jobs/convert_job.h"
 #include "job_runner/jobs/crop_trim_job.h"
@@ -28,9 +29,11 @@
 #include "main_window/page_convert.h"
 #include "main_window/page_crop_trim.h"
 #include "main_window/page_split.h"
+#include "main_window/page_watermark.h"
 #include "main_window/run_controls.h"
 #include "main_window/side_lists.h"
 #include "main_window/split_controls.h"
+#include "main_window/watermark_controls.h"
 #include "platform/desktop_shell.h"
 #include "shared/app_state.h"
 #include "shared/process_control.h"
@@ -39,6 +42,7 @@
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTableWidget>
 
@@ -180,6 +184,12 @@ void ExecuteHandler::writeStatus(int row, const RowStatus &status)
     m_window->mediaList()->setStatus(row, statusCellText(status), status.detail);
 }
 
+void ExecuteHandler::showWatermarkText(const WatermarkOptions &options, const MediaRow &row)
+{
+    m_window->pages()->watermark()->ui()->TSYTxt->setPlainText(
+        watermarkText(options.textFrom, options.text, row.name, QFileInfo(row.inputPath()).lastModified()));
+}
+
 ExecuteHandler::RowJob ExecuteHandler::rowJob(int type, RunValues &run)
 {
     // Each job's options are read once, before the first row.
@@ -196,6 +206,13 @@ ExecuteHandler::RowJob ExecuteHandler::rowJob(int type, RunValues &run)
     case JobType::Convert:
         return [&runner, o = convertOptionsFromControls(*m_window, run)](const MediaRow &row) {
             return runConvertRow(runner, row, o);
+        };
+    case JobType::Watermark:
+        return [this, &runner, o = watermarkOptionsFromControls(*m_window), w = watermarkWork(*m_window)](
+                   const MediaRow &row) {
+            if (o.addText && o.textFrom != 0)
+                showWatermarkText(o, row);
+            return runWatermarkRow(runner, row, o, w);
         };
     case JobType::FakeMtv: {
         // The random draws of one run come from one generator seeded from the clock.

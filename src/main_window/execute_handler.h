@@ -15,6 +15,7 @@ class QTableWidget;
 namespace vtr {
 
 class FVantorclip;
+struct WatermarkOptions;
 class JobRunner;
 enum class JobType;
 
@@ -45,6 +46,8 @@ public:
 
 private:
     bool gates(int type, RunValues &run);
+    // The text watermark taken from a row's file shows in the page's text box.
+    void showWatermarkText(const WatermarkOptions &options, const MediaRow &row);
     bool precheck(int type, RunValues &run);
     void lock(bool locked);
     // Every source file of the run: the grid's files and the job's side inputs.

@@ -1,9 +1,16 @@
 #include "main_window/fvantorclip.h"
 
 #include "ui_fvantorclip.h"
+#include "ui_page_fake_mtv.h"
 
 #include "main_window/accel_test.h"
 #include "main_window/execute_handler.h"
+#include "main_window/font_preview.h"
+#include "main_window/frame_preview.h"
+#include "main_window/page_common.h"
+#include "main_window/page_fake_mtv.h"
+#include "main_window/page_watermark.h"
+#include "main_window/window_boxes.h"
 #include "main_window/input_filters.h"
 #include "main_window/match_lists.h"
 #include "main_window/media_list.h"
@@ -62,6 +69,46 @@ FVantorclip::FVantorclip(QWidget *parent)
     installInputFilters(this);
     connect(m_pages, &OptionPages::rangeCheckRequested, this,
             [this](QWidget *box) { runRangeCheck(this, box->objectName()); });
+    setupPreviewAndBoxes();
+}
+
+// The frame preview with its text label, the boxes outside the pages and
+// the font previews.
+void FVantorclip::setupPreviewAndBoxes()
+{
+    m_preview = new FramePreview(this, m_pages->watermark(), m_pages->cropTrim());
+    m_preview->setCurrentRowSource([this]() -> std::optional<MediaRow> {
+        const int row = m_ui->MSF->currentRow();
+        if (row < 0 || row >= m_mediaList->rowCount())
+            return std::nullopt;
+        return m_mediaList->row(row);
+    });
+    connect(m_ui->MSF, &QTableWidget::cellDoubleClicked, m_preview, &FramePreview::previewCurrentRow);
+    connect(m_mediaList, &MediaList::previewRequested, m_preview, &FramePreview::previewCurrentRow);
+    m_pages->setTextWatermarkLabel(m_preview->textLabel());
+
+    m_boxes = new WindowBoxes(this);
+    m_boxes->setClearList([this] { m_mediaList->clear(); });
+
+    Ui::PageFakeMtv *mtv = m_pages->fakeMtv()->ui();
+    PageWatermark *watermark = m_pages->watermark();
+    const auto refresh = [this, mtv, watermark] {
+        refreshFontPreview(*mtv, *watermark->ui(), m_preview->textLabel());
+    };
+    connect(mtv->ChB, &QCheckBox::toggled, this, refresh);
+    connect(mtv->ChI, &QCheckBox::toggled, this, refresh);
+    connect(mtv->CmbFontname, &QComboBox::currentIndexChanged, this, refresh);
+    connect(mtv->CmbFontsize, &QComboBox::currentIndexChanged, this, refresh);
+    onClick(mtv->LColor, [mtv, refresh] {
+        if (pickBoxColour(mtv->LColor))
+            refresh();
+    });
+    connect(watermark, &PageWatermark::fontPreviewChanged, this, refresh);
+    // The setup archive was saved for reinstalling: the program ends.
+    connect(watermark, &PageWatermark::endRequested, this, [this] {
+        setAskBeforeClose(false);
+        close();
+    });
 }
 
 FVantorclip::~FVantorclip()

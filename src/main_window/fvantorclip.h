@@ -16,6 +16,8 @@ class FVantorclip;
 namespace vtr {
 
 class ExecuteHandler;
+class FramePreview;
+class WindowBoxes;
 class MatchLists;
 class MediaList;
 class OptionPages;
@@ -45,6 +47,7 @@ public:
     OptionPages *pages() const { return m_pages; }
     MediaList *mediaList() const { return m_mediaList; }
     ExecuteHandler *executeHandler() const { return m_execute; }
+    FramePreview *framePreview() const { return m_preview; }
     SideLists *sideLists() const { return m_sideLists; }
     MatchLists *matchLists() const { return m_matchLists; }
 
@@ -74,12 +77,15 @@ private:
     void writeGridHeader();
     void fillFontLists();
     void startAccelerationTest();
+    void setupPreviewAndBoxes();
 
     std::unique_ptr<Ui::FVantorclip> m_ui;
     std::array<QLabel *, 4> m_panels {};
     ExecuteHandler *m_execute = nullptr;
     MediaList *m_mediaList = nullptr;
     OptionPages *m_pages = nullptr;
+    FramePreview *m_preview = nullptr;
+    WindowBoxes *m_boxes = nullptr;
     SideLists *m_sideLists = nullptr;
     MatchLists *m_matchLists = nullptr;
     bool m_askBeforeClose = true;

@@ -91,6 +91,7 @@ void OptionPages::setupConnections()
             &OptionPages::onCutPresetChanged);
     connect(m_cropTrim->ui()->ChForce, &QCheckBox::toggled, this, &OptionPages::onForceToggled);
     connect(m_split, &PageSplit::rangeCheckRequested, this, &OptionPages::rangeCheckRequested);
+    connect(m_watermark, &PageWatermark::rangeCheckRequested, this, &OptionPages::rangeCheckRequested);
 }
 
 void OptionPages::applyStartupDefaults()
@@ -142,8 +143,8 @@ void OptionPages::onJobTypeChanged(int index)
         if (i != index)
             tabs->setTabEnabled(i, false);
     }
-    if (auto *lsy = m_window->findChild<QWidget *>(QStringLiteral("LSY")))
-        lsy->setVisible(false);
+    if (m_lsy)
+        m_lsy->setVisible(false);
 
     Ui::PageSplit *split = m_split->ui();
     QCheckBox *sizeCut = m_main->ChSizeCut;
@@ -179,8 +180,8 @@ void OptionPages::onJobTypeChanged(int index)
         static const std::array<const char *, 4> rect = {"0", "0", "5", "5"};
         for (int i = 0; i < 4; ++i)
             m_watermark->tsy(i)->setText(QLatin1String(rect[i]));
-        if (auto *lsy = m_window->findChild<QWidget *>(QStringLiteral("LSY")))
-            lsy->setVisible(true);
+        if (m_lsy)
+            m_lsy->setVisible(true);
         for (int i = 0; i < 4; ++i)
             m_watermark->tsy(4 + i)->setText(QLatin1String(rect[i]));
         untick(sizeCut, false);

@@ -58,6 +58,9 @@ public:
     QString pitchFilterArg() const;
     int pitchLevel() const;
 
+    // The text watermark's label LSY on the preview, shown for job type 4.
+    void setTextWatermarkLabel(QWidget *label) { m_lsy = label; }
+
     // True while the window is wide (job type 4, or the picture crop ticked).
     bool isWide() const { return m_wide; }
 
@@ -89,6 +92,7 @@ private:
     PageSubtitle *m_subtitle = nullptr;
     PageConvert *m_convert = nullptr;
     PageAd *m_ad = nullptr;
+    QWidget *m_lsy = nullptr;
     QString m_forcedSizeArg;
     bool m_wide = false;
 };

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QLineEdit;
@@ -16,6 +17,10 @@ namespace vtr {
 // The watermark page ("加/去水印"): two picture watermarks with their
 // rectangles (TSY0 to TSY7: left, top, width, height in percent), the text
 // watermark settings (Frame3) and the logo-removal settings (Frame6).
+//
+// Mode rule: the logo-removal settings are usable exactly when none of
+// "加水印", "第二水印坐标" and "文字水印" is ticked; the second picture only
+// with the first.
 class PageWatermark : public QWidget {
     Q_OBJECT
 public:
@@ -25,9 +30,45 @@ public:
     Ui::PageWatermark *ui() const { return m_ui.get(); }
     QLineEdit *tsy(int index) const;
 
+    // The signed download of the setup archive, once the program has one; it
+    // returns true when the archive was saved. Without it the text
+    // watermark's missing resource can only be reported.
+    static std::function<bool()> &setupDownload();
+
+    // The text-watermark box's check for the 64-bit tool file in the install
+    // folder (replaced by tests).
+    void setToolFileCheck(std::function<bool()> check) { m_toolFileExists = std::move(check); }
+
+Q_SIGNALS:
+    // The range check of a box should run now (the box's own check on leaving).
+    void rangeCheckRequested(QWidget *box);
+    // The second rectangle of the preview is shown or hidden.
+    void secondRegionShown(bool shown);
+    // A TSY box (0..7) changed; its rectangle should follow.
+    void regionBoxChanged(int index);
+    // The angle box changed; the direction line should follow.
+    void angleChanged();
+    // The text watermark's font or colour changed; its preview label should follow.
+    void fontPreviewChanged();
+    // The program must end now (the setup archive was saved for reinstalling).
+    void endRequested();
+
 private:
+    void setupConnections();
+    void applyModeRule();
+    void onAddPictureToggled();
+    void onSecondPictureToggled();
+    void onTextToggled();
+    void onTextFromToggled();
+    void onTextSourceChanged(int index);
+    void onPositionChanged(int index);
+    void onRemovalMethodChanged();
+    void pickBlockColour();
+    void pickTextColour();
+
     std::unique_ptr<Ui::PageWatermark> m_ui;
     std::array<QLineEdit *, 8> m_tsy {};
+    std::function<bool()> m_toolFileExists;
 };
 
 } // namespace vtr

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "job_runner/jobs/watermark_job.h"
+
+namespace vtr {
+
+class FVantorclip;
+
+// The watermark job's options as the watermark page and the window's boxes
+// stand now. The colour block counts only while the removal settings are
+// usable (none of the adding boxes ticked).
+WatermarkOptions watermarkOptionsFromControls(const FVantorclip &window);
+
+// The picture library and the ASS builder bound for the job.
+WatermarkWork watermarkWork(const FVantorclip &window);
+
+} // namespace vtr

@@ -1,0 +1,85 @@
+#include "main_window/window_boxes.h"
+
+#include "ui_fvantorclip.h"
+
+#include "main_window/fvantorclip.h"
+#include "shared/app_state.h"
+#include "shared/ui/dialogs.h"
+
+namespace vtr {
+
+using ui::Answer;
+using ui::Buttons;
+using ui::Dialogs;
+using ui::Icon;
+
+namespace {
+constexpr double kTwipsPerPixel = 15.0; // at 96 dpi
+const QString kSpeedWarning = QStringLiteral(
+    "开启视频处理硬件加速功能，速度将加快2到10倍，但生成的视频文件将很大，请稍后再行使用专门的压缩功能单独处理！");
+} // namespace
+
+std::function<void(FVantorclip &)> &WindowBoxes::showSpecialMergeWindow()
+{
+    static std::function<void(FVantorclip &)> show;
+    return show;
+}
+
+std::function<void(bool)> &WindowBoxes::specialMergeBatch()
+{
+    static std::function<void(bool)> copy;
+    return copy;
+}
+
+WindowBoxes::WindowBoxes(FVantorclip *window)
+    : QObject(window)
+    , m_window(window)
+{
+    Ui::FVantorclip *ui = window->ui();
+    connect(ui->ChSpeed, &QCheckBox::toggled, this, &WindowBoxes::onSpeedToggled);
+    connect(ui->ChSpMerge, &QCheckBox::toggled, this, &WindowBoxes::onSpecialMergeToggled);
+    connect(ui->ChBat, &QCheckBox::toggled, this, &WindowBoxes::onBatchToggled);
+}
+
+void WindowBoxes::onSpeedToggled(bool on)
+{
+    Ui::FVantorclip *ui = m_window->ui();
+    if (on && !m_speedWarned) {
+        m_speedWarned = true;
+        Dialogs::message(m_window, kSpeedWarning, Icon::Exclamation, Buttons::Ok, Answer::Ok);
+    }
+    ui->CmbAcc->setEnabled(ui->ChSpeed->isChecked());
+    const int best = appState().bestAccelIndex;
+    if (best >= 0 && best < ui->CmbAcc->count())
+        ui->CmbAcc->setCurrentIndex(best);
+}
+
+void WindowBoxes::onSpecialMergeToggled(bool on)
+{
+    // Unticking is the special-merge window's business when it closes.
+    if (on)
+        enterSpecialMerge();
+}
+
+void WindowBoxes::enterSpecialMerge()
+{
+    Ui::FVantorclip *ui = m_window->ui();
+    ui->ChSizeCut->setChecked(false);
+    ui->ChSizeCut->setEnabled(false);
+    ui->SSTab1->setEnabled(false);
+    ui->CmbType->setEnabled(false);
+    appState().specialMergeMode = true;
+    if (m_clearList)
+        m_clearList();
+    m_window->move(static_cast<int>(20 / kTwipsPerPixel), 0);
+    if (showSpecialMergeWindow())
+        showSpecialMergeWindow()(*m_window);
+}
+
+void WindowBoxes::onBatchToggled(bool on)
+{
+    if (appState().specialMergeMode && specialMergeBatch())
+        specialMergeBatch()(on);
+}
+
+} // namespace vtr

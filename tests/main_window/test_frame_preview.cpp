@@ -1,0 +1,219 @@
+// The frame preview in the main window: a double click on a row shows its
+// frame, a drag fills the watermark or crop boxes, a vanished file shows an
+// empty box, and the execute button lays the picture where it was drawn.
+#include "job_runner/tool_check.h"
+#include "main_window/execute_handler.h"
+#include "main_window/frame_preview.h"
+#include "main_window/fvantorclip.h"
+#include "main_window/media_list.h"
+#include "main_window/option_pages.h"
+#include "main_window/page_watermark.h"
+#include "main_window/preview_box.h"
+#include "main_window/side_lists.h"
+#include "shared/app_state.h"
+#include "shared/ui/dialogs.h"
+#include "test_support.h"
+
+#include "ui_fvantorclip.h"
+#include "ui_page_watermark.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace vtr;
+
+namespace {
+
+void send(QWidget *w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+void drag(QWidget *box, QPointF from, QPointF to)
+{
+    send(box, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(box, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    send(box, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(box, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+QStringList texts(const QList<QLineEdit *> &boxes)
+{
+    QStringList out;
+    for (const QLineEdit *b : boxes)
+        out << b->text();
+    return out;
+}
+
+} // namespace
+
+class TestFramePreview : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void doubleClickShowsTheFrameAndADragFillsTheBoxes();
+    void cropDragGivesMargins();
+    void vanishedFileShowsAnEmptyBox();
+    void executeLaysThePictureWhereItWasDrawn();
+
+private:
+    bool preview(int row = 0);
+    Ui::FVantorclip *ui() const { return m_window->ui(); }
+    Ui::PageWatermark *mark() const { return m_window->pages()->watermark()->ui(); }
+    PreviewBox *box() const { return m_window->framePreview()->box(); }
+
+    QTemporaryDir m_dir;
+    QString m_work;
+    QString m_clip; // 320x240
+    std::unique_ptr<FVantorclip> m_window;
+    ui::DialogScript m_script;
+};
+
+void TestFramePreview::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_work = m_dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(m_work));
+    refreshToolCopies(test::appDir(), m_work);
+    test::ClipSpec shape;
+    shape.width = 320;
+    shape.height = 240;
+    m_clip = test::makeClip(m_dir.path(), QStringLiteral("clip.mp4"), shape);
+    QVERIFY(!m_clip.isEmpty());
+}
+
+void TestFramePreview::init()
+{
+    AppState &app = appState();
+    app.installDir = test::appDir();
+    app.workDir = m_work;
+    app.stopFlag = false;
+    m_script = {};
+    ui::Dialogs::setScript(&m_script);
+    m_window = std::make_unique<FVantorclip>();
+    m_window->pages()->applyStartupDefaults();
+    ui()->LOutDir->setText(m_dir.filePath(QStringLiteral("out")));
+    QDir().mkpath(ui()->LOutDir->text());
+}
+
+void TestFramePreview::cleanup()
+{
+    m_window.reset();
+    ui::Dialogs::setScript(nullptr);
+}
+
+bool TestFramePreview::preview(int row)
+{
+    QSignalSpy shown(m_window->framePreview(), &FramePreview::previewShown);
+    ui()->MSF->setCurrentCell(row, 0);
+    Q_EMIT ui()->MSF->cellDoubleClicked(row, 0);
+    return shown.wait(30000) && shown.last().first().toBool();
+}
+
+void TestFramePreview::doubleClickShowsTheFrameAndADragFillsTheBoxes()
+{
+    m_window->mediaList()->appendRow(test::mediaRow(m_clip, 2, 320, 240));
+    // Not in use on the split page: nothing happens.
+    ui()->CmbType->setCurrentIndex(0);
+    QSignalSpy shown(m_window->framePreview(), &FramePreview::previewShown);
+    Q_EMIT ui()->MSF->cellDoubleClicked(0, 0);
+    QVERIFY(!shown.wait(1500));
+    QVERIFY(!box()->hasPicture());
+
+    ui()->CmbType->setCurrentIndex(4);
+    QVERIFY(preview());
+    QCOMPARE(box()->size(), QSize(320, 240));
+    QCOMPARE(box()->frame().size(), QSize(320, 240));
+
+    drag(box(), QPointF(96, 72), QPointF(32, 24)); // up and to the left
+    QCOMPARE(texts({mark()->TSY0, mark()->TSY1, mark()->TSY2, mark()->TSY3}), QStringList({"10", "10", "20", "20"}));
+    QCOMPARE(box()->shape(0), QRectF(32, 24, 64, 48));
+
+    // The second picture's rectangle takes the next drag; past the frame it is cut.
+    mark()->ChAddSY->click();
+    mark()->ChSY2->click();
+    QVERIFY(box()->shape2Visible());
+    drag(box(), QPointF(160, 120), QPointF(400, 300));
+    QCOMPARE(texts({mark()->TSY4, mark()->TSY5, mark()->TSY6, mark()->TSY7}), QStringList({"50", "50", "50", "50"}));
+    QCOMPARE(texts({mark()->TSY0, mark()->TSY1, mark()->TSY2, mark()->TSY3}), QStringList({"10", "10", "20", "20"}));
+    // A typed value moves its rectangle.
+    mark()->TSY4->setText(QStringLiteral("25"));
+    QCOMPARE(box()->shape(1).left(), 80.0);
+}
+
+void TestFramePreview::cropDragGivesMargins()
+{
+    m_window->mediaList()->appendRow(test::mediaRow(m_clip, 2, 320, 240));
+    ui()->CmbType->setCurrentIndex(3);
+    ui()->ChSizeCut->setChecked(true);
+    QVERIFY(preview());
+    drag(box(), QPointF(32, 24), QPointF(288, 216));
+    QCOMPARE(texts({ui()->TCutSize0, ui()->TCutSize1, ui()->TCutSize2, ui()->TCutSize3}),
+             QStringList({"24", "24", "32", "32"}));
+    ui()->ChPercentCut->setChecked(true);
+    QCOMPARE(texts({ui()->TCutSize0, ui()->TCutSize1, ui()->TCutSize2, ui()->TCutSize3}),
+             QStringList({"10", "10", "10", "10"}));
+}
+
+void TestFramePreview::vanishedFileShowsAnEmptyBox()
+{
+    const QString gone = m_dir.filePath(QStringLiteral("gone.mp4"));
+    QVERIFY(QFile::copy(m_clip, gone));
+    m_window->mediaList()->appendRow(test::mediaRow(m_clip, 2, 320, 240));
+    m_window->mediaList()->appendRow(test::mediaRow(gone, 2, 1920, 1080));
+    ui()->CmbType->setCurrentIndex(4);
+    QVERIFY(preview(0));
+    QVERIFY(QFile::remove(gone));
+    QVERIFY(!preview(1));
+    // No earlier video's frame: an empty box of the row's size and a note.
+    QVERIFY(box()->frame().isNull());
+    QCOMPARE(box()->size(), QSize(410, 231));
+    QVERIFY(box()->note().contains(gone));
+    QVERIFY(m_window->statusPanel(4).contains(QStringLiteral("无法预览")));
+}
+
+void TestFramePreview::executeLaysThePictureWhereItWasDrawn()
+{
+    QImage red(40, 30, QImage::Format_ARGB32);
+    red.fill(QColor(255, 0, 0));
+    const QString picture = m_dir.filePath(QStringLiteral("logo.png"));
+    QVERIFY(red.save(picture));
+    m_window->mediaList()->appendRow(test::mediaRow(m_clip, 2, 320, 240));
+    ui()->CmbType->setCurrentIndex(4);
+    QVERIFY(preview());
+    mark()->ChAddSY->click();
+    m_window->sideLists()->setPath(SideLists::Pick::Watermark1, picture);
+    drag(box(), QPointF(160, 0), QPointF(320, 120)); // the top-right quarter
+
+    m_script.answers = {QVariant::fromValue(ui::Answer::No)}; // do not open the output folder
+    ui()->CmdDo->click();
+    QVERIFY(!m_window->executeHandler()->running());
+    QVERIFY2(ui()->MSF->item(0, 6)->text().startsWith(QStringLiteral("水印Ok")),
+             qPrintable(ui()->MSF->item(0, 6)->text()));
+
+    const QString out = QDir(ui()->LOutDir->text()).filePath(QStringLiteral("clip.mp4"));
+    const QString frame = m_dir.filePath(QStringLiteral("frame.png"));
+    QCOMPARE(test::runProgram(test::ffmpegPath(), {"-v", "error", "-y", "-ss", "1", "-i", out, "-frames:v", "1",
+                                                   "-update", "1", frame}),
+             0);
+    const QImage image(frame);
+    const QColor inside = image.pixelColor(240, 60);
+    QVERIFY(inside.red() > 200 && inside.green() < 60 && inside.blue() < 60);
+    const QColor outside = image.pixelColor(80, 180);
+    QVERIFY(!(outside.red() > 200 && outside.green() < 60 && outside.blue() < 60));
+    // The label still names the user's picture.
+    QCOMPARE(m_window->sideLists()->path(SideLists::Pick::Watermark1), picture);
+}
+
+QTEST_MAIN(TestFramePreview)
+#include "test_frame_preview.moc"
