@@ -15,11 +15,35 @@ namespace vtr {
 
 namespace {
 
-// One MediaInfo handle on one file for the length of a probe.
+// One MediaInfo handle per thread, made at its first probe and kept for
+// the thread's life: parallel probes each have their own.
+class ThreadHandle {
+public:
+    ThreadHandle()
+        : handle(MediaInfo_New())
+    {
+    }
+    ~ThreadHandle()
+    {
+        if (handle)
+            MediaInfo_Delete(handle);
+    }
+    ThreadHandle(const ThreadHandle &) = delete;
+    ThreadHandle &operator=(const ThreadHandle &) = delete;
+    void *handle = nullptr;
+};
+
+void *threadHandle()
+{
+    thread_local ThreadHandle own;
+    return own.handle;
+}
+
+// The thread's MediaInfo handle on one file for the length of a probe.
 class MediaInfoFile {
 public:
     explicit MediaInfoFile(const QString &path)
-        : m_handle(MediaInfo_New())
+        : m_handle(threadHandle())
     {
         if (!m_handle)
             return;
@@ -33,10 +57,8 @@ public:
 
     ~MediaInfoFile()
     {
-        if (!m_handle)
-            return;
-        MediaInfo_Close(m_handle);
-        MediaInfo_Delete(m_handle);
+        if (m_handle)
+            MediaInfo_Close(m_handle);
     }
 
     MediaInfoFile(const MediaInfoFile &) = delete;
