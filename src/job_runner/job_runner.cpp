@@ -8,11 +8,41 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <filesystem>
+#include <system_error>
 
 namespace vtr {
 
 namespace {
 constexpr int kDetailLines = 5;
+
+// A name for an output while it is being written: hidden, in the output's own
+// folder (so the rename is one step on one volume), with the output's
+// extension (the tool picks the format by it), and not taken.
+QString temporaryNameFor(const QString &output)
+{
+    const QFileInfo info(output);
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    for (;;) {
+        const QString name = QStringLiteral(".vtr-%1%2")
+                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
+                                 .arg(suffix);
+        const QString path = QDir(info.absolutePath()).filePath(name);
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return path;
+    }
+}
+
+// Puts a finished output in place, replacing a file of that name in one step.
+bool replaceWith(const QString &temporary, const QString &output)
+{
+    std::error_code error;
+    std::filesystem::rename(QFileInfo(temporary).filesystemAbsoluteFilePath(),
+                            QFileInfo(output).filesystemAbsoluteFilePath(), error);
+    return !error;
+}
 } // namespace
 
 JobRunner::JobRunner(QString workDir, QString logDir)
@@ -23,8 +53,16 @@ JobRunner::JobRunner(QString workDir, QString logDir)
 
 JobRunner::~JobRunner() = default;
 
+void JobRunner::setProtectedInputs(const QStringList &paths)
+{
+    m_protected = paths;
+    m_guarded = m_protected + m_written;
+}
+
 void JobRunner::beginJob()
 {
+    m_written.clear();
+    m_guarded = m_protected;
     m_jobStart = QDateTime::currentDateTime();
     m_fileStart = m_jobStart;
     m_lastTotal.clear();
@@ -33,6 +71,26 @@ void JobRunner::beginJob()
 }
 
 void JobRunner::beginRow() { m_fileStart = QDateTime::currentDateTime(); }
+
+void JobRunner::endJob()
+{
+    for (const QString &path : std::as_const(m_intermediates)) {
+        if (!m_protected.contains(path))
+            QFile::remove(path);
+    }
+    m_intermediates.clear();
+}
+
+bool JobRunner::isIntermediate(const QString &path) const
+{
+    return !path.isEmpty() && isSameFile(QFileInfo(path).absolutePath(), m_workDir);
+}
+
+void JobRunner::noteIntermediate(const QString &path)
+{
+    if (isIntermediate(path) && !m_intermediates.contains(path))
+        m_intermediates += path;
+}
 
 ElapsedTimes JobRunner::elapsed() const { return GetElapsedTimes(m_fileStart, m_jobStart); }
 
@@ -61,7 +119,8 @@ QString JobRunner::progressOf(const JobStep &step)
     qint64 bytes = 0;
     bool any = false;
     for (const QString &path : paths) {
-        const QFileInfo info(resolve(path));
+        const QString resolved = resolve(path);
+        const QFileInfo info(m_writingAs.value(resolved, resolved));
         if (info.isFile()) {
             bytes += info.size();
             any = true;
@@ -116,7 +175,7 @@ StepOutcome JobRunner::runStep(const JobStep &step)
         listed += resolve(entry);
     const QString listPath = resolve(step.concatListPath);
     if (!listPath.isEmpty()) {
-        const QString refusal = outputRefusal(listPath, m_protected + listed);
+        const QString refusal = outputRefusal(listPath, m_guarded + listed);
         if (!refusal.isEmpty()) {
             outcome.refusal = outcome.detail = refusal;
             return outcome;
@@ -124,7 +183,7 @@ StepOutcome JobRunner::runStep(const JobStep &step)
     }
     QStringList outputs;
     for (const ToolCommand &command : step.commands) {
-        QStringList guarded = m_protected + listed;
+        QStringList guarded = m_guarded + listed;
         if (!listPath.isEmpty())
             guarded += listPath;
         for (const QString &in : command.inputs())
@@ -136,31 +195,50 @@ StepOutcome JobRunner::runStep(const JobStep &step)
                 outcome.refusal = outcome.detail = refusal;
                 return outcome;
             }
+            if (outputs.contains(path)) {
+                outcome.refusal = outcome.detail = QStringLiteral("输出文件重名：") + path;
+                return outcome;
+            }
             outputs += path;
         }
     }
+    // Temp files are the step's own intermediates: only those in the work
+    // folder are removed, never a file elsewhere.
     for (const QString &temp : step.tempFiles) {
         const QString path = resolve(temp);
-        if (!path.isEmpty() && outputRefusal(path, m_protected).isEmpty())
+        if (isIntermediate(path) && outputRefusal(path, m_guarded).isEmpty()) {
             QFile::remove(path);
+            noteIntermediate(path);
+        }
     }
     if (!listPath.isEmpty()) {
         QString error;
+        noteIntermediate(listPath);
         if (!writeConcatList(listPath, step.concatEntries, &error)) {
             outcome.refusal = outcome.detail = error;
             return outcome;
         }
     }
 
-    const auto removeOutputs = [&outputs] {
-        for (const QString &path : outputs)
-            QFile::remove(path);
+    // Every output is written under a temporary name; the final names are
+    // touched only after a good run.
+    m_writingAs.clear();
+    for (const QString &path : outputs)
+        m_writingAs.insert(path, temporaryNameFor(path));
+    const auto removeOutputs = [this] {
+        for (const QString &temporary : std::as_const(m_writingAs))
+            QFile::remove(temporary);
+        m_writingAs.clear();
     };
+    QList<ToolCommand> commands;
+    for (const ToolCommand &command : step.commands)
+        commands += command.withOutputsRenamed(
+            [this](const QString &out) { return m_writingAs.value(resolve(out), out); });
 
     m_lastSize.clear();
     report(step);
     bool allStarted = true;
-    for (const ToolCommand &command : step.commands) {
+    for (const ToolCommand &command : std::as_const(commands)) {
         if (!m_tools->start(step.toolName, command, m_workDir)) {
             allStarted = false;
             break;
@@ -207,7 +285,7 @@ StepOutcome JobRunner::runStep(const JobStep &step)
     }
     if (outcome.toolOk && step.expectOutputs) {
         for (const QString &path : outputs) {
-            const QFileInfo info(path);
+            const QFileInfo info(m_writingAs.value(path));
             if (!info.isFile() || info.size() == 0) {
                 outcome.outputsMade = false;
                 outcome.detail = QStringLiteral("没有生成输出文件：") + path;
@@ -220,6 +298,25 @@ StepOutcome JobRunner::runStep(const JobStep &step)
         return outcome;
     }
     outcome.progress = progressOf(step);
+    for (const QString &path : outputs) {
+        const QString temporary = m_writingAs.value(path);
+        if (!QFileInfo::exists(temporary))
+            continue; // an output the tool was free not to write
+        if (!replaceWith(temporary, path)) {
+            outcome.outputsMade = false;
+            outcome.detail = QStringLiteral("无法保存输出文件：") + path;
+            removeOutputs();
+            return outcome;
+        }
+        m_writingAs.remove(path);
+        if (isIntermediate(path)) {
+            noteIntermediate(path);
+        } else {
+            m_written += path;
+            m_guarded += path;
+        }
+    }
+    m_writingAs.clear();
     outcome.detail = runPostActions(step);
     return outcome;
 }

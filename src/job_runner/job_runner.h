@@ -5,6 +5,7 @@
 #include "job_runner/row_status.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -32,22 +33,30 @@ public:
 
     const QString &workDir() const { return m_workDir; }
 
-    // Files no step may write or remove: every source file of the run.
-    void setProtectedInputs(const QStringList &paths) { m_protected = paths; }
-    const QStringList &protectedInputs() const { return m_protected; }
+    // Files no step may write or remove: every source file of the run, and
+    // every result a step of this run has written (so that two rows whose
+    // outputs get one name take "_1" rather than overwrite each other).
+    void setProtectedInputs(const QStringList &paths);
+    const QStringList &protectedInputs() const { return m_guarded; }
     void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
     // Asked at every poll of a wait and before each step starts.
     void setStopRequested(std::function<bool()> test) { m_stopRequested = std::move(test); }
 
-    void beginJob();  // JobStart = now
+    void beginJob();  // JobStart = now; forgets the results of an earlier run
     void beginRow();  // FileStart = now
+    // The job has ended, whatever its outcome: its intermediates (outputs,
+    // list files and temp files of its steps that lie in the work folder)
+    // are removed.
+    void endJob();
 
     // Runs one step: guards its outputs (and its list file), removes its temp
     // files, writes its concat list, starts its commands and waits with
-    // progress under the step's stage text. After a stop every process the
-    // step started is ended and its partial outputs are removed; after a
-    // failure its incomplete outputs are removed. After a good run its post
-    // actions run. The outcome carries the step's last progress text.
+    // progress under the step's stage text. Each output is written under a
+    // temporary name in its own folder and renamed over its final name only
+    // after a good run, so a failed or stopped step leaves every file that
+    // was there before as it was; after a stop every process the step
+    // started is ended. After a good run its post actions run. The outcome
+    // carries the step's last progress text.
     StepOutcome runStep(const JobStep &step);
 
     // The row's status with the current FileElapsed.
@@ -68,10 +77,16 @@ private:
     QString progressOf(const JobStep &step);
     void report(const JobStep &step);
     QString runPostActions(const JobStep &step) const;
+    bool isIntermediate(const QString &path) const;
+    void noteIntermediate(const QString &path);
 
     QString m_workDir;
     std::unique_ptr<ToolRunner> m_tools;
     QStringList m_protected;
+    QStringList m_written; // results of this run
+    QStringList m_guarded; // m_protected + m_written
+    QStringList m_intermediates;
+    QHash<QString, QString> m_writingAs; // final output -> temporary name, while a step runs
     ProgressHandler m_progress;
     std::function<bool()> m_stopRequested;
     QDateTime m_jobStart;

@@ -40,6 +40,9 @@ QString outputRefusal(const QString &output, const QStringList &protectedInputs)
 
 QString pathInFolder(const QString &folder, const QString &name)
 {
+    // No folder is no path: never the file system root in its place.
+    if (folder.trimmed().isEmpty())
+        return {};
     QString base = folder;
     while (base.size() > 1 && base.endsWith(u'/'))
         base.chop(1);

@@ -6,7 +6,9 @@
 namespace vtr {
 
 // Where outputs may go. Paths are compared with isSameFile (shared/tool_runner.h),
-// so different spellings of one file ("/./", "..", a linked folder) count as one.
+// so different spellings of one file ("/./", "..", a linked folder) and two
+// names of one file (a hard link, another letter case on a volume that
+// ignores case) count as one.
 
 // Empty when the output folder can take the outputs, else the message to show:
 // an empty caption or a folder that does not exist (never the file system root
@@ -18,7 +20,8 @@ QString outputFolderProblem(const QString &folder);
 // protected inputs.
 QString outputRefusal(const QString &output, const QStringList &protectedInputs);
 
-// folder + "/" + name, with one separator between them.
+// folder + "/" + name, with one separator between them; empty (no path, which
+// every step refuses) when the folder is empty or blank.
 QString pathInFolder(const QString &folder, const QString &name);
 
 // The path itself when it names none of the protected files; otherwise the

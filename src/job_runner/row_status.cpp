@@ -43,4 +43,12 @@ QString sizeText(qint64 bytes, SizeUnit unit)
     return numberText(rounded) + (unit == SizeUnit::Mb ? QStringLiteral("Mb") : QStringLiteral("kb"));
 }
 
+QString finishQuestion(bool stopped, int failedRows)
+{
+    QString head = stopped ? QStringLiteral("处理已终止") : QStringLiteral("处理完毕");
+    if (failedRows > 0)
+        head += QStringLiteral("，%1个文件处理失败").arg(failedRows);
+    return head + QStringLiteral("！  要打开输出目录吗？");
+}
+
 } // namespace vtr

@@ -45,6 +45,11 @@ QString statusCellText(const RowStatus &status);
 // Status panel 4 while a step runs: "状态：" + stage + progress + "；" + total.
 QString statusPanelText(const QString &stage, const QString &progress, const QString &totalElapsed);
 
+// The question at the end of a run. A run in which every row went well asks
+// "处理完毕！  要打开输出目录吗？"; otherwise the question says first that the
+// run was stopped and how many rows failed.
+QString finishQuestion(bool stopped, int failedRows);
+
 enum class SizeUnit { Mb, Kb };
 // Output size for the progress texts: bytes / 1024 / 1024 (or / 1024) rounded
 // to two decimals, half to even, with "Mb" or "kb" ("12.5Mb").

@@ -60,7 +60,6 @@ constexpr int kRowsAboveCurrent = 12;
 const QString kPreciseHint =
     QStringLiteral("如果裁剪后所得的片段时间分割不精确，请启用【精确裁剪】功能！\r\n是否继续？");
 const QString kEmptyGrid = QStringLiteral("请先加载文件列表！");
-const QString kFinished = QStringLiteral("处理完毕！  要打开输出目录吗？");
 
 bool cutsPieces(int type)
 {
@@ -147,6 +146,7 @@ void ExecuteHandler::lock(bool locked)
     ui->CmbType->setEnabled(!locked);
     ui->SSTab1->setEnabled(!locked);
     ui->MSF->setEnabled(!locked);
+    ui->CmdOut->setEnabled(!locked); // the output folder is read row by row
 }
 
 QStringList ExecuteHandler::allInputs(int type) const
@@ -360,18 +360,33 @@ bool ExecuteHandler::runMerge()
     return showStatus(last, runNormalisedJoin(*m_runner, made, rows.at(last).extension, options));
 }
 
+void ExecuteHandler::stopAndQuit()
+{
+    if (!m_running)
+        return;
+    m_quitAfterRun = true;
+    appState().stopFlag = true;
+}
+
 void ExecuteHandler::finish(bool stopped)
 {
     AppState &app = appState();
-    const QString outDir = m_window->ui()->LOutDir->text();
-    if (Dialogs::message(m_window, kFinished, Icon::Information, Buttons::YesNo, Answer::Yes) == Answer::Yes)
-        platform::openFolder(outDir);
-
+    stopped = stopped || m_quitAfterRun;
+    // The run ends with its last row: its time is taken now, not after the
+    // question, and its intermediates go.
     QString panel = stopped ? QStringLiteral("状态：操作已终止，总耗时：") : QStringLiteral("状态：处理完毕，总耗时：");
     panel += m_runner->elapsed().total();
     if (m_failedRows > 0)
         panel += QStringLiteral("；%1个文件处理失败").arg(m_failedRows);
+    m_runner->endJob();
     m_window->setStatusPanel(4, panel);
+
+    const QString outDir = m_window->ui()->LOutDir->text();
+    if (!m_quitAfterRun
+        && Dialogs::message(m_window, finishQuestion(stopped, m_failedRows), Icon::Information, Buttons::YesNo,
+                            Answer::Yes)
+            == Answer::Yes)
+        platform::openFolder(outDir);
 
     // Tools the interrupted step started are already ended; a copy of the
     // tool that outlived them by name goes now.
@@ -385,6 +400,10 @@ void ExecuteHandler::finish(bool stopped)
     m_runner.reset();
     m_currentRow = -1;
     m_running = false;
+    if (m_quitAfterRun) {
+        m_quitAfterRun = false;
+        Q_EMIT quitAfterRun();
+    }
 }
 
 } // namespace vtr

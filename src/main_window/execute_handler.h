@@ -44,6 +44,13 @@ public:
     // Rows that failed in the last run.
     int failedRows() const { return m_failedRows; }
 
+    // The program is to end: the run stops as with the stop button, skips
+    // its final question and then emits quitAfterRun().
+    void stopAndQuit();
+
+Q_SIGNALS:
+    void quitAfterRun();
+
 private:
     bool gates(int type, RunValues &run);
     // The text watermark taken from a row's file shows in the page's text box.
@@ -73,6 +80,7 @@ private:
     std::unique_ptr<JobRunner> m_runner;
     std::function<bool(const QString &)> m_killByName;
     bool m_running = false;
+    bool m_quitAfterRun = false;
     int m_currentRow = -1;
     bool m_subtitleEntries = false; // m_currentRow counts the subtitle-job list's entries
     int m_failedRows = 0;

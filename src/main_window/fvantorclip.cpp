@@ -66,6 +66,12 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_sideLists = new SideLists(this);
     m_matchLists = new MatchLists(this, m_sideLists);
     m_execute = new ExecuteHandler(this);
+    // A close asked for during a run (by the user or by a signal) comes back
+    // here once the stopped run has ended; the question was already answered.
+    connect(m_execute, &ExecuteHandler::quitAfterRun, this, [this] {
+        m_askBeforeClose = false;
+        close();
+    });
     installInputFilters(this);
     connect(m_pages, &OptionPages::rangeCheckRequested, this,
             [this](QWidget *box) { runRangeCheck(this, box->objectName()); });
@@ -293,8 +299,20 @@ void FVantorclip::writeGridHeader()
     grid->setColumnCount(7);
     grid->setHorizontalHeaderLabels(gridHeader());
     const QList<int> twips = gridColumnTwips();
-    for (int c = 0; c < twips.size(); ++c)
-        grid->setColumnWidth(c, static_cast<int>(twips[c] / kTwipsPerPixel));
+    // No caption and no short value is cut: a column is at least as wide as
+    // its caption and its widest usual value, and the status column takes
+    // the rest of the grid.
+    const QStringList widestValues{{}, QStringLiteral("webm"), {}, QStringLiteral("7680"), QStringLiteral("4320"),
+                                   QStringLiteral("86400"), {}};
+    constexpr int kCellMargin = 12;
+    QHeaderView *header = grid->horizontalHeader();
+    for (int c = 0; c < twips.size(); ++c) {
+        int width = std::max(static_cast<int>(twips[c] / kTwipsPerPixel), header->sectionSizeHint(c));
+        if (c < widestValues.size() && !widestValues[c].isEmpty())
+            width = std::max(width, grid->fontMetrics().horizontalAdvance(widestValues[c]) + kCellMargin);
+        grid->setColumnWidth(c, width);
+    }
+    header->setStretchLastSection(true);
 }
 
 void FVantorclip::fillFontLists()
@@ -338,8 +356,14 @@ void FVantorclip::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    if (m_execute && m_execute->running()) {
+        // The job stops as with the stop button (its tool runs end, partial
+        // outputs go); the end of the run closes the window again.
+        event->ignore();
+        m_execute->stopAndQuit();
+        return;
+    }
     event->accept();
-    // The program ends here; a media tool that still runs is left running.
     QCoreApplication::quit();
 }
 

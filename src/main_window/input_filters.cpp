@@ -238,6 +238,10 @@ void guardBox(QWidget *window, QWidget *box, const BoxRule &rule)
         // Keys sent to the combo's own line edit pass the same filter.
         if (edit)
             edit->installEventFilter(guard);
+        // No inline completion: "1280x" must stay what was typed, so that
+        // the check on leaving sees it ("1280x720" from the list is not it).
+        if (combo->isEditable())
+            combo->setCompleter(nullptr);
     }
     if (edit && rule.keys != KeyFamily::Any)
         edit->setValidator(new InsertionGuard(rule.keys, edit));

@@ -99,7 +99,7 @@ int MediaList::addFile(const QString &path)
     MediaRow r = mediaRowForPath(path);
     // Duration and picture size from one probe of the file.
     const DurationAndSize facts = GetDurationAndVideoSize(r.inputPath());
-    r.duration = facts.duration;
+    r.duration = facts.exactDuration; // the jobs cut by the millisecond
     if (facts.size) {
         r.width = facts.size->width.toInt();
         r.height = facts.size->height.toInt();

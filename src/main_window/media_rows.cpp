@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace vtr {
 
 MediaRow mediaRowForPath(const QString &path)
@@ -35,7 +37,7 @@ QStringList gridCells(const MediaRow &row, const QString &status)
             row.folder,
             picture ? QString::number(row.width) : QString(),
             picture ? QString::number(row.height) : QString(),
-            numberText(row.duration),
+            numberText(std::floor(row.duration)), // whole seconds; the row keeps the fraction
             status};
 }
 

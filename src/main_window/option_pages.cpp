@@ -21,6 +21,7 @@
 #include "main_window/page_subtitle.h"
 #include "main_window/page_watermark.h"
 
+#include <QLayout>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -295,6 +296,13 @@ void OptionPages::updateWindowWidth()
 {
     m_wide = m_main->CmbType->currentIndex() == int(JobType::Watermark) || m_main->ChSizeCut->isChecked();
     m_main->Frame1->setVisible(m_wide);
+    // The layouts take the frame's width back now, not at their next
+    // update: until then the window could not become narrow again.
+    if (QLayout *layout = m_window->layout()) {
+        if (QWidget *central = m_window->centralWidget(); central && central->layout())
+            central->layout()->activate();
+        layout->activate();
+    }
     const int twips = m_wide ? kWideTwips : kNarrowTwips;
     m_window->resize(static_cast<int>(twips / kTwipsPerPixel), m_window->height());
 }

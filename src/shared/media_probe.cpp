@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -133,6 +134,17 @@ double durationOf(const MediaInfoFile &file)
     return completeReportDuration(file.report(true));
 }
 
+// MediaInfo's duration in milliseconds as seconds, fractions kept; the whole
+// seconds of durationOf when MediaInfo gives no number.
+double exactDurationOf(const MediaInfoFile &file, double wholeSeconds)
+{
+    bool ok = false;
+    const double ms = file.generalField(L"Duration").trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(ms) || ms <= 0 || ms > 1e15)
+        return wholeSeconds;
+    return std::round(ms) / 1000.0;
+}
+
 std::optional<VideoSize> sizeAndBitrateOf(const QString &normalReport)
 {
     std::optional<VideoSize> size = reportVideoSize(normalReport);
@@ -231,8 +243,31 @@ DurationAndSize GetDurationAndVideoSize(const QString &path)
     if (!file.isOpen())
         return facts;
     facts.duration = durationOf(file);
+    facts.exactDuration = exactDurationOf(file, facts.duration);
     facts.size = sizeAndBitrateOf(file.report(false));
     return facts;
+}
+
+StreamParameters GetStreamParameters(const QString &path)
+{
+    StreamParameters p;
+    if (!isFile(path))
+        return p;
+    const MediaInfoFile file(path);
+    if (!file.isOpen())
+        return p;
+    if (file.streamCount(MediaInfo_Stream_Video) > 0) {
+        p.videoFormat = file.field(MediaInfo_Stream_Video, L"Format");
+        p.width = file.field(MediaInfo_Stream_Video, L"Width");
+        p.height = file.field(MediaInfo_Stream_Video, L"Height");
+        p.frameRate = file.field(MediaInfo_Stream_Video, L"FrameRate");
+    }
+    if (file.streamCount(MediaInfo_Stream_Audio) > 0) {
+        p.audioFormat = file.field(MediaInfo_Stream_Audio, L"Format");
+        p.sampleRate = file.field(MediaInfo_Stream_Audio, L"SamplingRate");
+        p.channels = file.field(MediaInfo_Stream_Audio, L"Channels");
+    }
+    return p;
 }
 
 } // namespace vtr

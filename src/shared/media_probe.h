@@ -39,9 +39,25 @@ std::optional<int> GetSubtitleStreamCount(const QString &path);
 // What adding a file to the media list needs, from one opening of the file:
 // the same values as GetMediaDuration and GetVideoSizeAndBitrate give.
 struct DurationAndSize {
-    double duration = 0;
+    double duration = 0;      // whole seconds, as GetMediaDuration gives
+    double exactDuration = 0; // seconds to the millisecond MediaInfo gives (4.6, 0.52); the jobs cut by it
     std::optional<VideoSize> size;
 };
 DurationAndSize GetDurationAndVideoSize(const QString &path);
+
+// What a stream copy must find equal in every part it joins: the first video
+// and audio stream's format, picture size, frame rate, sample rate and
+// channels, as MediaInfo writes them. Empty texts for a stream the file has not.
+struct StreamParameters {
+    QString videoFormat;
+    QString width;
+    QString height;
+    QString frameRate;
+    QString audioFormat;
+    QString sampleRate;
+    QString channels;
+    bool operator==(const StreamParameters &) const = default;
+};
+StreamParameters GetStreamParameters(const QString &path);
 
 } // namespace vtr

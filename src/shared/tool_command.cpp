@@ -152,6 +152,15 @@ QStringList ToolCommand::outputs() const
     return list;
 }
 
+ToolCommand ToolCommand::withOutputsRenamed(const std::function<QString(const QString &)> &rename) const
+{
+    ToolCommand copy(*this);
+    for (Slot &s : copy.m_slots)
+        if (s.kind == Kind::Output)
+            s.text = rename(s.text);
+    return copy;
+}
+
 QString escapeFilterValue(const QString &value)
 {
     // First level: the option value inside one filter ("\", "'" and ":").

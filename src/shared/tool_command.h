@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vtr {
 
 // One run of the media tool, built from a command template.
@@ -34,6 +36,10 @@ public:
     ToolCommand &output(const QString &name, const QString &path);
     ToolCommand &filterPath(const QString &name, const QString &path);
     ToolCommand &options(const QString &name, const QString &optionText);
+
+    // A copy whose output paths are passed through rename (the runner writes
+    // each output under a temporary name first).
+    ToolCommand withOutputsRenamed(const std::function<QString(const QString &)> &rename) const;
 
     const QString &templateText() const { return m_template; }
     QString text() const;

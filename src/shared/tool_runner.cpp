@@ -16,6 +16,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace vtr {
 
@@ -71,7 +73,14 @@ bool isSameFile(const QString &a, const QString &b)
 {
     if (a.isEmpty() || b.isEmpty())
         return false;
-    return canonicalForm(a) == canonicalForm(b);
+    if (canonicalForm(a) == canonicalForm(b))
+        return true;
+    // Two existing names of one file: a hard link, or another letter case on
+    // a volume that ignores it. The file system's identity decides.
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(QFileInfo(a).filesystemAbsoluteFilePath(),
+                                                  QFileInfo(b).filesystemAbsoluteFilePath(), error);
+    return !error && same;
 }
 
 QString ToolRunResult::lastLogLines(int count) const

@@ -99,8 +99,10 @@ private:
     int m_logCounter = 0;
 };
 
-// True when both paths name the same file (canonical paths; for files that do
-// not exist yet, the canonical folder plus the name).
+// True when both paths name the same file: the same canonical path (for a
+// file that does not exist yet, the canonical folder plus the name), or two
+// existing names of one file (same device and file number: hard links, or
+// names that differ in letter case on a volume that ignores case).
 bool isSameFile(const QString &a, const QString &b);
 
 } // namespace vtr

@@ -8,6 +8,7 @@
 #include "job_runner/run_values.h"
 #include "job_runner/tool_check.h"
 #include "platform/file_times.h"
+#include "shared/tool_runner.h"
 #include "shared/app_state.h"
 #include "test_support.h"
 
@@ -16,6 +17,8 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QtTest>
+
+#include <filesystem>
 
 using namespace vtr;
 
@@ -45,6 +48,16 @@ private Q_SLOTS:
     void stopEndsEveryProcessOfTheStep();
     void concatListBeforeTheRun();
     void progressAndPostActions();
+
+    void guardByFileIdentity_data();
+    void guardByFileIdentity();
+    void unfinishedStepKeepsEarlierOutput_data();
+    void unfinishedStepKeepsEarlierOutput();
+    void sameNameTwiceInOneRun();
+    void intermediatesGoAtJobEnd();
+    void noFolderIsNoPath();
+    void finishQuestion_data();
+    void finishQuestion();
 
 private:
     QTemporaryDir m_dir;
@@ -397,9 +410,11 @@ void TestJobRunner::concatListBeforeTheRun()
     QCOMPARE(list.readAll(), ("file '" + m_clip + "'\r\nfile '" + m_clip + "'\r\n").toUtf8());
     list.close();
 
-    // A list that cannot be written fails the step with its message; nothing runs.
+    // A list that cannot be written fails the step with its message; nothing
+    // runs. (A new run: within one run the joined file is guarded.)
     step.concatEntries = {m_clip, QStringLiteral("/v/a\nfile '/etc/passwd'.mp4")};
     QFile::remove(out);
+    runner.beginJob();
     o = runner.runStep(step);
     QCOMPARE(rowStateFrom(o), RowState::Failed);
     QVERIFY(o.detail.contains(QStringLiteral("换行符")));
@@ -467,6 +482,229 @@ void TestJobRunner::progressAndPostActions()
     QCOMPARE(o.progress, QStringLiteral("7/9"));
     QVERIFY(!cells.isEmpty());
     QVERIFY(cells.first().startsWith(QStringLiteral("裁剪中...7/9；")));
+}
+
+namespace {
+QByteArray contentsOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Names of a folder that are temporary outputs of the runner.
+QStringList temporaryOutputsIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".vtr-*")}, QDir::Files | QDir::Hidden);
+}
+} // namespace
+
+void TestJobRunner::guardByFileIdentity_data()
+{
+    QTest::addColumn<QString>("sourceName");
+    QTest::addColumn<QString>("outputName"); // a second name of the source's file
+    QTest::addColumn<QString>("avoided");
+    // A hard link in another folder, and the same file under another letter
+    // case as a volume that ignores case shows it (two names of one inode).
+    QTest::newRow("hard link elsewhere") << "a.mp4" << "linked/a.mp4" << "linked/a_1.mp4";
+    QTest::newRow("other letter case") << "Clip.MP4" << "Clip.mp4" << "Clip_1.mp4";
+}
+
+void TestJobRunner::guardByFileIdentity()
+{
+    QFETCH(QString, sourceName);
+    QFETCH(QString, outputName);
+    QFETCH(QString, avoided);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("linked")));
+    const QString source = dir.filePath(sourceName);
+    const QString output = dir.filePath(outputName);
+    QVERIFY(QFile::copy(m_clip, source));
+    std::error_code error;
+    std::filesystem::create_hard_link(QFileInfo(source).filesystemFilePath(), QFileInfo(output).filesystemFilePath(),
+                                      error);
+    QVERIFY2(!error, error.message().c_str());
+    const QByteArray before = contentsOf(source);
+
+    QVERIFY(isSameFile(source, output));
+    QVERIFY(outputRefusal(output, {source}).contains(QStringLiteral("相同")));
+    QCOMPARE(avoidProtectedPath(output, {source}), dir.filePath(avoided));
+
+    // The step that would truncate the source while reading it never starts.
+    JobRunner runner(m_work, {});
+    runner.setProtectedInputs({source});
+    runner.beginJob();
+    JobStep step;
+    step.commands = {ToolCommand(QStringLiteral("-v error -i \"{in}\" -y -t 0.5 -c copy \"{out}\""))
+                         .input(QStringLiteral("in"), source)
+                         .output(QStringLiteral("out"), output)};
+    const StepOutcome o = runner.runStep(step);
+    QCOMPARE(rowStateFrom(o), RowState::Failed);
+    QVERIFY(!o.started);
+    QVERIFY(contentsOf(source) == before);
+    QVERIFY(contentsOf(output) == before);
+}
+
+void TestJobRunner::unfinishedStepKeepsEarlierOutput_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("failed") << false;
+    QTest::newRow("stopped") << true;
+}
+
+void TestJobRunner::unfinishedStepKeepsEarlierOutput()
+{
+    QFETCH(bool, stop);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The good output of an earlier run, and a source that became unreadable
+    // (or a run the user stops).
+    const QString output = dir.filePath(QStringLiteral("clip.mp4"));
+    QVERIFY(QFile::copy(m_clip, output));
+    const QByteArray before = contentsOf(output);
+    const QString broken = dir.filePath(QStringLiteral("broken.mp4"));
+    QFile f(broken);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+
+    JobStep step;
+    step.stage = QStringLiteral("转换中...");
+    step.commands = {stop ? ToolCommand(QStringLiteral("-v error -re -f lavfi -i testsrc=size=64x48:duration=30 -y \"{out}\""))
+                                .output(QStringLiteral("out"), output)
+                          : ToolCommand(QStringLiteral("-v error -i \"{in}\" -y \"{out}\""))
+                                .input(QStringLiteral("in"), broken)
+                                .output(QStringLiteral("out"), output)};
+    bool stopNow = false;
+    bool keptWhileRunning = true;
+    JobRunner runner(m_work, {});
+    runner.setStopRequested([&] { return stopNow; });
+    runner.setProgressHandler([&](const QString &, const QString &) {
+        keptWhileRunning = keptWhileRunning && contentsOf(output) == before;
+    });
+    runner.beginJob();
+    if (stop)
+        QTimer::singleShot(800, [&] { stopNow = true; });
+    const StepOutcome o = runner.runStep(step);
+    QCOMPARE(rowStateFrom(o), stop ? RowState::Stopped : RowState::Failed);
+    QVERIFY(o.started || stop);
+    QVERIFY(keptWhileRunning);
+    QVERIFY(contentsOf(output) == before); // byte for byte
+    QVERIFY(temporaryOutputsIn(dir.path()).isEmpty());
+    QVERIFY(test::toolProcessesIn(m_work).isEmpty());
+
+    // A good run replaces it, and only then.
+    stopNow = false;
+    step.commands = {ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=32x24:duration=1 -y \"{out}\""))
+                         .output(QStringLiteral("out"), output)};
+    QVERIFY(rowStateFrom(runner.runStep(step)) == RowState::Ok);
+    QCOMPARE(test::mediaFacts(output).width, 32);
+    QVERIFY(temporaryOutputsIn(dir.path()).isEmpty());
+}
+
+void TestJobRunner::sameNameTwiceInOneRun()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("b12.mp4"));
+    JobRunner runner(m_work, {});
+    runner.setProtectedInputs({m_clip});
+    runner.beginJob();
+    const auto stepTo = [](const QString &path, int seconds) {
+        JobStep step;
+        step.commands = {ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration={d} -y \"{out}\""))
+                             .value(QStringLiteral("d"), seconds)
+                             .output(QStringLiteral("out"), path)};
+        return step;
+    };
+    QVERIFY(rowStateFrom(runner.runStep(stepTo(out, 2))) == RowState::Ok);
+    // What the run wrote is guarded like a source: the next row's name takes
+    // "_1", and a step that names it anyway is refused.
+    QVERIFY(runner.protectedInputs().contains(m_clip));
+    const QString next = avoidProtectedPath(out, runner.protectedInputs());
+    QCOMPARE(next, dir.filePath(QStringLiteral("b12_1.mp4")));
+    QCOMPARE(rowStateFrom(runner.runStep(stepTo(out, 1))), RowState::Failed);
+    QVERIFY(rowStateFrom(runner.runStep(stepTo(next, 1))) == RowState::Ok);
+    QVERIFY(qAbs(test::mediaFacts(out).duration - 2) < 0.1);
+    QVERIFY(qAbs(test::mediaFacts(next).duration - 1) < 0.1);
+
+    // One step naming one output twice is refused as well.
+    JobStep twice = stepTo(dir.filePath(QStringLiteral("c.mp4")), 1);
+    twice.commands += twice.commands.first();
+    QCOMPARE(rowStateFrom(runner.runStep(twice)), RowState::Failed);
+
+    // A new run may write over the outputs of the last one.
+    runner.beginJob();
+    QCOMPARE(avoidProtectedPath(out, runner.protectedInputs()), out);
+    QVERIFY(rowStateFrom(runner.runStep(stepTo(out, 1))) == RowState::Ok);
+}
+
+void TestJobRunner::intermediatesGoAtJobEnd()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString work = dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(work));
+    refreshToolCopies(test::appDir(), work);
+    const QString result = dir.filePath(QStringLiteral("joined.mp4"));
+
+    JobRunner runner(work, {});
+    runner.beginJob();
+    JobStep parts;
+    parts.tempFiles = {QStringLiteral("Head.mp4")};
+    parts.commands = {ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration=1 -y \"{out}\""))
+                          .output(QStringLiteral("out"), QStringLiteral("Head.mp4")),
+                      ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration=1 -y \"{out}\""))
+                          .output(QStringLiteral("out"), work + QStringLiteral("/1.mp4"))};
+    QVERIFY(rowStateFrom(runner.runStep(parts)) == RowState::Ok);
+    JobStep join;
+    join.concatListPath = QStringLiteral("List.txt");
+    join.concatEntries = {work + QStringLiteral("/Head.mp4"), work + QStringLiteral("/1.mp4")};
+    join.commands = {ToolCommand(QStringLiteral("-v error -safe 0 -f concat -i List.txt -y -c copy \"{out}\""))
+                         .output(QStringLiteral("out"), result)};
+    QVERIFY(rowStateFrom(runner.runStep(join)) == RowState::Ok);
+    QCOMPARE(test::folderEntries(work), (QStringList{"1.mp4", "Head.mp4", "List.txt", kToolExe, kToolExe64}));
+
+    runner.endJob();
+    QCOMPARE(test::folderEntries(work), (QStringList{kToolExe, kToolExe64}));
+    QVERIFY(qAbs(test::mediaFacts(result).duration - 2) < 0.1);
+    QCOMPARE(test::folderEntries(dir.path()), (QStringList{"joined.mp4", "work"}));
+}
+
+void TestJobRunner::noFolderIsNoPath()
+{
+    // An output folder that was never chosen never becomes the root.
+    for (const QString &blank : {QString(), QStringLiteral("  ")})
+        QVERIFY(pathInFolder(blank, QStringLiteral("a.mp4")).isEmpty());
+    QCOMPARE(pathInFolder(QStringLiteral("/out/"), QStringLiteral("a.mp4")), QStringLiteral("/out/a.mp4"));
+    JobRunner runner(m_work, {});
+    runner.beginJob();
+    JobStep step;
+    step.commands = {ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=duration=1 -y \"{out}\""))
+                         .output(QStringLiteral("out"), pathInFolder({}, QStringLiteral("a.mp4")))};
+    const StepOutcome o = runner.runStep(step);
+    QCOMPARE(rowStateFrom(o), RowState::Failed);
+    QVERIFY(!o.started);
+    QVERIFY(!o.refusal.isEmpty());
+}
+
+void TestJobRunner::finishQuestion_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("all well") << false << 0 << "处理完毕！  要打开输出目录吗？";
+    QTest::newRow("two failed") << false << 2 << "处理完毕，2个文件处理失败！  要打开输出目录吗？";
+    QTest::newRow("stopped") << true << 0 << "处理已终止！  要打开输出目录吗？";
+    QTest::newRow("stopped after a failure") << true << 1 << "处理已终止，1个文件处理失败！  要打开输出目录吗？";
+}
+
+void TestJobRunner::finishQuestion()
+{
+    QFETCH(bool, stopped);
+    QFETCH(int, failed);
+    QFETCH(QString, question);
+    QCOMPARE(vtr::finishQuestion(stopped, failed), question);
 }
 
 QTEST_GUILESS_MAIN(TestJobRunner)

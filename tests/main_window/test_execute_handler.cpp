@@ -244,7 +244,8 @@ void TestExecuteHandler::failingRowsSayFailed()
 
     click("CmdDo");
 
-    QCOMPARE(m_script.shownMessages, QStringList{kFinished});
+    // The question says that not every row went well.
+    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("处理完毕，2个文件处理失败！  要打开输出目录吗？")});
     QCOMPARE(cell(0), QStringLiteral("分割中...失败"));
     QVERIFY(!grid()->item(0, 6)->toolTip().isEmpty());
     QVERIFY(cell(1).startsWith(QStringLiteral("Ok！3/3；")));
@@ -290,7 +291,7 @@ void TestExecuteHandler::stopEndsTheToolsOfTheStep()
     QVERIFY(test::toolProcessesIn(m_work).isEmpty());
     QVERIFY2(cell(0).startsWith(QStringLiteral("已终止！1/2；")), qPrintable(cell(0)));
     QCOMPARE(cell(1), QString()); // the next row never started
-    QCOMPARE(m_script.shownMessages, QStringList{kFinished});
+    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("处理已终止！  要打开输出目录吗？")});
     QCOMPARE(m_killed, QStringList({QStringLiteral("VtrMediaTool.exe"), QStringLiteral("VtrMediaTool64.exe")}));
     QVERIFY(m_window->statusPanel(4).startsWith(QStringLiteral("状态：操作已终止")));
     // The interrupted piece is not left half written.

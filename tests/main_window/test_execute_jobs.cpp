@@ -36,7 +36,7 @@ namespace {
 const QString kPreciseHint = QStringLiteral("如果裁剪后所得的片段时间分割不精确，请启用【精确裁剪】功能！\r\n是否继续？");
 const QString kFinished = QStringLiteral("处理完毕！  要打开输出目录吗？");
 
-enum Type { Merge = 2, CropTrim = 3, Convert = 6 };
+enum Type { Split = 0, Merge = 2, CropTrim = 3, Convert = 6 };
 
 QByteArray fileHash(const QString &path)
 {
@@ -73,6 +73,11 @@ private Q_SLOTS:
     void hostileNames_data();
     void hostileNames();
     void stopDuringMiddleCutEndsBothTools();
+    void closingDuringAJobStopsItFirst();
+    void durationsToTheMillisecond_data();
+    void durationsToTheMillisecond();
+    void sameNameOutputsInOneRun_data();
+    void sameNameOutputsInOneRun();
     void outputFolderIsTheSourceFolder_data();
     void outputFolderIsTheSourceFolder();
 
@@ -224,10 +229,18 @@ void TestExecuteJobs::execute(bool hint)
         m_script.answers << QVariant::fromValue(Answer::Yes);
     m_script.answers << QVariant::fromValue(Answer::No); // do not open the output folder
     w<QPushButton>(QStringLiteral("CmdDo"))->click();
+    // The last question says how the run went: the plain text only when
+    // every row went well.
+    const bool stopped = m_window->statusPanel(4).startsWith(QStringLiteral("状态：操作已终止"));
+    QString finished = stopped ? QStringLiteral("处理已终止") : QStringLiteral("处理完毕");
+    if (m_handler->failedRows() > 0)
+        finished += QStringLiteral("，%1个文件处理失败").arg(m_handler->failedRows());
+    finished += QStringLiteral("！  要打开输出目录吗？");
+    QVERIFY(finished != kFinished || (!stopped && m_handler->failedRows() == 0));
     QStringList expected;
     if (hint)
         expected << kPreciseHint;
-    expected << kFinished;
+    expected << finished;
     QCOMPARE(m_script.shownMessages, expected);
     QVERIFY(!m_handler->running());
 }
@@ -757,6 +770,165 @@ void TestExecuteJobs::stopDuringMiddleCutEndsBothTools()
     QVERIFY(!QFileInfo::exists(m_work + QStringLiteral("/End.mp4")));
     QVERIFY(test::folderEntries(outDir()).isEmpty());
     QVERIFY(clock.elapsed() < 20000);
+}
+
+void TestExecuteJobs::closingDuringAJobStopsItFirst()
+{
+    const QString src = freshFolder(QStringLiteral("close_src"));
+    test::ClipSpec shape;
+    shape.seconds = 8;
+    shape.width = 1280;
+    shape.height = 720;
+    shape.extra = {QStringLiteral("-preset"), QStringLiteral("ultrafast")};
+    const QString slow = test::makeClip(src, QStringLiteral("slow.mp4"), shape);
+    QVERIFY(!slow.isEmpty());
+    addRow(slow);
+    addRow(slow);
+    chooseType(CropTrim);
+    tick(QStringLiteral("ChReMid"));
+    setText(QStringLiteral("TReCut2"), QStringLiteral("4000"));
+    setText(QStringLiteral("TReCut3"), QStringLiteral("1000"));
+    tick(QStringLiteral("ChCutAcc2"));
+    // The output of an earlier run, with the name this run writes.
+    const QString earlier = outDir() + QStringLiteral("/slow.mp4");
+    QFile f(earlier);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("an earlier result");
+    f.close();
+    const QByteArray earlierHash = fileHash(earlier);
+
+    // The window's own reaction (closing again, which quits) is left out: a
+    // test program has no event loop to quit.
+    QVERIFY(disconnect(m_handler, &ExecuteHandler::quitAfterRun, m_window.get(), nullptr));
+    int quits = 0;
+    connect(m_handler, &ExecuteHandler::quitAfterRun, this, [&] { ++quits; });
+    bool closed = false;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        if (!closed && !test::toolProcessesIn(m_work).isEmpty()) {
+            closed = true;
+            m_script.answers << QVariant::fromValue(Answer::Ok); // "关闭程序？"
+            m_window->close();
+        }
+    });
+    timer.start(10);
+    m_script.shownMessages.clear();
+    QElapsedTimer clock;
+    clock.start();
+    w<QPushButton>(QStringLiteral("CmdDo"))->click();
+    timer.stop();
+
+    QVERIFY(closed);
+    QCOMPARE(quits, 1);
+    // The question to close, and no question at the end of the run.
+    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("关闭程序？")});
+    QVERIFY(!m_handler->running());
+    QVERIFY(test::toolProcessesIn(m_work).isEmpty());
+    QVERIFY2(cell(0).startsWith(QStringLiteral("已终止！")), qPrintable(cell(0)));
+    QCOMPARE(cell(1), QString());
+    // No partial file anywhere, and the earlier output as it was.
+    QCOMPARE(test::folderEntries(outDir()), QStringList{QStringLiteral("slow.mp4")});
+    QCOMPARE(fileHash(earlier), earlierHash);
+    QCOMPARE(test::folderEntries(m_work).filter(QRegularExpression(QStringLiteral("^(Head|End|List)\\."))),
+             QStringList());
+    QVERIFY(clock.elapsed() < 20000);
+}
+
+void TestExecuteJobs::durationsToTheMillisecond_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("job");
+    QTest::addColumn<QStringList>("outputs");
+    QTest::addColumn<double>("each"); // expected duration of each output
+    QTest::newRow("4.6 s in 2 equal parts") << 4.6 << "split" << QStringList{"clip_1.mp4", "clip_2.mp4"} << 2.3;
+    QTest::newRow("0.52 s in 2 equal parts") << 0.52 << "split" << QStringList{"clip_1.mp4", "clip_2.mp4"} << 0.26;
+    QTest::newRow("4.6 s, 0.5 s off each end") << 4.6 << "trim" << QStringList{"clip.mp4"} << 3.6;
+    QTest::newRow("0.52 s, 0.1 s off each end") << 0.52 << "trim" << QStringList{"clip.mp4"} << 0.32;
+    QTest::newRow("0.52 s, 0.2 s cut from 0.1 s") << 0.52 << "middle" << QStringList{"clip.mp4"} << 0.32;
+}
+
+void TestExecuteJobs::durationsToTheMillisecond()
+{
+    QFETCH(double, seconds);
+    QFETCH(QString, job);
+    QFETCH(QStringList, outputs);
+    QFETCH(double, each);
+    const QString src = freshFolder(QStringLiteral("ms_src"));
+    test::ClipSpec shape;
+    shape.seconds = seconds;
+    const QString clip = test::makeClip(src, QStringLiteral("clip.mp4"), shape);
+    QVERIFY(!clip.isEmpty());
+    // The row as the media list makes it from the probe.
+    m_window->mediaList()->addFile(clip);
+    if (job == u"split") {
+        chooseType(Split);
+        auto *split = m_window->findChild<QCheckBox *>(QStringLiteral("ChDivNum"));
+        split->setChecked(true);
+        setText(QStringLiteral("TDivNum"), QStringLiteral("2"));
+        tick(QStringLiteral("ChCutAcc"));
+    } else {
+        chooseType(CropTrim);
+        const bool middle = job == u"middle";
+        tick(middle ? QStringLiteral("ChReMid") : QStringLiteral("ChReHead"));
+        if (middle) {
+            setText(QStringLiteral("TReCut2"), QStringLiteral("100"));
+            setText(QStringLiteral("TReCut3"), QStringLiteral("200"));
+        } else {
+            tick(QStringLiteral("ChReEnd"));
+            const QString cut = seconds < 1 ? QStringLiteral("100") : QStringLiteral("500");
+            setText(QStringLiteral("TReCut0"), cut);
+            setText(QStringLiteral("TReCut1"), cut);
+        }
+        tick(QStringLiteral("ChCutAcc2"));
+    }
+
+    execute();
+
+    QVERIFY2(!cell(0).contains(QStringLiteral("失败")), qPrintable(cell(0) + u' ' + tip(0)));
+    QCOMPARE(test::folderEntries(outDir()), outputs);
+    for (const QString &name : outputs) {
+        const test::MediaFacts facts = test::mediaFacts(outDir() + u'/' + name);
+        QVERIFY2(near(facts.duration, each, 0.09), qPrintable(name + u' ' + QString::number(facts.duration)));
+        QCOMPARE(facts.videoStreams, 1);
+        QCOMPARE(facts.audioStreams, 1);
+    }
+}
+
+void TestExecuteJobs::sameNameOutputsInOneRun_data()
+{
+    QTest::addColumn<bool>("byDate");
+    QTest::addColumn<QStringList>("outputs");
+    QTest::newRow("one name in two folders") << false << QStringList{"b12.mp4", "b12_1.mp4"};
+    QTest::newRow("named after one date") << true << QStringList{"20210726143005.mp4", "20210726143005_1.mp4"};
+}
+
+void TestExecuteJobs::sameNameOutputsInOneRun()
+{
+    QFETCH(bool, byDate);
+    QFETCH(QStringList, outputs);
+    // Two sources whose outputs get one name: neither result is lost.
+    test::ClipSpec longer;
+    longer.seconds = 2;
+    test::ClipSpec shorter;
+    shorter.seconds = 1;
+    const QString a = test::makeClip(freshFolder(QStringLiteral("same_a")), QStringLiteral("b12.mp4"), longer);
+    const QString b = test::makeClip(freshFolder(QStringLiteral("same_b")),
+                                     byDate ? QStringLiteral("other.mp4") : QStringLiteral("b12.mp4"), shorter);
+    QVERIFY(!a.isEmpty() && !b.isEmpty());
+    const QDateTime date(QDate(2021, 7, 26), QTime(14, 30, 5));
+    QVERIFY(platform::setFileTimes(a, date) && platform::setFileTimes(b, date));
+    addRow(a);
+    addRow(b);
+    chooseType(Convert);
+    if (byDate)
+        tick(QStringLiteral("ChDateMod"));
+
+    execute();
+
+    QCOMPARE(m_handler->failedRows(), 0);
+    QCOMPARE(test::folderEntries(outDir()), outputs);
+    QVERIFY(near(test::mediaFacts(outDir() + u'/' + outputs[0]).duration, 2));
+    QVERIFY(near(test::mediaFacts(outDir() + u'/' + outputs[1]).duration, 1));
 }
 
 void TestExecuteJobs::outputFolderIsTheSourceFolder_data()

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void spanBoxesKeepOrder();
     void listPositionOfTypedText();
     void directCheckAndMissingBoxes();
+    void typedTextIsNotCompleted();
 
 private:
     ui::DialogScript m_script;
@@ -352,6 +353,22 @@ void TestInputFilters::directCheckAndMissingBoxes()
     installInputFilters(w.window.get());
     QTest::keyClick(w.box(QStringLiteral("TDivNum")), Qt::Key_B);
     QCOMPARE(m_script.beeps, 1);
+}
+
+void TestInputFilters::typedTextIsNotCompleted()
+{
+    // "1280x" is what the check on leaving must see, not "1280x720" from the list.
+    BoxWindow w;
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    auto *size = w.get<QComboBox>(QStringLiteral("CmbSize"));
+    size->setFocus();
+    size->setEditText(QString());
+    QTest::keyClicks(size->lineEdit(), QStringLiteral("1280x"));
+    QCOMPARE(size->lineEdit()->text(), QStringLiteral("1280x"));
+    QCOMPARE(size->lineEdit()->selectedText(), QString());
+    QTest::keyClicks(size->lineEdit(), QStringLiteral("7"));
+    QCOMPARE(size->currentText(), QStringLiteral("1280x7"));
 }
 
 QTEST_MAIN(TestInputFilters)

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void designStates();
     void jobTypeShowsItsPage_data();
     void jobTypeShowsItsPage();
+    void windowNarrowsAgainAfterWatermark();
     void startupDefaults();
     void jobTypeZeroUnticksAcceleration();
     void cropBoxStateAfterSwitch_data();
@@ -247,6 +248,29 @@ void TestOptionPages::jobTypeShowsItsPage()
             QCOMPARE(tabs->isTabEnabled(i), i == type);
         QCOMPARE(pages()->isWide(), wide);
         QCOMPARE(find("Frame1")->isHidden(), !wide);
+    }
+}
+
+void TestOptionPages::windowNarrowsAgainAfterWatermark()
+{
+    selectType(0);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::qWait(20);
+    // The narrow width is what the window has before the watermark ever showed.
+    const int narrow = m_window->width();
+    QVERIFY(narrow < OptionPages::kWideTwips / 15 - 200);
+    int wide = 0;
+    for (int type = 0; type < 8; ++type) {
+        selectType(4);
+        QTRY_VERIFY(m_window->width() > narrow + 200);
+        if (wide == 0)
+            wide = m_window->width();
+        QCOMPARE(m_window->width(), wide);
+        selectType(type);
+        QTest::qWait(20);
+        QCOMPARE(m_window->width(), type == 4 ? wide : narrow);
+        QCOMPARE(find("Frame1")->isVisible(), type == 4);
     }
 }
 

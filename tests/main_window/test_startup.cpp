@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QHeaderView>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -363,6 +364,27 @@ private Q_SLOTS:
         QVERIFY(w.findChild<QComboBox *>(QStringLiteral("CmbFontsize"))->count() > 0);
         w.setAskBeforeClose(false);
         platform::setInstallDirOverride(test::appDir());
+    }
+
+    void gridColumnsFitTheirTexts()
+    {
+        FVantorclip w;
+        QVERIFY(w.load());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTableWidget *grid = w.ui()->MSF;
+        QHeaderView *header = grid->horizontalHeader();
+        const QFontMetrics metrics = grid->fontMetrics();
+        // Caption and a usual value of each column fit ("类型" and "mp4" were cut to "m…").
+        const QStringList values{{}, QStringLiteral("webm"), {}, QStringLiteral("1920"), QStringLiteral("1080"),
+                                 QStringLiteral("3600"), {}};
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            QVERIFY2(grid->columnWidth(c) >= header->sectionSizeHint(c), qPrintable(gridHeader()[c]));
+            QVERIFY2(grid->columnWidth(c) > metrics.horizontalAdvance(values[c]) + 6, qPrintable(gridHeader()[c]));
+        }
+        // The status column reaches the right edge of the grid.
+        const int last = grid->columnCount() - 1;
+        QTRY_COMPARE(header->sectionViewportPosition(last) + header->sectionSize(last), grid->viewport()->width());
     }
 
     void closingAsksFirst()

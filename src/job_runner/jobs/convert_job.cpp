@@ -99,7 +99,8 @@ ToolCommand portraitCommand(const ConvertOptions &o, const MediaRow &row, const 
 
 bool convertNeedsBitrate(const ConvertOptions &options, const MediaRow &row)
 {
-    return options.landscapeToPortrait && isLandscape(row);
+    // The pad is for a picture: extracted sound or subtitles have none.
+    return options.landscapeToPortrait && isLandscape(row) && !options.extractAudio && !options.extractSubtitle;
 }
 
 bool convertNeedsSampleRate(const ConvertOptions &options)

@@ -190,7 +190,28 @@ RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, con
             return runner.rowStatus(RowState::Failed, kMergeStage, kMergeDone, {},
                                     QStringLiteral("无法读取的视频，不能合并：") + path);
     }
+    QList<StreamParameters> parts;
+    for (const MediaRow &row : rows)
+        parts += GetStreamParameters(row.inputPath());
+    if (const int differing = firstDifferingPart(parts); differing >= 0)
+        return runner.rowStatus(RowState::Failed, kMergeStage, kMergeDone, {},
+                                differingPartMessage(rows[differing].inputPath()));
     return runPlan(runner, streamCopyMergeSteps(options, rows), kMergeStage, kMergeDone);
+}
+
+int firstDifferingPart(const QList<StreamParameters> &parts)
+{
+    for (int i = 1; i < parts.size(); ++i) {
+        if (!(parts[i] == parts.first()))
+            return i;
+    }
+    return -1;
+}
+
+QString differingPartMessage(const QString &path)
+{
+    return QStringLiteral("视频的编码、尺寸、帧率或音频与第一个视频不同，不能直接合并：") + path
+        + QStringLiteral("\r\n请取消【同源视频】，用普通合并（统一尺寸后合并）。");
 }
 
 RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber, const MergeOptions &options,

@@ -3,6 +3,7 @@
 #include "job_runner/accel_options.h"
 #include "job_runner/job_step.h"
 #include "job_runner/media_row.h"
+#include "shared/media_probe.h"
 
 #include <QByteArray>
 #include <QList>
@@ -63,6 +64,13 @@ StepPlan normalisedJoinSteps(const MergeOptions &options, const QStringList &int
 
 // Same-source mode: every row joined by stream copy in one run; the status
 // belongs to the last row.
+// The stream copy joins parts as they are: the first part whose streams
+// differ from the first one's (format, size, frame rate, sound), or -1 when
+// all match. Such a join would write a broken file.
+int firstDifferingPart(const QList<StreamParameters> &parts);
+// The message for a stream copy refused at that part.
+QString differingPartMessage(const QString &path);
+
 RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, const MergeOptions &options);
 
 // Normalised mode, one row (rowNumber counts from 1): its intermediate, whose

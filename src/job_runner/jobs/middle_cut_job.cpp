@@ -70,6 +70,11 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o, const MediaRow &row)
     const QString inputPath = row.inputPath();
     const double duration = row.duration;
     MiddleCutPlan plan;
+    // An output folder that was never chosen is no folder (never the root).
+    if (o.outputDir.trimmed().isEmpty()) {
+        plan.error = outputFolderProblem(o.outputDir);
+        return plan;
+    }
     if (o.spanStartMs < 0 || o.spanLengthMs < 0) {
         plan.error = QStringLiteral("裁剪片中的时间不能为负数！");
         return plan;

@@ -54,6 +54,11 @@ TrimPlan buildTrimPlan(const TrimOptions &o, const MediaRow &row)
     TrimPlan plan;
     plan.start = o.trimHead ? o.headMs / 1000.0 : 0.0;
     plan.length = row.duration - plan.start - (o.trimTail ? o.tailMs / 1000.0 : 0.0);
+    // An output folder that was never chosen is no folder (never the root).
+    if (o.outputDir.trimmed().isEmpty()) {
+        plan.error = outputFolderProblem(o.outputDir);
+        return plan;
+    }
     if (row.duration <= 0) {
         plan.error = QStringLiteral("无法读取视频时长，不能裁剪！");
         return plan;
@@ -108,6 +113,10 @@ PicturePlan buildPicturePlan(const PictureOptions &o, const MediaRow &row)
     const QString inputPath = row.inputPath();
     PicturePlan plan;
     plan.perSecond = o.perSecond;
+    if (o.outputDir.trimmed().isEmpty()) {
+        plan.error = outputFolderProblem(o.outputDir);
+        return plan;
+    }
     plan.folder = pathInFolder(o.outputDir, row.name);
     plan.framesText = QString::number(o.frames);
 

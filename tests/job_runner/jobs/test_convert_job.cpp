@@ -210,9 +210,9 @@ void TestConvertJob::commandText_data()
     o = optionsFor("/out");
     o.extractAudio = true;
     o.landscapeToPortrait = true;
-    QTest::newRow("audio and portrait: pad wins, name stays mp3")
-        << o << rowFor(in, 1920, 1080)
-        << R"(-i "/media/in dir/clip.mp4" -vf pad=1920:2560:0:740:FF00FF -s 720:960 -y -q:v 0 -q:a 0 -acodec copy -b:v 0k "/out/clip.mp3")";
+    // Sound has no picture to pad: the extraction runs as it is.
+    QTest::newRow("audio and portrait: no pad")
+        << o << rowFor(in, 1920, 1080) << R"(-i "/media/in dir/clip.mp4" -y -q:a 0 -f mp3 -vn -sn "/out/clip.mp3")";
 }
 
 void TestConvertJob::commandText()
@@ -318,6 +318,8 @@ void TestConvertJob::steps()
 
     QVERIFY(!convertNeedsBitrate(o, row.media));
     o.landscapeToPortrait = true;
+    QVERIFY(!convertNeedsBitrate(o, row.media)); // an extraction writes no picture to pad
+    o.extractSubtitle = false;
     QVERIFY(convertNeedsBitrate(o, row.media));
     QVERIFY(!convertNeedsBitrate(o, rowFor("/m/clip.mp4", 48, 64).media));
     QVERIFY(!convertNeedsBitrate(o, rowFor("/m/clip.mp4", 48, 48).media));
@@ -391,17 +393,21 @@ void TestConvertJob::audioExtraction()
 {
     const QString out = m_dir.filePath(QStringLiteral("mp3"));
     QVERIFY(QDir().mkpath(out));
-    ConvertOptions o = optionsFor(out);
-    o.extractAudio = true;
-    const JobStep step = planFor(o, rowFor(m_clip)).steps.first();
-    QVERIFY(mainOutput(step).endsWith(QLatin1String("/clip.mp3")));
-    const StepOutcome run = test::runJobStep(step, m_work);
-    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
-    const test::MediaFacts facts = test::mediaFacts(mainOutput(step));
-    QCOMPARE(facts.format, QStringLiteral("MPEG Audio"));
-    QCOMPARE(facts.videoStreams, 0);
-    QCOMPARE(facts.audioStreams, 1);
-    QVERIFY(qAbs(facts.duration - 2.0) < 0.25);
+    // Landscape to portrait ticked as well changes nothing: sound has no picture to pad.
+    for (const bool portrait : {false, true}) {
+        ConvertOptions o = optionsFor(out);
+        o.extractAudio = true;
+        o.landscapeToPortrait = portrait;
+        const JobStep step = planFor(o, rowFor(m_clip)).steps.first();
+        QVERIFY(mainOutput(step).endsWith(QLatin1String("/clip.mp3")));
+        const StepOutcome run = test::runJobStep(step, m_work);
+        QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
+        const test::MediaFacts facts = test::mediaFacts(mainOutput(step));
+        QCOMPARE(facts.format, QStringLiteral("MPEG Audio"));
+        QCOMPARE(facts.videoStreams, 0);
+        QCOMPARE(facts.audioStreams, 1);
+        QVERIFY(qAbs(facts.duration - 2.0) < 0.25);
+    }
 }
 
 void TestConvertJob::subtitleExtraction_data()

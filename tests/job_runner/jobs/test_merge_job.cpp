@@ -1,3 +1,4 @@
+#include "job_runner/job_runner.h"
 #include "job_runner/jobs/merge_job.h"
 #include "job_runner/option_args.h"
 #include "shared/text_file.h"
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void outputNeverAnInput();
 
     void streamCopyMerge();
+    void streamCopyOfDifferingParts_data();
+    void streamCopyOfDifferingParts();
     void normalisedMerge();
     void hostileNames_data();
     void hostileNames();
@@ -242,6 +245,49 @@ void TestMergeJob::streamCopyMerge()
     QCOMPARE(facts.width, 64);
     QCOMPARE(facts.audioStreams, 1);
     QVERIFY(QFileInfo::exists(m_work + QStringLiteral("/List.txt")));
+}
+
+void TestMergeJob::streamCopyOfDifferingParts_data()
+{
+    QTest::addColumn<QStringList>("extra"); // how the third part differs from the first two
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("rate");
+    QTest::newRow("codec") << QStringList{"-c:v", "mpeg4"} << 64 << 25;
+    QTest::newRow("size") << QStringList() << 80 << 25;
+    QTest::newRow("frame rate") << QStringList() << 64 << 30;
+}
+
+void TestMergeJob::streamCopyOfDifferingParts()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(int, width);
+    QFETCH(int, rate);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    test::ClipSpec shape;
+    shape.seconds = 1;
+    shape.width = width;
+    shape.rate = rate;
+    shape.extra = extra;
+    const QString odd = test::makeClip(dir.path(), QStringLiteral("odd.mp4"), shape);
+    QVERIFY(!odd.isEmpty());
+    const QStringList parts{m_clips[0], m_clips[1], odd};
+
+    JobRunner runner(m_work, {});
+    runner.setProtectedInputs(parts);
+    runner.beginJob();
+    runner.beginRow();
+    const RowStatus status = runStreamCopyMerge(runner, inputsFor(parts), optionsFor(out, m_work, "joined"));
+    // Refused before the join, naming the part and the way out; nothing written.
+    QCOMPARE(status.state, RowState::Failed);
+    QVERIFY2(status.detail.contains(odd), qPrintable(status.detail));
+    QVERIFY(status.detail.contains(QStringLiteral("同源视频")));
+    QVERIFY(test::folderEntries(out).isEmpty());
+    // Parts that match are joined as before.
+    const RowStatus same = runStreamCopyMerge(runner, inputsFor(m_clips), optionsFor(out, m_work, "joined"));
+    QVERIFY2(same.state == RowState::Ok, qPrintable(same.detail));
 }
 
 void TestMergeJob::normalisedMerge()

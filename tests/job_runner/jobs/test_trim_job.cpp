@@ -187,6 +187,10 @@ void TestTrimJob::refusedRows_data()
     QTest::newRow("head past the end") << with(base, [](TrimOptions &o) { o.trimTail = false; o.headMs = 61000; })
                                        << 60.5;
     QTest::newRow("negative head") << with(base, [](TrimOptions &o) { o.headMs = -1000; }) << 60.5;
+    // Never the file system root in place of a folder.
+    QTest::newRow("no output folder") << with(base, [](TrimOptions &o) { o.outputDir.clear(); }) << 60.5;
+    QTest::newRow("blank output folder") << with(base, [](TrimOptions &o) { o.outputDir = QStringLiteral("  "); })
+                                         << 60.5;
 }
 
 void TestTrimJob::refusedRows()

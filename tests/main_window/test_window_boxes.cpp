@@ -1,0 +1,107 @@
+// The main window's boxes outside the pages: hardware acceleration, the
+// special merge's hand-over and the batch box.
+#include "main_window/fvantorclip.h"
+#include "main_window/media_list.h"
+#include "main_window/option_pages.h"
+#include "main_window/window_boxes.h"
+#include "shared/app_state.h"
+#include "shared/ui/dialogs.h"
+#include "test_support.h"
+
+#include "ui_fvantorclip.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace vtr;
+
+class TestWindowBoxes : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void accelerationWarnsOnce();
+    void specialMergeHandsOver();
+    void batchBoxFollowsIntoTheSpecialMerge();
+
+private:
+    Ui::FVantorclip *ui() const { return m_window->ui(); }
+    std::unique_ptr<FVantorclip> m_window;
+    ui::DialogScript m_script;
+};
+
+void TestWindowBoxes::init()
+{
+    appState() = AppState{};
+    m_script = {};
+    ui::Dialogs::setScript(&m_script);
+    m_window = std::make_unique<FVantorclip>();
+    m_window->pages()->applyStartupDefaults();
+}
+
+void TestWindowBoxes::cleanup()
+{
+    m_window.reset();
+    ui::Dialogs::setScript(nullptr);
+    WindowBoxes::showSpecialMergeWindow() = {};
+    WindowBoxes::specialMergeBatch() = {};
+    appState() = AppState{};
+}
+
+void TestWindowBoxes::accelerationWarnsOnce()
+{
+    ui()->CmbAcc->addItems({QStringLiteral("Intel显卡硬件加速"), QStringLiteral("NVIDIA显卡硬件加速")});
+    ui()->CmbAcc->setCurrentIndex(0);
+    appState().bestAccelIndex = 1;
+    ui()->ChSpeed->setEnabled(true);
+    for (int i = 0; i < 2; ++i) {
+        ui()->ChSpeed->setChecked(true);
+        QVERIFY(ui()->CmbAcc->isEnabled());
+        QCOMPARE(ui()->CmbAcc->currentIndex(), 1);
+        ui()->ChSpeed->setChecked(false);
+        QVERIFY(!ui()->CmbAcc->isEnabled());
+    }
+    QCOMPARE(m_script.shownMessages.size(), 1);
+    QVERIFY(m_script.shownMessages.first().startsWith(QStringLiteral("开启视频处理硬件加速功能")));
+}
+
+void TestWindowBoxes::specialMergeHandsOver()
+{
+    m_window->mediaList()->appendRow(test::mediaRow(QStringLiteral("/v/a.mp4"), 2, 64, 48));
+    m_window->mediaList()->appendRow(test::mediaRow(QStringLiteral("/v/b.mp4"), 2, 64, 48));
+    int shown = 0;
+    WindowBoxes::showSpecialMergeWindow() = [&shown](FVantorclip &) { ++shown; };
+    ui()->ChSizeCut->setEnabled(true);
+    ui()->ChSizeCut->setChecked(true);
+    ui()->ChSpMerge->setChecked(true);
+    // No question: the list is emptied at once.
+    QVERIFY(m_script.shownMessages.isEmpty());
+    QCOMPARE(m_window->mediaList()->rowCount(), 0);
+    QCOMPARE(ui()->MSF->rowCount(), 0);
+    QVERIFY(appState().specialMergeMode);
+    QVERIFY(!ui()->ChSizeCut->isChecked());
+    QVERIFY(!ui()->ChSizeCut->isEnabled());
+    QVERIFY(!ui()->SSTab1->isEnabled());
+    QVERIFY(!ui()->CmbType->isEnabled());
+    QCOMPARE(shown, 1);
+    // Unticking (the special-merge window does it when it closes) does nothing here.
+    ui()->ChSpMerge->setChecked(false);
+    QCOMPARE(shown, 1);
+    QVERIFY(appState().specialMergeMode);
+}
+
+void TestWindowBoxes::batchBoxFollowsIntoTheSpecialMerge()
+{
+    QList<bool> copied;
+    WindowBoxes::specialMergeBatch() = [&copied](bool on) { copied << on; };
+    ui()->ChBat->setChecked(true);
+    QVERIFY(copied.isEmpty());
+    appState().specialMergeMode = true;
+    ui()->ChBat->setChecked(false);
+    ui()->ChBat->setChecked(true);
+    QCOMPARE(copied, QList<bool>({false, true}));
+}
+
+QTEST_MAIN(TestWindowBoxes)
+#include "test_window_boxes.moc"
