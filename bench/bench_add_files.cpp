@@ -4,7 +4,7 @@
 // Arguments: number of files (500), rounds (5); medians are printed.
 #include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"
-#include "main_window/startup_rules.h"
+#include "main_window/core/startup_rules.h"
 #include "shared/app_state.h"
 #include "shared/media_probe.h"
 #include "shared/ui/dialogs.h"

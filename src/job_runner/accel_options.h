@@ -24,6 +24,14 @@ struct AccelOptions {
 };
 AccelOptions accelOptions(Accelerator accelerator);
 
+// Whether a job's commands use a hardware accelerator, and which one: the
+// one accelerator choice every job's options hold.
+struct AccelChoice {
+    bool use = false;                             // ChSpeed, as the job counts it
+    Accelerator accelerator = Accelerator::Intel; // the CmbAcc entry's accelerator
+    AccelOptions options() const { return accelOptions(accelerator); }
+};
+
 // The options for the selected entry of the accelerator list. The entry's own
 // accelerator decides, so a list holding only the NVIDIA entry gives the NVIDIA
 // options. Only an entry that names no accelerator (an empty list) falls back

@@ -8,10 +8,10 @@ namespace vtr {
 // media list owns the rows and draws its grid from them; the jobs read them.
 // Numbers the probe did not find are 0.
 struct MediaRow {
-    QString name;        // file name without its extension
-    QString extension;   // without the dot, case kept; empty when the name has none
-    QString folder;      // no trailing separator except for the root
-    int width = 0;       // pixels; 0 when the probe found no picture
+    QString name;      // file name without its extension
+    QString extension; // without the dot, case kept; empty when the name has none
+    QString folder;    // no trailing separator except for the root
+    int width = 0;     // pixels; 0 when the probe found no picture
     int height = 0;
     double duration = 0; // seconds, fractions kept; 0 when unknown
 

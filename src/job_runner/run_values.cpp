@@ -6,13 +6,12 @@
 
 namespace vtr {
 
-QString padColorText(const QColor &color)
+QString padColorText(int red, int green, int blue)
 {
-    const QColor c = color.isValid() ? color.toRgb() : QColor(255, 0, 255);
     return QStringLiteral("%1%2%3")
-        .arg(c.red(), 2, 16, QLatin1Char('0'))
-        .arg(c.green(), 2, 16, QLatin1Char('0'))
-        .arg(c.blue(), 2, 16, QLatin1Char('0'))
+        .arg(std::clamp(red, 0, 255), 2, 16, QLatin1Char('0'))
+        .arg(std::clamp(green, 0, 255), 2, 16, QLatin1Char('0'))
+        .arg(std::clamp(blue, 0, 255), 2, 16, QLatin1Char('0'))
         .toUpper();
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QColor>
-#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -20,16 +18,13 @@ struct RunValues {
     QStringList suffixWords;
 };
 
-// PadColor: six upper-case hexadecimal digits, red, green, blue ("FF00FF").
-QString padColorText(const QColor &color);
+// PadColor: six upper-case hexadecimal digits, red, green, blue ("FF00FF");
+// each part is kept within 0..255.
+QString padColorText(int red, int green, int blue);
 
 // CompressArgs with "压缩视频" ticked: the encoder options with the CRF value
 // of the box (a whole number kept within 0..50; 22 when the box holds none);
 // empty when unticked.
 QString compressArgs(bool compress, const QString &crfText);
-
-// The merge size from the size list's text ("1280x720"): each part read by its
-// leading number, an odd number raised by one, a width outside 100..1920
-// becomes 1920, a height outside 100..1920 becomes 1080.
 
 } // namespace vtr

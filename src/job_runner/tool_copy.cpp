@@ -13,8 +13,7 @@ namespace vtr {
 
 namespace {
 
-constexpr QFileDevice::Permissions kRunnable =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kRunnable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 bool isRunnable(const QFileInfo &file)
 {

@@ -35,8 +35,7 @@ CropTrimOptions cropTrimOptionsFromControls(const FVantorclip &window, const QSt
     o.crop.forcedSizeArg = forcedSizeArg(o.crop.cutIndex, page.ChForce->isChecked());
 
     const bool precise = page.ChCutAcc2->isChecked();
-    const bool accelerate = accelInUse(window);
-    const Accelerator accelerator = chosenAccelerator(window);
+    const AccelChoice accel = accelChoice(window, AccelCount::TickedOrEnabled);
     const QString outputDir = outputFolder(window);
 
     o.pictures = page.ChFrame->isChecked();
@@ -48,8 +47,7 @@ CropTrimOptions cropTrimOptionsFromControls(const FVantorclip &window, const QSt
     o.middle.spanStartMs = wholeNumberOf(page.TReCut2);
     o.middle.spanLengthMs = wholeNumberOf(page.TReCut3);
     o.middle.precise = precise;
-    o.middle.accelerate = accelerate;
-    o.middle.accelerator = accelerator;
+    o.middle.accel = accel;
     o.middle.outputDir = outputDir;
     o.middle.workDir = workDir;
 
@@ -58,8 +56,7 @@ CropTrimOptions cropTrimOptionsFromControls(const FVantorclip &window, const QSt
     o.trim.trimTail = page.ChReEnd->isChecked();
     o.trim.tailMs = wholeNumberOf(page.TReCut1);
     o.trim.precise = precise;
-    o.trim.accelerate = accelerate;
-    o.trim.accelerator = accelerator;
+    o.trim.accel = accel;
     o.trim.outputDir = outputDir;
     return o;
 }

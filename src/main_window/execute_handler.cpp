@@ -34,7 +34,7 @@
 #include "main_window/side_lists.h"
 #include "main_window/split_controls.h"
 #include "main_window/watermark_controls.h"
-#include "platform/desktop_shell.h"
+#include "platform/desktop/desktop_shell.h"
 #include "shared/app_state.h"
 #include "shared/process_control.h"
 #include "shared/ui/dialogs.h"
@@ -103,7 +103,9 @@ bool ExecuteHandler::gates(int type, RunValues &run)
         && Dialogs::message(m_window, kPreciseHint, Icon::Information, Buttons::YesNo, Answer::Yes) != Answer::Yes)
         return false;
     const Ui::PageConvert &convert = *m_window->pages()->convert()->ui();
-    run.padColor = padColorText(boxColour(convert.Picture2));
+    // A box without a colour pads in magenta.
+    const QColor pad = boxColour(convert.Picture2).isValid() ? boxColour(convert.Picture2).toRgb() : QColor(255, 0, 255);
+    run.padColor = padColorText(pad.red(), pad.green(), pad.blue());
     if (app.pairMode) {
         Dialogs::beep();
         return false;

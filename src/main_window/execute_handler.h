@@ -19,10 +19,12 @@ struct WatermarkOptions;
 class JobRunner;
 enum class JobType;
 
-// The execute button CmdDo and the stop button CmdStop of the main window:
-// the gates before a run, the lock, the row loop that hands each row to its
-// job, the stop, and the end of the run. Jobs get plain options and report
-// through the runner's callbacks; this class writes the grid and the status bar.
+// The execute button CmdDo of the main window: the gates before a run, the
+// lock (CmdStop shown in CmdDo's place), the row loop that hands each row of
+// the media list to its job, and the end of the run. The stop button itself
+// belongs to the media list, which asks and sets the stop flag; the runner's
+// stop test reads that flag. Jobs get plain options read once per run and
+// report through the runner's callbacks; the media list draws the statuses.
 class ExecuteHandler : public QObject {
     Q_OBJECT
 public:

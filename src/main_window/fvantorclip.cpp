@@ -1,4 +1,5 @@
 #include "main_window/fvantorclip.h"
+#include "main_window/pair_hand_over.h"
 
 #include "ui_fvantorclip.h"
 #include "ui_page_fake_mtv.h"
@@ -16,8 +17,8 @@
 #include "main_window/media_list.h"
 #include "main_window/option_pages.h"
 #include "main_window/side_lists.h"
-#include "main_window/startup_rules.h"
 #include "job_runner/tool_check.h"
+#include "main_window/core/startup_rules.h"
 #include "platform/paths.h"
 #include "platform/process_list.h"
 #include "shared/app_state.h"
@@ -66,6 +67,7 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_sideLists = new SideLists(this);
     m_matchLists = new MatchLists(this, m_sideLists);
     m_execute = new ExecuteHandler(this);
+    m_pairHandOver = new PairHandOver(this);
     // A close asked for during a run (by the user or by a signal) comes back
     // here once the stopped run has ended; the question was already answered.
     connect(m_execute, &ExecuteHandler::quitAfterRun, this, [this] {

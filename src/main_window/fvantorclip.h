@@ -21,6 +21,7 @@ class WindowBoxes;
 class MatchLists;
 class MediaList;
 class OptionPages;
+class PairHandOver;
 class SideLists;
 
 // The main window: the media grid, the job-type pages and the execute button.
@@ -50,6 +51,7 @@ public:
     FramePreview *framePreview() const { return m_preview; }
     SideLists *sideLists() const { return m_sideLists; }
     MatchLists *matchLists() const { return m_matchLists; }
+    PairHandOver *pairHandOver() const { return m_pairHandOver; }
 
     // Status bar panels 1 to 4 (3: file count, 4: status).
     void setStatusPanel(int panel, const QString &text);
@@ -88,6 +90,7 @@ private:
     WindowBoxes *m_boxes = nullptr;
     SideLists *m_sideLists = nullptr;
     MatchLists *m_matchLists = nullptr;
+    PairHandOver *m_pairHandOver = nullptr;
     bool m_askBeforeClose = true;
     bool m_painted = false;
     bool m_startupFinished = false;

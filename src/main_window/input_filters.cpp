@@ -1,6 +1,6 @@
 #include "main_window/input_filters.h"
 
-#include "main_window/input_rules.h"
+#include "main_window/core/input_rules.h"
 #include "shared/ui/dialogs.h"
 
 #include <QAbstractButton>

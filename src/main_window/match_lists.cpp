@@ -5,13 +5,14 @@
 #include "ui_page_subtitle.h"
 
 #include "main_window/fvantorclip.h"
-#include "main_window/media_rows.h"
+#include "main_window/core/media_rows.h"
 #include "main_window/option_pages.h"
 #include "main_window/page_split.h"
 #include "main_window/page_subtitle.h"
 #include "main_window/pair_window_link.h"
 #include "main_window/side_lists.h"
 #include "shared/app_state.h"
+#include "shared/dialog_filter.h"
 #include "shared/ui/dialogs.h"
 
 #include <QFileInfo>

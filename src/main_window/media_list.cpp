@@ -5,6 +5,7 @@
 #include "main_window/fvantorclip.h"
 #include "main_window/match_lists.h"
 #include "shared/app_state.h"
+#include "shared/dialog_filter.h"
 #include "shared/media_probe.h"
 #include "shared/ui/dialogs.h"
 #include "special_merge/special_merge_link.h"

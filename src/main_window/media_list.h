@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main_window/media_rows.h"
+#include "main_window/core/media_rows.h"
 
 #include <QList>
 #include <QObject>

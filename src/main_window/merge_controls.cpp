@@ -17,8 +17,7 @@ MergeOptions mergeOptionsFromControls(const FVantorclip &window, const QString &
     o.mergeName = page.TMergeName->text();
     o.size = mergeSize(page.CmbVSize->currentText());
     // The merge counts acceleration only when the box is ticked.
-    o.accelerate = accelTicked(window);
-    o.accelerator = chosenAccelerator(window);
+    o.accel = accelChoice(window, AccelCount::Ticked);
     o.outputFolder = outputFolder(window);
     o.workDir = workDir;
     return o;

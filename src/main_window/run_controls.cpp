@@ -20,20 +20,19 @@ CropInput cropRowInput(const FVantorclip &window)
     return crop;
 }
 
-bool accelInUse(const FVantorclip &window)
+AccelChoice accelChoice(const FVantorclip &window, AccelCount count)
 {
     const QCheckBox *speed = window.ui()->ChSpeed;
-    return speed->isChecked() || speed->isEnabled();
-}
-
-bool accelTicked(const FVantorclip &window) { return window.ui()->ChSpeed->isChecked(); }
-
-Accelerator chosenAccelerator(const FVantorclip &window)
-{
     const QComboBox *list = window.ui()->CmbAcc;
-    return acceleratorForEntry(list->currentText(), list->currentIndex());
+    AccelChoice choice;
+    choice.use = speed->isChecked() || (count == AccelCount::TickedOrEnabled && speed->isEnabled());
+    choice.accelerator = acceleratorForEntry(list->currentText(), list->currentIndex());
+    return choice;
 }
 
-QString outputFolder(const FVantorclip &window) { return window.ui()->LOutDir->text(); }
+QString outputFolder(const FVantorclip &window)
+{
+    return window.ui()->LOutDir->text();
+}
 
 } // namespace vtr

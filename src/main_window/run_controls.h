@@ -17,12 +17,14 @@ class FVantorclip;
 // frame size are left for the job type to fill.
 CropInput cropRowInput(const FVantorclip &window);
 
-// ChSpeed ticked, or merely enabled (the jobs that cut precisely count both).
-bool accelInUse(const FVantorclip &window);
-// ChSpeed ticked.
-bool accelTicked(const FVantorclip &window);
-// The accelerator of the CmbAcc entry (acceleratorForEntry).
-Accelerator chosenAccelerator(const FVantorclip &window);
+// How a job counts the acceleration box ChSpeed.
+enum class AccelCount {
+    TickedOrEnabled, // the jobs that cut precisely: ticked, or merely enabled
+    Ticked,          // the merge: only when ticked
+};
+// ChSpeed as the job counts it, with the accelerator of the CmbAcc entry
+// (acceleratorForEntry).
+AccelChoice accelChoice(const FVantorclip &window, AccelCount count);
 
 // LOutDir's caption.
 QString outputFolder(const FVantorclip &window);

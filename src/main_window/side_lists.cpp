@@ -7,12 +7,13 @@
 
 #include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"
-#include "main_window/media_rows.h"
+#include "main_window/core/media_rows.h"
 #include "main_window/option_pages.h"
 #include "main_window/page_fake_mtv.h"
 #include "main_window/page_subtitle.h"
 #include "main_window/page_watermark.h"
 #include "shared/app_state.h"
+#include "shared/dialog_filter.h"
 #include "shared/ui/dialogs.h"
 
 #include <QComboBox>

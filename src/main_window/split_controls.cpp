@@ -23,10 +23,7 @@ SplitOptions splitOptionsFromControls(const FVantorclip &window)
     o.mute = page.ChMute->isChecked();
     o.preciseCut = page.ChCutAcc->isChecked();
     o.crop = cropRowInput(window);
-    o.accelInUse = accelInUse(window);
-    const AccelOptions accel = accelOptions(chosenAccelerator(window));
-    o.decoderOptions = accel.beforeInput;
-    o.encoderOptions = accel.beforeOutput;
+    o.accel = accelChoice(window, AccelCount::TickedOrEnabled);
     o.outputFolder = outputFolder(window);
     return o;
 }

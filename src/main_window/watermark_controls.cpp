@@ -36,8 +36,7 @@ WatermarkOptions watermarkOptionsFromControls(const FVantorclip &window)
     o.text = page.TSYTxt->toPlainText();
     o.colorBlock = page.Frame6->isEnabled() && page.Option3->isChecked();
     o.blockRgb = boxColour(page.PColor).rgb() & 0xFFFFFF;
-    o.accelerate = accelTicked(window);
-    o.accelerator = chosenAccelerator(window);
+    o.accel = accelChoice(window, AccelCount::Ticked);
     o.outputFolder = outputFolder(window);
     o.workDir = appState().workDir;
     return o;

@@ -30,25 +30,19 @@ int markCode(const QByteArray &head)
     return 0;
 }
 
-// Valid UTF-8 apart from a last character cut off at the end of the file:
-// such a file is still UTF-8 text (its cut tail is marked below).
-bool isValidUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString ignored = decoder(bytes);
-    return !decoder.hasError();
-}
-
 // Decodes a whole file. A decoder that still holds bytes after the last one
 // was given was cut off in the middle of a character: fed a line feed, it
 // gives back more than that line feed. The cut character becomes U+FFFD, as
 // does a first half of a UTF-16 surrogate pair at the very end. Empty when
-// the decoder does not know the set.
-std::optional<QString> decodeWhole(QStringDecoder &decoder, const QByteArray &bytes)
+// the decoder does not know the set. hadError (when given) tells whether the
+// bytes themselves held an error; a character cut off at the end is none.
+std::optional<QString> decodeWhole(QStringDecoder &decoder, const QByteArray &bytes, bool *hadError = nullptr)
 {
     if (!decoder.isValid())
         return std::nullopt;
     QString text = decoder(bytes);
+    if (hadError)
+        *hadError = decoder.hasError();
     const char *name = decoder.name();
     QStringEncoder encoder(name ? name : "UTF-8");
     const QByteArray lineFeed = encoder.isValid() ? encoder.encode(u"\n") : QByteArray("\n");
@@ -105,8 +99,13 @@ std::optional<QString> decodeByMark(const QByteArray &bytes)
     default:
         break;
     }
-    if (isValidUtf8(bytes))
-        return decodeWith(QStringDecoder::Utf8, bytes);
+    // Valid UTF-8 (apart from a last character cut off at the end) is kept
+    // as read; anything else is read again as GB18030.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    bool hadError = false;
+    std::optional<QString> text = decodeWhole(utf8, bytes, &hadError);
+    if (!hadError)
+        return text;
     return decodeWith(kGb18030, bytes);
 }
 

@@ -203,8 +203,9 @@ void TestJobRunner::outputGuard()
 
 void TestJobRunner::runValues()
 {
-    QCOMPARE(padColorText(QColor(10, 0, 255)), QStringLiteral("0A00FF"));
-    QCOMPARE(padColorText(QColor(255, 0, 255)), QStringLiteral("FF00FF"));
+    QCOMPARE(padColorText(10, 0, 255), QStringLiteral("0A00FF"));
+    QCOMPARE(padColorText(255, 0, 255), QStringLiteral("FF00FF"));
+    QCOMPARE(padColorText(-5, 300, 0), QStringLiteral("00FF00"));
     QCOMPARE(compressArgs(true, QStringLiteral("22")),
              QStringLiteral("   -c:v libx264 -profile:v high -preset fast -crf:v   22 "));
     QCOMPARE(compressArgs(false, QStringLiteral("22")), QString());

@@ -36,7 +36,7 @@ private:
 
     static ino_t inode(const QString &path)
     {
-        struct stat st {};
+        struct stat st { };
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
     }
 

@@ -8,6 +8,7 @@
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
 #include "test_support.h"
+#include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,7 +46,7 @@ T *control(QWidget *page, const QString &name)
 
 } // namespace
 
-class TestExecuteHandler : public QObject {
+class TestExecuteHandler : public test::WindowTest {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -79,20 +80,14 @@ private:
     QString freshFolder(const QString &name);
 
     QTemporaryDir m_dir;
-    QString m_work;
     QString m_clip;
-    std::unique_ptr<FVantorclip> m_window;
-    ExecuteHandler *m_handler = nullptr;
-    ui::DialogScript m_script;
-    QStringList m_killed;
     QWidget *m_page = nullptr;
 };
 
 void TestExecuteHandler::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_work = m_dir.filePath(QStringLiteral("work"));
-    QVERIFY(QDir().mkpath(m_work));
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("work"))));
     test::ClipSpec shape;
     shape.seconds = 3;
     shape.extra = {QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-bf"), QStringLiteral("0")};
@@ -102,23 +97,7 @@ void TestExecuteHandler::initTestCase()
 
 void TestExecuteHandler::init()
 {
-    AppState &app = appState();
-    app.installDir = test::appDir();
-    app.workDir = m_work;
-    app.stopFlag = false;
-    app.pairMode = false;
-    app.specialMergeMode = false;
-    m_script = {};
-    ui::Dialogs::setScript(&m_script);
-    m_killed.clear();
-
-    m_window = std::make_unique<FVantorclip>();
-    m_handler = m_window->findChild<ExecuteHandler *>();
-    QVERIFY(m_handler);
-    m_handler->setKillByName([this](const QString &name) {
-        m_killed += name;
-        return false;
-    });
+    startWindow(m_dir.filePath(QStringLiteral("work")), false);
     // The split page's controls, where the page itself is not there yet.
     m_page = new QWidget(w<QWidget>("Page0"));
     m_page->setObjectName(QStringLiteral("TestSplitPage"));
@@ -141,12 +120,7 @@ void TestExecuteHandler::init()
 
 void TestExecuteHandler::cleanup()
 {
-    ui::Dialogs::setScript(nullptr);
-    m_window.reset();
-    appState().specialMergeMode = false;
-    appState().pairMode = false;
-    ExecuteHandler::specialMergeRun() = {};
-    QVERIFY(test::toolProcessesIn(m_work).isEmpty());
+    QVERIFY(endWindow());
 }
 
 void TestExecuteHandler::addRow(const QString &path, double duration)

@@ -13,6 +13,7 @@
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
 #include "test_support.h"
+#include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,7 +50,7 @@ bool near(double a, double b, double tolerance = 0.1) { return qAbs(a - b) <= to
 
 } // namespace
 
-class TestExecuteJobs : public QObject {
+class TestExecuteJobs : public test::WindowTest {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -111,21 +112,15 @@ private:
     QStringList commandLinesRun() const;
 
     QTemporaryDir m_dir;
-    QString m_work;
     QString m_clip;    // 2 s, 64x48, sound at 44.1 kHz, a key frame every 5 frames
     QString m_clip48k; // 2 s, 64x48, sound at 48 kHz
     QString m_subbed;  // m_clip with an SRT subtitle, in Matroska
-    std::unique_ptr<FVantorclip> m_window;
-    ExecuteHandler *m_handler = nullptr;
-    ui::DialogScript m_script;
-    QStringList m_killed;
 };
 
 void TestExecuteJobs::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_work = m_dir.filePath(QStringLiteral("work"));
-    QVERIFY(QDir().mkpath(m_work));
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("work"))));
     m_clip = test::makeCutClip(m_dir.path(), QStringLiteral("clip.mp4"), 2);
     test::ClipSpec rate48k;
     rate48k.sampleRate = 48000;
@@ -145,24 +140,7 @@ void TestExecuteJobs::initTestCase()
 
 void TestExecuteJobs::init()
 {
-    AppState &app = appState();
-    app.installDir = test::appDir();
-    app.workDir = m_work;
-    app.stopFlag = false;
-    app.pairMode = false;
-    app.specialMergeMode = false;
-    m_script = {};
-    ui::Dialogs::setScript(&m_script);
-    m_killed.clear();
-
-    m_window = std::make_unique<FVantorclip>();
-    m_window->pages()->applyStartupDefaults();
-    m_handler = m_window->findChild<ExecuteHandler *>();
-    QVERIFY(m_handler);
-    m_handler->setKillByName([this](const QString &name) {
-        m_killed += name;
-        return false;
-    });
+    startWindow(m_dir.filePath(QStringLiteral("work")), true);
     tick(QStringLiteral("ChBat"));
     setOutDir(freshFolder(QStringLiteral("out")));
     QDir(m_work + QStringLiteral("/logs")).removeRecursively();
@@ -170,10 +148,7 @@ void TestExecuteJobs::init()
 
 void TestExecuteJobs::cleanup()
 {
-    ui::Dialogs::setScript(nullptr);
-    m_window.reset();
-    appState().stopFlag = false;
-    QVERIFY(test::toolProcessesIn(m_work).isEmpty());
+    QVERIFY(endWindow());
 }
 
 void TestExecuteJobs::addRow(const QString &path, int width, int height, double duration)

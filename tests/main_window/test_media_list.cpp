@@ -2,7 +2,7 @@
 
 #include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"
-#include "main_window/startup_rules.h"
+#include "main_window/core/startup_rules.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
 #include "special_merge/special_merge_link.h"

@@ -406,6 +406,7 @@ void TestSideLists::subtitleJobListRemoveAndClear()
 
 void TestSideLists::pairModeWithoutPairingWindow()
 {
+    pairWindowLink() = {}; // as if the program had no pairing window
     MatchLists *lists = m_window->matchLists();
     QCOMPARE(lists->pairs().size(), 1); // the sample row
     w<QWidget>("Frame4")->setEnabled(true);

@@ -2,7 +2,7 @@
 #include "test_support.h"
 
 #include "main_window/fvantorclip.h"
-#include "main_window/startup_rules.h"
+#include "main_window/core/startup_rules.h"
 #include "platform/paths.h"
 #include "platform/settings_store.h"
 #include "shared/app_state.h"

@@ -1,4 +1,5 @@
 #include "platform/process_list.h"
+#include "sleeping_processes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,37 +25,7 @@ class TestProcessList : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_tag;
-    std::vector<std::unique_ptr<QProcess>> m_started;
-
-    QString copyOfSleep(const QString &name)
-    {
-        const QString path = m_dir.filePath(name);
-        if (!QFile::exists(path)) {
-            const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
-            if (sleep.isEmpty() || !QFile::copy(sleep, path))
-                return {};
-            QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup
-                                            | QFile::ExeOther | QFile::ReadGroup | QFile::ReadOther);
-        }
-        return path;
-    }
-
-    QProcess *start(const QString &program, const QStringList &args)
-    {
-        auto p = std::make_unique<QProcess>();
-        p->start(program, args);
-        if (!p->waitForStarted(5000))
-            return nullptr;
-        m_started.push_back(std::move(p));
-        return m_started.back().get();
-    }
-
-    QString uniqueName(const QString &stem) const
-    {
-        return QStringLiteral("Vtr%1%2.exe").arg(stem, m_tag);
-    }
+    vtr::test::SleepingProcesses m_procs;
 
     // Listed by listProcesses(), and found by firstProcess() as well.
     static bool listed(const QString &name)
@@ -110,36 +81,26 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        // Other users must reach the copies for the test with another owner.
-        QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeOther | QFile::ReadOther
-                                                | QFile::ExeGroup | QFile::ReadGroup);
-        m_tag = QString::number(QRandomGenerator::global()->generate(), 16);
+        QVERIFY(m_procs.isValid());
     }
 
     void cleanup()
     {
-        for (const auto &p : m_started) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-        }
-        m_started.clear();
+        m_procs.endAll();
     }
 
     void findsWholeNameIgnoringCase_data()
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<bool>("expected");
-        const QString name = uniqueName(QStringLiteral("FastNameTest"));
+        const QString name = m_procs.uniqueName(QStringLiteral("FastNameTest"));
         QTest::newRow("same") << name << true;
         QTest::newRow("upper case") << name.toUpper() << true;
         QTest::newRow("lower case") << name.toLower() << true;
         QTest::newRow("first 15 characters") << name.left(15) << false;
         QTest::newRow("beginning only") << name.left(name.size() - 4) << false;
         QTest::newRow("longer") << name + QStringLiteral("x") << false;
-        QTest::newRow("with folder") << m_dir.filePath(name) << false;
+        QTest::newRow("with folder") << m_procs.filePath(name) << false;
         QTest::newRow("empty") << QString() << false;
     }
 
@@ -147,10 +108,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, query);
         QFETCH(bool, expected);
-        const QString name = uniqueName(QStringLiteral("FastNameTest"));
+        const QString name = m_procs.uniqueName(QStringLiteral("FastNameTest"));
         QVERIFY(name.size() >= 20);
         QVERIFY(!anyProcessNamed(name));
-        QProcess *p = start(copyOfSleep(name), {QStringLiteral("30")});
+        QProcess *p = m_procs.start(m_procs.copyOfSleep(name), {QStringLiteral("30")});
         QVERIFY(p);
         QCOMPARE(anyProcessNamed(query), expected);
         p->kill();
@@ -161,20 +122,20 @@ private Q_SLOTS:
     // Names beyond ASCII compare by Unicode case rules, as QString does.
     void nonAsciiName()
     {
-        const QString name = QStringLiteral("Vtr视频Ärger%1.exe").arg(m_tag);
-        QProcess *p = start(copyOfSleep(name), {QStringLiteral("30")});
+        const QString name = QStringLiteral("Vtr视频Ärger%1.exe").arg(m_procs.tag());
+        QProcess *p = m_procs.start(m_procs.copyOfSleep(name), {QStringLiteral("30")});
         QVERIFY(p);
         QVERIFY(anyProcessNamed(name));
         QVERIFY(anyProcessNamed(name.toUpper()));
         QVERIFY(anyProcessNamed(name.toLower()));
-        QVERIFY(!anyProcessNamed(QStringLiteral("Vtr视频Arger%1.exe").arg(m_tag)));
+        QVERIFY(!anyProcessNamed(QStringLiteral("Vtr视频Arger%1.exe").arg(m_procs.tag())));
         QVERIFY(listed(name));
     }
 
     // The same answer as searching the full list, for every listed name.
     void agreesWithTheList()
     {
-        QProcess *p = start(copyOfSleep(uniqueName(QStringLiteral("Listed"))), {QStringLiteral("30")});
+        QProcess *p = m_procs.start(m_procs.copyOfSleep(m_procs.uniqueName(QStringLiteral("Listed"))), {QStringLiteral("30")});
         QVERIFY(p);
         const QList<ProcessEntry> all = listProcesses();
         QVERIFY(!all.isEmpty());
@@ -198,11 +159,11 @@ private Q_SLOTS:
     // can differ from the executable's; only the executable counts.
     void startedThroughLinkMatchesTheExecutable()
     {
-        const QString real = uniqueName(QStringLiteral("RealExecutable"));
-        const QString link = uniqueName(QStringLiteral("OtherLinkName"));
-        const QString linkPath = m_dir.filePath(link);
-        QVERIFY(QFile::link(copyOfSleep(real), linkPath));
-        QProcess *p = start(linkPath, {QStringLiteral("30")});
+        const QString real = m_procs.uniqueName(QStringLiteral("RealExecutable"));
+        const QString link = m_procs.uniqueName(QStringLiteral("OtherLinkName"));
+        const QString linkPath = m_procs.filePath(link);
+        QVERIFY(QFile::link(m_procs.copyOfSleep(real), linkPath));
+        QProcess *p = m_procs.start(linkPath, {QStringLiteral("30")});
         QVERIFY(p);
         QFile comm(QStringLiteral("/proc/%1/comm").arg(p->processId()));
         QVERIFY(comm.open(QIODevice::ReadOnly));
@@ -214,10 +175,10 @@ private Q_SLOTS:
 
     void deletedExecutableStillFound()
     {
-        const QString name = uniqueName(QStringLiteral("DeletedWhileRunning"));
-        QProcess *p = start(copyOfSleep(name), {QStringLiteral("30")});
+        const QString name = m_procs.uniqueName(QStringLiteral("DeletedWhileRunning"));
+        QProcess *p = m_procs.start(m_procs.copyOfSleep(name), {QStringLiteral("30")});
         QVERIFY(p);
-        QVERIFY(QFile::remove(m_dir.filePath(name)));
+        QVERIFY(QFile::remove(m_procs.filePath(name)));
         QVERIFY(anyProcessNamed(name));
         QVERIFY(listed(name));
     }
@@ -225,13 +186,13 @@ private Q_SLOTS:
     // A child that has ended but was never reaped by its parent.
     void zombiesAreSkipped()
     {
-        const QString name = uniqueName(QStringLiteral("ZombieChild"));
-        const QString copy = copyOfSleep(name);
+        const QString name = m_procs.uniqueName(QStringLiteral("ZombieChild"));
+        const QString copy = m_procs.copyOfSleep(name);
         const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
         QVERIFY(!copy.isEmpty() && !sleep.isEmpty());
         // The shell starts the copy in the background, then becomes a sleep
         // that never waits for it.
-        QProcess *parent = start(QStringLiteral("/bin/sh"),
+        QProcess *parent = m_procs.start(QStringLiteral("/bin/sh"),
                                  {QStringLiteral("-c"), QStringLiteral("\"$0\" 0 & exec \"$1\" 30"), copy, sleep});
         QVERIFY(parent);
         const qint64 zombie = zombieChildOf(parent->processId());
@@ -247,9 +208,9 @@ private Q_SLOTS:
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (setpriv.isEmpty())
             QSKIP("setpriv not found");
-        const QString name = uniqueName(QStringLiteral("OtherUsersProcess"));
-        const QString copy = copyOfSleep(name);
-        QProcess *p = start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+        const QString name = m_procs.uniqueName(QStringLiteral("OtherUsersProcess"));
+        const QString copy = m_procs.copyOfSleep(name);
+        QProcess *p = m_procs.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                       QStringLiteral("--clear-groups"), copy, QStringLiteral("30")});
         QVERIFY(p);
         // Once setpriv has handed over to the copy.
@@ -263,9 +224,9 @@ private Q_SLOTS:
     // The first match in the order of the list; the pick sees pid and name.
     void firstProcessIsTheListsFirstMatch()
     {
-        const QString name = uniqueName(QStringLiteral("FirstOfTwo"));
-        QProcess *a = start(copyOfSleep(name), {QStringLiteral("30")});
-        QProcess *b = start(copyOfSleep(name), {QStringLiteral("30")});
+        const QString name = m_procs.uniqueName(QStringLiteral("FirstOfTwo"));
+        QProcess *a = m_procs.start(m_procs.copyOfSleep(name), {QStringLiteral("30")});
+        QProcess *b = m_procs.start(m_procs.copyOfSleep(name), {QStringLiteral("30")});
         QVERIFY(a && b);
         qint64 expected = 0;
         for (const ProcessEntry &e : listProcesses()) {

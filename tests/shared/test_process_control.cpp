@@ -1,5 +1,6 @@
 #include "platform/process_list.h"
 #include "shared/process_control.h"
+#include "sleeping_processes.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,31 +21,7 @@ class TestProcessControl : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_tag;
-    std::vector<std::unique_ptr<QProcess>> m_started;
-
-    QString copyOfSleep(const QString &name)
-    {
-        const QString path = m_dir.filePath(name);
-        if (!QFile::exists(path)) {
-            const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
-            if (sleep.isEmpty() || !QFile::copy(sleep, path))
-                return {};
-            QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
-        }
-        return path;
-    }
-
-    QProcess *startCopy(const QString &name)
-    {
-        auto p = std::make_unique<QProcess>();
-        p->start(copyOfSleep(name), {QStringLiteral("30")});
-        if (!p->waitForStarted(5000))
-            return nullptr;
-        m_started.push_back(std::move(p));
-        return m_started.back().get();
-    }
+    test::SleepingProcesses m_procs;
 
     // Waits until the process has ended; false after the timeout.
     static bool ended(QProcess *p, int timeoutMs = 3000)
@@ -55,25 +32,18 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_tag = QString::number(QRandomGenerator::global()->generate(), 16);
+        QVERIFY(m_procs.isValid());
     }
 
     void cleanup()
     {
-        for (const auto &p : m_started) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-        }
-        m_started.clear();
+        m_procs.endAll();
     }
 
     void listShowsWholeExeName()
     {
-        const QString name = QStringLiteral("VtrLongProcessName%1.exe").arg(m_tag);
-        QProcess *p = startCopy(name);
+        const QString name = QStringLiteral("VtrLongProcessName%1.exe").arg(m_procs.tag());
+        QProcess *p = m_procs.startCopy(name);
         QVERIFY(p);
         bool found = false;
         for (const platform::ProcessEntry &e : platform::listProcesses())
@@ -85,13 +55,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<bool>("expected");
-        const QString name = QStringLiteral("VtrRunCheck%1.exe").arg(m_tag);
+        const QString name = QStringLiteral("VtrRunCheck%1.exe").arg(m_procs.tag());
         QTest::newRow("same") << name << true;
         QTest::newRow("upper case") << name.toUpper() << true;
         QTest::newRow("lower case") << name.toLower() << true;
         QTest::newRow("beginning only") << name.left(name.size() - 4) << false;
         QTest::newRow("longer") << name + QStringLiteral("x") << false;
-        QTest::newRow("with folder") << m_dir.filePath(name) << false;
+        QTest::newRow("with folder") << m_procs.filePath(name) << false;
         QTest::newRow("empty") << QString() << false;
     }
 
@@ -99,9 +69,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, query);
         QFETCH(bool, expected);
-        const QString name = QStringLiteral("VtrRunCheck%1.exe").arg(m_tag);
+        const QString name = QStringLiteral("VtrRunCheck%1.exe").arg(m_procs.tag());
         QVERIFY(!IsProcessRunning(name));
-        QProcess *p = startCopy(name);
+        QProcess *p = m_procs.startCopy(name);
         QVERIFY(p);
         QCOMPARE(IsProcessRunning(query), expected);
         p->kill();
@@ -111,9 +81,9 @@ private Q_SLOTS:
 
     void killEndsOneProcessPerCall()
     {
-        const QString name = QStringLiteral("VtrTwice%1.exe").arg(m_tag);
-        QProcess *a = startCopy(name);
-        QProcess *b = startCopy(name);
+        const QString name = QStringLiteral("VtrTwice%1.exe").arg(m_procs.tag());
+        QProcess *a = m_procs.startCopy(name);
+        QProcess *b = m_procs.startCopy(name);
         QVERIFY(a && b);
 
         QVERIFY(KillProcessByName(name.toUpper()));
@@ -137,17 +107,17 @@ private Q_SLOTS:
 
     void killMatchesOnlyItsOwnName()
     {
-        const QString stem = QStringLiteral("VtrX%1").arg(m_tag);
+        const QString stem = QStringLiteral("VtrX%1").arg(m_procs.tag());
         const QString shortName = stem + QStringLiteral(".exe");
         const QString longName = stem + QStringLiteral("64.exe");
         // The longer name starts first, so it comes first in the list.
-        QProcess *longer = startCopy(longName);
+        QProcess *longer = m_procs.startCopy(longName);
         QVERIFY(longer);
 
         QVERIFY(!KillProcessByName(shortName));
         QVERIFY(!longer->waitForFinished(200));
 
-        QProcess *shorter = startCopy(shortName);
+        QProcess *shorter = m_procs.startCopy(shortName);
         QVERIFY(shorter);
         QVERIFY(KillProcessByName(shortName));
         QVERIFY(ended(shorter));
@@ -160,7 +130,7 @@ private Q_SLOTS:
 
     void killWithoutMatch()
     {
-        QVERIFY(!KillProcessByName(QStringLiteral("VtrNobody%1.exe").arg(m_tag)));
+        QVERIFY(!KillProcessByName(QStringLiteral("VtrNobody%1.exe").arg(m_procs.tag())));
         QVERIFY(!KillProcessByName(QString()));
     }
 };

@@ -1,13 +1,12 @@
 #include "shared/rec_dib.h"
 
 #include "bmp_bytes.h"
+#include "test_support.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <unistd.h>
 
 using namespace vtr;
 using vtr::test::BmpShape;
@@ -218,8 +217,8 @@ private Q_SLOTS:
         }
     }
 
-    // A file this user may not open. Root may open anything, so then the load
-    // runs in a child of this program under an unprivileged user.
+    // A file this user may not open: the load runs in a child of this
+    // program under an unprivileged user.
     void fileWithoutPermission()
     {
         QTemporaryDir dir;
@@ -227,22 +226,9 @@ private Q_SLOTS:
                                               | QFileDevice::ReadOther | QFileDevice::ExeOther);
         const QString path = writeFile(dir, "locked.bmp", test::bmpFile({}));
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
-        QString icon, text;
-        if (geteuid() == 0) {
-            QProcess child;
-            child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                    QCoreApplication::applicationFilePath(), "--load", path});
-            QVERIFY(child.waitForFinished(20000));
-            const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split('\t');
-            QCOMPARE(out.size(), 2);
-            icon = out[0];
-            text = out[1];
-        } else {
-            RecDIB dib;
-            QVERIFY(!dib.createFromFile(path));
-            icon = QString::number(int(dib.lastMessage().icon));
-            text = dib.lastMessage().text;
-        }
+        const QStringList out = test::runThisProgramUnprivileged({"--load", path});
+        QCOMPARE(out.size(), 2);
+        const QString icon = out[0], text = out[1];
         QCOMPARE(text, QStringLiteral("文件正在使用中：\n") + path);
         QCOMPARE(icon, QString::number(int(RecDIB::Message::Icon::Error)));
     }

@@ -84,9 +84,11 @@ struct AudioFacts {
     double duration = 0; // of the stream, seconds
     int audioStreams = 0;
     int subtitleStreams = 0;
+    double videoDuration = 0; // of the first video stream, seconds
 };
 
-// The first audio stream as ffprobe (beside ffmpeg) reports it.
+// The first audio stream (and the first video stream's length) as ffprobe
+// (beside ffmpeg) reports it.
 inline AudioFacts audioFacts(const QString &path)
 {
     AudioFacts facts;
@@ -104,6 +106,8 @@ inline AudioFacts audioFacts(const QString &path)
             if (eq > 0)
                 f.insert(kv.left(eq), kv.mid(eq + 1));
         }
+        if (f.value("codec_type") == QLatin1String("video") && facts.videoDuration == 0)
+            facts.videoDuration = f.value("duration").toDouble();
         if (f.value("codec_type") == QLatin1String("subtitle"))
             ++facts.subtitleStreams;
         if (f.value("codec_type") != QLatin1String("audio"))

@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QProcess>
+
+#include <unistd.h>
 
 namespace vtr::test {
 
@@ -47,6 +50,24 @@ int runProgram(const QString &program, const QStringList &args, int timeoutMs)
         return -1;
     }
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QStringList runThisProgramUnprivileged(const QStringList &args, int timeoutMs)
+{
+    QProcess child;
+    if (geteuid() == 0)
+        child.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                           QStringLiteral("--clear-groups"),
+                                                           QCoreApplication::applicationFilePath()}
+                                                   + args);
+    else
+        child.start(QCoreApplication::applicationFilePath(), args);
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\t'));
 }
 
 QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &shape)

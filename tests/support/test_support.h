@@ -67,6 +67,12 @@ MediaRow mediaRow(const QString &path, double duration = 0, int width = 0, int h
 // backslash, and a quote that tries to close an argument.
 QStringList hostileFileNames();
 
+// Runs this test program again with the arguments, as an unprivileged user
+// when the tests run as root (root may open and write any file), and returns
+// its standard output split at TAB characters. For tests of permission
+// failures; the program's main() answers the arguments.
+QStringList runThisProgramUnprivileged(const QStringList &args, int timeoutMs = 30000);
+
 // The names in a folder (files and folders, hidden ones too), sorted.
 QStringList folderEntries(const QString &folder);
 

@@ -11,7 +11,8 @@ namespace vtr {
 
 class JobRunner;
 
-// What the conversion job reads from the main window, filled once per run.
+// What the conversion job reads from the main window: filled once per run,
+// before the first row, by convertOptionsFromControls.
 struct ConvertOptions {
     QString outputFolder;               // caption of LOutDir
     QString outType = QStringLiteral("*.mp4"); // CmbOutType text; the extension from its second character on

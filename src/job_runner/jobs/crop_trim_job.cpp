@@ -1,8 +1,8 @@
 #include "job_runner/jobs/crop_trim_job.h"
 
+#include "job_runner/accel_retry.h"
 #include "job_runner/job_runner.h"
 #include "job_runner/run_values.h"
-#include "shared/media_probe.h"
 #include "shared/tool_runner.h"
 
 #include <QFile>
@@ -15,8 +15,6 @@ namespace vtr {
 namespace {
 
 const QString kPicturesDone = QStringLiteral("Ok！");
-
-bool usableRun(const StepOutcome &outcome) { return !outcome.stopped && outcome.refusal.isEmpty(); }
 
 RowStatus statusOf(JobRunner &runner, const JobStep &step, const StepOutcome &outcome)
 {
@@ -77,26 +75,25 @@ RowStatus runMiddleCut(JobRunner &runner, const MediaRow &row, const CropTrimOpt
                        RunValues &run)
 {
     MiddleCutOptions m = o.middle;
-    m.accelerate = m.accelerate && !run.accelFailed;
     m.cropArgs = crop.text;
     m.protectedPaths = runner.protectedInputs();
 
     MiddleCutPlan plan = buildMiddleCutPlan(m, row);
     if (!plan.ok())
         return runner.rowStatus(RowState::Failed, kCutStage, kCutDone, {}, plan.error);
-    // Both parts are started together and waited for once.
-    StepOutcome outcome = runner.runStep(plan.parts);
-    const bool accelerated = plan.pair == u'D' || plan.pair == u'E';
-    if (accelerated && usableRun(outcome) && rowStateFrom(outcome) != RowState::Ok) {
-        // The accelerator cannot do it: both parts again without it, and the
-        // rest of the run goes without as well.
-        run.accelFailed = true;
-        m.accelerate = false;
+    // Both parts are started together and waited for once; without a working
+    // accelerator both go again without it.
+    const auto build = [&](bool accelerate) {
+        m.accel.use = accelerate;
         plan = buildMiddleCutPlan(m, row);
-        outcome = runner.runStep(plan.parts);
-    }
-    if (rowStateFrom(outcome) != RowState::Ok)
-        return statusOf(runner, plan.parts, outcome);
+        return plan.parts;
+    };
+    const AccelRun parts = runWithAccelRetry(runner, run, o.middle.precise && o.middle.accel.use, build,
+                                             [](const AccelRun &ran) {
+                                                 return rowStateFrom(ran.outcome) == RowState::Ok;
+                                             });
+    if (rowStateFrom(parts.outcome) != RowState::Ok)
+        return statusOf(runner, parts.step, parts.outcome);
     return statusOf(runner, plan.join, runner.runStep(plan.join));
 }
 
@@ -104,24 +101,19 @@ RowStatus runTrim(JobRunner &runner, const MediaRow &row, const CropTrimOptions 
                   RunValues &run)
 {
     TrimOptions t = o.trim;
-    t.accelFailed = run.accelFailed;
     t.cropArgs = crop.text;
     t.protectedPaths = runner.protectedInputs();
 
     TrimPlan plan = buildTrimPlan(t, row);
     if (!plan.ok())
         return runner.rowStatus(RowState::Failed, kCutStage, kCutDone, {}, plan.error);
-    StepOutcome outcome = runner.runStep(plan.step);
-    if (plan.accelerated && usableRun(outcome)) {
-        const double duration = rowStateFrom(outcome) == RowState::Ok ? GetMediaDuration(mainOutput(plan.step)) : 0;
-        if (trimNeedsRetry(plan, duration)) {
-            run.accelFailed = true;
-            t.accelFailed = true;
-            plan = buildTrimPlan(t, row);
-            outcome = runner.runStep(plan.step);
-        }
-    }
-    return statusOf(runner, plan.step, outcome);
+    const auto build = [&](bool accelerate) {
+        t.accel.use = accelerate;
+        plan = buildTrimPlan(t, row);
+        return plan.step;
+    };
+    const AccelRun ran = runWithAccelRetry(runner, run, plan.accelerated, build);
+    return statusOf(runner, ran.step, ran.outcome);
 }
 
 } // namespace

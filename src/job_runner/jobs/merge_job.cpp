@@ -17,13 +17,25 @@ namespace {
 // holds absolute paths, which the concat input reads only with "-safe 0".
 const QString kStreamCopyTemplate = QStringLiteral(R"(-safe 0 -f concat -i List.txt -y -c copy -q:v 0 -q:a 0 "{out}")");
 const QString kJoinTemplate = QStringLiteral(R"(-safe 0 -f concat -i List.txt -y -crf 32 -q:v 0 -q:a 0 "{out}")");
-// Every intermediate gets the same sound format, so that the join decodes the
-// sound of each part with the right parameters. {dec} and {enc} stand for the
-// accelerator's option texts.
-const QString kNormaliseAccelTemplate =
-    QStringLiteral(R"({dec}-i "{in}" -s {W}:{H} -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 {enc} "{out}")");
+// Every intermediate gets the same streams and the same sound format, so
+// that the join decodes each part with the right parameters and picture and
+// sound stay in step: a part without sound gets a silent track as long as its
+// picture. The picture is scaled keeping its aspect and padded to the merge
+// size. {dec} and {enc} stand for the accelerator's option texts, {sound} for
+// the silent input and the stream choice of a part without sound.
+const QString kNormaliseAccelTemplate = QStringLiteral(
+    R"({dec}-i "{in}" {sound} -vf {fit} -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 {enc} "{out}")");
 const QString kNormaliseTemplate =
-    QStringLiteral(R"(-i "{in}" -s {W}:{H} -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "{out}")");
+    QStringLiteral(R"(-i "{in}" {sound} -vf {fit} -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "{out}")");
+const QString kSilentTrack = QStringLiteral("-f lavfi -i anullsrc=r=44100:cl=stereo -map 0:v:0 -map 1:a:0 -shortest");
+
+QString fitFilter(const MergeSize &size)
+{
+    return QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease:force_divisible_by=2,"
+                          "pad=%1:%2:(ow-iw)/2:(oh-ih)/2,setsar=1")
+        .arg(size.width)
+        .arg(size.height);
+}
 
 int normalisedSide(const QString &part, int fallback)
 {
@@ -109,7 +121,7 @@ QString intermediatePath(const QString &workDir, int row, const QStringList &pro
 }
 
 StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int rowNumber,
-                        const QStringList &protectedPaths)
+                        const QStringList &protectedPaths, bool hasSound)
 {
     const QString inputPath = row.inputPath();
     StepPlan plan;
@@ -122,8 +134,8 @@ StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int ro
     QStringList keep = protectedPaths;
     keep.prepend(inputPath);
     QString templ = kNormaliseTemplate;
-    if (options.accelerate) {
-        const AccelOptions accel = accelOptions(options.accelerator);
+    if (options.accel.use) {
+        const AccelOptions accel = options.accel.options();
         templ = QString(kNormaliseAccelTemplate)
                     .replace(QStringLiteral("{dec}"), accel.beforeInput)
                     .replace(QStringLiteral("{enc}"), accel.beforeOutput);
@@ -132,8 +144,8 @@ StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int ro
     JobStep step;
     step.commands = {ToolCommand(templ)
                          .input(QStringLiteral("in"), inputPath)
-                         .value(QStringLiteral("W"), QString::number(options.size.width))
-                         .value(QStringLiteral("H"), QString::number(options.size.height))
+                         .options(QStringLiteral("sound"), hasSound ? QString() : kSilentTrack)
+                         .value(QStringLiteral("fit"), fitFilter(options.size))
                          .output(QStringLiteral("out"), out)};
     // An intermediate left by an earlier job must not stand in for a failed run.
     step.tempFiles = {out};
@@ -218,7 +230,9 @@ RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber,
                           QStringList *made)
 {
     QString output;
-    const RowStatus status = runPlan(runner, normaliseSteps(options, row, rowNumber, runner.protectedInputs()),
+    const bool hasSound = !GetStreamParameters(row.inputPath()).audioFormat.isEmpty();
+    const RowStatus status = runPlan(runner,
+                                     normaliseSteps(options, row, rowNumber, runner.protectedInputs(), hasSound),
                                      kNormaliseStage, kNormaliseDone, &output);
     if (made && !output.isEmpty())
         made->append(output);

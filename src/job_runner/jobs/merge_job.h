@@ -20,13 +20,13 @@ struct MergeSize {
     int height = 1080;
 };
 
-// What the merge job reads from the main window, filled once per run.
+// What the merge job reads from the main window: filled once per run, before
+// the first row, by mergeOptionsFromControls.
 struct MergeOptions {
     bool sameSource = true;  // ChAllSame: join by stream copy
     QString mergeName;       // TMergeName text: base name of the output
     MergeSize size;          // mergeSize() of CmbVSize's text (normalised mode)
-    bool accelerate = false; // ChSpeed ticked (normalised mode)
-    Accelerator accelerator = Accelerator::Intel; // the CmbAcc entry's accelerator
+    AccelChoice accel;       // ChSpeed ticked (normalised mode)
     QString outputFolder;    // caption of LOutDir
     QString workDir;         // WorkDir: the list file and the intermediates
 };
@@ -52,10 +52,12 @@ QString mergeOutputPath(const MergeOptions &options, const QString &lastExtensio
 StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MediaRow> &rows);
 
 // Normalised mode, one row: the input re-encoded to the merge size into the
-// intermediate "<workDir>/<row>.mp4" (never one of the protected files).
+// intermediate "<workDir>/<row>.mp4" (never one of the protected files),
+// its picture fitted into the merge size keeping its aspect, with a silent
+// track when the input has no sound (hasSound false).
 QString intermediatePath(const QString &workDir, int row, const QStringList &protectedPaths = {});
 StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int rowNumber,
-                        const QStringList &protectedPaths = {});
+                        const QStringList &protectedPaths = {}, bool hasSound = true);
 
 // Normalised mode, the final join of the intermediates that were made
 // (pass only those whose run went well).

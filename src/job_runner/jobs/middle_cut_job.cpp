@@ -37,10 +37,10 @@ QChar choosePair(const MiddleCutOptions &o)
     const bool crop = !o.cropArgs.isEmpty();
     if (!o.precise)
         return crop ? u'B' : u'A';
-    if (!o.accelerate)
+    if (!o.accel.use)
         return crop ? u'B' : u'C';
     // Both parts go through the same accelerator, so the join can copy them.
-    return o.accelerator == Accelerator::Intel ? u'D' : u'E';
+    return o.accel.accelerator == Accelerator::Intel ? u'D' : u'E';
 }
 
 const CommandPair &pairFor(QChar pair)
@@ -54,7 +54,7 @@ const CommandPair &pairFor(QChar pair)
 ToolCommand partCommand(QString templ, const MiddleCutOptions &o, const QString &inputPath, const QString &slot,
                         const QString &path, const MiddleCutPlan &plan)
 {
-    const AccelOptions accel = accelOptions(o.accelerator);
+    const AccelOptions accel = o.accel.options();
     templ.replace(QStringLiteral("{dec}"), accel.beforeInput).replace(QStringLiteral("{enc}"), accel.beforeOutput);
     return ToolCommand(templ)
         .value(QStringLiteral("s"), plan.spanStart)

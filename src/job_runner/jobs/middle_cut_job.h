@@ -18,8 +18,7 @@ struct MiddleCutOptions {
     qint64 spanStartMs = 3000;  // TReCut(2): start of the span
     qint64 spanLengthMs = 3000; // TReCut(3): length of the span
     bool precise = false;       // ChCutAcc2 "精确裁剪"
-    bool accelerate = false;    // ChSpeed ticked, or merely enabled; the crop job clears it once AccelFailed is set
-    Accelerator accelerator = Accelerator::Intel; // the CmbAcc entry's accelerator
+    AccelChoice accel;          // ChSpeed ticked, or merely enabled; only the precise cut uses it
     QString cropArgs;           // CropArgs of the row, set by the crop job: empty or not chooses the commands
     QString outputDir;          // LOutDir
     QString workDir;            // WorkDir: the parts and the list file

@@ -1,9 +1,9 @@
 #include "job_runner/jobs/split_job.h"
 
+#include "job_runner/accel_retry.h"
 #include "job_runner/job_runner.h"
 #include "job_runner/run_values.h"
 #include "shared/app_state.h"
-#include "shared/media_probe.h"
 #include "shared/numbers.h"
 
 #include <QDir>
@@ -125,7 +125,7 @@ SplitCommandKind splitCommandKind(const SplitOptions &options, const MediaRow &r
         || isRealMedia(row.extension))
         return SplitCommandKind::ReEncode;
     if (options.preciseCut)
-        return options.accelInUse && !accelFailed ? SplitCommandKind::AcceleratedPrecise
+        return options.accel.use && !accelFailed ? SplitCommandKind::AcceleratedPrecise
                                                   : SplitCommandKind::Precise;
     return SplitCommandKind::StreamCopy;
 }
@@ -144,7 +144,8 @@ ToolCommand splitCommand(const SplitOptions &options, const MediaRow &row, const
               + QStringLiteral(" \"{out}\"");
         break;
     case SplitCommandKind::AcceleratedPrecise:
-        templ = options.decoderOptions + base + mute + u' ' + options.encoderOptions + QStringLiteral(" \"{out}\"");
+        templ = options.accel.options().beforeInput + base + mute + u' ' + options.accel.options().beforeOutput
+              + QStringLiteral(" \"{out}\"");
         break;
     case SplitCommandKind::Precise:
         templ = base + mute + QStringLiteral("    \"{out}\"");
@@ -176,29 +177,22 @@ RowStatus runSplitRow(JobRunner &runner, const MediaRow &row, const SplitOptions
         return runner.rowStatus(RowState::Failed, kSplitStage, kSplitDone, QStringLiteral("0/0"),
                                 QStringLiteral("时长未知或分割设置无效，没有可分割的片段"));
 
-    const bool accelerated = options.preciseCut && options.accelInUse;
+    const bool accelerated = options.preciseCut && options.accel.use;
     for (const SplitPiece &piece : pieces) {
-        JobStep step;
-        step.toolName = splitToolName(options);
-        step.stage = kSplitStage;
-        step.doneText = kSplitDone;
-        step.progressText = QStringLiteral("%1/%2").arg(piece.number).arg(count);
-        const bool accelTry = accelerated && !run.accelFailed;
-        step.commands = {splitCommand(options, row, piece, run.accelFailed)};
-        StepOutcome outcome = runner.runStep(step);
-        if (accelTry && !outcome.stopped && outcome.refusal.isEmpty()) {
-            const bool made = rowStateFrom(outcome) == RowState::Ok
-                           && GetMediaDuration(splitOutputPath(options, row, piece.number)) > 0;
-            if (!made) {
-                // The accelerator cannot do it: this piece and every later one without.
-                run.accelFailed = true;
-                step.commands = {splitCommand(options, row, piece, true)};
-                outcome = runner.runStep(step);
-            }
-        }
-        const RowState state = rowStateFrom(outcome);
+        const auto build = [&](bool accelerate) {
+            JobStep step;
+            step.toolName = splitToolName(options);
+            step.stage = kSplitStage;
+            step.doneText = kSplitDone;
+            step.progressText = QStringLiteral("%1/%2").arg(piece.number).arg(count);
+            step.commands = {splitCommand(options, row, piece, !accelerate)};
+            return step;
+        };
+        // The accelerator cannot do it: this piece and every later one without.
+        const AccelRun ran = runWithAccelRetry(runner, run, accelerated, build);
+        const RowState state = rowStateFrom(ran.outcome);
         if (state != RowState::Ok)
-            return runner.rowStatus(state, kSplitStage, kSplitDone, step.progressText, outcome.detail);
+            return runner.rowStatus(state, kSplitStage, kSplitDone, ran.step.progressText, ran.outcome.detail);
     }
     return runner.rowStatus(RowState::Ok, kSplitStage, kSplitDone, QStringLiteral("%1/%1").arg(count));
 }

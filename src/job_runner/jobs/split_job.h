@@ -1,5 +1,6 @@
 #pragma once
 
+#include "job_runner/accel_options.h"
 #include "job_runner/crop_args.h"
 #include "job_runner/media_row.h"
 #include "job_runner/row_status.h"
@@ -24,9 +25,7 @@ struct SplitOptions {
     bool preciseCut = false;  // ChCutAcc: re-encode with the 64-bit tool copy
     CropInput crop;           // the crop row: ChSizeCut, TCutSize0..3, ChPercentCut; margins only,
                               // the frame size comes from the row
-    bool accelInUse = false;  // ChSpeed ticked or merely enabled
-    QString decoderOptions;   // accelerator option text before the input
-    QString encoderOptions;   // accelerator option text before the output
+    AccelChoice accel;        // ChSpeed ticked or merely enabled; used by the precise cut
     QString outputFolder;     // LOutDir
 };
 

@@ -73,13 +73,13 @@ TrimPlan buildTrimPlan(const TrimOptions &o, const MediaRow &row)
     }
 
     const bool crop = !o.cropArgs.trimmed().isEmpty();
-    plan.accelerated = o.precise && o.accelerate && !o.accelFailed;
+    plan.accelerated = o.precise && o.accel.use;
     QString templ;
     if (plan.accelerated)
         templ = withAccel(!crop ? kTrimAccel
-                          : o.accelerator == Accelerator::Intel ? kTrimCropIntel
-                                                                : kTrimCropNvidia,
-                          o.accelerator);
+                          : o.accel.accelerator == Accelerator::Intel ? kTrimCropIntel
+                                                                      : kTrimCropNvidia,
+                          o.accel.accelerator);
     else if (crop)
         templ = kTrimCrop;
     else
@@ -101,11 +101,6 @@ TrimPlan buildTrimPlan(const TrimOptions &o, const MediaRow &row)
     s.stage = kCutStage;
     s.doneText = kCutDone;
     return plan;
-}
-
-bool trimNeedsRetry(const TrimPlan &plan, double outputDuration)
-{
-    return plan.ok() && plan.accelerated && outputDuration <= 0;
 }
 
 PicturePlan buildPicturePlan(const PictureOptions &o, const MediaRow &row)

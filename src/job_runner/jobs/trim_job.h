@@ -18,9 +18,7 @@ struct TrimOptions {
     bool trimTail = false;    // ChReEnd "裁剪片尾"
     qint64 tailMs = 3000;     // TReCut(1)
     bool precise = false;     // ChCutAcc2 "精确裁剪": re-encode with the 64-bit tool
-    bool accelerate = false;  // ChSpeed ticked, or merely enabled
-    Accelerator accelerator = Accelerator::Intel; // the CmbAcc entry's accelerator
-    bool accelFailed = false; // AccelFailed of the run, set by the crop job before each row
+    AccelChoice accel;        // ChSpeed ticked, or merely enabled; only the precise cut uses it
     QString cropArgs;         // CropArgs of the row, set by the crop job; blank: no crop
     QString outputDir;        // LOutDir
     // Files the output must never name (every source of the run); the output
@@ -42,11 +40,6 @@ struct TrimPlan {
 };
 
 TrimPlan buildTrimPlan(const TrimOptions &options, const MediaRow &row);
-
-// After a trim run: true when it was an accelerated precise trim whose output
-// has no duration. The caller then sets AccelFailed (options.accelFailed) and
-// builds and runs the row once more, which now goes without acceleration.
-bool trimNeedsRetry(const TrimPlan &plan, double outputDuration);
 
 // Video to pictures: JPEG pictures of a row in a folder named after the
 // row (its name without extension) inside the output folder.

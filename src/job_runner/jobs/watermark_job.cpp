@@ -107,9 +107,9 @@ ToolCommand pictureOverlayCommand(const WatermarkOptions &options, const QString
                                   QPoint at, const QString &output)
 {
     QString templ;
-    if (!options.accelerate)
+    if (!options.accel.use)
         templ = QStringLiteral("-i \"{in}\" -y") + kMovieOverlay + QStringLiteral("-q:v 0 -q:a 0 \"{out}\"");
-    else if (options.accelerator == Accelerator::Intel)
+    else if (options.accel.accelerator == Accelerator::Intel)
         templ = QStringLiteral("-c:v h264_qsv  -noautorotate  -i \"{in}\" -y") + kMovieOverlay
               + QStringLiteral("-q:v 0 -q:a 0   -c:v h264_qsv  \"{out}\"");
     else
@@ -129,9 +129,9 @@ ToolCommand textOverlayCommand(const WatermarkOptions &options, const QString &i
 {
     const bool afterPictures = options.addPicture;
     QString templ;
-    if (!options.accelerate)
+    if (!options.accel.use)
         templ = QStringLiteral("-i \"{in}\" -y") + kAssText + QStringLiteral("-q:v 0 -q:a 0 \"{out}\"");
-    else if (options.accelerator == Accelerator::Intel)
+    else if (options.accel.accelerator == Accelerator::Intel)
         templ = (afterPictures ? QStringLiteral("-c:v h264_qsv  -noautorotate   -i \"{in}\" -y")
                                : QStringLiteral("-c:v h264_qsv  -noautorotate  -i \"{in}\" -y"))
               + kAssText
@@ -154,10 +154,10 @@ ToolCommand delogoCommand(const WatermarkOptions &options, const QString &input,
                           const QString &output)
 {
     QString templ;
-    if (!options.accelerate)
+    if (!options.accel.use)
         templ = QStringLiteral("-i \"{in}\"") + kDelogo
               + QStringLiteral("-y -q:v 0 -q:a 0  -threads 2 -preset slow -crf 32   \"{out}\"");
-    else if (options.accelerator == Accelerator::Intel)
+    else if (options.accel.accelerator == Accelerator::Intel)
         templ = QStringLiteral("-c:v h264_qsv  -noautorotate  -i \"{in}\"") + kDelogo
               + QStringLiteral("-y -q:v 0 -q:a 0   -c:v h264_qsv  -threads 2 -preset slow -crf 32  \"{out}\"");
     else

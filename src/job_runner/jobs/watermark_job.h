@@ -39,8 +39,7 @@ struct WatermarkOptions {
     QString text;                // TSYTxt
     bool colorBlock = false;     // "色块遮盖" chosen for the logo removal
     quint32 blockRgb = 0xC0FFFF; // PColor as 0xRRGGBB
-    bool accelerate = false;     // ChSpeed ticked (merely enabled does not count here)
-    Accelerator accelerator = Accelerator::Intel; // the CmbAcc entry's accelerator
+    AccelChoice accel;           // ChSpeed ticked (merely enabled does not count here)
     QString outputFolder;        // caption of LOutDir
     QString workDir;             // WorkDir: Png.png, Png1.png, Png2.png, SY.bmp, ass.ass
 };

@@ -2,6 +2,7 @@
 #include "job_runner/jobs/merge_job.h"
 #include "job_runner/option_args.h"
 #include "shared/text_file.h"
+#include "picture_checks.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void streamCopyOfDifferingParts_data();
     void streamCopyOfDifferingParts();
     void normalisedMerge();
+    void normalisedMergeOfMixedParts();
     void hostileNames_data();
     void hostileNames();
 
@@ -124,16 +126,18 @@ void TestMergeJob::commandText_data()
 
     o.size = MergeSize{1280, 720};
     QTest::newRow("normalise") << o << "normalise"
-                               << R"(-i "/in dir/a.avi" -s 1280:720 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "/work/3.mp4")";
-    o.accelerate = true;
-    o.accelerator = Accelerator::Intel;
+                               << R"(-i "/in dir/a.avi"  -vf scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "/work/3.mp4")";
+    QTest::newRow("normalise, no sound")
+        << o << "silent"
+        << R"(-i "/in dir/a.avi" -f lavfi -i anullsrc=r=44100:cl=stereo -map 0:v:0 -map 1:a:0 -shortest -vf scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "/work/3.mp4")";
+    o.accel = {true, Accelerator::Intel};
     QTest::newRow("normalise intel")
         << o << "normalise"
-        << R"(-c:v h264_qsv  -noautorotate  -i "/in dir/a.avi" -s 1280:720 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2   -c:v h264_qsv  "/work/3.mp4")";
-    o.accelerator = Accelerator::Nvidia;
+        << R"(-c:v h264_qsv  -noautorotate  -i "/in dir/a.avi"  -vf scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2   -c:v h264_qsv  "/work/3.mp4")";
+    o.accel.accelerator = Accelerator::Nvidia;
     QTest::newRow("normalise nvidia")
         << o << "normalise"
-        << R"( -c:v h264_cuvid   -noautorotate -i "/in dir/a.avi" -s 1280:720 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2  -c:v h264_nvenc  "/work/3.mp4")";
+        << R"( -c:v h264_cuvid   -noautorotate -i "/in dir/a.avi"  -vf scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2  -c:v h264_nvenc  "/work/3.mp4")";
 }
 
 void TestMergeJob::commandText()
@@ -147,7 +151,7 @@ void TestMergeJob::commandText()
     else if (kind == u"join")
         plan = normalisedJoinSteps(options, {"/work/1.mp4", "/work/2.mp4"}, "mkv");
     else
-        plan = normaliseSteps(options, test::mediaRow("/in dir/a.avi"), 3);
+        plan = normaliseSteps(options, test::mediaRow("/in dir/a.avi"), 3, {}, kind != u"silent");
     QVERIFY2(plan.ok(), qPrintable(plan.error));
     QCOMPARE(plan.steps.size(), 1);
     QCOMPARE(plan.steps.first().commands.size(), 1);
@@ -351,6 +355,57 @@ void TestMergeJob::normalisedMerge()
     QCOMPARE(facts.height, 120);
     QCOMPARE(facts.audioStreams, 1);
     QVERIFY2(qAbs(facts.duration - 3.5) < 0.35, qPrintable(QString::number(facts.duration)));
+}
+
+void TestMergeJob::normalisedMergeOfMixedParts()
+{
+    // A landscape clip with sound, one without sound and a portrait clip,
+    // merged at a landscape size through the runner as the window does.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    const QStringList sources = {test::makeFlatClip(dir.path(), QStringLiteral("sound.mp4"), 1.0, 160, 120, 2),
+                                 test::makeFlatClip(dir.path(), QStringLiteral("mute.mp4"), 1.2, 160, 120, 0),
+                                 test::makeFlatClip(dir.path(), QStringLiteral("portrait.mp4"), 1.0, 60, 120, 2)};
+    QVERIFY(!sources.contains(QString()));
+    QCOMPARE(test::mediaFacts(sources.at(1)).audioStreams, 0);
+
+    JobRunner runner(m_work, {});
+    MergeOptions o = optionsFor(out, m_work, "mixed");
+    o.sameSource = false;
+    o.size = mergeSize(QStringLiteral("160x120"));
+    const QList<MediaRow> rows = inputsFor(sources);
+    QStringList made;
+    for (int row = 0; row < rows.size(); ++row) {
+        const RowStatus status = runNormaliseRow(runner, rows.at(row), row + 1, o, &made);
+        QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
+    }
+    QCOMPARE(made.size(), 3);
+    const RowStatus joined = runNormalisedJoin(runner, made, QStringLiteral("mp4"), o);
+    QVERIFY2(joined.state == RowState::Ok, qPrintable(joined.detail));
+
+    const QString output = out + QStringLiteral("/mixed.mp4");
+    const test::AudioFacts streams = test::audioFacts(output);
+    QCOMPARE(streams.audioStreams, 1);
+    QVERIFY2(qAbs(streams.videoDuration - 3.2) < 0.1, qPrintable(QString::number(streams.videoDuration)));
+    // Picture and sound agree within a frame (25 per second).
+    QVERIFY2(qAbs(streams.videoDuration - streams.duration) <= 0.04,
+             qPrintable(QStringLiteral("%1 / %2").arg(streams.videoDuration).arg(streams.duration)));
+
+    // The portrait part keeps its aspect: black bars left and right, its
+    // colour in the middle, where a stretched picture would be coloured
+    // edge to edge.
+    const QImage portrait = test::frameAt(output, 2.7);
+    QCOMPARE(portrait.size(), QSize(160, 120));
+    const QImage landscape = test::frameAt(output, 0.5);
+    QCOMPARE(landscape.size(), QSize(160, 120));
+    QImage blackFill(160, 120, QImage::Format_RGB32);
+    blackFill.fill(Qt::black);
+    QVERIFY(test::meanDifference(portrait, blackFill, QRect(0, 0, 40, 120)) < 12);
+    QVERIFY(test::meanDifference(portrait, blackFill, QRect(120, 0, 40, 120)) < 12);
+    QVERIFY(test::meanDifference(portrait, landscape, QRect(60, 10, 40, 100)) < 12);
+    QVERIFY(test::meanDifference(landscape, blackFill, QRect(0, 0, 40, 120)) > 30);
 }
 
 void TestMergeJob::hostileNames_data()

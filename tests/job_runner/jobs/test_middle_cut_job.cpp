@@ -107,22 +107,22 @@ void TestMiddleCutJob::commandPairs_data()
     const QString cropText = QStringLiteral(" -vf crop=28:48:18:0  ");
 
     QTest::newRow("stream copy") << base << "A" << pairA;
-    QTest::newRow("accelerator alone changes nothing") << with(base, [](MiddleCutOptions &o) { o.accelerate = true; })
+    QTest::newRow("accelerator alone changes nothing") << with(base, [](MiddleCutOptions &o) { o.accel.use = true; })
         << "A" << pairA;
     QTest::newRow("blank crop re-encodes the picture") << with(base, [](MiddleCutOptions &o) { o.cropArgs = " "; })
         << "B" << pairB;
     QTest::newRow("precise") << with(base, [](MiddleCutOptions &o) { o.precise = true; }) << "C" << pairC;
     QTest::newRow("precise with crop") << with(base, [&](MiddleCutOptions &o) { o.precise = true; o.cropArgs = cropText; })
         << "B" << pairB;
-    QTest::newRow("precise Intel") << with(base, [](MiddleCutOptions &o) { o.precise = o.accelerate = true; })
+    QTest::newRow("precise Intel") << with(base, [](MiddleCutOptions &o) { o.precise = o.accel.use = true; })
         << "D" << pairD;
     QTest::newRow("precise Intel with crop") << with(base, [&](MiddleCutOptions &o) {
-        o.precise = o.accelerate = true;
+        o.precise = o.accel.use = true;
         o.cropArgs = cropText;
     }) << "D" << pairD;
     QTest::newRow("precise NVIDIA") << with(base, [](MiddleCutOptions &o) {
-        o.precise = o.accelerate = true;
-        o.accelerator = Accelerator::Nvidia;
+        o.precise = o.accel.use = true;
+        o.accel.accelerator = Accelerator::Nvidia;
     }) << "E" << pairE;
 }
 

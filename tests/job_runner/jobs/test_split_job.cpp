@@ -288,10 +288,7 @@ void TestSplitJob::commandText()
     SplitOptions o;
     o.outputFolder = QStringLiteral("/out");
     o.preciseCut = precise;
-    o.accelInUse = accel;
-    o.decoderOptions = accelIndex == 0 ? QStringLiteral("-c:v h264_qsv  -noautorotate  ")
-                                       : QStringLiteral(" -c:v h264_cuvid   -noautorotate ");
-    o.encoderOptions = accelIndex == 0 ? QStringLiteral("  -c:v h264_qsv ") : QStringLiteral(" -c:v h264_nvenc ");
+    o.accel = {accel, accelIndex == 0 ? Accelerator::Intel : Accelerator::Nvidia};
     o.mute = mute;
     o.size = size;
     o.crop.sizeCut = crop;
@@ -432,9 +429,7 @@ void TestSplitJob::acceleratorFailureRetriesWithout()
     SplitOptions o;
     o.pieceSeconds = 1.5;
     o.preciseCut = true;
-    o.accelInUse = true;
-    o.decoderOptions = QStringLiteral(" -c:v h264_cuvid   -noautorotate ");
-    o.encoderOptions = QStringLiteral(" -c:v h264_nvenc ");
+    o.accel = {true, Accelerator::Nvidia};
     o.outputFolder = outFolder(QStringLiteral("accel"));
     RunValues run;
     const RowStatus s = split(rowFor(m_clip), o, run);

@@ -1,4 +1,8 @@
+#include "job_runner/accel_retry.h"
 #include "job_runner/crop_args.h"
+#include "job_runner/job_runner.h"
+#include "job_runner/run_values.h"
+#include "job_runner/tool_check.h"
 #include "job_runner/jobs/trim_job.h"
 #include "test_support.h"
 
@@ -100,13 +104,13 @@ void TestTrimJob::commandText_data()
     const QString tool = kToolExe;
     const QString tool64 = kToolExe64;
     auto precise = [](TrimOptions &o) { o.precise = true; };
-    auto intel = [](TrimOptions &o) { o.precise = true; o.accelerate = true; o.accelerator = Accelerator::Intel; };
-    auto nvidia = [](TrimOptions &o) { o.precise = true; o.accelerate = true; o.accelerator = Accelerator::Nvidia; };
+    auto intel = [](TrimOptions &o) { o.precise = true; o.accel = {true, Accelerator::Intel}; };
+    auto nvidia = [](TrimOptions &o) { o.precise = true; o.accel = {true, Accelerator::Nvidia}; };
     auto crop = [](TrimOptions &o) { o.cropArgs = kForcedCrop; };
 
     QTest::newRow("stream copy") << base
         << "-ss 3 -t 54.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
-    QTest::newRow("accelerator without precise cut") << with(base, [](TrimOptions &o) { o.accelerate = true; })
+    QTest::newRow("accelerator without precise cut") << with(base, [](TrimOptions &o) { o.accel.use = true; })
         << "-ss 3 -t 54.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
     QTest::newRow("blank crop is no crop") << with(base, [](TrimOptions &o) { o.cropArgs = QStringLiteral(" "); })
         << "-ss 3 -t 54.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
@@ -118,7 +122,7 @@ void TestTrimJob::commandText_data()
     QTest::newRow("precise NVIDIA") << with(base, nvidia)
         << " -c:v h264_cuvid   -noautorotate -ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0  -c:v h264_nvenc  " + kOut
         << tool64;
-    QTest::newRow("precise, accelerator failed before") << with(base, [&](TrimOptions &o) { nvidia(o); o.accelFailed = true; })
+    QTest::newRow("precise, accelerator lost before") << with(base, [&](TrimOptions &o) { nvidia(o); o.accel.use = false; })
         << "-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut << tool64;
     QTest::newRow("crop") << with(base, crop)
         << "-ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop + " -y -acodec copy -q:v 0 -q:a 0 " + kOut << tool;
@@ -171,8 +175,8 @@ void TestTrimJob::argumentsKeepPathsWhole()
     QCOMPARE(plan.step.commands.first().outputs(), QStringList{"/out/" + row.name + ".mp4"});
 
     // The NVIDIA command's leading blank gives no empty argument.
-    o.precise = o.accelerate = true;
-    o.accelerator = Accelerator::Nvidia;
+    o.precise = o.accel.use = true;
+    o.accel.accelerator = Accelerator::Nvidia;
     QCOMPARE(buildTrimPlan(o, row).step.commands.first().arguments().first(), QStringLiteral("-c:v"));
 }
 
@@ -244,12 +248,13 @@ void TestTrimJob::retryRule()
     QFETCH(bool, retry);
     TrimOptions o = tableRow();
     o.precise = precise;
-    o.accelerate = accelerate;
-    o.accelFailed = accelFailed;
+    o.accel.use = accelerate && !accelFailed; // a run that lost the accelerator uses it no more
     const TrimPlan plan = buildTrimPlan(o, kRow);
-    QCOMPARE(trimNeedsRetry(plan, outputDuration), retry);
+    StepOutcome wentWell;
+    wentWell.started = wentWell.toolOk = true;
+    QCOMPARE(plan.accelerated && !accelRunUsable(wentWell, outputDuration), retry);
     if (retry) {
-        o.accelFailed = true;
+        o.accel.use = false;
         const TrimPlan again = buildTrimPlan(o, kRow);
         QVERIFY(!again.accelerated);
         QCOMPARE(again.step.commands.first().text(), "-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut);
@@ -361,26 +366,47 @@ void TestTrimJob::cropApplied()
 
 void TestTrimJob::preciseTrimAfterAccelFailure()
 {
-    // The accelerated run left no usable output; the rule sends the row
-    // through the unaccelerated precise command, which works here.
+    // No accelerator here: the accelerated trim gives nothing usable, the
+    // helper makes it again without, which works, and the run keeps going
+    // without acceleration.
     QTemporaryDir out;
     TrimOptions o;
     o.headMs = 500;
     o.precise = true;
-    o.accelerate = true;
-    o.accelerator = Accelerator::Nvidia;
+    o.accel = {true, Accelerator::Nvidia};
     o.outputDir = out.path();
     const MediaRow row = mediaRow(m_clip3, 3);
-    TrimPlan plan = buildTrimPlan(o, row);
-    QVERIFY(plan.accelerated);
-    QVERIFY(trimNeedsRetry(plan, mediaFacts(mainOutput(plan.step)).duration)); // nothing written yet
-    o.accelFailed = true;
-    plan = buildTrimPlan(o, row);
-    const StepOutcome run = runJobStep(plan.step, m_work);
-    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
-    const double duration = mediaFacts(mainOutput(plan.step)).duration;
+    QVERIFY(buildTrimPlan(o, row).accelerated);
+
+    refreshToolCopies(appDir(), m_work);
+    JobRunner runner(m_work, {});
+    runner.setProtectedInputs({m_clip3});
+    runner.beginJob();
+    runner.beginRow();
+    RunValues run;
+    QList<bool> built;
+    const AccelRun ran = runWithAccelRetry(runner, run, true, [&](bool accelerate) {
+        built += accelerate;
+        TrimOptions t = o;
+        t.accel.use = accelerate;
+        return buildTrimPlan(t, row).step;
+    });
+    QCOMPARE(built, QList<bool>({true, false}));
+    QVERIFY(run.accelFailed);
+    QVERIFY2(rowStateFrom(ran.outcome) == RowState::Ok, qPrintable(ran.outcome.detail));
+    QVERIFY(!ran.step.commands.first().text().contains(QStringLiteral("nvenc")));
+    const double duration = mediaFacts(mainOutput(ran.step)).duration;
     QVERIFY(qAbs(duration - 2.5) <= 0.08);
-    QVERIFY(!trimNeedsRetry(plan, duration));
+
+    // Later steps of the run go without at once.
+    built.clear();
+    runWithAccelRetry(runner, run, true, [&](bool accelerate) {
+        built += accelerate;
+        TrimOptions t = o;
+        t.accel.use = accelerate;
+        return buildTrimPlan(t, row).step;
+    });
+    QCOMPARE(built, QList<bool>{false});
 }
 
 void TestTrimJob::pictureCommands()

@@ -282,8 +282,7 @@ void TestWatermarkJob::commandText()
     QFETCH(int, accel);
     QFETCH(QString, text);
     WatermarkOptions o;
-    o.accelerate = accel != 0;
-    o.accelerator = accel == 2 ? Accelerator::Nvidia : Accelerator::Intel;
+    o.accel = {accel != 0, accel == 2 ? Accelerator::Nvidia : Accelerator::Intel};
     o.addPicture = kind == 2;
     const QString in = QStringLiteral("/in/a.mp4");
     const QString out = QStringLiteral("/out/a.mp4");

@@ -1,4 +1,4 @@
-#include "main_window/media_rows.h"
+#include "main_window/core/media_rows.h"
 
 #include "shared/numbers.h"
 
@@ -54,26 +54,6 @@ QString scanFilterText(bool audioMergeMode, const QString &mediaFilter)
 QString addDialogFilterText(bool audioMergeMode, const QString &mediaFilter)
 {
     return audioMergeMode ? audioFilterText() : QStringLiteral("常用视频|") + mediaFilter;
-}
-
-QString qtDialogFilter(const QString &filterText)
-{
-    const QStringList parts = filterText.split(u'|');
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns;
-        for (const QString &p : parts.at(i + 1).split(u';', Qt::SkipEmptyParts)) {
-            const QString pattern = p.trimmed();
-            if (pattern.isEmpty())
-                continue;
-            patterns << pattern.toLower();
-            if (pattern.toUpper() != pattern.toLower())
-                patterns << pattern.toUpper();
-        }
-        if (!patterns.isEmpty())
-            filters << parts.at(i).trimmed() + QStringLiteral(" (") + patterns.join(u' ') + u')';
-    }
-    return filters.join(QStringLiteral(";;"));
 }
 
 bool fileMatchesFilter(const QString &fileName, const QString &filterText)

@@ -1,4 +1,4 @@
-#include "main_window/input_rules.h"
+#include "main_window/core/input_rules.h"
 
 #include "shared/numbers.h"
 

@@ -1,5 +1,6 @@
-#include "main_window/media_rows.h"
-#include "main_window/startup_rules.h"
+#include "main_window/core/media_rows.h"
+#include "main_window/core/startup_rules.h"
+#include "shared/dialog_filter.h"
 #include "shared/app_state.h"
 #include "special_merge/special_merge_link.h"
 

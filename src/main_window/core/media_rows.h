@@ -38,10 +38,6 @@ QString scanFilterText(bool audioMergeMode, const QString &mediaFilter);
 // filter, or the audio filter in the audio merge modes.
 QString addDialogFilterText(bool audioMergeMode, const QString &mediaFilter);
 
-// "description|patterns;patterns|..." in the form Qt's file dialog takes
-// ("description (*.a *.A *.b *.B);;..."). Each pattern is offered in lower and
-// upper case, since names on this system are case-sensitive.
-QString qtDialogFilter(const QString &filterText);
 
 // The scan's test of a file name: its extension with the dot (from the last
 // "."), lower-cased, occurs anywhere in the filter text. A name without an

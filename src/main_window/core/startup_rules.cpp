@@ -1,4 +1,4 @@
-#include "main_window/startup_rules.h"
+#include "main_window/core/startup_rules.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,0 +1,94 @@
+// The main window's side of the pairing window: "配对入列表" opens a fresh
+// pairing window on an empty paired list and hides the main window; pairs
+// written by the pairing window keep their paths; any change of the paired
+// list drives the pairing window's run button; closing it gives the main
+// window back with its paired list.
+#include "main_window/fvantorclip.h"
+#include "main_window/match_lists.h"
+#include "main_window/option_pages.h"
+#include "main_window/page_split.h"
+#include "main_window/pair_hand_over.h"
+#include "pairing/ui/fpair.h"
+#include "shared/app_state.h"
+#include "shared/ui/dialogs.h"
+#include "test_support.h"
+
+#include "ui_fpair.h"
+#include "ui_fvantorclip.h"
+#include "ui_page_split.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vtr;
+using ui::Answer;
+
+class TestPairHandOver : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void openAndClose();
+};
+
+void TestPairHandOver::openAndClose()
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    ui::DialogScript script;
+    ui::Dialogs::setScript(&script);
+    appState().pairMode = false;
+    FVantorclip window;
+    window.show();
+    Ui::PageSplit *split = window.pages()->split()->ui();
+    split->ChDivFrom->setChecked(true);
+    PairHandOver *handOver = window.pairHandOver();
+    QVERIFY(handOver);
+    QCOMPARE(split->List2->count(), 1); // the sample row
+
+    split->CmdPair->click();
+    FPair *pair = handOver->pairWindow();
+    QVERIFY(pair && pair->isVisible());
+    QVERIFY(!window.isVisible());
+    QVERIFY(appState().pairMode);
+    QCOMPARE(split->List2->count(), 0);
+    for (QWidget *locked : {static_cast<QWidget *>(window.ui()->CmbType), static_cast<QWidget *>(window.ui()->SSTab1),
+                            static_cast<QWidget *>(split->ChDivFrom), static_cast<QWidget *>(split->CmdPair)})
+        QVERIFY2(!locked->isEnabled(), qPrintable(locked->objectName()));
+    QVERIFY(!pair->ui()->CmdDo->isEnabled());
+
+    // A path with a TAB stays whole.
+    const PairEntry entry{QStringLiteral("/v/a\tb.mp4"), QStringLiteral("/s/a\tb.srt")};
+    handOver->appendPair(entry);
+    QCOMPARE(window.matchLists()->pairs(), QList<PairEntry>{entry});
+    pair->pairedListChanged();
+    QVERIFY(pair->ui()->CmdDo->isEnabled());
+    // Emptied from the main window's list (right click, OK): the run button follows.
+    script.answers = {QVariant::fromValue(Answer::Ok)};
+    window.matchLists()->pairsMouseUp(Qt::RightButton);
+    QCOMPARE(split->List2->count(), 0);
+    QVERIFY(!pair->ui()->CmdDo->isEnabled());
+    handOver->appendPair(entry);
+
+    script.answers = {QVariant::fromValue(Answer::Cancel), QVariant::fromValue(Answer::Ok)};
+    QVERIFY(!pair->close());
+    QVERIFY(appState().pairMode);
+    QVERIFY(pair->close());
+    QTRY_VERIFY(handOver->pairWindow() == nullptr);
+    QVERIFY(window.isVisible());
+    QVERIFY(!appState().pairMode);
+    QCOMPARE(split->List2->count(), 1);
+    for (QWidget *unlocked : {static_cast<QWidget *>(window.ui()->CmbType), static_cast<QWidget *>(window.ui()->SSTab1),
+                              static_cast<QWidget *>(split->ChDivFrom), static_cast<QWidget *>(split->CmdPair)})
+        QVERIFY2(unlocked->isEnabled(), qPrintable(unlocked->objectName()));
+
+    // Each opening is a fresh window on an empty paired list.
+    split->CmdPair->click();
+    QVERIFY(handOver->pairWindow());
+    QCOMPARE(split->List2->count(), 0);
+    QCOMPARE(handOver->pairWindow()->ui()->List1->count(), 0);
+    script.answers = {QVariant::fromValue(Answer::Ok)};
+    QVERIFY(handOver->pairWindow()->close());
+    ui::Dialogs::setScript(nullptr);
+}
+
+QTEST_MAIN(TestPairHandOver)
+#include "test_pair_hand_over.moc"

@@ -1,0 +1,240 @@
+// The cutting job with the real tool: a generated clip cut by a generated
+// SRT with separated, touching, overlapping and zero-length cues, a second
+// pair that goes on with the numbers, an mp3 cut by lyrics, and pairs whose
+// subtitle cannot be read.
+#include "job_runner/job_runner.h"
+#include "job_runner/tool_check.h"
+#include "pairing/cut_job.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vtr;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 25.0;
+
+void writeText(const QString &path, const QString &text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+}
+
+QString srtText(const QList<std::pair<QString, QString>> &times)
+{
+    QString text;
+    int n = 0;
+    for (const auto &[a, b] : times)
+        text += QStringLiteral("%1\r\n%2 --> %3\r\nline %1\r\n\r\n").arg(++n).arg(a, b);
+    return text;
+}
+
+} // namespace
+
+class TestCutJob : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void subtitlesWithLeadAndGaps();
+    void lyricsOnAudio();
+    void unreadablePairs();
+    void onlyFirstPairWithoutBatch();
+    void hostileNames();
+
+private:
+    CutJobResult run(const QList<PairEntry> &pairs, const CutOptions &options, bool batch, QStringList *texts = nullptr);
+
+    QTemporaryDir m_dir;
+    QString m_work;
+    QString m_out;
+    QString m_clip;
+};
+
+void TestCutJob::initTestCase()
+{
+    m_work = m_dir.filePath(QStringLiteral("work"));
+    m_out = m_dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(m_work));
+    QVERIFY(QDir().mkpath(m_out));
+    refreshToolCopies(test::appDir(), m_work);
+    // Video alone, so each piece's length is a whole number of frames.
+    test::ClipSpec shape;
+    shape.seconds = 6;
+    shape.audio = false;
+    m_clip = test::makeClip(m_dir.path(), QStringLiteral("film.mp4"), shape);
+    QVERIFY(!m_clip.isEmpty());
+}
+
+CutJobResult TestCutJob::run(const QList<PairEntry> &pairs, const CutOptions &options, bool batch, QStringList *texts)
+{
+    JobRunner runner(m_work, {});
+    CutJobInput input{pairs, m_out, batch, [options] { return options; }};
+    CutJobCallbacks callbacks;
+    callbacks.status = [texts](const QString &t) {
+        if (texts)
+            texts->append(t);
+    };
+    const CutJobResult result = runCutJob(runner, input, callbacks);
+    if (!test::toolProcessesIn(m_work).isEmpty())
+        qWarning("tool processes left running");
+    return result;
+}
+
+void TestCutJob::subtitlesWithLeadAndGaps()
+{
+    const QString srt = m_dir.filePath(QStringLiteral("film.srt"));
+    // Separated (1-2, 3-3.5), touching (3.5-4.5), zero length (4.5-4.5),
+    // overlapping (4.2-5); the lead is 0-1.
+    writeText(srt, srtText({{"00:00:01,000", "00:00:02,000"},
+                            {"00:00:03,000", "00:00:03,500"},
+                            {"00:00:03,500", "00:00:04,500"},
+                            {"00:00:04,500", "00:00:04,500"},
+                            {"00:00:04,200", "00:00:05,000"}}));
+    // A second media file with its own pair, cut in the same job.
+    const QString second = m_dir.filePath(QStringLiteral("second.mp4"));
+    QVERIFY(QFile::copy(m_clip, second));
+    const QString srt2 = m_dir.filePath(QStringLiteral("second.srt"));
+    writeText(srt2, srtText({{"00:00:00,500", "00:00:01,500"}}));
+
+    QStringList texts;
+    const CutJobResult result =
+        run({{m_clip, srt}, {second, srt2}}, {.saveAll = true, .addOne = false, .scheme = 2}, true, &texts);
+    QCOMPARE(result.piecesFailed, 0);
+    QVERIFY(result.problems.isEmpty());
+
+    // number -> expected duration; missing numbers had no length.
+    const QList<std::pair<QString, double>> film{{"film_0001.mp4", 1.0}, {"film_0002.mp4", 1.0}, {"film_0003.mp4", 1.0},
+                                                 {"film_0004.mp4", 0.5}, {"film_0006.mp4", 1.0}, {"film_0010.mp4", 0.8}};
+    QStringList names;
+    for (const auto &e : film)
+        names << e.first;
+    QCOMPARE(test::folderEntries(m_out + QStringLiteral("/film")), names);
+    for (const auto &[name, seconds] : film) {
+        const QString path = m_out + QStringLiteral("/film/") + name;
+        QVERIFY(QFileInfo(path).size() > 0);
+        const test::MediaFacts facts = test::mediaFacts(path);
+        QVERIFY2(qAbs(facts.duration - seconds) <= 2 * kFrame + 0.03,
+                 qPrintable(QStringLiteral("%1: %2 s").arg(name).arg(facts.duration)));
+        QCOMPARE(facts.videoStreams, 1);
+    }
+    // The second pair goes on with the numbers, in its own folder.
+    QCOMPARE(test::folderEntries(m_out + QStringLiteral("/second")),
+             (QStringList{QStringLiteral("second_0011.mp4"), QStringLiteral("second_0012.mp4")}));
+    QVERIFY(texts.contains(QStringLiteral("状态：本节自动分割处理Ok！0") + QStringLiteral("；4/5之1/2")));
+    QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString &t) {
+        return t.startsWith(QStringLiteral("状态：本节自动分割处理Ok！")) && t.endsWith(QStringLiteral("Mb；1/1之2/2"));
+    }));
+}
+
+void TestCutJob::lyricsOnAudio()
+{
+    test::ClipSpec shape;
+    shape.seconds = 4;
+    shape.video = false;
+    const QString mp3 = test::makeClip(m_dir.path(), QStringLiteral("song.mp3"), shape);
+    QVERIFY(!mp3.isEmpty());
+    const QString lrc = m_dir.filePath(QStringLiteral("song.lrc"));
+    writeText(lrc, QStringLiteral("[ti:Song]\n[00:00.50]first?\n[00:01.50]second\n[00:03.00]last\n"));
+    const CutJobResult result = run({{mp3, lrc}}, {.saveAll = false, .addOne = false, .scheme = 7}, false);
+    QCOMPARE(result.piecesFailed, 0);
+    const QList<std::pair<QString, double>> pieces{
+        {"0001_first？.mp3", 1.0}, {"0002_second.mp3", 1.5}, {"0003_last.mp3", 1.0}};
+    QStringList names;
+    for (const auto &p : pieces)
+        names << p.first;
+    QCOMPARE(test::folderEntries(m_out + QStringLiteral("/song")), names);
+    for (const auto &[name, seconds] : pieces) {
+        const test::MediaFacts facts = test::mediaFacts(m_out + QStringLiteral("/song/") + name);
+        QCOMPARE(facts.audioStreams, 1);
+        QVERIFY2(qAbs(facts.duration - seconds) <= 0.1, qPrintable(QStringLiteral("%1: %2 s").arg(name).arg(facts.duration)));
+    }
+}
+
+// A pair whose subtitle cannot be read cuts nothing and says why; the next
+// pair is cut with its own cues, never the previous pair's.
+void TestCutJob::unreadablePairs()
+{
+    const QString good = m_dir.filePath(QStringLiteral("good.srt"));
+    writeText(good, srtText({{"00:00:01,000", "00:00:02,000"}}));
+    const QString empty = m_dir.filePath(QStringLiteral("empty.srt"));
+    writeText(empty, QString());
+    const QString copy = m_dir.filePath(QStringLiteral("other.mp4"));
+    QVERIFY(QFile::copy(m_clip, copy));
+    const QString missingMedia = m_dir.filePath(QStringLiteral("gone.mp4"));
+
+    QStringList texts;
+    const CutJobResult result = run({{m_clip, good}, {copy, empty}, {missingMedia, good}},
+                                    {.saveAll = false, .addOne = true, .scheme = 1}, true, &texts);
+    QCOMPARE(result.problems.size(), 1);
+    QVERIFY(result.problems.first().contains(QStringLiteral("empty.srt")));
+    QVERIFY(test::folderEntries(m_out + QStringLiteral("/other")).isEmpty());
+    QCOMPARE(result.piecesFailed, 1); // the missing media: a failed run, not a piece
+    QVERIFY(test::folderEntries(m_out + QStringLiteral("/gone")).isEmpty());
+    QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString &t) { return t.startsWith(QStringLiteral("状态：本节自动分割失败！")); }));
+    // The padded piece: 0 to 3 s.
+    const QStringList film = test::folderEntries(m_out + QStringLiteral("/film"));
+    QVERIFY(film.contains(QStringLiteral("0001.mp4")));
+    QVERIFY(qAbs(test::mediaFacts(m_out + QStringLiteral("/film/0001.mp4")).duration - 3.0) <= 2 * kFrame + 0.03);
+}
+
+void TestCutJob::onlyFirstPairWithoutBatch()
+{
+    QTemporaryDir out;
+    const QString srt = m_dir.filePath(QStringLiteral("one.srt"));
+    writeText(srt, srtText({{"00:00:01,000", "00:00:01,800"}}));
+    const QString a = m_dir.filePath(QStringLiteral("a.mp4"));
+    const QString b = m_dir.filePath(QStringLiteral("b.mp4"));
+    QVERIFY(QFile::copy(m_clip, a));
+    QVERIFY(QFile::copy(m_clip, b));
+    m_out = out.path();
+    const CutJobResult result = run({{a, srt}, {b, srt}}, {.saveAll = false, .addOne = false, .scheme = 2}, false);
+    QCOMPARE(result.piecesMade, 1);
+    QCOMPARE(test::folderEntries(out.path()), QStringList{QStringLiteral("a")});
+    // An output folder that is gone refuses the job.
+    m_out = out.filePath(QStringLiteral("missing"));
+    QVERIFY(!run({{a, srt}}, {}, false).refusal.isEmpty());
+}
+
+// Media and cue texts whose names broke command lines elsewhere: every piece
+// is made, inside its own folder under the output folder.
+void TestCutJob::hostileNames()
+{
+    QTemporaryDir out;
+    m_out = out.path();
+    QStringList names = test::hostileFileNames();
+    names << QStringLiteral("..") << QString(QStringLiteral("长")).repeated(80);
+    QList<PairEntry> pairs;
+    for (const QString &name : std::as_const(names)) {
+        const QString media = m_dir.filePath(QStringLiteral("hostile/") + name + QStringLiteral(".mp4"));
+        QDir().mkpath(QFileInfo(media).path());
+        QFile::remove(media);
+        QVERIFY2(QFile::copy(m_clip, media), qPrintable(media));
+        const QString srt = m_dir.filePath(QStringLiteral("hostile/") + name + QStringLiteral(".srt"));
+        writeText(srt, QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\n") + name + QStringLiteral("\r\n"));
+        pairs.append({media, srt});
+    }
+    const CutJobResult result = run(pairs, {.saveAll = false, .addOne = false, .scheme = 0}, true);
+    QCOMPARE(result.piecesFailed, 0);
+    QCOMPARE(result.piecesMade, int(names.size()));
+    QStringList made;
+    QDirIterator it(out.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QVERIFY(info.size() > 0);
+        QVERIFY(info.fileName().toUtf8().size() <= 255);
+        QCOMPARE(QFileInfo(info.absolutePath()).absolutePath(), QFileInfo(out.path()).absoluteFilePath());
+        made << info.fileName();
+    }
+    QCOMPARE(made.size(), names.size());
+    QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("_../.._.._0") + QString::number(1 + names.indexOf(QStringLiteral(".."))).rightJustified(3, u'0') + QStringLiteral(".mp4"))));
+}
+
+QTEST_GUILESS_MAIN(TestCutJob)
+#include "test_cut_job.moc"

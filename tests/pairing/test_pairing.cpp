@@ -1,0 +1,131 @@
+// Pairing media files with subtitle files by base name: search order of the
+// subtitle folder and the media folder, the size floor, and dropped-file tests.
+#include "pairing/pairing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vtr;
+
+namespace {
+
+void makeFile(const QString &path, int bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(bytes, 'x'));
+}
+
+} // namespace
+
+class TestPairing : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void search_data();
+    void search();
+    void wholeList();
+    void droppedFiles_data();
+    void droppedFiles();
+    void subtitleFolder();
+};
+
+// Files are "<place>/<name>:<bytes>", place "sub" (the subtitle folder) or
+// "media" (the media's own folder); the media file is media/<base>.mp4.
+void TestPairing::search_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("sameFolder");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("inner dot kept") << "a.b" << QStringList{"sub/a.b.srt:150"} << true << "sub/a.b.srt";
+    QTest::newRow("small srt decides, no pair") << "x" << QStringList{"sub/x.srt:60", "sub/x.ass:500"} << true << "";
+    QTest::newRow("subtitle folder before media folder") << "x" << QStringList{"sub/x.lrc:500", "media/x.srt:500"} << true
+                                                         << "sub/x.lrc";
+    QTest::newRow("subtitle folder: ass before ssa") << "x" << QStringList{"sub/x.ssa:500", "sub/x.ass:500"} << true
+                                                     << "sub/x.ass";
+    QTest::newRow("media folder: ssa before ass") << "x" << QStringList{"media/x.ass:500", "media/x.ssa:500"} << true
+                                                  << "media/x.ssa";
+    QTest::newRow("media folder lyrics") << "x" << QStringList{"media/x.lrc:500"} << true << "media/x.lrc";
+    QTest::newRow("media folder not searched") << "x" << QStringList{"media/x.srt:500"} << false << "";
+    QTest::newRow("exactly 100 bytes") << "x" << QStringList{"sub/x.srt:100"} << false << "sub/x.srt";
+    QTest::newRow("other names do not pair") << "x" << QStringList{"sub/xx.srt:500", "sub/x.txt:500"} << true << "";
+}
+
+void TestPairing::search()
+{
+    QFETCH(QString, base);
+    QFETCH(QStringList, files);
+    QFETCH(bool, sameFolder);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString media = dir.filePath(QStringLiteral("media/") + base + QStringLiteral(".mp4"));
+    makeFile(media, 1000);
+    QDir().mkpath(dir.filePath(QStringLiteral("sub")));
+    for (const QString &f : files)
+        makeFile(dir.filePath(f.section(u':', 0, 0)), f.section(u':', 1).toInt());
+    const QString found = findSubtitleFor(media, dir.filePath(QStringLiteral("sub")), sameFolder);
+    QCOMPARE(found, expected.isEmpty() ? QString() : dir.filePath(expected));
+}
+
+void TestPairing::wholeList()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("v/a.mp4"));
+    const QString b = dir.filePath(QStringLiteral("v/b.mkv"));
+    const QString c = dir.filePath(QStringLiteral("v/c.mp3"));
+    for (const QString &m : {a, b, c})
+        makeFile(m, 10);
+    makeFile(dir.filePath(QStringLiteral("s/a.srt")), 200);
+    makeFile(dir.filePath(QStringLiteral("v/c.lrc")), 200);
+    makeFile(dir.filePath(QStringLiteral("s/b.srt")), 20);
+    QList<qsizetype> counts;
+    const QList<PairEntry> pairs = pairAutomatically({a, b, c, a}, dir.filePath(QStringLiteral("s")), true,
+                                                     [&counts](qsizetype n) { counts << n; });
+    QCOMPARE(pairs, (QList<PairEntry>{{a, dir.filePath(QStringLiteral("s/a.srt"))},
+                                      {c, dir.filePath(QStringLiteral("v/c.lrc"))},
+                                      {a, dir.filePath(QStringLiteral("s/a.srt"))}}));
+    QCOMPARE(counts, (QList<qsizetype>{1, 2, 3})); // the too-small row reports nothing
+}
+
+void TestPairing::droppedFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("base");
+    QTest::newRow("upper case") << "/v/A.MP4" << true << "A";
+    QTest::newRow("3gp inside 3gpp") << "/v/x.3gp" << true << "x";
+    QTest::newRow("text file") << "/v/x.txt" << false << "x";
+    QTest::newRow("no extension") << "/v/mp4" << false << "mp4";
+    QTest::newRow("bare dot") << "/v/x." << false << "x";
+    QTest::newRow("dot in folder only") << "/v.mp4/x" << false << "x";
+    QTest::newRow("two dots") << "/v/a.b.flac" << true << "a.b";
+}
+
+void TestPairing::droppedFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, taken);
+    QFETCH(QString, base);
+    QCOMPARE(isPairingMediaFile(path), taken);
+    QCOMPARE(mediaBaseName(path), base);
+}
+
+void TestPairing::subtitleFolder()
+{
+    QTemporaryDir dir;
+    // The placeholder caption is never a folder, even when one of that name
+    // exists in the current folder.
+    const QString placeholder = QStringLiteral("字幕文件所在目录(双击指定)");
+    QVERIFY(QDir(dir.path()).mkdir(placeholder));
+    QDir::setCurrent(dir.path());
+    QVERIFY(!isUsableSubtitleFolder(placeholder));
+    QVERIFY(isUsableSubtitleFolder(dir.filePath(placeholder)));
+    QVERIFY(!isUsableSubtitleFolder(QString()));
+    QVERIFY(!isUsableSubtitleFolder(dir.filePath(QStringLiteral("missing"))));
+}
+
+QTEST_GUILESS_MAIN(TestPairing)
+#include "test_pairing.moc"
