@@ -51,6 +51,18 @@ struct ProbeBatch {
     std::atomic_bool stop = false;
 };
 
+// A file's row with what its probe found.
+MediaRow rowWithFacts(const QString &path, const DurationAndSize &facts)
+{
+    MediaRow r = mediaRowForPath(path);
+    r.duration = facts.exactDuration; // the jobs cut by the millisecond
+    if (facts.size) {
+        r.width = facts.size->width.toInt();
+        r.height = facts.size->height.toInt();
+    }
+    return r;
+}
+
 void setEnabled(const QList<QWidget *> &widgets, bool on)
 {
     for (QWidget *w : widgets)
@@ -97,15 +109,8 @@ QString MediaList::status(int index) const { return m_status.value(index); }
 
 int MediaList::addFile(const QString &path)
 {
-    MediaRow r = mediaRowForPath(path);
     // Duration and picture size from one probe of the file.
-    const DurationAndSize facts = GetDurationAndVideoSize(r.inputPath());
-    r.duration = facts.exactDuration; // the jobs cut by the millisecond
-    if (facts.size) {
-        r.width = facts.size->width.toInt();
-        r.height = facts.size->height.toInt();
-    }
-    return appendRow(r);
+    return appendRow(rowWithFacts(path, GetDurationAndVideoSize(mediaRowForPath(path).inputPath())));
 }
 
 int MediaList::appendRow(const MediaRow &row)
@@ -157,14 +162,7 @@ void MediaList::addFiles(const QStringList &paths, const std::function<void(int 
             const auto i = static_cast<std::size_t>(added + batch.size());
             if (!probes->ready[i].load(std::memory_order_acquire))
                 break;
-            MediaRow r = mediaRowForPath(paths.at(static_cast<int>(i)));
-            const DurationAndSize &facts = probes->facts[i];
-            r.duration = facts.duration;
-            if (facts.size) {
-                r.width = facts.size->width.toInt();
-                r.height = facts.size->height.toInt();
-            }
-            batch.append(r);
+            batch.append(rowWithFacts(paths.at(static_cast<int>(i)), probes->facts[i]));
         }
         if (!batch.isEmpty()) {
             const int first = rowCount();

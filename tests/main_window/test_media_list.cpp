@@ -94,10 +94,14 @@ void TestMediaList::initTestCase()
     QVERIFY(m_tmp.isValid());
     appState().mediaFilter = mediaFilterText();
     appState().installDir = m_tmp.path();
-    m_clip = test::makeClip(m_tmp.path(), QStringLiteral("source.mp4"));
+    // A fraction of a second that the grid shows cut off and the row keeps.
+    test::ClipSpec clip;
+    clip.seconds = 2.6;
+    m_clip = test::makeClip(m_tmp.path(), QStringLiteral("source.mp4"), clip);
     QVERIFY(!m_clip.isEmpty());
     test::ClipSpec audioOnly;
     audioOnly.video = false;
+    audioOnly.seconds = 2.6;
     m_tone = test::makeClip(m_tmp.path(), QStringLiteral("tone.mp3"), audioOnly);
     QVERIFY(!m_tone.isEmpty());
     m_clipSeconds = test::mediaFacts(m_clip).duration;
@@ -195,7 +199,11 @@ void TestMediaList::dialogAddsFilesWithProgress()
         QCOMPARE(cells[kColExt], info.suffix());
         QCOMPARE(cells[kColFolder], info.absolutePath());
         QCOMPARE(m_list->fullPath(i), files[i]);
-        QVERIFY2(qAbs(cells[kColDuration].toDouble() - m_clipSeconds) < 0.2, qPrintable(cells[kColDuration]));
+        // The grid shows whole seconds; the row keeps the fraction for the jobs.
+        const double seconds = test::mediaFacts(files[i]).duration;
+        QVERIFY(seconds - std::floor(seconds) > 0.3);
+        QCOMPARE(cells[kColDuration], QString::number(std::floor(seconds)));
+        QVERIFY2(qAbs(m_list->row(i).duration - seconds) < 0.05, qPrintable(QString::number(m_list->row(i).duration)));
         QCOMPARE(cells[kColStatus], QString());
         if (info.suffix() == QLatin1String("mp3")) {
             QCOMPARE(cells[kColWidth], QString());
