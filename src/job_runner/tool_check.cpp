@@ -30,7 +30,9 @@ QHash<QString, FileStamp> &goodCopies()
 }
 
 // One "-version" run through the tool runner; the event loop keeps running
-// while it waits.
+// while it waits. Only this run is judged: another process of the same name
+// (a job of another copy, a leftover) neither holds the wait up nor turns a
+// good copy into a missing one.
 bool runsWell(const QString &toolName, const QString &workDir)
 {
     ToolRunner runner{QString()};
@@ -40,12 +42,11 @@ bool runsWell(const QString &toolName, const QString &workDir)
         runner.takeResults();
         return false;
     }
-    const ToolRunner::WaitEnd end =
-        runner.wait(toolName, {}, [&] { return timer.elapsed() >= kVersionRunMs; });
-    if (end == ToolRunner::WaitEnd::Stopped)
-        runner.stopAll();
+    runner.wait(toolName, {},
+                [&] { return !runner.ownRunRunning(toolName) || timer.elapsed() >= kVersionRunMs; });
+    runner.stopAll(); // a run that outlived the limit
     const QList<ToolRunResult> results = runner.takeResults();
-    return end == ToolRunner::WaitEnd::ToolGone && !results.isEmpty() && results.constFirst().ok();
+    return !results.isEmpty() && results.constFirst().ok();
 }
 } // namespace
 

@@ -8,8 +8,10 @@
 #include "job_runner/run_values.h"
 #include "job_runner/tool_check.h"
 #include "platform/file_times.h"
+#include "shared/process_control.h"
 #include "shared/tool_runner.h"
 #include "shared/app_state.h"
+#include "sleeping_processes.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -21,6 +23,22 @@
 #include <filesystem>
 
 using namespace vtr;
+
+namespace {
+
+// A stand-in tool: a shell script that notes each run in `runs` and ends
+// with the exit code.
+bool writeScriptTool(const QString &path, const QString &runs, const QByteArray &exitCode)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    f.write("#!/bin/sh\necho run >> '" + QFile::encodeName(runs) + "'\nexit " + exitCode + "\n");
+    f.close();
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
 
 class TestJobRunner : public QObject {
     Q_OBJECT
@@ -41,6 +59,7 @@ private Q_SLOTS:
 
     void toolCopies();
     void versionRunOncePerCopy();
+    void versionRunIgnoresOthersOfTheName();
     void failedStepRemovesOutput();
     void missingOutputFails();
     void tempFilesGoBeforeTheStep();
@@ -243,13 +262,7 @@ void TestJobRunner::versionRunOncePerCopy()
     QVERIFY(QDir().mkpath(work));
     const QString runs = m_dir.filePath(QStringLiteral("runs.txt"));
     const QString tool = QDir(work).filePath(kToolExe);
-    const auto writeTool = [&](const QByteArray &exitCode) {
-        QFile f(tool);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("#!/bin/sh\necho run >> '" + QFile::encodeName(runs) + "'\nexit " + exitCode + "\n");
-        f.close();
-        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    };
+    const auto writeTool = [&](const QByteArray &exitCode) { QVERIFY(writeScriptTool(tool, runs, exitCode)); };
     const auto runCount = [&] {
         QFile f(runs);
         return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
@@ -264,6 +277,34 @@ void TestJobRunner::versionRunOncePerCopy()
     QCOMPARE(missingTools(work, {kToolExe}), QStringList{kToolExe});
     QCOMPARE(missingTools(work, {kToolExe}), QStringList{kToolExe});
     QCOMPARE(runCount(), 3);
+}
+
+// Another process of the tool's name (a leftover, a job of another copy)
+// neither holds the check up to its time limit nor makes a good copy look
+// missing; only the check's own run is judged.
+void TestJobRunner::versionRunIgnoresOthersOfTheName()
+{
+    test::SleepingProcesses others;
+    QVERIFY(others.isValid());
+    const QString name = others.uniqueName(QStringLiteral("Tool"));
+    QVERIFY(others.startCopy(name));
+    QVERIFY(IsProcessRunning(name));
+    const QString work = m_dir.filePath(QStringLiteral("stray"));
+    QVERIFY(QDir().mkpath(work));
+    const QString tool = QDir(work).filePath(name);
+    const QString runs = m_dir.filePath(QStringLiteral("stray-runs.txt"));
+
+    QVERIFY(writeScriptTool(tool, runs, "0"));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(missingTools(work, {name}).isEmpty());
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    // A copy that fails still counts as missing, however long the other runs.
+    QVERIFY(writeScriptTool(tool, runs, "1"));
+    timer.restart();
+    QCOMPARE(missingTools(work, {name}), QStringList{name});
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(IsProcessRunning(name)); // the other process was left alone
 }
 
 void TestJobRunner::failedStepRemovesOutput()
@@ -486,6 +527,7 @@ void TestJobRunner::progressAndPostActions()
 }
 
 namespace {
+
 QByteArray contentsOf(const QString &path)
 {
     QFile f(path);
