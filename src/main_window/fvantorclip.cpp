@@ -181,6 +181,7 @@ void FVantorclip::finishStartup()
     if (m_startupFinished)
         return;
     m_startupFinished = true;
+    m_pages->layOutAllPages();
     copyToolFiles();
     fillFontLists();
     startAccelerationTest();

@@ -35,8 +35,8 @@ public:
     // end at once (another copy runs, or the work folder is not private to
     // the user).
     bool load();
-    // The start-up steps that need not hold up the first paint: tool copies,
-    // font lists, the first-run acceleration test (started on a worker; the
+    // The start-up steps that need not hold up the first paint: the layouts
+    // of the tabs not shown at start, tool copies, font lists, the first-run acceleration test (started on a worker; the
     // accelerator boxes stay disabled until it ends) and the version check.
     // Runs once, by itself right after the first paint.
     void finishStartup();

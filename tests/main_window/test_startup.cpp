@@ -2,6 +2,7 @@
 #include "test_support.h"
 
 #include "main_window/fvantorclip.h"
+#include "main_window/option_pages.h"
 #include "main_window/core/startup_rules.h"
 #include "platform/paths.h"
 #include "platform/settings_store.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QHeaderView>
 #include <QtTest>
 
@@ -364,6 +366,41 @@ private Q_SLOTS:
         QVERIFY(w.findChild<QComboBox *>(QStringLiteral("CmbFontsize"))->count() > 0);
         w.setAskBeforeClose(false);
         platform::setInstallDirOverride(test::appDir());
+    }
+
+    // The pages of the tabs not shown at start are laid out after the first
+    // paint, and the window looks as it did when every page was laid out
+    // before it showed: laying them out changes its size in no way, and each
+    // page fills its tab.
+    void otherPagesLaidOutAfterTheFirstPaint()
+    {
+        FVantorclip w;
+        QVERIFY(w.load());
+        bool laidOutAtPaint = true;
+        QSize atPaint, afterLayout;
+        connect(&w, &FVantorclip::firstPainted, &w, [&] {
+            laidOutAtPaint = w.ui()->Page4->layout() != nullptr;
+            atPaint = w.size();
+            w.pages()->layOutAllPages();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            w.layout()->activate();
+            afterLayout = w.size();
+        });
+        w.show();
+        QTRY_VERIFY(atPaint.isValid());
+        QVERIFY(!laidOutAtPaint);
+        QCOMPARE(afterLayout, atPaint);
+
+        QTabWidget *tabs = w.ui()->SSTab1;
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setTabEnabled(i, true);
+            tabs->setCurrentIndex(i);
+            QTest::qWait(10);
+            const QWidget *page = tabs->currentWidget()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+            QVERIFY(page && page->isVisible());
+            QCOMPARE(page->geometry(), tabs->currentWidget()->contentsRect().marginsRemoved({4, 4, 4, 4}));
+        }
+        w.setAskBeforeClose(false);
     }
 
     void gridColumnsFitTheirTexts()
