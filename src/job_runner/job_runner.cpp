@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -81,9 +82,21 @@ void JobRunner::endJob()
     m_intermediates.clear();
 }
 
+void JobRunner::addScratchFolder(const QString &folder)
+{
+    if (!folder.trimmed().isEmpty() && !m_scratchFolders.contains(folder))
+        m_scratchFolders += folder;
+}
+
 bool JobRunner::isIntermediate(const QString &path) const
 {
-    return !path.isEmpty() && isSameFile(QFileInfo(path).absolutePath(), m_workDir);
+    if (path.isEmpty())
+        return false;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (isSameFile(folder, m_workDir))
+        return true;
+    return std::any_of(m_scratchFolders.cbegin(), m_scratchFolders.cend(),
+                       [&](const QString &scratch) { return isSameFile(folder, scratch); });
 }
 
 void JobRunner::noteIntermediate(const QString &path)
@@ -204,8 +217,10 @@ StepOutcome JobRunner::runStep(const JobStep &step)
     }
     // Temp files are the step's own intermediates: only those in the work
     // folder are removed, never a file elsewhere.
+    QStringList stepTemps;
     for (const QString &temp : step.tempFiles) {
         const QString path = resolve(temp);
+        stepTemps += path;
         if (isIntermediate(path) && outputRefusal(path, m_guarded).isEmpty()) {
             QFile::remove(path);
             noteIntermediate(path);
@@ -309,7 +324,10 @@ StepOutcome JobRunner::runStep(const JobStep &step)
             return outcome;
         }
         m_writingAs.remove(path);
-        if (isIntermediate(path)) {
+        // Only what the step names as its own fixed-name files is an
+        // intermediate: a result written into the work folder (the default
+        // output folder) stays a result.
+        if (isIntermediate(path) && stepTemps.contains(path)) {
             noteIntermediate(path);
         } else {
             m_written += path;

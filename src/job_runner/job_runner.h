@@ -42,11 +42,16 @@ public:
     // Asked at every poll of a wait and before each step starts.
     void setStopRequested(std::function<bool()> test) { m_stopRequested = std::move(test); }
 
+    // A private folder of the user whose files, like the work folder's, are
+    // the job's intermediates: rewritten freely by later steps and removed
+    // when the job ends (the special merge's temporary folder).
+    void addScratchFolder(const QString &folder);
+
     void beginJob();  // JobStart = now; forgets the results of an earlier run
     void beginRow();  // FileStart = now
-    // The job has ended, whatever its outcome: its intermediates (outputs,
-    // list files and temp files of its steps that lie in the work folder)
-    // are removed.
+    // The job has ended, whatever its outcome: its intermediates (the list
+    // files and temp files of its steps that lie in the work folder or a
+    // scratch folder) are removed. Other outputs are results wherever they lie.
     void endJob();
 
     // Runs one step: guards its outputs (and its list file), removes its temp
@@ -81,6 +86,7 @@ private:
     void noteIntermediate(const QString &path);
 
     QString m_workDir;
+    QStringList m_scratchFolders;
     std::unique_ptr<ToolRunner> m_tools;
     QStringList m_protected;
     QStringList m_written; // results of this run

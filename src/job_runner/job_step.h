@@ -45,7 +45,9 @@ struct JobStep {
     SizeUnit sizeUnit = SizeUnit::Mb;
 
     // Fixed-name files the step makes anew: removed before the step runs, so
-    // nothing stale is taken for its result.
+    // nothing stale is taken for its result. Those in the work folder are the
+    // job's intermediates, removed when the job ends; every output of a step
+    // that must go with the job is named here.
     QStringList tempFiles;
 
     // When concatListPath is set, concatEntries are written there as a concat

@@ -95,4 +95,17 @@ QString missingToolsMessage(const QStringList &toolNames)
          + QStringLiteral("】，须立即下载资源文件，或者重新下载安装包覆盖安装方能正常使用！");
 }
 
+QString toolDownloadQuestion(const QStringList &toolNames)
+{
+    return missingToolsMessage(toolNames) + QStringLiteral("\r\n") + QStringLiteral("立即下载资源文件？");
+}
+
+QString toolPackageMessage(const QStringList &toolNames)
+{
+    // The media tool is the system's ffmpeg, which its package brings.
+    return QStringLiteral("本机缺失资源文件【") + toolNames.join(QStringLiteral("、"))
+         + QStringLiteral("】，请先用系统的软件包管理器安装 ffmpeg 软件包")
+         + QStringLiteral("（例如：sudo apt-get install ffmpeg），然后重新安装本程序！");
+}
+
 } // namespace vtr

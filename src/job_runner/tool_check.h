@@ -20,5 +20,9 @@ QStringList missingTools(const QString &workDir, const QStringList &toolNames);
 
 // The message for missing tools.
 QString missingToolsMessage(const QStringList &toolNames);
+// The question that offers the download of the media tool.
+QString toolDownloadQuestion(const QStringList &toolNames);
+// The message when the tools are still missing: the system package to install.
+QString toolPackageMessage(const QStringList &toolNames);
 
 } // namespace vtr

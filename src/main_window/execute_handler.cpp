@@ -38,6 +38,7 @@
 #include "shared/app_state.h"
 #include "shared/process_control.h"
 #include "shared/ui/dialogs.h"
+#include "update/ui/download_with_progress.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -99,7 +100,8 @@ bool ExecuteHandler::gates(int type, RunValues &run)
     // name with this run's tools.
     m_window->waitForAccelerationTest();
     const AppState &app = appState();
-    if (cutsPieces(type) && !wantsPreciseCut(*m_window, type)
+    // The special merge runs instead of the job type shown: no question of that type's.
+    if (!app.specialMergeMode && cutsPieces(type) && !wantsPreciseCut(*m_window, type)
         && Dialogs::message(m_window, kPreciseHint, Icon::Information, Buttons::YesNo, Answer::Yes) != Answer::Yes)
         return false;
     const Ui::PageConvert &convert = *m_window->pages()->convert()->ui();
@@ -117,11 +119,8 @@ bool ExecuteHandler::gates(int type, RunValues &run)
     QStringList needed{kToolExe};
     if (wantsPreciseCut(*m_window, type))
         needed += kToolExe64;
-    const QStringList missing = missingTools(app.workDir, needed);
-    if (!missing.isEmpty()) {
-        Dialogs::message(m_window, missingToolsMessage(missing), Icon::Error, Buttons::Ok, Answer::Ok);
+    if (!haveTools(needed))
         return false;
-    }
 
     if (m_window->mediaList()->rowCount() == 0) {
         Dialogs::message(m_window, kEmptyGrid, Icon::Error, Buttons::Ok, Answer::Ok);
@@ -137,7 +136,33 @@ bool ExecuteHandler::gates(int type, RunValues &run)
     return true;
 }
 
-bool ExecuteHandler::precheck(int type, RunValues &run) { return runInputChecks(*m_window, type, run); }
+bool ExecuteHandler::haveTools(const QStringList &needed)
+{
+    const AppState &app = appState();
+    QStringList missing = missingTools(app.workDir, needed);
+    if (missing.isEmpty())
+        return true;
+    // The signed media tool of the download folder can stand in for the
+    // install folder's copy, where the user may write there.
+    if (missing.contains(kToolExe) && QFileInfo(app.installDir).isWritable()
+        && Dialogs::message(m_window, toolDownloadQuestion(missing), Icon::Error, Buttons::OkCancel,
+                            Answer::Ok)
+               == Answer::Ok
+        && downloadToolResource(m_window)) {
+        refreshToolCopies(app.installDir, app.workDir);
+        missing = missingTools(app.workDir, needed);
+        if (missing.isEmpty())
+            return true;
+    }
+    Dialogs::message(m_window, toolPackageMessage(missing), Icon::Error, Buttons::Ok, Answer::Ok);
+    return false;
+}
+
+bool ExecuteHandler::precheck(int type, RunValues &run)
+{
+    // The special merge checks its own lists and options.
+    return appState().specialMergeMode || runInputChecks(*m_window, type, run);
+}
 
 void ExecuteHandler::lock(bool locked)
 {
@@ -145,8 +170,10 @@ void ExecuteHandler::lock(bool locked)
     ui->CmdStop->setVisible(locked);
     ui->CmdDo->setVisible(!locked); // the stop button stands in its place
     ui->ChBat->setEnabled(!locked);
-    ui->CmbType->setEnabled(!locked);
-    ui->SSTab1->setEnabled(!locked);
+    // While the special-merge window is open the job type and its pages stay locked.
+    const bool jobControls = !locked && !appState().specialMergeMode;
+    ui->CmbType->setEnabled(jobControls);
+    ui->SSTab1->setEnabled(jobControls);
     ui->MSF->setEnabled(!locked);
     ui->CmdOut->setEnabled(!locked); // the output folder is read row by row
 }

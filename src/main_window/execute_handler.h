@@ -58,6 +58,8 @@ private:
     // The text watermark taken from a row's file shows in the page's text box.
     void showWatermarkText(const WatermarkOptions &options, const MediaRow &row);
     bool precheck(int type, RunValues &run);
+    // The runnable tools are there, after the download offer where needed.
+    bool haveTools(const QStringList &needed);
     void lock(bool locked);
     // Every source file of the run: the grid's files and the job's side inputs.
     QStringList allInputs(int type) const;

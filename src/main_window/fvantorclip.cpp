@@ -2,6 +2,7 @@
 #include "main_window/pair_hand_over.h"
 
 #include "ui_fvantorclip.h"
+#include "ui_page_ad.h"
 #include "ui_page_fake_mtv.h"
 
 #include "main_window/accel_test.h"
@@ -12,10 +13,12 @@
 #include "main_window/page_fake_mtv.h"
 #include "main_window/page_watermark.h"
 #include "main_window/window_boxes.h"
+#include "main_window/special_merge_side.h"
 #include "main_window/input_filters.h"
 #include "main_window/match_lists.h"
 #include "main_window/media_list.h"
 #include "main_window/option_pages.h"
+#include "main_window/page_ad.h"
 #include "main_window/side_lists.h"
 #include "job_runner/tool_check.h"
 #include "main_window/core/startup_rules.h"
@@ -26,6 +29,8 @@
 #include "shared/settings.h"
 #include "shared/text_file.h"
 #include "shared/ui/dialogs.h"
+#include "update/ui/download_with_progress.h"
+#include "update/ui/update_button.h"
 #include "update/version_check.h"
 
 #include <QCloseEvent>
@@ -67,6 +72,7 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_sideLists = new SideLists(this);
     m_matchLists = new MatchLists(this, m_sideLists);
     m_execute = new ExecuteHandler(this);
+    m_specialMerge = new SpecialMergeSide(this);
     m_pairHandOver = new PairHandOver(this);
     // A close asked for during a run (by the user or by a signal) comes back
     // here once the stopped run has ended; the question was already answered.
@@ -75,6 +81,10 @@ FVantorclip::FVantorclip(QWidget *parent)
         close();
     });
     installInputFilters(this);
+    connectUpdateButton(this, m_ui->CmdUpdate);
+    m_panels[0]->setText(QStringLiteral("主页"));
+    onDoubleClick(m_panels[0], &openHomePage);
+    onDoubleClick(m_pages->ad()->ui()->LAd, &openSoftwareSite);
     connect(m_pages, &OptionPages::rangeCheckRequested, this,
             [this](QWidget *box) { runRangeCheck(this, box->objectName()); });
     setupPreviewAndBoxes();
@@ -112,6 +122,7 @@ void FVantorclip::setupPreviewAndBoxes()
             refresh();
     });
     connect(watermark, &PageWatermark::fontPreviewChanged, this, refresh);
+    PageWatermark::setupDownload() = [this] { return downloadSetupArchive(this); };
     // The setup archive was saved for reinstalling: the program ends.
     connect(watermark, &PageWatermark::endRequested, this, [this] {
         setAskBeforeClose(false);

@@ -23,6 +23,7 @@ class MediaList;
 class OptionPages;
 class PairHandOver;
 class SideLists;
+class SpecialMergeSide;
 
 // The main window: the media grid, the job-type pages and the execute button.
 class FVantorclip : public QMainWindow {
@@ -51,6 +52,7 @@ public:
     FramePreview *framePreview() const { return m_preview; }
     SideLists *sideLists() const { return m_sideLists; }
     MatchLists *matchLists() const { return m_matchLists; }
+    SpecialMergeSide *specialMerge() const { return m_specialMerge; }
     PairHandOver *pairHandOver() const { return m_pairHandOver; }
 
     // Status bar panels 1 to 4 (3: file count, 4: status).
@@ -90,6 +92,7 @@ private:
     WindowBoxes *m_boxes = nullptr;
     SideLists *m_sideLists = nullptr;
     MatchLists *m_matchLists = nullptr;
+    SpecialMergeSide *m_specialMerge = nullptr;
     PairHandOver *m_pairHandOver = nullptr;
     bool m_askBeforeClose = true;
     bool m_painted = false;

@@ -314,6 +314,27 @@ DurationAndSize GetDurationAndVideoSize(const QString &path)
     return facts;
 }
 
+std::optional<MediaShape> GetMediaShape(const QString &path)
+{
+    if (!isFile(path))
+        return std::nullopt;
+    const MediaInfoFile file(path);
+    if (!hasMediaStreams(file))
+        return std::nullopt;
+    MediaShape shape;
+    shape.videoStreams = file.streamCount(MediaInfo_Stream_Video);
+    shape.audioStreams = file.streamCount(MediaInfo_Stream_Audio);
+    const auto positive = [](double v, double limit) { return v > 0 && v < limit ? v : 0.0; };
+    if (shape.videoStreams > 0)
+        shape.frameRate = positive(leadingNumber(file.field(MediaInfo_Stream_Video, L"FrameRate")), 1000);
+    if (shape.audioStreams > 0) {
+        shape.channels = static_cast<int>(positive(leadingNumber(file.field(MediaInfo_Stream_Audio, L"Channel(s)")), 64));
+        shape.sampleRate = static_cast<int>(positive(leadingNumber(file.field(MediaInfo_Stream_Audio, L"SamplingRate")), 1e7));
+    }
+    shape.seconds = positive(leadingNumber(file.generalField(L"Duration")), 1e12) / 1000.0;
+    return shape;
+}
+
 StreamParameters GetStreamParameters(const QString &path)
 {
     StreamParameters p;

@@ -45,6 +45,21 @@ struct DurationAndSize {
 };
 DurationAndSize GetDurationAndVideoSize(const QString &path);
 
+// Stream facts a job needs to make pieces that join cleanly: counts of video
+// and audio streams, the first video stream's frame rate (0 when variable or
+// unknown), the first audio stream's channels and sample rate (0 when
+// unknown) and the exact duration in seconds (0 when unknown).
+struct MediaShape {
+    int videoStreams = 0;
+    int audioStreams = 0;
+    double frameRate = 0;
+    int channels = 0;
+    int sampleRate = 0;
+    double seconds = 0;
+};
+// No value when the file is missing or no media file the probe can read.
+std::optional<MediaShape> GetMediaShape(const QString &path);
+
 // What a stream copy must find equal in every part it joins: the first video
 // and audio stream's format, picture size, frame rate, sample rate and
 // channels, as MediaInfo writes them. Empty texts for a stream the file has not.

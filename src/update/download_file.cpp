@@ -1,55 +1,31 @@
 #include "update/download_file.h"
 
+#include "update/network_request.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
+
+#include <functional>
 
 namespace vtr {
 
 namespace {
 
-constexpr int kMaxRedirects = 5;
-
-bool isWebScheme(const QString &scheme)
-{
-    return scheme == u"http" || scheme == u"https";
-}
-
-QNetworkRequest uncachedRequest(const QUrl &url)
-{
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setRawHeader("Cache-Control", "no-cache");
-    request.setRawHeader("Pragma", "no-cache");
-    // The body as sent, so the size limit and Content-Length count the same bytes.
-    request.setRawHeader("Accept-Encoding", "identity");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    return request;
-}
-
-} // namespace
-
-bool DownloadFile(const QString &url, const QString &path, int timeoutMs, qint64 maxBytes)
+// Fetches the URL and hands each piece of the body to sink (false from the
+// sink ends the transfer). True when the whole body of a 2xx answer arrived.
+bool fetch(const QString &url, int timeoutMs, qint64 maxBytes,
+           const std::function<bool(const QByteArray &)> &sink)
 {
     if (timeoutMs <= 0 || timeoutMs > kDownloadTimeoutMs)
         timeoutMs = kDownloadTimeoutMs;
     maxBytes = qMax<qint64>(maxBytes, 0);
 
     const QUrl source(url, QUrl::StrictMode);
-    if (!source.isValid() || !isWebScheme(source.scheme()) || source.host().isEmpty()
-        || path.isEmpty())
-        return false;
-
-    QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly))
+    if (!isDownloadUrl(source))
         return false;
 
     QNetworkAccessManager manager;
@@ -68,17 +44,11 @@ bool DownloadFile(const QString &url, const QString &path, int timeoutMs, qint64
             return;
         const QByteArray chunk = reply->readAll();
         received += chunk.size();
-        if (received > maxBytes || target.write(chunk) != chunk.size())
+        if (received > maxBytes || !sink(chunk))
             fail();
     };
 
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &to) {
-        const QUrl next = reply->url().resolved(to);
-        if (next.scheme() == source.scheme())
-            Q_EMIT reply->redirectAllowed();
-        else
-            fail();
-    });
+    allowSameSchemeRedirects(reply, source, fail);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > maxBytes)
@@ -101,14 +71,38 @@ bool DownloadFile(const QString &url, const QString &path, int timeoutMs, qint64
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    const bool complete = !failed && reply->error() == QNetworkReply::NoError
-        && status >= 200 && status < 300
+    return !failed && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300
         && (!length.isValid() || length.toLongLong() == received);
+}
+
+} // namespace
+
+bool DownloadFile(const QString &url, const QString &path, int timeoutMs, qint64 maxBytes)
+{
+    if (path.isEmpty())
+        return false;
+    QSaveFile target(path);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    const bool complete = fetch(url, timeoutMs, maxBytes, [&](const QByteArray &chunk) {
+        return target.write(chunk) == chunk.size();
+    });
     if (!complete) {
         target.cancelWriting();
         return false;
     }
     return target.commit();
+}
+
+std::optional<QByteArray> downloadBytes(const QString &url, int timeoutMs, qint64 maxBytes)
+{
+    QByteArray body;
+    if (!fetch(url, timeoutMs, maxBytes, [&](const QByteArray &chunk) {
+            body += chunk;
+            return true;
+        }))
+        return std::nullopt;
+    return body;
 }
 
 } // namespace vtr

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace vtr {
 
@@ -25,5 +28,9 @@ inline constexpr qint64 kDownloadMaxBytes = 1024 * 1024;
 bool DownloadFile(const QString &url, const QString &path,
                   int timeoutMs = kDownloadTimeoutMs,
                   qint64 maxBytes = kDownloadMaxBytes);
+
+// The same download into memory: the body of a 2xx answer, or no value.
+std::optional<QByteArray> downloadBytes(const QString &url, int timeoutMs = kDownloadTimeoutMs,
+                                        qint64 maxBytes = kDownloadMaxBytes);
 
 } // namespace vtr

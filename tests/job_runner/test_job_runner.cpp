@@ -709,7 +709,9 @@ void TestJobRunner::intermediatesGoAtJobEnd()
     QCOMPARE(test::folderEntries(work), (QStringList{"1.mp4", "Head.mp4", "List.txt", kToolExe, kToolExe64}));
 
     runner.endJob();
-    QCOMPARE(test::folderEntries(work), (QStringList{kToolExe, kToolExe64}));
+    // The work folder is also the default output folder: an output the step
+    // does not name as its own temp file is a result and stays.
+    QCOMPARE(test::folderEntries(work), (QStringList{"1.mp4", kToolExe, kToolExe64}));
     QVERIFY(qAbs(test::mediaFacts(result).duration - 2) < 0.1);
     QCOMPARE(test::folderEntries(dir.path()), (QStringList{"joined.mp4", "work"}));
 }

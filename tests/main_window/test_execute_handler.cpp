@@ -7,7 +7,10 @@
 #include "main_window/media_list.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
+#include "local_http_server.h"
+#include "signing.h"
 #include "test_support.h"
+#include "update/ui/download_with_progress.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -62,6 +65,7 @@ private Q_SLOTS:
     void gates();
     void stopButtonAsksFirst();
     void specialMergeHandsOff();
+    void missingToolIsDownloaded();
 
 private:
     template <typename T>
@@ -349,9 +353,10 @@ void TestExecuteHandler::gates()
     QCOMPARE(m_script.shownMessages, QStringList{kPreciseHint});
     appState().pairMode = false;
 
-    // A tool that cannot run: said so, and the run ends.
+    // A tool that cannot run: the download is offered; declined, the
+    // package to install is named and the run ends.
     m_script = {};
-    m_script.answers = {QVariant::fromValue(Answer::Yes)};
+    m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::Cancel)};
     const QString emptyInstall = freshFolder(QStringLiteral("no_install"));
     const QString brokenWork = freshFolder(QStringLiteral("broken_work"));
     QFile fake(brokenWork + QStringLiteral("/VtrMediaTool.exe"));
@@ -362,8 +367,10 @@ void TestExecuteHandler::gates()
     appState().installDir = emptyInstall;
     appState().workDir = brokenWork;
     click("CmdDo");
-    QCOMPARE(m_script.shownMessages.size(), 2);
+    QCOMPARE(m_script.shownMessages.size(), 3);
+    QCOMPARE(m_script.shownMessages.at(1), toolDownloadQuestion({kToolExe}));
     QVERIFY(m_script.shownMessages.last().startsWith(QStringLiteral("本机缺失资源文件【VtrMediaTool.exe】")));
+    QVERIFY(m_script.shownMessages.last().contains(QStringLiteral("apt-get install ffmpeg")));
     QCOMPARE(cell(0), QString());
     appState().installDir = test::appDir();
     appState().workDir = m_work;
@@ -400,17 +407,58 @@ void TestExecuteHandler::specialMergeHandsOff()
     int runs = 0;
     ExecuteHandler::specialMergeRun() = [&] { ++runs; };
     appState().specialMergeMode = true;
-    m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::No)};
+    // The split shown does not run: its precise-cut question is not asked.
+    m_script.answers = {QVariant::fromValue(Answer::No)};
     click("CmdDo");
     QCOMPARE(runs, 1);
-    QCOMPARE(m_script.shownMessages, QStringList({kPreciseHint, kFinished}));
+    QCOMPARE(m_script.shownMessages, QStringList({kFinished}));
     QVERIFY(QDir(outDir()->text()).entryList(QDir::Files).isEmpty());
+    // The job type and its pages stay locked while the special merge is on.
+    QVERIFY(!w<QComboBox>("CmbType")->isEnabled());
 
     // Without a special-merge window nothing runs, and the run still ends properly.
     ExecuteHandler::specialMergeRun() = {};
-    m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::No)};
+    m_script.answers = {QVariant::fromValue(Answer::No)};
     click("CmdDo");
-    QVERIFY(w<QComboBox>("CmbType")->isEnabled());
+    QVERIFY(w<QPushButton>("CmdStop")->isHidden());
+    QVERIFY(w<QTableWidget>("MSF")->isEnabled());
+    appState().specialMergeMode = false;
+}
+
+// The tool cannot run: the signed media tool from the download folder takes
+// the install folder's copy's place, and the run goes on with it.
+void TestExecuteHandler::missingToolIsDownloaded()
+{
+    test::TestSigningKey key;
+    test::LocalHttpServer server;
+    QVERIFY(server.listen());
+    QFile ffmpeg(test::ffmpegPath());
+    QVERIFY(ffmpeg.open(QIODevice::ReadOnly));
+    const QByteArray tool = ffmpeg.readAll();
+    server.setFile(QStringLiteral("/downs/VirOduro.dll"), tool);
+    server.setFile(QStringLiteral("/downs/VirOduro.dll.sig"), key.signatureFile(QStringLiteral("VirOduro.dll"), tool));
+    DownloadHooks hooks;
+    hooks.verifier = key.verifier();
+    setDownloadHooks(&hooks);
+
+    const QString install = freshFolder(QStringLiteral("install_without_tool"));
+    const QString work = freshFolder(QStringLiteral("work_without_tool"));
+    appState().installDir = install;
+    appState().workDir = work;
+    appState().downloadBaseUrl = server.baseUrl();
+    addRow(m_clip);
+    m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::Ok),
+                        QVariant::fromValue(Answer::No)};
+    click("CmdDo");
+    setDownloadHooks(nullptr);
+
+    QCOMPARE(m_script.shownMessages.value(1), toolDownloadQuestion({kToolExe}));
+    QCOMPARE(test::fileBytes(install + QStringLiteral("/VtrMediaTool.dll")), tool);
+    QVERIFY(missingTools(work, {kToolExe}).isEmpty());
+    QCOMPARE(m_script.shownMessages.last(), kFinished);
+    QVERIFY(!cell(0).contains(QStringLiteral("失败")));
+    appState().installDir = test::appDir();
+    appState().workDir = m_work;
 }
 
 QTEST_MAIN(TestExecuteHandler)

@@ -81,6 +81,8 @@ private Q_SLOTS:
     void sameNameOutputsInOneRun();
     void outputFolderIsTheSourceFolder_data();
     void outputFolderIsTheSourceFolder();
+    void workFolderAsOutputFolderKeepsResults_data();
+    void workFolderAsOutputFolderKeepsResults();
 
 private:
     template <typename T>
@@ -960,6 +962,49 @@ void TestExecuteJobs::outputFolderIsTheSourceFolder()
     const double wanted = job == u"convert" ? 2.0 : 1.5;
     QVERIFY(near(test::mediaFacts(src + QStringLiteral("/a_2.mp4")).duration, wanted));
     QVERIFY(near(test::mediaFacts(src + QStringLiteral("/a_1_1.mp4")).duration, wanted));
+}
+
+void TestExecuteJobs::workFolderAsOutputFolderKeepsResults_data()
+{
+    QTest::addColumn<QString>("job");
+    QTest::addColumn<QStringList>("results");
+    QTest::newRow("middle cut (Head, End, List.txt)") << "middle" << QStringList{"clip.mp4"};
+    QTest::newRow("normalised merge (1.mp4, 2.mp4, List.txt)") << "merge" << QStringList{"joined.mp4"};
+}
+
+void TestExecuteJobs::workFolderAsOutputFolderKeepsResults()
+{
+    // The output folder starts out as the work folder: the results stay
+    // there when the job ends, and only the job's own work files go.
+    QFETCH(QString, job);
+    QFETCH(QStringList, results);
+    const QString src = freshFolder(QStringLiteral("work_out_src"));
+    addRow(copyInto(m_clip, src, QStringLiteral("clip.mp4")));
+    setOutDir(m_work);
+    bool hint = false;
+    if (job == u"middle") {
+        chooseType(CropTrim);
+        tick(QStringLiteral("ChReMid"));
+        setText(QStringLiteral("TReCut2"), QStringLiteral("600"));
+        setText(QStringLiteral("TReCut3"), QStringLiteral("800"));
+        hint = true;
+    } else {
+        addRow(copyInto(m_clip48k, src, QStringLiteral("b.mp4")));
+        chooseType(Merge);
+        tick(QStringLiteral("ChAllSame"), false);
+        setText(QStringLiteral("TMergeName"), QStringLiteral("joined"));
+    }
+
+    execute(hint);
+
+    QCOMPARE(m_handler->failedRows(), 0);
+    QStringList left = test::folderEntries(m_work);
+    for (const QString &own : {kToolExe, kToolExe64, QStringLiteral("logs")})
+        left.removeAll(own);
+    QCOMPARE(left, results);
+    QVERIFY(test::mediaFacts(m_work + u'/' + results.first()).duration > 1);
+    for (const QString &result : results)
+        QFile::remove(m_work + u'/' + result);
 }
 
 QTEST_MAIN(TestExecuteJobs)

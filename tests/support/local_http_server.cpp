@@ -1,8 +1,13 @@
 #include "local_http_server.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace vtr::test {
+
+namespace {
+constexpr qint64 kPiece = 256 * 1024;
+} // namespace
 
 LocalHttpServer::LocalHttpServer(QObject *parent)
     : QObject(parent)
@@ -10,7 +15,17 @@ LocalHttpServer::LocalHttpServer(QObject *parent)
     connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onConnection);
 }
 
-bool LocalHttpServer::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+LocalHttpServer::~LocalHttpServer()
+{
+    // Open connections end with the server; their handlers must not run then.
+    for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>())
+        socket->disconnect(this);
+}
+
+bool LocalHttpServer::listen()
+{
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
 
 QString LocalHttpServer::baseUrl() const
 {
@@ -20,8 +35,14 @@ QString LocalHttpServer::baseUrl() const
 void LocalHttpServer::onConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_sending.remove(socket);
+            socket->deleteLater();
+        });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { feed(socket); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            if (m_sending.contains(socket))
+                return;
             const QByteArray request = socket->peek(8192);
             if (!request.contains("\r\n\r\n"))
                 return;
@@ -31,17 +52,61 @@ void LocalHttpServer::onConnection()
             m_requests[path] += 1;
             if (m_silent.contains(path))
                 return;
-            QByteArray reply;
-            if (m_files.contains(path)) {
-                const QByteArray &body = m_files.value(path);
-                reply = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-                      + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-            } else {
-                reply = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+            if (!m_replies.contains(path)) {
+                socket->write("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+                socket->disconnectFromHost();
+                return;
             }
-            socket->write(reply);
-            socket->disconnectFromHost();
+            const Reply &reply = m_replies[path];
+            QByteArray head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n";
+            if (reply.sendLength)
+                head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+            head += "\r\n";
+            Sending sending;
+            sending.reply = reply;
+            sending.since.start();
+            m_sending.insert(socket, sending);
+            socket->write(head);
+            feed(socket);
         });
+    }
+}
+
+void LocalHttpServer::feed(QTcpSocket *socket)
+{
+    auto it = m_sending.find(socket);
+    if (it == m_sending.end() || socket->bytesToWrite() > kPiece)
+        return;
+    Sending &s = it.value();
+    const qint64 end =
+        s.reply.stallAfter >= 0 ? qMin<qint64>(s.reply.stallAfter, s.reply.body.size()) : s.reply.body.size();
+    if (s.sent < end) {
+        qint64 n = qMin(kPiece, end - s.sent);
+        if (s.reply.bytesPerSecond > 0) {
+            const qint64 allowed = s.since.elapsed() * s.reply.bytesPerSecond / 1000 - s.sent;
+            if (allowed < qMin<qint64>(n, 64 * 1024)) {
+                if (!s.waiting) {
+                    s.waiting = true;
+                    QTimer::singleShot(1, socket, [this, socket] {
+                        const auto again = m_sending.find(socket);
+                        if (again != m_sending.end())
+                            again->waiting = false;
+                        feed(socket);
+                    });
+                }
+                return;
+            }
+            n = qMin(n, allowed);
+        }
+        socket->write(s.reply.body.constData() + s.sent, n);
+        s.sent += n;
+        return;
+    }
+    if (s.reply.stallAfter >= 0)
+        return; // keeps the connection open, sends nothing more
+    if (socket->bytesToWrite() == 0) {
+        m_sending.erase(it);
+        socket->disconnectFromHost();
     }
 }
 

@@ -77,12 +77,17 @@ QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &sh
     QStringList args = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
     if (shape.video)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-             << QStringLiteral("testsrc=size=%1x%2:rate=%3:duration=%4")
-                    .arg(shape.width).arg(shape.height).arg(shape.rate).arg(secs);
+             << (shape.color.isEmpty()
+                     ? QStringLiteral("testsrc=size=%1x%2:rate=%3:duration=%4")
+                           .arg(shape.width).arg(shape.height).arg(shape.rate).arg(secs)
+                     : QStringLiteral("color=c=%5:size=%1x%2:rate=%3:duration=%4")
+                           .arg(shape.width).arg(shape.height).arg(shape.rate).arg(secs, shape.color));
     if (shape.audio)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-             << QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
-                    .arg(shape.sampleRate).arg(secs);
+             << QStringLiteral("sine=frequency=%3:sample_rate=%1:duration=%2")
+                    .arg(shape.sampleRate).arg(secs).arg(shape.tone);
+    if (shape.audio && shape.channels != 1)
+        args << QStringLiteral("-ac") << QString::number(shape.channels);
     if (shape.video && !path.endsWith(QLatin1String(".gif")))
         args << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
     args << shape.extra << QStringLiteral("-shortest") << path;
@@ -170,6 +175,20 @@ MediaFacts mediaFacts(const QString &path)
     }
     MediaInfo_Delete(h);
     return f;
+}
+
+bool writeFileBytes(const QString &path, const QByteArray &bytes, bool executable)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return false;
+    return !executable || f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 MediaRow mediaRow(const QString &path, double duration, int width, int height)

@@ -25,6 +25,9 @@ struct ClipSpec {
     bool audio = true;
     int rate = 25;
     int sampleRate = 44100;
+    QString color;      // a plain picture of this colour ("red") instead of the test picture
+    int tone = 440;     // the sine's frequency in Hz
+    int channels = 1;   // the sound's channel count (1, 2, 6 ...)
     QStringList extra; // extra output options, e.g. {"-c:v","mpeg4"}
 };
 QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &shape = {});
@@ -66,6 +69,11 @@ MediaRow mediaRow(const QString &path, double duration = 0, int width = 0, int h
 // ":", ",", brackets, ";", "$", a leading "-", Chinese characters, a
 // backslash, and a quote that tries to close an argument.
 QStringList hostileFileNames();
+
+// Writes bytes into a file (made or replaced); with executable, the owner may run it.
+bool writeFileBytes(const QString &path, const QByteArray &bytes, bool executable = false);
+// A file's bytes, or "<missing>" when it cannot be read.
+QByteArray fileBytes(const QString &path);
 
 // Runs this test program again with the arguments, as an unprivileged user
 // when the tests run as root (root may open and write any file), and returns

@@ -185,6 +185,7 @@ RowStatus runFakeMtvRow(JobRunner &runner, const MediaRow &row, const FakeMtvOpt
             JobStep step;
             step.stage = kAudioFitStage;
             step.doneText = kFakeMtvDone;
+            step.tempFiles = {tmp};
             if (fit.kind == AudioFit::Kind::Cut) {
                 step.commands = {audioCutCommand(chosenAudio, videoSeconds, tmp)};
             } else {

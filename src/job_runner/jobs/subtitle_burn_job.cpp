@@ -129,6 +129,7 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
             const QString tmp = pathInFolder(
                 options.workDir, QStringLiteral("Tmp.") + safeExtension(extensionOf(entry.audio), QStringLiteral("mka")));
             cut.commands = {audioCutCommand(entry.audio, seconds, tmp)};
+            cut.tempFiles = {tmp};
             const StepOutcome outcome = runner.runStep(cut);
             if (const RowState state = rowStateFrom(outcome); state != RowState::Ok)
                 return runner.rowStatus(state, kAudioFitStage, kSubtitleDone, outcome.progress, outcome.detail);

@@ -1,0 +1,178 @@
+#include "main_window/special_merge_side.h"
+
+#include "ui_fvantorclip.h"
+
+#include "main_window/core/media_rows.h"
+#include "main_window/execute_handler.h"
+#include "main_window/fvantorclip.h"
+#include "main_window/media_list.h"
+#include "main_window/window_boxes.h"
+#include "platform/desktop/desktop_shell.h"
+#include "shared/app_state.h"
+#include "shared/dialog_filter.h"
+#include "shared/ui/dialogs.h"
+#include "special_merge/window/favmerge.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTableWidget>
+
+namespace vtr {
+
+using ui::Answer;
+using ui::Buttons;
+using ui::Dialogs;
+using ui::Icon;
+
+namespace {
+constexpr int kRowsAboveCurrent = 15;
+} // namespace
+
+SpecialMergeSide::SpecialMergeSide(FVantorclip *window)
+    : QObject(window)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("SpecialMergeSide"));
+    // The "特殊合并" box (WindowBoxes) locks the main window and hands over here.
+    WindowBoxes::showSpecialMergeWindow() = [this](FVantorclip &) { showMergeWindow(); };
+    WindowBoxes::specialMergeBatch() = [this](bool on) {
+        if (m_merge)
+            m_merge->ui()->ChBat->setChecked(on);
+    };
+}
+
+SpecialMergeSide::~SpecialMergeSide()
+{
+    WindowBoxes::showSpecialMergeWindow() = nullptr;
+    WindowBoxes::specialMergeBatch() = nullptr;
+    ExecuteHandler::specialMergeRun() = nullptr;
+    delete m_merge.data();
+}
+
+void SpecialMergeSide::showMergeWindow()
+{
+    if (!m_merge)
+        m_merge = new FAVMerge(*this, nullptr);
+    m_merge->load();
+    ExecuteHandler::specialMergeRun() = [this] { runFromExecuteButton(); };
+    m_merge->show();
+    m_merge->activateWindow();
+    // Its right edge at the screen's right edge; its top stays.
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect(0, 0, 1600, 1000);
+    m_merge->move(screen.right() + 1 - m_merge->frameGeometry().width(), m_merge->y());
+}
+
+void SpecialMergeSide::runFromExecuteButton()
+{
+    if (!m_merge)
+        return;
+    m_merge->hide();
+    m_merge->runMergeJob();
+    if (appState().specialMergeMode)
+        m_merge->show();
+}
+
+QList<MediaRow> SpecialMergeSide::rows() const { return m_window->mediaList()->rows(); }
+
+int SpecialMergeSide::currentRow() const { return m_window->ui()->MSF->currentRow(); }
+
+bool SpecialMergeSide::batch() const { return m_window->ui()->ChBat->isChecked(); }
+
+QString SpecialMergeSide::outputFolder() const { return m_window->ui()->LOutDir->text(); }
+
+void SpecialMergeSide::chooseOutputFolder() { m_window->ui()->CmdOut->click(); }
+
+void SpecialMergeSide::selectRow(int row)
+{
+    QTableWidget *grid = m_window->ui()->MSF;
+    if (row < 0 || row >= grid->rowCount())
+        return;
+    grid->setCurrentCell(row, 0);
+    grid->selectRow(row);
+    grid->scrollTo(grid->model()->index(std::max(0, row - kRowsAboveCurrent), 0), QAbstractItemView::PositionAtTop);
+}
+
+void SpecialMergeSide::setStatusCell(int row, const QString &text, const QString &toolTip)
+{
+    if (row >= 0 && row < m_window->mediaList()->rowCount())
+        m_window->mediaList()->setStatus(row, text, toolTip);
+}
+
+void SpecialMergeSide::setStatusPanel(const QString &text) { m_window->setStatusPanel(4, text); }
+
+void SpecialMergeSide::setProgress(int percent) { m_window->ui()->PB->setValue(percent); }
+
+bool SpecialMergeSide::stopRequested() const
+{
+    // The stop button's question hides it; the row loop goes on only while it is shown.
+    return m_window->ui()->CmdStop->isHidden() || appState().stopFlag;
+}
+
+void SpecialMergeSide::selectClip(bool tailList, int index)
+{
+    if (!m_merge)
+        return;
+    QComboBox *list = tailList ? m_merge->ui()->CmbEnds : m_merge->ui()->CmbHeads;
+    if (index >= 0 && index < list->count())
+        list->setCurrentIndex(index);
+}
+
+LowSpaceAnswer SpecialMergeSide::askLowSpace(const QString &message)
+{
+    switch (Dialogs::message(m_window, message, Icon::Exclamation, Buttons::YesNoCancel, Answer::Yes)) {
+    case Answer::Yes:
+        return LowSpaceAnswer::ChangeFolder;
+    case Answer::No:
+        return LowSpaceAnswer::FreeSpace;
+    default:
+        return LowSpaceAnswer::Cancel;
+    }
+}
+
+void SpecialMergeSide::openFolder(const QString &folder) { platform::openFolder(folder); }
+
+void SpecialMergeSide::clearMediaList()
+{
+    m_window->mediaList()->clear();
+    m_window->setStatusPanel(3, QStringLiteral("文件数：0"));
+}
+
+void SpecialMergeSide::setExecuteEnabled(bool enabled) { m_window->ui()->CmdDo->setEnabled(enabled); }
+
+QStringList SpecialMergeSide::pickFiles(const QString &title, const QString &filter)
+{
+    return Dialogs::openFiles(m_merge ? static_cast<QWidget *>(m_merge.data()) : m_window, title,
+                              qtDialogFilter(filter), m_window->ui()->LOutDir->text());
+}
+
+void SpecialMergeSide::setFileCountPanel(const QString &text) { m_window->setStatusPanel(3, text); }
+
+void SpecialMergeSide::setMediaListEnabled(bool enabled) { m_window->ui()->MSF->setEnabled(enabled); }
+
+void SpecialMergeSide::setSubfolders(bool on) { m_window->ui()->ChSub->setChecked(on); }
+
+bool SpecialMergeSide::accelerate() const { return m_window->ui()->ChSpeed->isChecked(); }
+
+AccelOptions SpecialMergeSide::accelOptions() const
+{
+    const QComboBox *list = m_window->ui()->CmbAcc;
+    const AccelOptions options = accelOptionsForEntry(list->currentText(), list->currentIndex());
+    return options;
+}
+
+void SpecialMergeSide::returnToMain()
+{
+    Ui::FVantorclip *ui = m_window->ui();
+    appState().specialMergeMode = false;
+    ExecuteHandler::specialMergeRun() = nullptr;
+    clearMediaList();
+    ui->ChSizeCut->setEnabled(true);
+    ui->SSTab1->setEnabled(true);
+    ui->CmbType->setEnabled(true);
+    const QSignalBlocker block(ui->ChSpMerge);
+    ui->ChSpMerge->setChecked(false);
+}
+
+} // namespace vtr

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "special_merge/window/favmerge.h"
+#include "special_merge/window/merge_main_side.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace vtr {
+
+class FVantorclip;
+
+// The main window's side of the special merge: the "特殊合并" box (WindowBoxes)
+// hands over to the special-merge window beside the main window, the execute
+// button's row loop runs its merge job, and closing that window hands the main
+// window back.
+class SpecialMergeSide : public QObject, public MergeMainSide {
+    Q_OBJECT
+public:
+    explicit SpecialMergeSide(FVantorclip *window);
+    ~SpecialMergeSide() override;
+
+    FAVMerge *mergeWindow() const { return m_merge; }
+    // The hand-over from the "特殊合并" box: the window loaded, shown and placed.
+    void showMergeWindow();
+    // The execute button's hand-over: the window hidden, the job run, the window shown.
+    void runFromExecuteButton();
+
+    QList<MediaRow> rows() const override;
+    int currentRow() const override;
+    bool batch() const override;
+    QString outputFolder() const override;
+    void chooseOutputFolder() override;
+    void selectRow(int row) override;
+    void setStatusCell(int row, const QString &text, const QString &toolTip) override;
+    void setStatusPanel(const QString &text) override;
+    void setProgress(int percent) override;
+    bool stopRequested() const override;
+    void selectClip(bool tailList, int index) override;
+    LowSpaceAnswer askLowSpace(const QString &message) override;
+    void openFolder(const QString &folder) override;
+    void clearMediaList() override;
+    void setExecuteEnabled(bool enabled) override;
+    QStringList pickFiles(const QString &title, const QString &filter) override;
+    void setFileCountPanel(const QString &text) override;
+    void setMediaListEnabled(bool enabled) override;
+    void setSubfolders(bool on) override;
+    bool accelerate() const override;
+    AccelOptions accelOptions() const override;
+    void returnToMain() override;
+
+private:
+    FVantorclip *m_window;
+    QPointer<FAVMerge> m_merge;
+};
+
+} // namespace vtr

@@ -1,0 +1,407 @@
+#include "special_merge/merge_steps.h"
+
+#include "shared/app_state.h"
+#include "shared/numbers.h"
+#include "special_merge/merge_options.h"
+
+#include <QDir>
+
+namespace vtr {
+
+namespace {
+
+QString tempPath(const QString &tempDir, const QString &name) { return QDir::cleanPath(tempDir + u'/' + name); }
+
+int volumeOr(int volume, int fallback) { return volume != 0 ? volume : fallback; }
+
+// " -ar R  -b:a Kk  -vol V " with the defaults of the video ad merge or the audio join.
+QString audioOptionText(const AudioValues &a, int defaultVolume)
+{
+    return QStringLiteral(" -ar %1  -b:a %2k  -vol %3 ")
+        .arg(a.sampleRate != 0 ? a.sampleRate : 44100)
+        .arg(a.kbps != 0 ? a.kbps : 192)
+        .arg(volumeOr(a.volume, defaultVolume));
+}
+
+QString sizeOption(const QString &outSize)
+{
+    int w = 0;
+    int h = 0;
+    if (!parseOutputSize(outSize, &w, &h))
+        return {};
+    return QStringLiteral(" -s %1:%2 ").arg(w).arg(h);
+}
+
+// One segment of the video ad merge: an input (cut by the cut text), its
+// streams mapped, its options and its segment file.
+ToolCommand segmentCommand(const QString &cut, const QString &decoder, const QString &input,
+                           const QString &extraInput, const QString &maps, const QString &options,
+                           const QString &output)
+{
+    ToolCommand c(QStringLiteral("{cut} {dec} -i \"{in}\" {extra} {maps} {opts} \"{out}\""));
+    c.options(QStringLiteral("cut"), cut)
+        .options(QStringLiteral("dec"), decoder)
+        .input(QStringLiteral("in"), input)
+        .options(QStringLiteral("extra"), extraInput)
+        .options(QStringLiteral("maps"), maps)
+        .options(QStringLiteral("opts"), options)
+        .output(QStringLiteral("out"), output);
+    return c;
+}
+
+QString limitText(int seconds)
+{
+    return seconds > 0 ? QStringLiteral("-ss 0 -t %1").arg(seconds) : QString();
+}
+
+JobStep joinStep(const QString &listPath, const QStringList &segments, const ToolCommand &join,
+                 const QString &doneText)
+{
+    JobStep step;
+    step.stage = kJoinStage;
+    step.doneText = doneText;
+    step.concatListPath = listPath;
+    step.concatEntries = segments;
+    step.commands = {join};
+    return step;
+}
+
+struct LayoutPieces {
+    // Segment numbers in playing order and which inputs fill them.
+    enum class Source { Main, MainHead, MainTail, Ad, Tail };
+    QList<QPair<Source, int>> commands; // in start order
+    QList<int> order;                   // list order
+};
+
+LayoutPieces piecesOf(AdLayout layout)
+{
+    using S = LayoutPieces::Source;
+    switch (layout) {
+    case AdLayout::Before:
+        return {{{S::Main, 2}, {S::Ad, 1}}, {1, 2}};
+    case AdLayout::After:
+        return {{{S::Main, 1}, {S::Ad, 2}}, {1, 2}};
+    case AdLayout::HeadTail:
+        return {{{S::Ad, 1}, {S::Main, 2}, {S::Tail, 3}}, {1, 2, 3}};
+    case AdLayout::Inside:
+        break;
+    }
+    return {{{S::MainHead, 1}, {S::Ad, 2}, {S::MainTail, 3}}, {1, 2, 3}};
+}
+
+} // namespace
+
+MergeSteps videoAdSteps(const VideoAdRow &row)
+{
+    const bool mainAudio = row.main.audioStreams > 0;
+    const QString sized = sizeOption(row.outSize);
+
+    // The main pieces keep their own picture; every ad is brought to the main
+    // video's size (or the chosen size), frame rate, sample rate and channels,
+    // so the pieces join into one stream without a change of format.
+    const QString encoder = row.accelerate ? u' ' + row.accel.beforeOutput + u' ' : QString();
+    QString common = QStringLiteral(" -b:v %1k ").arg(row.videoKbps);
+    common += mainAudio ? audioOptionText(row.audio, 256) : QStringLiteral(" -an ");
+    QString om = common + sized;
+    QString oa = common;
+    oa += sized.isEmpty() ? QStringLiteral(" -s %1:%2 ").arg(row.width).arg(row.height) : sized;
+    if (row.main.frameRate > 0)
+        oa += QStringLiteral(" -r %1 ").arg(numberText(row.main.frameRate));
+    if (mainAudio && row.main.channels > 0)
+        oa += QStringLiteral(" -ac %1 ").arg(row.main.channels);
+    const QString tail = QStringLiteral(" -q:v %1 -q:a 0 -y ").arg(row.quality) + encoder
+                       + QStringLiteral(" -vcodec mpeg4 ");
+    om += tail;
+    oa += tail;
+    const QString decoder = row.accelerate ? row.accel.beforeInput : QString();
+
+    const QString mainMaps = mainAudio ? QStringLiteral("-map 0:v:0 -map 0:a:0") : QStringLiteral("-map 0:v:0");
+    const auto adInput = [&](const MediaShape &shape, QString *extra) {
+        extra->clear();
+        if (!mainAudio)
+            return QStringLiteral("-map 0:v:0");
+        if (shape.audioStreams > 0)
+            return QStringLiteral("-map 0:v:0 -map 0:a:0");
+        // A silent ad gets a silent track, so the joined file keeps its sound to the end.
+        *extra = QStringLiteral("-f lavfi -i anullsrc=r=%1:cl=mono")
+                     .arg(row.audio.sampleRate != 0 ? row.audio.sampleRate : 44100);
+        return QStringLiteral("-map 0:v:0 -map 1:a:0 -shortest");
+    };
+
+    const AdLayout layout = adLayout(row.adBefore, row.adAfter, row.headsAndTails, row.point, row.duration);
+    const LayoutPieces pieces = piecesOf(layout);
+    MergeSteps steps;
+    steps.segments.stage = kSegmentStage;
+    steps.segments.doneText = kSegmentStage;
+    const auto segPath = [&](int n) { return tempPath(row.tempDir, QString::number(n) + QStringLiteral(".mp4")); };
+    for (int i = 0; i < pieces.commands.size(); ++i) {
+        const auto [source, n] = pieces.commands.at(i);
+        QString extra;
+        ToolCommand c;
+        switch (source) {
+        case LayoutPieces::Source::Main:
+            c = segmentCommand({}, decoder, row.mainPath, {}, mainMaps, om, segPath(n));
+            break;
+        case LayoutPieces::Source::MainHead:
+            c = segmentCommand(QStringLiteral("-ss 0 -t ") + numberText(row.point), decoder, row.mainPath, {},
+                               mainMaps, om, segPath(n));
+            break;
+        case LayoutPieces::Source::MainTail:
+            c = segmentCommand(QStringLiteral("-ss ") + numberText(row.point), decoder, row.mainPath, {},
+                               mainMaps, om, segPath(n));
+            break;
+        case LayoutPieces::Source::Ad: {
+            // The head clip of the head-and-tail layout, or the ad placed
+            // before or after the main video, may be cut to its limit.
+            int limit = 0;
+            if (layout == AdLayout::HeadTail)
+                limit = row.headLimit;
+            else if (row.adBefore)
+                limit = row.headLimit;
+            else if (row.adAfter)
+                limit = row.endLimit;
+            const QString maps = adInput(row.ad, &extra);
+            c = segmentCommand(limitText(limit), decoder, row.adPath, extra, maps, oa, segPath(n));
+            steps.adSegments += segPath(n);
+            break;
+        }
+        case LayoutPieces::Source::Tail: {
+            const QString maps = adInput(row.tail, &extra);
+            c = segmentCommand(limitText(row.endLimit), decoder, row.tailPath, extra, maps, oa, segPath(n));
+            steps.adSegments += segPath(n);
+            break;
+        }
+        }
+        steps.segments.commands += c;
+        steps.segments.sizePaths += segPath(n);
+        steps.segments.tempFiles += segPath(n);
+    }
+
+    const QString listPath = tempPath(row.tempDir, QStringLiteral("List.txt"));
+    steps.segments.tempFiles += listPath;
+    QStringList listed;
+    for (int n : pieces.order)
+        listed += segPath(n);
+
+    // The join decodes the segments it wrote itself: decoder options never
+    // stand before it; the encoder option only without compression.
+    const QString joinEncoder = row.accelerate && row.compressIndex == 0 ? encoder : QString();
+    const QString maps = mainAudio ? QStringLiteral("-map 0:v:0 -map 0:a:0") : QStringLiteral("-map 0:v:0");
+    QString templ = QStringLiteral("-safe 0  -f concat -i \"{list}\" {maps} -q:v %1 -q:a 0 ").arg(row.quality);
+    const bool mp4 = row.outExt == QLatin1String("mp4");
+    if (mp4 && !row.compressArgs.trimmed().isEmpty())
+        templ += QStringLiteral(" {compress} -acodec copy -y {enc} \"{out}\"");
+    else if (mp4)
+        templ += QStringLiteral("  -acodec copy  -y {enc} \"{out}\"");
+    else
+        templ += QStringLiteral(" -acodec copy  {compress}  -b:v %1k -y {enc} \"{out}\"").arg(row.videoKbps);
+    ToolCommand join(templ);
+    join.input(QStringLiteral("list"), listPath)
+        .options(QStringLiteral("maps"), maps)
+        .options(QStringLiteral("compress"), row.compressArgs)
+        .options(QStringLiteral("enc"), joinEncoder)
+        .output(QStringLiteral("out"), row.outputPath);
+    steps.join = joinStep(listPath, listed, join, kVideoAdDone);
+    return steps;
+}
+
+MergeSteps audioJoinSteps(const AudioJoinRow &row)
+{
+    // Every piece becomes MP3 with the same rate and channels, so the pieces
+    // join by copy.
+    const QString o = audioOptionText(row.audio, 200) + QStringLiteral(" -ac 2 -vn -q:a 0 -y  -f  mp3 ");
+    const AdLayout layout = adLayout(row.adBefore, row.adAfter, row.headsAndTails, row.point, row.duration);
+    const LayoutPieces pieces = piecesOf(layout);
+    const auto segPath = [&](int n) { return tempPath(row.tempDir, QString::number(n) + QStringLiteral(".mp3")); };
+    MergeSteps steps;
+    steps.segments.stage = kAudioSegmentStage;
+    steps.segments.doneText = kAudioSegmentStage;
+    for (const auto &[source, n] : pieces.commands) {
+        QString cut;
+        QString input = row.mainPath;
+        switch (source) {
+        case LayoutPieces::Source::MainHead:
+            cut = QStringLiteral("-ss 0 -t ") + numberText(row.point);
+            break;
+        case LayoutPieces::Source::MainTail:
+            cut = QStringLiteral("-ss ") + numberText(row.point);
+            break;
+        case LayoutPieces::Source::Ad:
+            input = row.adPath;
+            steps.adSegments += segPath(n);
+            break;
+        case LayoutPieces::Source::Tail:
+            input = row.tailPath;
+            steps.adSegments += segPath(n);
+            break;
+        case LayoutPieces::Source::Main:
+            break;
+        }
+        steps.segments.commands += segmentCommand(cut, {}, input, {}, QStringLiteral("-map 0:a:0"), o, segPath(n));
+        steps.segments.sizePaths += segPath(n);
+        steps.segments.tempFiles += segPath(n);
+    }
+    const QString listPath = tempPath(row.tempDir, QStringLiteral("List.txt"));
+    steps.segments.tempFiles += listPath;
+    QStringList listed;
+    for (int n : pieces.order)
+        listed += segPath(n);
+
+    // MP3 pieces go into an MP3 output by copy; other types get the type's
+    // own sound encoder (an MP3 stream cannot be copied into each of them).
+    QString templ = QStringLiteral("-safe 0  -f concat -i \"{list}\" -map 0:a:0 -q:v 0 -q:a 0 ");
+    templ += row.outExt == QLatin1String("mp3") ? QStringLiteral("-c copy -y \"{out}\"") : QStringLiteral("-y \"{out}\"");
+    ToolCommand join(templ);
+    join.input(QStringLiteral("list"), listPath).output(QStringLiteral("out"), row.outputPath);
+    steps.join = joinStep(listPath, listed, join, kAudioDone);
+    return steps;
+}
+
+int reuseCachedSegments(MergeSteps &steps, SegmentCache &cache, const std::function<bool(const QString &)> &exists)
+{
+    int dropped = 0;
+    QList<ToolCommand> kept;
+    for (const ToolCommand &c : steps.segments.commands) {
+        const QString out = c.outputs().value(0);
+        if (steps.adSegments.contains(out)) {
+            if (cache.made.value(out) == c.text() && exists(out)) {
+                steps.segments.tempFiles.removeAll(out);
+                ++dropped;
+                continue;
+            }
+            cache.made.insert(out, c.text());
+        } else {
+            // A main piece written over a cached segment's file ends its reuse.
+            cache.made.remove(out);
+        }
+        kept += c;
+    }
+    steps.segments.commands = kept;
+    return dropped;
+}
+
+StepPlan audioFitSteps(const AudioFitRow &row)
+{
+    StepPlan plan;
+    const QString m = tempPath(row.tempDir, QStringLiteral("M.mp3"));
+    const QString a = tempPath(row.tempDir, QStringLiteral("A.mp3"));
+    const QString ca = tempPath(row.tempDir, QStringLiteral("CA.mp3"));
+    const QString mm = tempPath(row.tempDir, QStringLiteral("MM.mp3"));
+    const QString list = tempPath(row.tempDir, QStringLiteral("List.txt"));
+    const int v = volumeOr(row.audio.volume, 256);
+
+    // The audio modes shape the prepared tracks with the audio options; the
+    // video modes leave that to the final run. Both tracks are stereo, so any
+    // channel count mixes and joins.
+    QString x = QStringLiteral(" -ac 2 ");
+    if (row.intoAudio)
+        x += QStringLiteral(" -ar %1  -b:a %2k  -q:a 0 -y ")
+                 .arg(row.audio.sampleRate != 0 ? row.audio.sampleRate : 44100)
+                 .arg(row.audio.kbps != 0 ? row.audio.kbps : 192);
+    const bool mix = row.mix && row.mainHasAudio;
+
+    ToolCommand own(QStringLiteral("-i \"{in}\" -map 0:a:0 -q:a 0 -vn -f mp3 -y -vol 70 {x} \"{out}\""));
+    own.input(QStringLiteral("in"), row.mainPath).options(QStringLiteral("x"), x).output(QStringLiteral("out"), m);
+
+    const double diff = row.adSeconds - row.duration;
+    JobStep prepare;
+    prepare.stage = kPrepareStage;
+    prepare.doneText = kPrepareStage;
+    prepare.sizePaths = {a, m};
+    prepare.tempFiles = {a, m};
+    if (mix)
+        prepare.commands += own;
+    if (std::abs(diff) <= 2.0) {
+        ToolCommand whole(QStringLiteral("-i \"{in}\" -map 0:a:0 -q:a 0 -f mp3 -y -vol {v} {x} \"{out}\""));
+        whole.input(QStringLiteral("in"), row.adPath).value(QStringLiteral("v"), v)
+            .options(QStringLiteral("x"), x).output(QStringLiteral("out"), a);
+        prepare.commands += whole;
+    } else if (diff > 0) {
+        ToolCommand trim(QStringLiteral("-ss 0 -t {d} -i \"{in}\" -map 0:a:0 -f mp3 -q:a 0 -y -vol {v} {x} \"{out}\""));
+        trim.value(QStringLiteral("d"), row.duration).input(QStringLiteral("in"), row.adPath)
+            .value(QStringLiteral("v"), v).options(QStringLiteral("x"), x).output(QStringLiteral("out"), a);
+        prepare.commands += trim;
+    } else {
+        const int n = repeatCount(row.duration, row.adSeconds);
+        if (n <= 0) {
+            plan.error = QStringLiteral("无法读取音频时长：") + row.adPath;
+            return plan;
+        }
+        JobStep loop;
+        loop.stage = kLoopStage;
+        loop.doneText = kLoopStage;
+        loop.sizePaths = {ca};
+        loop.tempFiles = {ca, list, a, m};
+        loop.concatListPath = list;
+        for (int i = 0; i < n; ++i)
+            loop.concatEntries += row.adPath;
+        ToolCommand run(QStringLiteral("-safe 0  -f concat -i \"{list}\" -map 0:a:0 -f mp3 -q:a 0 -y -vol {v} {x} \"{out}\""));
+        run.input(QStringLiteral("list"), list).value(QStringLiteral("v"), v)
+            .options(QStringLiteral("x"), x).output(QStringLiteral("out"), ca);
+        loop.commands = {run};
+        if (mix)
+            loop.commands += own;
+        plan.steps += loop;
+        ToolCommand cut(QStringLiteral("-ss 0 -t {d} -i \"{in}\" -acodec copy -q:a 0 -y \"{out}\""));
+        cut.value(QStringLiteral("d"), row.duration).input(QStringLiteral("in"), ca).output(QStringLiteral("out"), a);
+        prepare.commands = {cut};
+        prepare.tempFiles = {a};
+        prepare.sizePaths = {a, m};
+    }
+    plan.steps += prepare;
+
+    const QString amix = QStringLiteral("[0:a][1:a]amix=inputs=2:duration=first:dropout_transition=2[a]");
+    if (row.intoAudio) {
+        // The fitted ad and the main file's own sound mixed straight into the output.
+        JobStep final;
+        final.stage = kMixIntoAudioStage;
+        final.doneText = kAudioDone;
+        if (mix) {
+            ToolCommand c(QStringLiteral("-i \"{a}\" -i \"{m}\"   -filter_complex {graph} -map [a] -strict -2 -q:a 0 -y   \"{out}\""));
+            c.input(QStringLiteral("a"), a).input(QStringLiteral("m"), m).value(QStringLiteral("graph"), amix)
+                .output(QStringLiteral("out"), row.outputPath);
+            final.commands = {c};
+        } else {
+            ToolCommand c(QStringLiteral("-i \"{a}\" -map 0:a:0 -q:a 0 -y \"{out}\""));
+            c.input(QStringLiteral("a"), a).output(QStringLiteral("out"), row.outputPath);
+            final.commands = {c};
+        }
+        plan.steps += final;
+        return plan;
+    }
+
+    QString track = a;
+    if (mix) {
+        JobStep mixStep;
+        mixStep.stage = kMixStage;
+        mixStep.doneText = kMixStage;
+        mixStep.tempFiles = {mm};
+        ToolCommand c(QStringLiteral("-i \"{a}\" -i \"{m}\" -filter_complex {graph} -map [a] -strict -2 -q:a 0 -y \"{out}\""));
+        c.input(QStringLiteral("a"), a).input(QStringLiteral("m"), m).value(QStringLiteral("graph"), amix)
+            .output(QStringLiteral("out"), mm);
+        mixStep.commands = {c};
+        plan.steps += mixStep;
+        track = mm;
+    }
+    QString o = QStringLiteral(" -b:v %1k ").arg(row.videoKbps);
+    if (row.audio.sampleRate != 0)
+        o += QStringLiteral(" -ar %1 ").arg(row.audio.sampleRate);
+    if (row.audio.kbps != 0)
+        o += QStringLiteral(" -b:a %1k ").arg(row.audio.kbps);
+    o += sizeOption(row.outSize);
+    o += QStringLiteral(" -q:v %1 -q:a 0 -y ").arg(row.quality);
+    // The chosen track replaces the video's sound by explicit mapping: the
+    // picture of the video, the sound of the track, whatever either holds.
+    ToolCommand c(QStringLiteral("-i \"{a}\"  -i \"{main}\" -map 1:v:0 -map 0:a:0 {compress} {o} \"{out}\""));
+    c.input(QStringLiteral("a"), track).input(QStringLiteral("main"), row.mainPath)
+        .options(QStringLiteral("compress"), row.compressArgs).options(QStringLiteral("o"), o)
+        .output(QStringLiteral("out"), row.outputPath);
+    JobStep final;
+    final.stage = mix ? kMixIntoVideoStage : kReplaceStage;
+    final.doneText = kAudioDone;
+    final.commands = {c};
+    plan.steps += final;
+    return plan;
+}
+
+} // namespace vtr

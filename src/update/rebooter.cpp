@@ -1,0 +1,120 @@
+#include "update/rebooter.h"
+
+#include "update/archive_install.h"
+#include "update/update_rules.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace vtr {
+
+namespace {
+
+const QString kStagingName = QStringLiteral(".VtrUpdate-staging");
+const QString kBackupName = QStringLiteral(".VtrUpdate-backup");
+
+QByteArray readSmallFile(const QString &path, qint64 limit)
+{
+    QFile file(path);
+    if (QFileInfo(path).isSymLink() || !file.open(QIODevice::ReadOnly) || file.size() > limit)
+        return {};
+    return file.readAll();
+}
+
+// A fresh, empty folder; false when it cannot be made.
+bool freshFolder(const QString &path)
+{
+    QDir old(path);
+    if (QFileInfo(path).isSymLink())
+        QFile::remove(path);
+    else if (old.exists() && !old.removeRecursively())
+        return false;
+    return QDir().mkdir(path);
+}
+
+QString notWritableText(const QString &installDir)
+{
+    return QStringLiteral("安装目录【") + installDir + QStringLiteral("】不可写，本程序不能自行更新。")
+           + QStringLiteral("\r\n") + QStringLiteral("请通过系统的软件包管理器更新本程序！");
+}
+
+} // namespace
+
+std::optional<RebooterRequest> parseRebooterArguments(const QStringList &args)
+{
+    QStringList fields = args;
+    if (fields.size() == 1)
+        fields = fields.first().split(u'\t');
+    if (fields.size() != 4 || fields.at(0).isEmpty())
+        return std::nullopt;
+    RebooterRequest request;
+    request.archive = fields.at(0);
+    request.restart = fields.at(1) == u"1";
+    request.title = fields.at(2);
+    request.caption = fields.at(3);
+    return request;
+}
+
+RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &context)
+{
+    const auto result = [](RebootOutcome outcome, const QString &message) { return RebootResult{outcome, message}; };
+
+    QElapsedTimer waited;
+    waited.start();
+    while (context.programRunning && context.programRunning()) {
+        if (waited.elapsed() >= context.waitForExitMs)
+            return result(RebootOutcome::ProgramStillRunning,
+                          QStringLiteral("程序仍在运行，无法完成更新升级！请关闭程序后，人工解压【") + request.archive
+                              + QStringLiteral("】覆盖原文件。"));
+        QThread::msleep(static_cast<unsigned long>(qMax(1, context.pollMs)));
+    }
+
+    const QString archive = QFileInfo(request.archive).absoluteFilePath();
+    const QByteArray signature = readSmallFile(archive + kSignatureSuffix, kMaxSignatureFileBytes);
+    if (!context.verifier.verifyFile(archive, signature, kUpdateArchiveName))
+        return result(RebootOutcome::ArchiveRefused,
+                      QStringLiteral("更新升级文件包校验失败，未做任何更改！请稍后重新更新。"));
+
+    const QDir install(context.installDir);
+    const QFileInfo installInfo(context.installDir);
+    if (!installInfo.isDir() || !installInfo.isWritable())
+        return result(RebootOutcome::InstallNotWritable, notWritableText(context.installDir));
+
+    const QString staging = install.filePath(kStagingName);
+    const QString backup = install.filePath(kBackupName);
+    if (!freshFolder(staging) || !freshFolder(backup)) {
+        QDir(staging).removeRecursively();
+        return result(RebootOutcome::InstallNotWritable, notWritableText(context.installDir));
+    }
+    const auto cleanUp = [&] {
+        QDir(staging).removeRecursively();
+        QDir(backup).removeRecursively();
+    };
+
+    const ExtractResult unpacked = extractArchive(archive, staging);
+    if (!unpacked.ok) {
+        cleanUp();
+        QString text = QStringLiteral("更新升级文件包无法解压，未做任何更改！");
+        if (!unpacked.refusedEntry.isEmpty())
+            text = QStringLiteral("更新升级文件包含有不安全的条目【") + unpacked.refusedEntry
+                   + QStringLiteral("】，未做任何更改！");
+        return result(RebootOutcome::UnsafeArchive, text);
+    }
+    if (!swapIntoInstall(staging, unpacked.files, context.installDir, backup)) {
+        cleanUp();
+        return result(RebootOutcome::SwapFailed, QStringLiteral("更新升级失败，原文件已恢复！请人工解压【")
+                                                     + request.archive + QStringLiteral("】覆盖原文件。"));
+    }
+    cleanUp();
+    QFile::remove(archive);
+    QFile::remove(archive + kSignatureSuffix);
+
+    if (request.restart && context.startProgram)
+        context.startProgram(install.filePath(kProgramExe), context.installDir);
+    return result(RebootOutcome::Updated, {});
+}
+
+} // namespace vtr

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "update/signed_file.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace vtr {
+
+// The updater's work (the program VtrRebooter.exe): it is started by the
+// program with the downloaded update archive just before the program ends.
+
+struct RebooterRequest {
+    QString archive;      // full path of the archive
+    bool restart = false; // "1": start the program again afterwards
+    QString title;        // the program title
+    QString caption;      // the main window's caption
+};
+
+// The four arguments, or one argument holding the four fields joined by TAB.
+std::optional<RebooterRequest> parseRebooterArguments(const QStringList &args);
+
+struct RebooterContext {
+    QString installDir;                   // the updater's own folder
+    SignatureVerifier verifier;           // the built-in keys, in the shipped updater
+    std::function<bool()> programRunning; // the program of this install still runs
+    qint64 waitForExitMs = 30000;         // how long to wait for it to end
+    int pollMs = 100;
+    // Starts a program detached; false when it could not be started.
+    std::function<bool(const QString &program, const QString &workDir)> startProgram;
+};
+
+enum class RebootOutcome {
+    Updated,
+    ProgramStillRunning,
+    ArchiveRefused,     // missing, unsigned or not the signed file
+    UnsafeArchive,      // unreadable, or an entry that could reach outside the folder
+    InstallNotWritable, // a system-wide install: the package manager updates it
+    SwapFailed,         // the older files were put back
+};
+
+struct RebootResult {
+    RebootOutcome outcome = RebootOutcome::ArchiveRefused;
+    QString message; // for the user; empty after an update
+};
+
+// Waits (bounded) for the program to end, checks the archive's signature
+// (archive + ".sig", signed for "Vantorclip.rar") again, unpacks it into a
+// staging folder inside the install folder, swaps the files in (putting the
+// older ones back when a step fails), removes the archive and restarts the
+// program when asked. Never asks for more rights than the user has: an
+// install folder the user cannot write is left alone with a message.
+RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &context);
+
+} // namespace vtr

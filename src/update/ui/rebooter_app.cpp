@@ -1,0 +1,45 @@
+#include "update/ui/rebooter_app.h"
+
+#include "platform/process_exe.h"
+#include "shared/ui/dialogs.h"
+#include "update/rebooter.h"
+#include "update/update_rules.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+namespace vtr {
+
+int runRebooterApp(const QStringList &args, const SignatureVerifier &verifier)
+{
+    using ui::Answer;
+    using ui::Buttons;
+    using ui::Dialogs;
+    using ui::Icon;
+
+    const std::optional<RebooterRequest> request = parseRebooterArguments(args);
+    if (!request) {
+        Dialogs::message(nullptr, QStringLiteral("请通过程序的【更新】按钮进行更新升级！"), Icon::Exclamation,
+                         Buttons::Ok, Answer::Ok);
+        return 1;
+    }
+    const QString installDir = QCoreApplication::applicationDirPath();
+    const QString program = QDir(installDir).filePath(kProgramExe);
+    RebooterContext context{installDir, verifier, {}, 30000, 100, {}};
+    context.programRunning = [program] { return platform::anyProcessRunsExecutable(program); };
+    context.startProgram = [](const QString &exe, const QString &dir) {
+        QProcess process;
+        process.setProgram(exe);
+        process.setWorkingDirectory(dir);
+        process.setStandardInputFile(QProcess::nullDevice());
+        return process.startDetached();
+    };
+    const RebootResult result = runRebooter(*request, context);
+    if (result.outcome == RebootOutcome::Updated)
+        return 0;
+    Dialogs::message(nullptr, result.message, Icon::Exclamation, Buttons::Ok, Answer::Ok);
+    return 1;
+}
+
+} // namespace vtr

@@ -1,0 +1,646 @@
+#include "job_runner/job_runner.h"
+#include "job_runner/tool_check.h"
+#include "special_merge/special_merge_job.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace vtr;
+
+namespace {
+
+// The main window as the job sees it, with the answers of its dialogs.
+class FakeHost : public MergeHost {
+public:
+    QList<MediaRow> rowList;
+    int current = 0;
+    bool batchOn = true;
+    QString outDir;
+    QString changedOutDir;
+    QMap<int, QString> cells;
+    QStringList panels;
+    QList<int> progress;
+    QList<QPair<bool, int>> clipChoices;
+    QStringList lowSpaceMessages;
+    LowSpaceAnswer lowSpaceAnswer = LowSpaceAnswer::Cancel;
+    QStringList opened;
+    int stopAfterRows = -1; // the stop button is hidden once this many rows were selected
+    int selected = 0;
+
+    QList<MediaRow> rows() const override { return rowList; }
+    int currentRow() const override { return current; }
+    bool batch() const override { return batchOn; }
+    QString outputFolder() const override { return outDir; }
+    void chooseOutputFolder() override { outDir = changedOutDir; }
+    void selectRow(int row) override
+    {
+        current = row;
+        ++selected;
+    }
+    void setStatusCell(int row, const QString &text, const QString &) override { cells[row] = text; }
+    void setStatusPanel(const QString &text) override { panels += text; }
+    void setProgress(int percent) override { progress += percent; }
+    bool stopRequested() const override { return stopAfterRows >= 0 && selected >= stopAfterRows; }
+    void selectClip(bool tail, int index) override { clipChoices += {tail, index}; }
+    LowSpaceAnswer askLowSpace(const QString &message) override
+    {
+        lowSpaceMessages += message;
+        return lowSpaceAnswer;
+    }
+    void openFolder(const QString &folder) override { opened += folder; }
+};
+
+MediaRow rowOf(const QString &path)
+{
+    const QFileInfo info(path);
+    MediaRow r;
+    r.name = info.completeBaseName();
+    r.extension = info.suffix();
+    r.folder = info.absolutePath();
+    r.duration = 2;
+    return r;
+}
+
+QByteArray toolOutput(const QStringList &args, QByteArray *errors = nullptr)
+{
+    QProcess p;
+    p.start(test::ffmpegPath(), args);
+    p.waitForFinished(60000);
+    if (errors)
+        *errors = p.readAllStandardError();
+    return p.readAllStandardOutput();
+}
+
+// The colour of the frame at a time, as one averaged pixel.
+QColor frameColor(const QString &path, double seconds)
+{
+    const QByteArray rgb = toolOutput({"-v", "error", "-ss", QString::number(seconds), "-i", path, "-frames:v", "1",
+                                       "-vf", "scale=1:1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (rgb.size() < 3)
+        return {};
+    return QColor(static_cast<uchar>(rgb[0]), static_cast<uchar>(rgb[1]), static_cast<uchar>(rgb[2]));
+}
+
+// Which of the test colours a frame shows.
+QString colorName(const QColor &c)
+{
+    if (!c.isValid())
+        return QStringLiteral("none");
+    const int r = c.red(), g = c.green(), b = c.blue();
+    if (r > 150 && g > 150 && b < 100)
+        return QStringLiteral("yellow");
+    if (r > 150 && g < 100 && b < 100)
+        return QStringLiteral("red");
+    if (b > 150 && r < 100 && g < 100)
+        return QStringLiteral("blue");
+    if (g > 100 && r < 100 && b < 100)
+        return QStringLiteral("green");
+    return QStringLiteral("other");
+}
+
+// The main frequency of the sound around a time, from its zero crossings.
+double toneAt(const QString &path, double seconds)
+{
+    // Decoded from the start and cut after: a seek into MP3 begins with silence.
+    const QByteArray pcm = toolOutput({"-v", "error", "-i", path, "-ss", QString::number(seconds), "-t", "0.2",
+                                       "-map", "0:a:0", "-ac", "1", "-ar", "16000", "-f", "s16le", "-"});
+    const int n = pcm.size() / 2;
+    if (n < 100)
+        return 0;
+    const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
+    int crossings = 0;
+    for (int i = 1; i < n; ++i)
+        crossings += (s[i - 1] < 0) != (s[i] < 0);
+    return crossings / 2.0 / (n / 16000.0);
+}
+
+bool near(double tone, double expected) { return std::abs(tone - expected) < expected * 0.15; }
+
+// Decoding the whole file shows no error.
+QByteArray decodeErrors(const QString &path)
+{
+    QByteArray errors;
+    toolOutput({"-v", "error", "-i", path, "-f", "null", "-"}, &errors);
+    return errors;
+}
+
+} // namespace
+
+class TestSpecialMergeJob : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void fixedAdInsideWithOtherRateAndSize();
+    void cyclicAdsBefore();
+    void randomAdAfterWithLimit();
+    void pairEveryAdPasses();
+    void fixedHeadTailReusesSegments();
+    void randomHeadTail();
+    void audioReplacesSoundOfVideo();
+    void audioMixedIntoSurroundVideo();
+    void sameNameAudio();
+    void audioJoinedInside();
+    void audioMixedIntoAudio();
+    void audioHeadTail();
+    void failingRowsAndMissingClips();
+    void diskGuard_data();
+    void diskGuard();
+    void stopBetweenRows();
+    void hostileNames();
+
+private:
+    MergeRunResult run(FakeHost &host, SpecialMergeOptions o, MergeAnswers a = {},
+                       std::function<double()> random = {});
+    SpecialMergeOptions options(MergeMode mode, const QStringList &heads, const QStringList &ends = {});
+    QString clip(const QString &name, const QString &color, double seconds, int tone, int channels = 1,
+                 int width = 64, int height = 48, int rate = 25);
+    QString audio(const QString &name, double seconds, int tone, int channels = 1);
+    // The main clip under another name in a folder of its own.
+    QString copyOfMain(const QString &name);
+
+    QTemporaryDir m_dir;
+    QString m_work;
+    QString m_out;
+    QString m_temp;
+    QString m_main;   // red, 2 s, 440 Hz stereo, 64x48 at 25 fps
+    QString m_blue;   // 1 s, 80x60 at 30 fps, mono 1000 Hz at 22050
+    QString m_yellow; // 1 s
+    QString m_green;  // 1 s
+};
+
+QString TestSpecialMergeJob::clip(const QString &name, const QString &color, double seconds, int tone,
+                                  int channels, int width, int height, int rate)
+{
+    test::ClipSpec s;
+    s.seconds = seconds;
+    s.color = color;
+    s.tone = tone;
+    s.channels = channels;
+    s.width = width;
+    s.height = height;
+    s.rate = rate;
+    return test::makeClip(m_dir.path(), name, s);
+}
+
+QString TestSpecialMergeJob::audio(const QString &name, double seconds, int tone, int channels)
+{
+    test::ClipSpec s;
+    s.video = false;
+    s.seconds = seconds;
+    s.tone = tone;
+    s.channels = channels;
+    return test::makeClip(m_dir.path(), name, s);
+}
+
+QString TestSpecialMergeJob::copyOfMain(const QString &name)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("copies"));
+    QDir().mkpath(folder);
+    const QString path = folder + u'/' + name + QStringLiteral(".mp4");
+    QFile::remove(path);
+    return QFile::copy(m_main, path) ? path : QString();
+}
+
+void TestSpecialMergeJob::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_work = m_dir.filePath("work");
+    m_temp = m_dir.filePath("Tmp");
+    QVERIFY(QDir().mkpath(m_work));
+    refreshToolCopies(test::appDir(), m_work);
+    m_main = clip("main.mp4", "red", 2, 440, 2);
+    test::ClipSpec blue;
+    blue.seconds = 1;
+    blue.color = "blue";
+    blue.tone = 1000;
+    blue.width = 80;
+    blue.height = 60;
+    blue.rate = 30;
+    blue.sampleRate = 22050;
+    m_blue = test::makeClip(m_dir.path(), "blue.mp4", blue);
+    m_yellow = clip("yellow.mp4", "yellow", 1, 1500);
+    m_green = clip("green.mp4", "green", 1, 2000);
+    QVERIFY(!m_main.isEmpty() && !m_blue.isEmpty() && !m_yellow.isEmpty() && !m_green.isEmpty());
+}
+
+void TestSpecialMergeJob::init()
+{
+    m_out = m_dir.filePath(QStringLiteral("out_%1").arg(QTest::currentTestFunction()));
+    QVERIFY(QDir().mkpath(m_out));
+}
+
+SpecialMergeOptions TestSpecialMergeJob::options(MergeMode mode, const QStringList &heads, const QStringList &ends)
+{
+    SpecialMergeOptions o;
+    o.mode = mode;
+    o.heads = heads;
+    o.ends = ends;
+    o.outExt = isAudioOutputMode(mode) ? "mp3" : "mp4";
+    o.headsAndTails = isHeadTailMode(mode);
+    o.compressArgs = isAudioOutputMode(mode) ? " " : " -c:v libx264 -profile:v high -preset fast -crf:v 38 ";
+    o.compressIndex = isAudioOutputMode(mode) ? 0 : 1;
+    o.tempDir = m_temp;
+    return o;
+}
+
+MergeRunResult TestSpecialMergeJob::run(FakeHost &host, SpecialMergeOptions o, MergeAnswers a,
+                                        std::function<double()> random)
+{
+    if (host.outDir.isEmpty())
+        host.outDir = m_out;
+    JobRunner runner(m_work, {});
+    runner.beginJob();
+    SpecialMergeJob job(host, runner, std::move(o), std::move(a));
+    if (random)
+        job.setRandomSource(std::move(random));
+    job.setFreeSpaceProbe([](const QString &) { return std::optional<qint64>(1LL << 40); });
+    return job.run();
+}
+
+void TestSpecialMergeJob::fixedAdInsideWithOtherRateAndSize()
+{
+    FakeHost host;
+    host.rowList = {rowOf(m_main)};
+    SpecialMergeOptions o = options(MergeMode::FixedAd, {m_blue});
+    o.insert = {1, 1, 0, false};
+    const MergeRunResult r = run(host, o);
+    QCOMPARE(r.failed, 0);
+    const QString out = m_out + "/main.mp4";
+    QVERIFY2(host.cells[0].startsWith(QStringLiteral("合并Ok！")), qPrintable(host.cells[0]));
+    const test::MediaFacts f = test::mediaFacts(out);
+    QVERIFY2(std::abs(f.duration - 3.0) < 0.25, qPrintable(QString::number(f.duration)));
+    QCOMPARE(f.videoStreams, 1);
+    QCOMPARE(f.audioStreams, 1);
+    QCOMPARE(f.width, 64); // the ad was brought to the main video's size
+    QCOMPARE(colorName(frameColor(out, 0.5)), QStringLiteral("red"));
+    QCOMPARE(colorName(frameColor(out, 1.5)), QStringLiteral("blue"));
+    QCOMPARE(colorName(frameColor(out, 2.5)), QStringLiteral("red"));
+    QVERIFY(near(toneAt(out, 1.4), 1000));
+    QCOMPARE(decodeErrors(out), QByteArray());
+    QVERIFY(host.panels.last().endsWith(QStringLiteral("1/1")));
+    QCOMPARE(host.progress.last(), 100);
+}
+
+void TestSpecialMergeJob::cyclicAdsBefore()
+{
+    const QString a = copyOfMain("a");
+    const QString b = copyOfMain("b");
+    const QString c = copyOfMain("c");
+    FakeHost host;
+    host.rowList = {rowOf(a), rowOf(b), rowOf(c)};
+    SpecialMergeOptions o = options(MergeMode::CyclicAd, {m_blue, m_yellow});
+    o.headIndex = 1; // the cycle starts from the first entry whatever was selected
+    o.adBefore = true;
+    const MergeRunResult r = run(host, o);
+    QCOMPARE(r.merged, 3);
+    QCOMPARE(r.failed, 0);
+    QCOMPARE(colorName(frameColor(m_out + "/a.mp4", 0.3)), QStringLiteral("blue"));
+    QCOMPARE(colorName(frameColor(m_out + "/b.mp4", 0.3)), QStringLiteral("yellow"));
+    QCOMPARE(colorName(frameColor(m_out + "/c.mp4", 0.3)), QStringLiteral("blue"));
+    QCOMPARE(colorName(frameColor(m_out + "/c.mp4", 1.5)), QStringLiteral("red"));
+}
+
+void TestSpecialMergeJob::randomAdAfterWithLimit()
+{
+    FakeHost host;
+    host.rowList = {rowOf(m_main)};
+    const QString longAd = clip("long_yellow.mp4", "yellow", 2, 1500);
+    SpecialMergeOptions o = options(MergeMode::RandomAd, {m_blue, longAd});
+    o.adAfter = true;
+    o.endLimit = 1; // the ad after the main video cut to 1 s
+    run(host, o, {}, [] { return 0.75; });
+    QCOMPARE(host.clipChoices.last(), qMakePair(false, 1));
+    const QString out = m_out + "/main.mp4";
+    QVERIFY(std::abs(test::mediaFacts(out).duration - 3.0) < 0.25);
+    QCOMPARE(colorName(frameColor(out, 0.5)), QStringLiteral("red"));
+    QCOMPARE(colorName(frameColor(out, 2.5)), QStringLiteral("yellow"));
+}
+
+void TestSpecialMergeJob::pairEveryAdPasses()
+{
+    const QString a = copyOfMain("a");
+    const QString b = copyOfMain("b");
+    FakeHost host;
+    host.rowList = {rowOf(a), rowOf(b)};
+    SpecialMergeOptions o = options(MergeMode::PairEveryAd, {m_blue, m_yellow});
+    o.adBefore = true;
+    const MergeRunResult r = run(host, o);
+    QCOMPARE(r.merged, 4);
+    QCOMPARE(r.failed, 0);
+    QCOMPARE(test::folderEntries(m_out), QStringList({"a.mp4", "a_1.mp4", "b.mp4", "b_1.mp4"}));
+    QCOMPARE(colorName(frameColor(m_out + "/a.mp4", 0.3)), QStringLiteral("blue"));
+    QCOMPARE(colorName(frameColor(m_out + "/a_1.mp4", 0.3)), QStringLiteral("yellow"));
+    QCOMPARE(colorName(frameColor(m_out + "/b_1.mp4", 0.3)), QStringLiteral("yellow"));
+    // Both passes in one count: 4/4 at the end, never 3/2, and the bar never above 100.
+    QVERIFY(host.panels.last().endsWith(QStringLiteral("4/4")));
+    QCOMPARE(host.progress, QList<int>({25, 50, 75, 100}));
+}
+
+void TestSpecialMergeJob::fixedHeadTailReusesSegments()
+{
+    const QString a = clip("short.mp4", "red", 1, 440, 2);
+    FakeHost host;
+    host.rowList = {rowOf(m_main), rowOf(a)};
+    SpecialMergeOptions o = options(MergeMode::FixedHeadTail, {m_blue}, {m_green});
+    o.outSize = "160×120";
+    const MergeRunResult r = run(host, o);
+    QCOMPARE(r.failed, 0);
+    for (const QString &name : {QStringLiteral("main"), QStringLiteral("short")}) {
+        const QString out = m_out + "/" + name + ".mp4";
+        const test::MediaFacts f = test::mediaFacts(out);
+        QCOMPARE(f.width, 160);
+        QCOMPARE(f.height, 120);
+        QCOMPARE(colorName(frameColor(out, 0.5)), QStringLiteral("blue"));
+        QCOMPARE(colorName(frameColor(out, 1.5)), QStringLiteral("red"));
+        QCOMPARE(colorName(frameColor(out, f.duration - 0.3)), QStringLiteral("green"));
+        QCOMPARE(decodeErrors(out), QByteArray());
+    }
+    QVERIFY(std::abs(test::mediaFacts(m_out + "/main.mp4").duration - 4.0) < 0.25);
+    QVERIFY(std::abs(test::mediaFacts(m_out + "/short.mp4").duration - 3.0) < 0.25);
+    // The segments shared by both rows go when the job ends.
+    QCOMPARE(test::folderEntries(m_temp), QStringList());
+}
+
+void TestSpecialMergeJob::randomHeadTail()
+{
+    FakeHost host;
+    host.rowList = {rowOf(m_main)};
+    SpecialMergeOptions o = options(MergeMode::RandomHeadTail, {m_blue, m_yellow}, {m_green, m_blue});
+    QList<double> draws{0.9, 0.1};
+    run(host, o, {}, [&draws] { return draws.isEmpty() ? 0.0 : draws.takeFirst(); });
+    const QString out = m_out + "/main.mp4";
+    QCOMPARE(colorName(frameColor(out, 0.5)), QStringLiteral("yellow"));
+    QCOMPARE(colorName(frameColor(out, 3.5)), QStringLiteral("green"));
+}
+
+void TestSpecialMergeJob::audioReplacesSoundOfVideo()
+{
+    // A mono ad shorter than the stereo video: looped, cut to the video, and
+    // put in place of the video's sound.
+    const QString ad = audio("ad_short.mp3", 0.8, 1000);
+    const QString main = clip("long.mp4", "red", 3.5, 440, 2);
+    FakeHost host;
+    host.rowList = {rowOf(main)};
+    MergeAnswers answers;
+    answers.replaceSound = true;
+    run(host, options(MergeMode::AudioOverVideo, {ad}), answers);
+    const QString out = m_out + "/long.mp4";
+    QVERIFY2(host.cells[0].startsWith(QStringLiteral("ok；")), qPrintable(host.cells[0]));
+    const test::MediaFacts f = test::mediaFacts(out);
+    QVERIFY(std::abs(f.duration - 3.5) < 0.25);
+    QCOMPARE(f.videoStreams, 1);
+    QCOMPARE(f.audioStreams, 1);
+    QVERIFY(near(toneAt(out, 0.3), 1000));
+    QVERIFY(near(toneAt(out, 2.1), 1000)); // the loop's third round
+    QCOMPARE(colorName(frameColor(out, 1.0)), QStringLiteral("red"));
+}
+
+void TestSpecialMergeJob::audioMixedIntoSurroundVideo()
+{
+    const QString surround = clip("surround.mp4", "red", 2, 440, 6);
+    const QString ad = audio("ad_stereo.mp3", 5, 1000, 2); // longer by more than 2 s: cut
+    FakeHost host;
+    host.rowList = {rowOf(surround)};
+    const MergeRunResult r = run(host, options(MergeMode::AudioOverVideo, {ad}));
+    QCOMPARE(r.failed, 0);
+    const QString out = m_out + "/surround.mp4";
+    const test::MediaFacts f = test::mediaFacts(out);
+    QCOMPARE(f.audioStreams, 1);
+    QCOMPARE(f.videoStreams, 1);
+    QVERIFY(std::abs(f.duration - 2.0) < 0.25);
+    QCOMPARE(decodeErrors(out), QByteArray());
+}
+
+void TestSpecialMergeJob::sameNameAudio()
+{
+    QTemporaryDir folder;
+    test::ClipSpec s;
+    s.seconds = 1;
+    s.color = "red";
+    const QString video = test::makeClip(folder.path(), "clip.mp4", s);
+    const QString lonely = test::makeClip(folder.path(), "lonely.mp4", s);
+    s.video = false;
+    s.tone = 2000;
+    QVERIFY(!test::makeClip(folder.path(), "clip.wav", s).isEmpty());
+    s.tone = 1000;
+    QVERIFY(!test::makeClip(folder.path(), "clip.wma", s).isEmpty());
+    FakeHost host;
+    host.rowList = {rowOf(video), rowOf(lonely)};
+    host.rowList[0].duration = host.rowList[1].duration = 1;
+    MergeAnswers answers;
+    answers.audioBesideVideo = true;
+    const MergeRunResult r = run(host, options(MergeMode::SameNameAudio, {}), answers);
+    QCOMPARE(r.failed, 0);
+    QCOMPARE(host.cells[1], QStringLiteral("无同名音频，忽略"));
+    QVERIFY(near(toneAt(m_out + "/clip.mp4", 0.4), 1000)); // wma comes before wav
+    QVERIFY(!QFileInfo::exists(m_out + "/lonely.mp4"));
+}
+
+void TestSpecialMergeJob::audioJoinedInside()
+{
+    const QString main = audio("song.mp3", 2, 440, 2);
+    const QString ad = audio("jingle.wav", 1, 1000);
+    FakeHost host;
+    host.rowList = {rowOf(main)};
+    SpecialMergeOptions o = options(MergeMode::AudioIntoAudio, {ad});
+    o.insert = {1, 1, 0, false};
+    run(host, o);
+    const QString out = m_out + "/song.mp3";
+    QVERIFY2(host.cells[0].startsWith(QStringLiteral("ok；")), qPrintable(host.cells[0]));
+    QVERIFY(std::abs(test::mediaFacts(out).duration - 3.0) < 0.25);
+    QVERIFY(near(toneAt(out, 0.5), 440));
+    QVERIFY(near(toneAt(out, 1.5), 1000));
+    QVERIFY(near(toneAt(out, 2.5), 440));
+}
+
+void TestSpecialMergeJob::audioMixedIntoAudio()
+{
+    const QString main = audio("voice.mp3", 2, 440);
+    const QString ad = audio("music.mp3", 4.5, 1000, 2); // longer by more than 2 s: cut to the main file
+    FakeHost host;
+    host.rowList = {rowOf(main)};
+    SpecialMergeOptions o = options(MergeMode::AudioOverAudio, {ad});
+    o.outExt = "wav";
+    run(host, o);
+    const QString out = m_out + "/voice.wav";
+    const test::MediaFacts f = test::mediaFacts(out);
+    QVERIFY2(std::abs(f.duration - 2.0) < 0.25, qPrintable(QString::number(f.duration)));
+    QCOMPARE(f.audioStreams, 1);
+    QCOMPARE(f.videoStreams, 0);
+}
+
+void TestSpecialMergeJob::audioHeadTail()
+{
+    const QString main = audio("talk.m4a", 1, 440);
+    const QString head = audio("head.mp3", 1, 1000);
+    const QString tail = audio("tail.mp3", 1, 2000, 2);
+    FakeHost host;
+    host.rowList = {rowOf(main)};
+    host.rowList[0].duration = 1;
+    SpecialMergeOptions o = options(MergeMode::AudioHeadTail, {head}, {tail});
+    run(host, o);
+    const QString out = m_out + "/talk.mp3";
+    QVERIFY(std::abs(test::mediaFacts(out).duration - 3.0) < 0.3);
+    QVERIFY(near(toneAt(out, 0.4), 1000));
+    QVERIFY(near(toneAt(out, 1.4), 440));
+    QVERIFY(near(toneAt(out, 2.4), 2000));
+}
+
+void TestSpecialMergeJob::failingRowsAndMissingClips()
+{
+    // An unreadable main file fails its row with its reason; the next row is merged.
+    const QString broken = m_dir.filePath("broken.mp4");
+    {
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a video");
+    }
+    FakeHost host;
+    host.cells[0] = QStringLiteral("合并Ok！ from an earlier run");
+    host.rowList = {rowOf(broken), rowOf(m_main)};
+    SpecialMergeOptions o = options(MergeMode::FixedAd, {m_blue});
+    o.adBefore = true;
+    MergeRunResult r = run(host, o);
+    QCOMPARE(r.failed, 1);
+    QCOMPARE(host.cells[0], QStringLiteral("读取媒体信息失败"));
+    QVERIFY(host.cells[1].startsWith(QStringLiteral("合并Ok！")));
+    QVERIFY(!QFileInfo::exists(m_out + "/broken.mp4"));
+
+    // A missing ad fails every row; nothing is written.
+    FakeHost missing;
+    missing.outDir = m_dir.filePath("out_missing");
+    QVERIFY(QDir().mkpath(missing.outDir));
+    missing.rowList = {rowOf(m_main)};
+    r = run(missing, options(MergeMode::FixedAd, {m_dir.filePath("gone.mp4")}));
+    QCOMPARE(r.failed, 1);
+    QCOMPARE(missing.cells[0], QStringLiteral("读取媒体信息失败"));
+    QVERIFY(test::folderEntries(missing.outDir).isEmpty());
+
+    // A segment the tool cannot make fails the row at that stage, never "合并Ok！".
+    FakeHost badAd;
+    badAd.outDir = m_dir.filePath("out_badad");
+    QVERIFY(QDir().mkpath(badAd.outDir));
+    badAd.rowList = {rowOf(m_main)};
+    SpecialMergeOptions bad = options(MergeMode::FixedAd, {m_blue});
+    bad.adBefore = true;
+    bad.headLimit = 0;
+    bad.quality = 0;
+    bad.outSize = "9998×9998"; // beyond what the encoder can make
+    r = run(badAd, bad);
+    QCOMPARE(r.failed, 1);
+    QCOMPARE(badAd.cells[0], QStringLiteral("合并预处理中...失败"));
+    QCOMPARE(test::folderEntries(m_temp), QStringList());
+}
+
+void TestSpecialMergeJob::diskGuard_data()
+{
+    QTest::addColumn<qint64>("freeMb");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("merged");
+    QTest::addColumn<int>("asked");
+    QTest::newRow("100 MB: no warning") << qint64(100) << int(LowSpaceAnswer::Cancel) << 2 << 0;
+    QTest::newRow("99 MB, cancel") << qint64(99) << int(LowSpaceAnswer::Cancel) << 1 << 1;
+    QTest::newRow("99 MB, free space") << qint64(99) << int(LowSpaceAnswer::FreeSpace) << 2 << 2;
+    QTest::newRow("99 MB, other folder") << qint64(99) << int(LowSpaceAnswer::ChangeFolder) << 2 << 2;
+}
+
+void TestSpecialMergeJob::diskGuard()
+{
+    QFETCH(qint64, freeMb);
+    QFETCH(int, answer);
+    QFETCH(int, merged);
+    QFETCH(int, asked);
+    // Rows whose sources are gone fail at once, so the guard is seen without tool runs.
+    FakeHost host;
+    host.outDir = m_out;
+    host.changedOutDir = m_out + "/other";
+    host.lowSpaceAnswer = static_cast<LowSpaceAnswer>(answer);
+    host.rowList = {rowOf(m_dir.filePath("gone1.mp3")), rowOf(m_dir.filePath("gone2.mp3"))};
+    SpecialMergeOptions o = options(MergeMode::AudioIntoAudio, {m_dir.filePath("ad.mp3")});
+    JobRunner runner(m_work, {});
+    runner.beginJob();
+    SpecialMergeJob job(host, runner, o, {});
+    QStringList probed;
+    job.setFreeSpaceProbe([&](const QString &path) {
+        probed += path;
+        return std::optional<qint64>(freeMb * 1024 * 1024);
+    });
+    const MergeRunResult r = job.run();
+    QCOMPARE(r.merged, merged);
+    QCOMPARE(host.lowSpaceMessages.size(), asked);
+    QCOMPARE(r.cancelled, merged == 1);
+    QCOMPARE(probed.first(), m_out);
+    if (asked > 0)
+        QCOMPARE(host.lowSpaceMessages.first(), lowSpaceMessage(volumeRootOf(m_out)));
+    if (answer == int(LowSpaceAnswer::FreeSpace) && asked > 0)
+        QCOMPARE(host.opened, QStringList({volumeRootOf(m_out), volumeRootOf(m_out)}));
+    if (answer == int(LowSpaceAnswer::ChangeFolder) && asked > 0)
+        QCOMPARE(probed, QStringList({m_out, m_out + "/other"})); // the next row goes to the new folder
+}
+
+void TestSpecialMergeJob::stopBetweenRows()
+{
+    FakeHost host;
+    host.rowList = {rowOf(audio("s1.mp3", 1, 440)), rowOf(audio("s2.mp3", 1, 440))};
+    host.stopAfterRows = 1; // the stop is pressed while the first row runs
+    SpecialMergeOptions o = options(MergeMode::AudioIntoAudio, {audio("ad2.mp3", 0.5, 1000)});
+    o.adBefore = true;
+    const MergeRunResult r = run(host, o);
+    QVERIFY(r.stopped);
+    QCOMPARE(r.merged, 1);
+    QVERIFY(QFileInfo::exists(m_out + "/s1.mp3"));
+    QVERIFY(!QFileInfo::exists(m_out + "/s2.mp3"));
+}
+
+void TestSpecialMergeJob::hostileNames()
+{
+    // Hostile names as main files and as ads, through the video ad merge and an audio mode.
+    QTemporaryDir folder(m_dir.filePath("my -y clips XXXXXX"));
+    FakeHost video;
+    FakeHost sound;
+    test::ClipSpec v;
+    v.seconds = 0.6;
+    v.color = "red";
+    test::ClipSpec s;
+    s.video = false;
+    s.seconds = 0.6;
+    const QString videoClip = test::makeClip(m_dir.path(), "hostile.mp4", v);
+    const QString audioClip = test::makeClip(m_dir.path(), "hostile.mp3", s);
+    for (const QString &name : test::hostileFileNames()) {
+        const QString clipPath = folder.filePath(name + ".mp4");
+        const QString audioPath = folder.filePath(name + ".mp3");
+        QVERIFY2(QFile::copy(videoClip, clipPath) && QFile::copy(audioClip, audioPath), qPrintable(name));
+        video.rowList += rowOf(clipPath);
+        sound.rowList += rowOf(audioPath);
+    }
+    // Hostile names as head and tail too; the fixed size lets later rows reuse them.
+    SpecialMergeOptions o = options(MergeMode::FixedHeadTail, {video.rowList.first().inputPath()},
+                                    {video.rowList.last().inputPath()});
+    o.outSize = "128×96";
+    video.outDir = m_out + "/video";
+    QVERIFY(QDir().mkpath(video.outDir));
+    QVERIFY2(run(video, o).failed == 0, qPrintable(QStringList(video.cells.values()).join(u'|')));
+    SpecialMergeOptions a = options(MergeMode::AudioHeadTail, {sound.rowList.at(1).inputPath()},
+                                    {sound.rowList.at(2).inputPath()});
+    sound.outDir = m_out + "/sound";
+    QVERIFY(QDir().mkpath(sound.outDir));
+    QVERIFY2(run(sound, a).failed == 0, qPrintable(QStringList(sound.cells.values()).join(u'|')));
+    for (const QString &name : test::hostileFileNames()) {
+        QVERIFY2(std::abs(test::mediaFacts(video.outDir + "/" + name + ".mp4").duration - 1.8) < 0.25, qPrintable(name));
+        QVERIFY2(std::abs(test::mediaFacts(sound.outDir + "/" + name + ".mp3").duration - 1.8) < 0.3, qPrintable(name));
+    }
+    QCOMPARE(test::folderEntries(video.outDir).size(), test::hostileFileNames().size());
+}
+
+QTEST_GUILESS_MAIN(TestSpecialMergeJob)
+#include "test_special_merge_job.moc"

@@ -1,0 +1,206 @@
+#include "local_http_server.h"
+#include "signing.h"
+#include "test_support.h"
+#include "update/signed_download.h"
+
+#include <QFile>
+#include <QNetworkProxy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vtr;
+using vtr::test::LocalHttpServer;
+using vtr::test::TestSigningKey;
+
+namespace {
+
+// Payload with a recognisable pattern, so a swapped byte is caught.
+QByteArray payload(qsizetype size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        data[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
+    return data;
+}
+
+const QString kName = QStringLiteral("Vantorclip.rar");
+const QString kPath = QStringLiteral("/downs/Vantorclip.rar");
+const QByteArray kOld = "the older file";
+
+} // namespace
+
+class TestSignedDownload : public QObject {
+    Q_OBJECT
+
+private:
+    TestSigningKey m_key;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    }
+
+    // What the server publishes at the payload's path and beside it; only a
+    // payload that is exactly the signed file replaces the older file.
+    void payloads_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("sendLength");
+        QTest::addColumn<QByteArray>("signature"); // empty: none published
+        QTest::addColumn<QString>("servedAs");
+        QTest::addColumn<bool>("kept");
+
+        const QByteArray good = payload(300000);
+        const QByteArray goodSig = m_key.signatureFile(kName, good);
+        QByteArray tampered = good;
+        tampered[123456] = static_cast<char>(tampered.at(123456) ^ 1);
+        TestSigningKey stranger;
+
+        QTest::newRow("good") << good << true << goodSig << kPath << true;
+        QTest::newRow("good, no length sent") << good << false << goodSig << kPath << true;
+        QTest::newRow("tampered") << tampered << true << goodSig << kPath << false;
+        QTest::newRow("truncated") << good.left(200000) << true << goodSig << kPath << false;
+        QTest::newRow("truncated, no length") << good.left(200000) << false << goodSig << kPath << false;
+        QTest::newRow("oversized") << good + "x" << true << goodSig << kPath << false;
+        QTest::newRow("oversized, no length") << good + payload(50000) << false << goodSig << kPath << false;
+        QTest::newRow("unsigned") << good << true << QByteArray() << kPath << false;
+        QTest::newRow("signed by a stranger") << good << true << stranger.signatureFile(kName, good) << kPath << false;
+        QTest::newRow("mis-named: the archive served as the tool")
+            << good << true << goodSig << QStringLiteral("/downs/VirOduro.dll") << false;
+        QTest::newRow("empty signature file") << good << true << QByteArray("\n") << kPath << false;
+    }
+
+    void payloads()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, sendLength);
+        QFETCH(QByteArray, signature);
+        QFETCH(QString, servedAs);
+        QFETCH(bool, kept);
+
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        LocalHttpServer::Reply reply;
+        reply.body = body;
+        reply.sendLength = sendLength;
+        server.setReply(servedAs, reply);
+        if (!signature.isEmpty())
+            server.setFile(servedAs + kSignatureSuffix, signature);
+
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("target.bin"));
+        QVERIFY(test::writeFileBytes(target, kOld));
+
+        DrellsDL dl;
+        const QString url = server.baseUrl() + servedAs.mid(QStringLiteral("/downs/").size());
+        QCOMPARE(signedDownload(dl, url, target, m_key.verifier()), kept);
+        QCOMPARE(test::fileBytes(target), kept ? body : kOld);
+        // No temporary file is left behind either way.
+        QCOMPARE(test::folderEntries(dir.path()), QStringList{QStringLiteral("target.bin")});
+        // Without a good signature the payload is never asked for.
+        if (signature.isEmpty())
+            QCOMPARE(server.requestCount(servedAs), 0);
+    }
+
+    void keepsSignatureBesideWhenAsked()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        const QByteArray body = payload(5000);
+        const QByteArray sig = m_key.signatureFile(kName, body);
+        server.setFile(kPath, body);
+        server.setFile(kPath + kSignatureSuffix, sig);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(kName);
+
+        DrellsDL dl;
+        PayloadRules rules;
+        rules.keepSignature = true;
+        QVERIFY(signedDownload(dl, server.baseUrl() + kName, target, m_key.verifier(), rules));
+        QCOMPARE(test::fileBytes(target + kSignatureSuffix), sig);
+        QVERIFY(m_key.verifier().verifyFile(target, test::fileBytes(target + kSignatureSuffix), kName));
+    }
+
+    // The media tool must be a program of this system: a genuine, signed
+    // file of another kind (a Windows program) is not taken.
+    void requiredHead_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("ELF program") << QByteArray("\x7f"
+                                                   "ELF"
+                                                   "\x02\x01\x01")
+                                            + payload(4000)
+                                     << true;
+        QTest::newRow("Windows program") << QByteArray("MZ\x90\x00", 4) + payload(4000) << false;
+        QTest::newRow("shorter than the magic") << QByteArray("\x7f"
+                                                              "E")
+                                                << false;
+    }
+
+    void requiredHead()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, kept);
+        const QString name = QStringLiteral("VirOduro.dll");
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        server.setFile(QStringLiteral("/downs/") + name, body);
+        server.setFile(QStringLiteral("/downs/") + name + kSignatureSuffix, m_key.signatureFile(name, body));
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("VtrMediaTool.dll"));
+        QVERIFY(test::writeFileBytes(target, kOld));
+
+        DrellsDL dl;
+        PayloadRules rules;
+        rules.requiredHead = kProgramHead;
+        QCOMPARE(signedDownload(dl, server.baseUrl() + name, target, m_key.verifier(), rules), kept);
+        QCOMPARE(test::fileBytes(target), kept ? body : kOld);
+    }
+
+    // A target that is a link is refused: the file it points to stays.
+    void linkTargetRefused()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        const QByteArray body = payload(1000);
+        server.setFile(kPath, body);
+        server.setFile(kPath + kSignatureSuffix, m_key.signatureFile(kName, body));
+        QTemporaryDir dir;
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.txt"));
+        QVERIFY(test::writeFileBytes(elsewhere, kOld));
+        const QString link = dir.filePath(kName);
+        QVERIFY(QFile::link(elsewhere, link));
+
+        DrellsDL dl;
+        QVERIFY(!signedDownload(dl, server.baseUrl() + kName, link, m_key.verifier()));
+        QCOMPARE(test::fileBytes(elsewhere), kOld);
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+
+    void names_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("savePath");
+        QTest::newRow("plain") << "/tmp/a.rar"
+                               << "/tmp/a.rar";
+        QTest::newRow("query") << "/tmp/a.rar?x=1"
+                               << "/tmp/a.rar";
+        QTest::newRow("last mark") << "/tmp/a?b.rar?x"
+                                   << "/tmp/a?b.rar";
+    }
+
+    void names()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, savePath);
+        QCOMPARE(savePathOf(text), savePath);
+        QCOMPARE(serverFileName(QStringLiteral("https://h.invalid/downs/Vantorclip.rar")), kName);
+        QCOMPARE(serverFileName(QStringLiteral("https://h.invalid/downs/")), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSignedDownload)
+#include "test_signed_download.moc"

@@ -1,0 +1,192 @@
+#include "local_http_server.h"
+#include "signing.h"
+#include "test_support.h"
+#include "ui_frm_dn_load.h"
+#include "shared/ui/dialogs.h"
+#include "update/drells_dl.h"
+#include "update/ui/download_with_progress.h"
+#include "update/ui/frm_dn_load.h"
+
+#include <QNetworkProxy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vtr;
+using vtr::test::LocalHttpServer;
+using vtr::test::TestSigningKey;
+
+namespace {
+
+const QString kName = QStringLiteral("Vantorclip_Setup.rar");
+
+// What the window showed, gathered while it was open.
+struct Watch {
+    QString caption;
+    bool topmost = false;
+    bool downloadButtonEnabled = true;
+    QList<int> barAtStart;
+    QString labelAtEnd;
+    int endCalls = 0;
+};
+
+} // namespace
+
+class TestDownloadWithProgress : public QObject {
+    Q_OBJECT
+
+private:
+    TestSigningKey m_key;
+    DownloadHooks m_hooks;
+    Watch m_watch;
+    std::function<void(frmDnLoad &, DrellsDL *)> m_duringDownload;
+
+    void publish(LocalHttpServer &server, const QByteArray &body)
+    {
+        server.setFile("/downs/" + kName, body);
+        server.setFile("/downs/" + kName + kSignatureSuffix, m_key.signatureFile(kName, body));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    }
+
+    void init()
+    {
+        m_watch = {};
+        m_duringDownload = {};
+        m_hooks = {};
+        m_hooks.verifier = m_key.verifier();
+        m_hooks.endProgram = [this] { ++m_watch.endCalls; };
+        m_hooks.windowShown = [this](frmDnLoad &window) {
+            m_watch.caption = window.windowTitle();
+            m_watch.topmost = window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            m_watch.downloadButtonEnabled = window.ui()->CmdDL->isEnabled();
+            QObject::connect(&window, &frmDnLoad::downloadObjectMade, &window, [this, &window](DrellsDL *dl) {
+                m_watch.barAtStart.append(window.ui()->ProgressBar1->value());
+                const auto atEnd = [this, &window] { m_watch.labelAtEnd = window.ui()->Label1->text(); };
+                QObject::connect(dl, &DrellsDL::drellDLDone, &window, atEnd);
+                QObject::connect(dl, &DrellsDL::drellDLCrash, &window, atEnd);
+                if (m_duringDownload)
+                    m_duringDownload(window, dl);
+            });
+        };
+        setDownloadHooks(&m_hooks);
+    }
+
+    void cleanup() { setDownloadHooks(nullptr); }
+
+    void completeDownload()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        const QByteArray body(300000, 's');
+        publish(server, body);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(kName);
+        DownloadCaption() = QStringLiteral("Vantorclip....资源文件下载中...");
+        ui::DialogScript script;
+        ui::Dialogs::setScript(&script);
+
+        QVERIFY(DownloadWithProgress(server.baseUrl() + kName, target));
+        ui::Dialogs::setScript(nullptr);
+        QCOMPARE(test::fileBytes(target), body);
+        QCOMPARE(m_watch.caption, QStringLiteral("Vantorclip....资源文件下载中..."));
+        QVERIFY(m_watch.topmost);
+        QVERIFY(!m_watch.downloadButtonEnabled);
+        QCOMPARE(m_watch.labelAtEnd, QStringLiteral("下载完毕！"));
+        QVERIFY(script.shownMessages.isEmpty());
+        QCOMPARE(m_watch.endCalls, 0);
+    }
+
+    // A failed download says nothing itself; the caller reports it.
+    void failedDownloadIsQuiet_data()
+    {
+        QTest::addColumn<bool>("signedButMissing");
+        QTest::newRow("unsigned") << false;
+        QTest::newRow("signed, but the file is missing") << true;
+    }
+
+    void failedDownloadIsQuiet()
+    {
+        QFETCH(bool, signedButMissing);
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        if (signedButMissing)
+            server.setFile("/downs/" + kName + kSignatureSuffix, m_key.signatureFile(kName, "x"));
+        QTemporaryDir dir;
+        QVERIFY(test::writeFileBytes(dir.filePath(kName), "old"));
+        ui::DialogScript script;
+        ui::Dialogs::setScript(&script);
+        QVERIFY(!DownloadWithProgress(server.baseUrl() + kName, dir.filePath(kName)));
+        ui::Dialogs::setScript(nullptr);
+        QVERIFY(script.shownMessages.isEmpty());
+        QCOMPARE(test::fileBytes(dir.filePath(kName)), QByteArray("old"));
+        QCOMPARE(test::folderEntries(dir.path()), QStringList{kName});
+    }
+
+    // "取消" stops the transfer, removes the unfinished file before the
+    // program ends, and ends it.
+    void cancelEndsTheProgram()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        const QByteArray body(16 * 1024 * 1024, 'c');
+        publish(server, body);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(kName);
+        QVERIFY(test::writeFileBytes(target, "old"));
+        QStringList entriesAtEnd;
+        m_hooks.endProgram = [&] {
+            ++m_watch.endCalls;
+            entriesAtEnd = test::folderEntries(dir.path());
+        };
+        m_duringDownload = [](frmDnLoad &window, DrellsDL *dl) {
+            QObject::connect(
+                dl, &DrellsDL::drellDLProg, &window,
+                [&window] {
+                    if (window.ui()->cmdCancel->isEnabled())
+                        window.ui()->cmdCancel->click();
+                },
+                Qt::SingleShotConnection);
+        };
+
+        QVERIFY(!DownloadWithProgress(server.baseUrl() + kName, target));
+        QCOMPARE(m_watch.endCalls, 1);
+        QCOMPARE(entriesAtEnd, QStringList{kName});
+        QCOMPARE(test::fileBytes(target), QByteArray("old"));
+        QCOMPARE(m_watch.labelAtEnd, QStringLiteral("成功取消下载！"));
+    }
+
+    void pathWithQueryAndTwoInARow()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        publish(server, "first");
+        QTemporaryDir dir;
+        QVERIFY(DownloadWithProgress(server.baseUrl() + kName, dir.filePath("a.rar?x=1")));
+        QCOMPARE(test::fileBytes(dir.filePath("a.rar")), QByteArray("first"));
+        publish(server, "second, longer");
+        QVERIFY(DownloadWithProgress(server.baseUrl() + kName, dir.filePath("a.rar")));
+        QCOMPARE(test::fileBytes(dir.filePath("a.rar")), QByteArray("second, longer"));
+        QCOMPARE(m_watch.barAtStart, (QList<int>{0, 0}));
+    }
+
+    // The program's own keys are used when no test stands in: a file signed
+    // with a key made here is not taken.
+    void builtInKeysByDefault()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        publish(server, "payload");
+        m_hooks.verifier.reset();
+        QTemporaryDir dir;
+        QVERIFY(!DownloadWithProgress(server.baseUrl() + kName, dir.filePath(kName)));
+        QVERIFY(test::folderEntries(dir.path()).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDownloadWithProgress)
+#include "test_download_with_progress.moc"
