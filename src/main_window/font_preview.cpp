@@ -4,7 +4,11 @@
 #include "ui_page_watermark.h"
 
 #include "main_window/page_common.h"
+#include "main_window/core/startup_rules.h"
 #include "shared/numbers.h"
+
+#include <QSignalBlocker>
+#include <QStringList>
 
 namespace vtr {
 
@@ -30,7 +34,39 @@ void applyFont(QLabel *label, const QString &family, const QString &sizeText, co
     label->adjustSize();
 }
 
+void fillNames(QComboBox *list, const QStringList &names, int selected)
+{
+    {
+        const QSignalBlocker block(list);
+        list->clear();
+        list->addItems(names);
+        list->setCurrentIndex(-1);
+    }
+    list->setCurrentIndex(names.isEmpty() ? -1 : selected);
+}
+
+void fillSizes(QComboBox *list, int selected)
+{
+    {
+        const QSignalBlocker block(list);
+        list->clear();
+        for (int size = 12; size <= 100; ++size)
+            list->addItem(QString::number(size));
+        list->setCurrentIndex(-1);
+    }
+    list->setCurrentIndex(selected);
+}
+
 } // namespace
+
+void fillFontLists(Ui::PageFakeMtv &mtv, Ui::PageWatermark &watermark, const QStringList &names)
+{
+    const int preferred = preferredFontIndex(names);
+    fillNames(mtv.CmbFontname, names, preferred);
+    fillNames(watermark.CmbFontname2, names, preferred);
+    fillSizes(mtv.CmbFontsize, 8);         // 20
+    fillSizes(watermark.CmbFontsize2, 68); // 80
+}
 
 void refreshFontPreview(const Ui::PageFakeMtv &mtv, const Ui::PageWatermark &watermark, QLabel *lsy)
 {

@@ -14,7 +14,7 @@
 #include "main_window/page_watermark.h"
 #include "main_window/window_boxes.h"
 #include "main_window/special_merge_side.h"
-#include "main_window/input_filters.h"
+#include "main_window/input_boxes.h"
 #include "main_window/match_lists.h"
 #include "main_window/media_list.h"
 #include "main_window/option_pages.h"
@@ -80,13 +80,12 @@ FVantorclip::FVantorclip(QWidget *parent)
         m_askBeforeClose = false;
         close();
     });
-    installInputFilters(this);
+    auto *filters = new InputFilters(guardedInputBoxes(*this), this);
     connectUpdateButton(this, m_ui->CmdUpdate);
     m_panels[0]->setText(QStringLiteral("主页"));
     onDoubleClick(m_panels[0], &openHomePage);
     onDoubleClick(m_pages->ad()->ui()->LAd, &openSoftwareSite);
-    connect(m_pages, &OptionPages::rangeCheckRequested, this,
-            [this](QWidget *box) { runRangeCheck(this, box->objectName()); });
+    connect(m_pages, &OptionPages::rangeCheckRequested, filters, &InputFilters::check);
     setupPreviewAndBoxes();
 }
 
@@ -332,34 +331,8 @@ void FVantorclip::writeGridHeader()
 void FVantorclip::fillFontLists()
 {
     const QStringList all = QFontDatabase::families();
-    QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-    const QStringList names = fontListNames(all, chinese);
-    const int preferred = preferredFontIndex(names);
-    for (const char *listName : {"CmbFontname", "CmbFontname2"}) {
-        auto *list = findChild<QComboBox *>(QString::fromLatin1(listName));
-        if (!list)
-            continue;
-        {
-            const QSignalBlocker block(list);
-            list->clear();
-            list->addItems(names);
-            list->setCurrentIndex(-1);
-        }
-        list->setCurrentIndex(names.isEmpty() ? -1 : preferred);
-    }
-    for (const auto &[listName, entry] : {std::pair{"CmbFontsize", 8}, std::pair{"CmbFontsize2", 68}}) {
-        auto *list = findChild<QComboBox *>(QString::fromLatin1(listName));
-        if (!list)
-            continue;
-        {
-            const QSignalBlocker block(list);
-            list->clear();
-            for (int size = 12; size <= 100; ++size)
-                list->addItem(QString::number(size));
-            list->setCurrentIndex(-1);
-        }
-        list->setCurrentIndex(entry);
-    }
+    const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    vtr::fillFontLists(*m_pages->fakeMtv()->ui(), *m_pages->watermark()->ui(), fontListNames(all, chinese));
 }
 
 void FVantorclip::closeEvent(QCloseEvent *event)

@@ -15,28 +15,17 @@
 #include <QTextEdit>
 #include <QValidator>
 
+#include <utility>
+
 namespace vtr {
 
 namespace {
 
 constexpr char kGuardedProperty[] = "vtrInputGuarded";
 
-bool ticked(QWidget *window, const char *name)
+bool ticked(const QAbstractButton *box)
 {
-    const auto *box = window->findChild<QAbstractButton *>(QString::fromLatin1(name));
     return box && box->isChecked();
-}
-
-CheckContext contextFor(QWidget *window, QWidget *box)
-{
-    CheckContext context;
-    context.percentDivide = ticked(window, "ChPercent");
-    context.percentCrop = ticked(window, "ChPercentCut");
-    context.perSecond = ticked(window, "ChDrawPer");
-    context.spanPercent = ticked(window, "ChPercent2");
-    if (const auto *combo = qobject_cast<QComboBox *>(box))
-        context.listPosition = listPosition(combo);
-    return context;
 }
 
 QString boxText(const QWidget *box)
@@ -78,35 +67,6 @@ void setBoxText(QWidget *box, const QString &text)
     }
 }
 
-void checkBox(QWidget *window, QWidget *box, const BoxRule &rule)
-{
-    const CheckContext context = contextFor(window, box);
-    const QString text = boxText(box);
-
-    if (rule.kind == BoxKind::SplitSize && splitSizeRefused(text, context.listPosition)) {
-        ui::Dialogs::beep();
-        if (auto *combo = qobject_cast<QComboBox *>(box); combo && combo->count() > 0) {
-            combo->setCurrentIndex(0);
-            setBoxText(combo, combo->itemText(0));
-        } else {
-            setBoxText(box, kKeepSourceSize);
-        }
-        return;
-    }
-
-    setBoxText(box, correctedValue(rule.kind, text, context));
-
-    if (rule.kind == BoxKind::TextSpan) {
-        auto *start = window->findChild<QWidget *>(QStringLiteral("TSYPos0"));
-        auto *end = window->findChild<QWidget *>(QStringLiteral("TSYPos1"));
-        if (start && end) {
-            const auto [first, second] = orderedSpan(boxText(start), boxText(end));
-            setBoxText(start, first);
-            setBoxText(end, second);
-        }
-    }
-}
-
 // The character code a key press would type; null for keys that type
 // nothing (arrows, Home, End, Delete, Tab, modifier keys), which always
 // pass. Every code the filter sees is checked, control codes included.
@@ -120,8 +80,7 @@ QString typedCodes(const QKeyEvent *event)
         return QString(QChar(kBackspace));
     if (event->matches(QKeySequence::Paste))
         return QString(QChar(22));
-    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && key >= Qt::Key_A
-        && key <= Qt::Key_Z)
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
         return QString(QChar(key - Qt::Key_A + 1));
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         return QString(QChar(13));
@@ -156,9 +115,7 @@ public:
         , m_edit(edit)
         , m_accepted(edit->text())
     {
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) {
-            m_accepted = text;
-        });
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_accepted = text; });
     }
 
     State validate(QString &input, int &pos) const override
@@ -184,11 +141,12 @@ private:
 // Key filter and leave check of one box.
 class BoxGuard : public QObject {
 public:
-    BoxGuard(QWidget *window, QWidget *box, BoxRule rule)
+    BoxGuard(InputFilters *filters, QWidget *box, BoxKind kind)
         : QObject(box)
-        , m_window(window)
+        , m_filters(filters)
         , m_box(box)
-        , m_rule(rule)
+        , m_kind(kind)
+        , m_keys(keyFamily(kind))
     {
     }
 
@@ -196,8 +154,7 @@ public:
     {
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (m_rule.keys != KeyFamily::Any
-                && !keyAllowed(m_rule.keys, static_cast<QKeyEvent *>(event))) {
+            if (m_keys != KeyFamily::Any && !keyAllowed(m_keys, static_cast<QKeyEvent *>(event))) {
                 ui::Dialogs::beep();
                 return true;
             }
@@ -206,9 +163,9 @@ public:
             // Opening the box's own list or switching to another program
             // does not leave the box.
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (watched == m_box && m_window && reason != Qt::PopupFocusReason
+            if (watched == m_box && m_filters && reason != Qt::PopupFocusReason
                 && reason != Qt::ActiveWindowFocusReason)
-                checkBox(m_window, m_box, m_rule);
+                m_filters->checkBox(m_box, m_kind);
             break;
         }
         default:
@@ -218,18 +175,20 @@ public:
     }
 
 private:
-    QPointer<QWidget> m_window;
+    QPointer<InputFilters> m_filters;
     QWidget *m_box;
-    BoxRule m_rule;
+    BoxKind m_kind;
+    KeyFamily m_keys;
 };
 
-void guardBox(QWidget *window, QWidget *box, const BoxRule &rule)
+void guardBox(InputFilters *filters, QWidget *box, BoxKind kind)
 {
     if (box->property(kGuardedProperty).toBool())
         return;
     box->setProperty(kGuardedProperty, true);
 
-    auto *guard = new BoxGuard(window, box, rule);
+    auto *guard = new BoxGuard(filters, box, kind);
+    const KeyFamily keys = keyFamily(kind);
     box->installEventFilter(guard);
 
     QLineEdit *edit = qobject_cast<QLineEdit *>(box);
@@ -243,31 +202,75 @@ void guardBox(QWidget *window, QWidget *box, const BoxRule &rule)
         if (combo->isEditable())
             combo->setCompleter(nullptr);
     }
-    if (edit && rule.keys != KeyFamily::Any)
-        edit->setValidator(new InsertionGuard(rule.keys, edit));
+    if (edit && keys != KeyFamily::Any)
+        edit->setValidator(new InsertionGuard(keys, edit));
 }
 
-QWidget *findBox(QWidget *window, const QString &name)
+// The boxes that can hold text; a label or frame is no box.
+bool isTextBox(const QWidget *w)
 {
-    // The boxes that can hold text; a label or frame of the same name is no box.
-    for (QWidget *w : window->findChildren<QWidget *>(name)) {
-        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
-            || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w))
-            return w;
-    }
-    return nullptr;
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w)
+           || qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w);
 }
 
 } // namespace
 
-void installInputFilters(QWidget *window)
+InputFilters::InputFilters(InputBoxes boxes, QObject *parent)
+    : QObject(parent)
+    , m_boxes(std::move(boxes))
 {
-    if (!window)
-        return;
-    for (const QString &name : filteredBoxNames()) {
-        if (QWidget *box = findBox(window, name))
-            guardBox(window, box, *boxRuleFor(name));
+    for (const GuardedBox &g : std::as_const(m_boxes.boxes)) {
+        if (g.box && isTextBox(g.box))
+            guardBox(this, g.box, g.kind);
     }
+}
+
+CheckContext InputFilters::contextFor(QWidget *box) const
+{
+    CheckContext context;
+    context.percentDivide = ticked(m_boxes.percentDivide);
+    context.percentCrop = ticked(m_boxes.percentCrop);
+    context.perSecond = ticked(m_boxes.perSecond);
+    context.spanPercent = ticked(m_boxes.spanPercent);
+    if (const auto *combo = qobject_cast<QComboBox *>(box))
+        context.listPosition = listPosition(combo);
+    return context;
+}
+
+void InputFilters::checkBox(QWidget *box, BoxKind kind)
+{
+    const CheckContext context = contextFor(box);
+    const QString text = boxText(box);
+
+    if (kind == BoxKind::SplitSize && splitSizeRefused(text, context.listPosition)) {
+        ui::Dialogs::beep();
+        if (auto *combo = qobject_cast<QComboBox *>(box); combo && combo->count() > 0) {
+            combo->setCurrentIndex(0);
+            setBoxText(combo, combo->itemText(0));
+        } else {
+            setBoxText(box, kKeepSourceSize);
+        }
+        return;
+    }
+
+    setBoxText(box, correctedValue(kind, text, context));
+
+    if (kind == BoxKind::TextSpan && m_boxes.spanStart && m_boxes.spanEnd) {
+        const auto [first, second] = orderedSpan(boxText(m_boxes.spanStart), boxText(m_boxes.spanEnd));
+        setBoxText(m_boxes.spanStart, first);
+        setBoxText(m_boxes.spanEnd, second);
+    }
+}
+
+bool InputFilters::check(QWidget *box)
+{
+    for (const GuardedBox &g : std::as_const(m_boxes.boxes)) {
+        if (box && g.box == box && isTextBox(box)) {
+            checkBox(box, g.kind);
+            return true;
+        }
+    }
+    return false;
 }
 
 int listPosition(const QComboBox *box)
@@ -280,18 +283,6 @@ int listPosition(const QComboBox *box)
     if (box->isEditable() && box->currentText() != box->itemText(index))
         return -1;
     return index;
-}
-
-bool runRangeCheck(QWidget *window, const QString &boxName)
-{
-    if (!window)
-        return false;
-    const std::optional<BoxRule> rule = boxRuleFor(boxName);
-    QWidget *box = rule ? findBox(window, boxName) : nullptr;
-    if (!box)
-        return false;
-    checkBox(window, box, *rule);
-    return true;
 }
 
 } // namespace vtr

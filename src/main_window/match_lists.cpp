@@ -55,16 +55,22 @@ MatchLists::MatchLists(FVantorclip *window, SideLists *sides)
     appendPair({QStringLiteral("/Test/Test.mp4"), QStringLiteral("/字幕/Test.srt")});
 }
 
-QListWidget *MatchLists::list1() const { return m_window->pages()->subtitle()->ui()->List1; }
-QListWidget *MatchLists::list2() const { return m_window->pages()->split()->ui()->List2; }
+QListWidget *MatchLists::list1() const
+{
+    return m_window->pages()->subtitle()->ui()->List1;
+}
+QListWidget *MatchLists::list2() const
+{
+    return m_window->pages()->split()->ui()->List2;
+}
 
-void MatchLists::showEntry(QListWidget *list, int row)
+void MatchLists::showEntry(QListWidget *list, int row) const
 {
     QListWidgetItem *item = list->item(row);
     if (!item)
         return;
     QString text = item->data(kFirstPath).toString() + kTab + item->data(kSecondPath).toString();
-    if (list->objectName() == QLatin1String("List1")) {
+    if (list == list1()) {
         const QString status = item->data(kStatus).toString();
         text += kTab + (status.isEmpty() ? item->data(kAudioPath).toString() : status);
     }
@@ -146,7 +152,10 @@ QList<SubtitleJobEntry> MatchLists::subtitleJobs() const
     return entries;
 }
 
-int MatchLists::subtitleJobCount() const { return list1()->count(); }
+int MatchLists::subtitleJobCount() const
+{
+    return list1()->count();
+}
 
 int MatchLists::selectedSubtitleJob() const
 {
@@ -246,7 +255,10 @@ void MatchLists::appendPair(const PairEntry &pair)
     showEntry(list2(), list2()->count() - 1);
 }
 
-void MatchLists::clearPairs() { list2()->clear(); }
+void MatchLists::clearPairs()
+{
+    list2()->clear();
+}
 
 bool MatchLists::eventFilter(QObject *watched, QEvent *event)
 {

@@ -71,7 +71,9 @@ private:
     void updateMatchCount();
     void updatePairRunButton();
     void setPairControlsEnabled(bool on);
-    static void showEntry(QListWidget *list, int row);
+    // An entry's text from its paths; the subtitle jobs (List1) add the
+    // status, or the audio while there is none.
+    void showEntry(QListWidget *list, int row) const;
 
     FVantorclip *m_window;
     SideLists *m_sides;

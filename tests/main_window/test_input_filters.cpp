@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHash>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,47 +15,57 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 using namespace vtr;
 
 namespace {
 
-// A window holding a few boxes named like the option pages' boxes.
+// A window holding a few boxes like the option pages' boxes, guarded as
+// the main window guards its own; the tests name them by the pages' names.
 struct BoxWindow {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QHash<QString, QWidget *> named;
+    InputBoxes boxes;
+    InputFilters *filters = nullptr;
 
     BoxWindow()
     {
         auto *layout = new QVBoxLayout(window.get());
-        for (const char *name : {"TDivNum", "TCutSize1", "TAngle", "TSY0", "TSYPos0", "TSYPos1",
-                                 "TMergeName", "TFrames"}) {
-            auto *edit = new QLineEdit(window.get());
-            edit->setObjectName(QString::fromLatin1(name));
-            layout->addWidget(edit);
-        }
-        auto *size = new QComboBox(window.get());
-        size->setObjectName(QStringLiteral("CmbSize"));
+        const auto add = [&](const QString &name, QWidget *w) {
+            w->setParent(window.get());
+            layout->addWidget(w);
+            named.insert(name, w);
+            return w;
+        };
+        const std::pair<const char *, BoxKind> edits[] = {
+            {"TDivNum", BoxKind::DivideCount},  {"TCutSize1", BoxKind::CropMargin}, {"TAngle", BoxKind::TextAngle},
+            {"TSY0", BoxKind::WatermarkOffset}, {"TSYPos0", BoxKind::TextSpan},     {"TSYPos1", BoxKind::TextSpan},
+            {"TMergeName", BoxKind::MergeName}, {"TFrames", BoxKind::FrameCount},
+        };
+        for (const auto &[name, kind] : edits)
+            boxes.boxes.append({add(QString::fromLatin1(name), new QLineEdit), kind});
+        auto *size = new QComboBox;
         size->setEditable(true);
         size->addItems({kKeepSourceSize, QStringLiteral("1280x720"), QStringLiteral("1920x1080")});
-        layout->addWidget(size);
-        auto *lines = new QPlainTextEdit(window.get());
-        lines->setObjectName(QStringLiteral("TSYTxt"));
-        layout->addWidget(lines);
-        for (const char *name : {"ChPercent", "ChPercentCut", "ChPercent2", "ChDrawPer"}) {
-            auto *box = new QCheckBox(window.get());
-            box->setObjectName(QString::fromLatin1(name));
-            layout->addWidget(box);
-        }
-        auto *other = new QPushButton(window.get());
-        other->setObjectName(QStringLiteral("CmdDo"));
-        layout->addWidget(other);
-        installInputFilters(window.get());
+        boxes.boxes.append({add(QStringLiteral("CmbSize"), size), BoxKind::SplitSize});
+        boxes.boxes.append({add(QStringLiteral("TSYTxt"), new QPlainTextEdit), BoxKind::WatermarkText});
+        boxes.percentDivide = tickBox(add(QStringLiteral("ChPercent"), new QCheckBox));
+        boxes.percentCrop = tickBox(add(QStringLiteral("ChPercentCut"), new QCheckBox));
+        boxes.spanPercent = tickBox(add(QStringLiteral("ChPercent2"), new QCheckBox));
+        boxes.perSecond = tickBox(add(QStringLiteral("ChDrawPer"), new QCheckBox));
+        boxes.spanStart = named.value(QStringLiteral("TSYPos0"));
+        boxes.spanEnd = named.value(QStringLiteral("TSYPos1"));
+        // A button: no box, a focus to move to.
+        add(QStringLiteral("CmdDo"), new QPushButton);
+        filters = new InputFilters(boxes, window.get());
     }
 
-    template <typename T>
-    T *get(const QString &name) const
+    static QCheckBox *tickBox(QWidget *w) { return static_cast<QCheckBox *>(w); }
+
+    template <typename T> T *get(const QString &name) const
     {
-        T *w = window->findChild<T *>(name);
+        T *w = qobject_cast<T *>(named.value(name));
         Q_ASSERT(w);
         return w;
     }
@@ -122,27 +133,67 @@ void TestInputFilters::keys_data()
     const int none = Qt::NoModifier;
     const int ctrl = Qt::ControlModifier;
     const int shift = Qt::ShiftModifier;
-    QTest::newRow("letter in TDivNum") << "TDivNum" << "12" << int(Qt::Key_A) << none << "a" << "12" << 1;
-    QTest::newRow("ctrl+v in TDivNum") << "TDivNum" << "12" << int(Qt::Key_V) << ctrl << "\x16" << "12" << 1;
-    QTest::newRow("ctrl+v without text") << "TDivNum" << "12" << int(Qt::Key_V) << ctrl << "" << "12" << 1;
-    QTest::newRow("shift+insert") << "TDivNum" << "12" << int(Qt::Key_Insert) << shift << "" << "12" << 1;
-    QTest::newRow("ctrl+a in TDivNum") << "TDivNum" << "12" << int(Qt::Key_A) << ctrl << "\x01" << "12" << 1;
-    QTest::newRow("enter in TDivNum") << "TDivNum" << "12" << int(Qt::Key_Return) << none << "\r" << "12" << 1;
-    QTest::newRow("escape in TDivNum") << "TDivNum" << "12" << int(Qt::Key_Escape) << none << "\x1b" << "12" << 1;
-    QTest::newRow("digit in TDivNum") << "TDivNum" << "12" << int(Qt::Key_5) << none << "5" << "125" << 0;
-    QTest::newRow("full-width digit") << "TDivNum" << "12" << int(Qt::Key_5) << none << "５" << "12" << 1;
-    QTest::newRow("backspace in TDivNum") << "TDivNum" << "12" << int(Qt::Key_Backspace) << none << "\b" << "1" << 0;
+    QTest::newRow("letter in TDivNum") << "TDivNum"
+                                       << "12" << int(Qt::Key_A) << none << "a"
+                                       << "12" << 1;
+    QTest::newRow("ctrl+v in TDivNum") << "TDivNum"
+                                       << "12" << int(Qt::Key_V) << ctrl << "\x16"
+                                       << "12" << 1;
+    QTest::newRow("ctrl+v without text") << "TDivNum"
+                                         << "12" << int(Qt::Key_V) << ctrl << ""
+                                         << "12" << 1;
+    QTest::newRow("shift+insert") << "TDivNum"
+                                  << "12" << int(Qt::Key_Insert) << shift << ""
+                                  << "12" << 1;
+    QTest::newRow("ctrl+a in TDivNum") << "TDivNum"
+                                       << "12" << int(Qt::Key_A) << ctrl << "\x01"
+                                       << "12" << 1;
+    QTest::newRow("enter in TDivNum") << "TDivNum"
+                                      << "12" << int(Qt::Key_Return) << none << "\r"
+                                      << "12" << 1;
+    QTest::newRow("escape in TDivNum") << "TDivNum"
+                                       << "12" << int(Qt::Key_Escape) << none << "\x1b"
+                                       << "12" << 1;
+    QTest::newRow("digit in TDivNum") << "TDivNum"
+                                      << "12" << int(Qt::Key_5) << none << "5"
+                                      << "125" << 0;
+    QTest::newRow("full-width digit") << "TDivNum"
+                                      << "12" << int(Qt::Key_5) << none << "５"
+                                      << "12" << 1;
+    QTest::newRow("backspace in TDivNum") << "TDivNum"
+                                          << "12" << int(Qt::Key_Backspace) << none << "\b"
+                                          << "1" << 0;
     // Delete and the arrows type nothing; the cursor then stands after the "1".
-    QTest::newRow("delete passes") << "TCutSize1" << "12" << int(Qt::Key_Delete) << none << "\x7f" << "1" << 0;
-    QTest::newRow("left passes") << "TCutSize1" << "12" << int(Qt::Key_Left) << none << "" << "12" << 0;
-    QTest::newRow("minus in TAngle") << "TAngle" << "" << int(Qt::Key_Minus) << none << "-" << "-" << 0;
-    QTest::newRow("point in TAngle") << "TAngle" << "4" << int(Qt::Key_Period) << none << "." << "4" << 1;
-    QTest::newRow("point in TSY0") << "TSY0" << "4" << int(Qt::Key_Period) << none << "." << "4." << 0;
-    QTest::newRow("minus in TSY0") << "TSY0" << "4" << int(Qt::Key_Minus) << none << "-" << "4" << 1;
-    QTest::newRow("x in CmbSize") << "CmbSize" << "1280" << int(Qt::Key_X) << none << "x" << "1280x" << 0;
-    QTest::newRow("X in CmbSize") << "CmbSize" << "1280" << int(Qt::Key_X) << shift << "X" << "1280" << 1;
-    QTest::newRow("y in CmbSize") << "CmbSize" << "1280" << int(Qt::Key_Y) << none << "y" << "1280" << 1;
-    QTest::newRow("colon in TMergeName") << "TMergeName" << "a" << int(Qt::Key_Colon) << none << ":" << "a:" << 0;
+    QTest::newRow("delete passes") << "TCutSize1"
+                                   << "12" << int(Qt::Key_Delete) << none << "\x7f"
+                                   << "1" << 0;
+    QTest::newRow("left passes") << "TCutSize1"
+                                 << "12" << int(Qt::Key_Left) << none << ""
+                                 << "12" << 0;
+    QTest::newRow("minus in TAngle") << "TAngle"
+                                     << "" << int(Qt::Key_Minus) << none << "-"
+                                     << "-" << 0;
+    QTest::newRow("point in TAngle") << "TAngle"
+                                     << "4" << int(Qt::Key_Period) << none << "."
+                                     << "4" << 1;
+    QTest::newRow("point in TSY0") << "TSY0"
+                                   << "4" << int(Qt::Key_Period) << none << "."
+                                   << "4." << 0;
+    QTest::newRow("minus in TSY0") << "TSY0"
+                                   << "4" << int(Qt::Key_Minus) << none << "-"
+                                   << "4" << 1;
+    QTest::newRow("x in CmbSize") << "CmbSize"
+                                  << "1280" << int(Qt::Key_X) << none << "x"
+                                  << "1280x" << 0;
+    QTest::newRow("X in CmbSize") << "CmbSize"
+                                  << "1280" << int(Qt::Key_X) << shift << "X"
+                                  << "1280" << 1;
+    QTest::newRow("y in CmbSize") << "CmbSize"
+                                  << "1280" << int(Qt::Key_Y) << none << "y"
+                                  << "1280" << 1;
+    QTest::newRow("colon in TMergeName") << "TMergeName"
+                                         << "a" << int(Qt::Key_Colon) << none << ":"
+                                         << "a:" << 0;
 }
 
 void TestInputFilters::keys()
@@ -178,12 +229,24 @@ void TestInputFilters::inputMethodAndPaste_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("beeps");
 
-    QTest::newRow("commit letters") << "TDivNum" << "1" << false << "2a３b4" << "124" << 1;
-    QTest::newRow("commit digits") << "TDivNum" << "1" << false << "23" << "123" << 0;
-    QTest::newRow("commit to combo") << "CmbSize" << "" << false << "1280×720" << "1280720" << 1;
-    QTest::newRow("commit unfiltered") << "TMergeName" << "" << false << "名:称" << "名:称" << 0;
-    QTest::newRow("paste letters") << "TCutSize1" << "1" << true << "2 px" << "12" << 1;
-    QTest::newRow("paste to angle") << "TAngle" << "" << true << "-45°" << "-45" << 1;
+    QTest::newRow("commit letters") << "TDivNum"
+                                    << "1" << false << "2a３b4"
+                                    << "124" << 1;
+    QTest::newRow("commit digits") << "TDivNum"
+                                   << "1" << false << "23"
+                                   << "123" << 0;
+    QTest::newRow("commit to combo") << "CmbSize"
+                                     << "" << false << "1280×720"
+                                     << "1280720" << 1;
+    QTest::newRow("commit unfiltered") << "TMergeName"
+                                       << "" << false << "名:称"
+                                       << "名:称" << 0;
+    QTest::newRow("paste letters") << "TCutSize1"
+                                   << "1" << true << "2 px"
+                                   << "12" << 1;
+    QTest::newRow("paste to angle") << "TAngle"
+                                    << "" << true << "-45°"
+                                    << "-45" << 1;
 }
 
 void TestInputFilters::inputMethodAndPaste()
@@ -220,17 +283,28 @@ void TestInputFilters::leaveCorrects_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("TDivNum 10801") << "TDivNum" << QStringList() << "10801" << "2";
-    QTest::newRow("TDivNum percent 60") << "TDivNum" << QStringList{"ChPercent"} << "60" << "50";
-    QTest::newRow("crop pixels, split percent") << "TCutSize1" << QStringList{"ChPercent"} << "300" << "300";
-    QTest::newRow("crop percent") << "TCutSize1" << QStringList{"ChPercentCut"} << "300" << "25";
-    QTest::newRow("crop pixels 900") << "TCutSize1" << QStringList() << "900" << "400";
-    QTest::newRow("TFrames per second") << "TFrames" << QStringList{"ChDrawPer"} << "600" << "30";
-    QTest::newRow("TAngle -200") << "TAngle" << QStringList() << "-200" << "0";
-    QTest::newRow("TSY0 99.5") << "TSY0" << QStringList() << "99.5" << "95";
-    QTest::newRow("inside written plain") << "TSY0" << QStringList() << "012.50" << "12.5";
-    QTest::newRow("TMergeName") << "TMergeName" << QStringList() << " a-b:c? " << "abc";
-    QTest::newRow("CmbSize 50x5000") << "CmbSize" << QStringList() << "50x5000" << "100x1920";
+    QTest::newRow("TDivNum 10801") << "TDivNum" << QStringList() << "10801"
+                                   << "2";
+    QTest::newRow("TDivNum percent 60") << "TDivNum" << QStringList{"ChPercent"} << "60"
+                                        << "50";
+    QTest::newRow("crop pixels, split percent") << "TCutSize1" << QStringList{"ChPercent"} << "300"
+                                                << "300";
+    QTest::newRow("crop percent") << "TCutSize1" << QStringList{"ChPercentCut"} << "300"
+                                  << "25";
+    QTest::newRow("crop pixels 900") << "TCutSize1" << QStringList() << "900"
+                                     << "400";
+    QTest::newRow("TFrames per second") << "TFrames" << QStringList{"ChDrawPer"} << "600"
+                                        << "30";
+    QTest::newRow("TAngle -200") << "TAngle" << QStringList() << "-200"
+                                 << "0";
+    QTest::newRow("TSY0 99.5") << "TSY0" << QStringList() << "99.5"
+                               << "95";
+    QTest::newRow("inside written plain") << "TSY0" << QStringList() << "012.50"
+                                          << "12.5";
+    QTest::newRow("TMergeName") << "TMergeName" << QStringList() << " a-b:c? "
+                                << "abc";
+    QTest::newRow("CmbSize 50x5000") << "CmbSize" << QStringList() << "50x5000"
+                                     << "100x1920";
 }
 
 void TestInputFilters::leaveCorrects()
@@ -344,15 +418,29 @@ void TestInputFilters::directCheckAndMissingBoxes()
 {
     BoxWindow w;
     w.edit(QStringLiteral("TDivNum"))->setText(QStringLiteral("0"));
-    QVERIFY(runRangeCheck(w.window.get(), QStringLiteral("TDivNum")));
+    QVERIFY(w.filters->check(w.box(QStringLiteral("TDivNum"))));
     QCOMPARE(w.edit(QStringLiteral("TDivNum"))->text(), QStringLiteral("2"));
-    QVERIFY(!runRangeCheck(w.window.get(), QStringLiteral("TReCut0"))); // not in this window
-    QVERIFY(!runRangeCheck(w.window.get(), QStringLiteral("ChPercent"))); // no check
+    QLineEdit stranger; // not one of the guarded boxes
+    stranger.setText(QStringLiteral("0"));
+    QVERIFY(!w.filters->check(&stranger));
+    QCOMPARE(stranger.text(), QStringLiteral("0"));
+    QVERIFY(!w.filters->check(w.box(QStringLiteral("ChPercent")))); // no check
+    QVERIFY(!w.filters->check(nullptr));
 
-    // A second installation adds no second filter: one refused key, one beep.
-    installInputFilters(w.window.get());
+    // A second set of filters over the same boxes adds no second filter:
+    // one refused key, one beep; its checks still run.
+    auto *again = new InputFilters(w.boxes, w.window.get());
     QTest::keyClick(w.box(QStringLiteral("TDivNum")), Qt::Key_B);
     QCOMPARE(m_script.beeps, 1);
+    w.edit(QStringLiteral("TAngle"))->setText(QStringLiteral("400"));
+    QVERIFY(again->check(w.box(QStringLiteral("TAngle"))));
+    QCOMPARE(w.edit(QStringLiteral("TAngle"))->text(), QStringLiteral("0"));
+
+    // Boxes missing from the window's list (a page not built) are skipped.
+    InputBoxes partial;
+    partial.boxes = {{nullptr, BoxKind::TextAngle}, {w.box(QStringLiteral("TFrames")), BoxKind::FrameCount}};
+    InputFilters filters(partial, nullptr);
+    QVERIFY(!filters.check(nullptr));
 }
 
 void TestInputFilters::typedTextIsNotCompleted()

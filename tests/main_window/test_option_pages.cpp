@@ -1,7 +1,14 @@
 #include "job_runner/option_args.h"
+#include "ui_page_fake_mtv.h"
+#include "ui_page_watermark.h"
+
+#include "main_window/font_preview.h"
+#include "main_window/frame_preview.h"
 #include "main_window/fvantorclip.h"
 #include "main_window/option_pages.h"
 #include "main_window/page_common.h"
+#include "main_window/page_fake_mtv.h"
+#include "main_window/page_watermark.h"
 #include "main_window/up_down.h"
 #include "shared/process_control.h"
 #include "shared/text_file.h"
@@ -58,6 +65,7 @@ private Q_SLOTS:
     void padColourPicker();
     void spinnerStepsWithinRange();
     void adButtonBeeps();
+    void fontLists();
 
 private:
     template <typename T = QWidget>
@@ -347,6 +355,14 @@ void TestOptionPages::watermarkTypeResetsRectangles()
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.at(0).at(0).toInt(), 0);
     QVERIFY(!box("ChSizeCut")->isEnabled());
+
+    // The text watermark's label on the preview shows for this type only.
+    QLabel *lsy = m_window->framePreview()->textLabel();
+    QVERIFY(!lsy->isHidden());
+    selectType(3);
+    QVERIFY(lsy->isHidden());
+    selectType(4);
+    QVERIFY(!lsy->isHidden());
 }
 
 void TestOptionPages::mergeTypeResetsOptions()
@@ -678,6 +694,44 @@ void TestOptionPages::adButtonBeeps()
 {
     find<QPushButton>("CmdAd")->click();
     QCOMPARE(m_script.beeps, 1);
+}
+
+void TestOptionPages::fontLists()
+{
+    // Both pages get the names with the preferred one selected, and the sizes
+    // 12 to 100 at 20 and 80; the previews follow the selections.
+    const Ui::PageFakeMtv &mtv = *pages()->fakeMtv()->ui();
+    const Ui::PageWatermark &mark = *pages()->watermark()->ui();
+    mtv.CmbFontname->addItem(QStringLiteral("stale entry"));
+    const QStringList names{QStringLiteral("宋体"), QStringLiteral("微软雅黑"), QStringLiteral("楷体")};
+    QSignalSpy preview(pages()->watermark(), &PageWatermark::fontPreviewChanged);
+    fillFontLists(*pages()->fakeMtv()->ui(), *pages()->watermark()->ui(), names);
+
+    for (const QComboBox *fontList : {mtv.CmbFontname, mark.CmbFontname2}) {
+        QStringList listed;
+        for (int i = 0; i < fontList->count(); ++i)
+            listed << fontList->itemText(i);
+        QCOMPARE(listed, names);
+        QCOMPARE(fontList->currentText(), QStringLiteral("微软雅黑"));
+    }
+    for (const QComboBox *sizes : {mtv.CmbFontsize, mark.CmbFontsize2}) {
+        QCOMPARE(sizes->count(), 89);
+        QCOMPARE(sizes->itemText(0), QStringLiteral("12"));
+        QCOMPARE(sizes->itemText(88), QStringLiteral("100"));
+    }
+    QCOMPARE(mtv.CmbFontsize->currentText(), QStringLiteral("20"));
+    QCOMPARE(mark.CmbFontsize2->currentText(), QStringLiteral("80"));
+    // One change each for the name and the size of the watermark page.
+    QCOMPARE(preview.size(), 2);
+    QCOMPARE(mtv.LPre->font().family(), QStringLiteral("微软雅黑"));
+    QCOMPARE(mtv.LPre->font().pointSize(), 20);
+    QCOMPARE(m_window->framePreview()->textLabel()->font().pointSize(), 80);
+
+    // Without names the name lists stay without a selection.
+    fillFontLists(*pages()->fakeMtv()->ui(), *pages()->watermark()->ui(), {});
+    QCOMPARE(mtv.CmbFontname->count(), 0);
+    QCOMPARE(mark.CmbFontname2->currentIndex(), -1);
+    QCOMPARE(mark.CmbFontsize2->currentText(), QStringLiteral("80"));
 }
 
 QTEST_MAIN(TestOptionPages)

@@ -2,7 +2,7 @@
 
 #include "shared/numbers.h"
 
-#include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -10,40 +10,6 @@
 namespace vtr {
 
 namespace {
-
-struct NamedRule {
-    const char *name;
-    BoxRule rule;
-};
-
-const NamedRule kRules[] = {
-    {"CmbSegLength", {BoxKind::SegmentLength, KeyFamily::Digits}},
-    {"TDivNum", {BoxKind::DivideCount, KeyFamily::Digits}},
-    {"CmbSize", {BoxKind::SplitSize, KeyFamily::DigitsAndX}},
-    {"CmbVSize", {BoxKind::MergeSize, KeyFamily::Any}},
-    {"TMergeName", {BoxKind::MergeName, KeyFamily::Any}},
-    {"TReCut0", {BoxKind::HeadTailCut, KeyFamily::Digits}},
-    {"TReCut1", {BoxKind::HeadTailCut, KeyFamily::Digits}},
-    {"TReCut2", {BoxKind::MiddleCutStart, KeyFamily::Digits}},
-    {"TReCut3", {BoxKind::MiddleCutLength, KeyFamily::Digits}},
-    {"TFrames", {BoxKind::FrameCount, KeyFamily::Digits}},
-    {"TCutSize0", {BoxKind::CropMargin, KeyFamily::Digits}},
-    {"TCutSize1", {BoxKind::CropMargin, KeyFamily::Digits}},
-    {"TCutSize2", {BoxKind::CropMargin, KeyFamily::Digits}},
-    {"TCutSize3", {BoxKind::CropMargin, KeyFamily::Digits}},
-    {"TSY0", {BoxKind::WatermarkOffset, KeyFamily::DigitsAndPoint}},
-    {"TSY1", {BoxKind::WatermarkOffset, KeyFamily::DigitsAndPoint}},
-    {"TSY2", {BoxKind::WatermarkExtent, KeyFamily::DigitsAndPoint}},
-    {"TSY3", {BoxKind::WatermarkExtent, KeyFamily::DigitsAndPoint}},
-    {"TSY4", {BoxKind::WatermarkOffset, KeyFamily::DigitsAndPoint}},
-    {"TSY5", {BoxKind::WatermarkOffset, KeyFamily::DigitsAndPoint}},
-    {"TSY6", {BoxKind::WatermarkExtent, KeyFamily::DigitsAndPoint}},
-    {"TSY7", {BoxKind::WatermarkExtent, KeyFamily::DigitsAndPoint}},
-    {"TSYPos0", {BoxKind::TextSpan, KeyFamily::DigitsAndPoint}},
-    {"TSYPos1", {BoxKind::TextSpan, KeyFamily::DigitsAndPoint}},
-    {"TAngle", {BoxKind::TextAngle, KeyFamily::DigitsAndMinus}},
-    {"TSYTxt", {BoxKind::WatermarkText, KeyFamily::Any}},
-};
 
 // Below lo gives lo, above hi gives hi.
 double clamped(double v, double lo, double hi)
@@ -118,23 +84,31 @@ QString mergeNameText(const QString &text)
 
 } // namespace
 
-std::optional<BoxRule> boxRuleFor(const QString &objectName)
+KeyFamily keyFamily(BoxKind kind)
 {
-    for (const NamedRule &r : kRules)
-        if (objectName == QLatin1String(r.name))
-            return r.rule;
-    return std::nullopt;
-}
-
-const QStringList &filteredBoxNames()
-{
-    static const QStringList names = [] {
-        QStringList list;
-        for (const NamedRule &r : kRules)
-            list << QString::fromLatin1(r.name);
-        return list;
-    }();
-    return names;
+    switch (kind) {
+    case BoxKind::SegmentLength:
+    case BoxKind::DivideCount:
+    case BoxKind::HeadTailCut:
+    case BoxKind::MiddleCutStart:
+    case BoxKind::MiddleCutLength:
+    case BoxKind::FrameCount:
+    case BoxKind::CropMargin:
+        return KeyFamily::Digits;
+    case BoxKind::SplitSize:
+        return KeyFamily::DigitsAndX;
+    case BoxKind::WatermarkOffset:
+    case BoxKind::WatermarkExtent:
+    case BoxKind::TextSpan:
+        return KeyFamily::DigitsAndPoint;
+    case BoxKind::TextAngle:
+        return KeyFamily::DigitsAndMinus;
+    case BoxKind::MergeSize:
+    case BoxKind::MergeName:
+    case BoxKind::WatermarkText:
+        break;
+    }
+    return KeyFamily::Any;
 }
 
 bool acceptKey(KeyFamily family, QChar key)
@@ -159,8 +133,7 @@ bool acceptKey(KeyFamily family, QChar key)
     return false;
 }
 
-QString keepAllowedInsertion(KeyFamily family, const QString &before, const QString &after,
-                             int *cursor)
+QString keepAllowedInsertion(KeyFamily family, const QString &before, const QString &after, int *cursor)
 {
     if (family == KeyFamily::Any)
         return after;
@@ -169,8 +142,7 @@ QString keepAllowedInsertion(KeyFamily family, const QString &before, const QStr
     while (prefix < shorter && before.at(prefix) == after.at(prefix))
         ++prefix;
     int suffix = 0;
-    while (suffix < shorter - prefix
-           && before.at(before.size() - 1 - suffix) == after.at(after.size() - 1 - suffix))
+    while (suffix < shorter - prefix && before.at(before.size() - 1 - suffix) == after.at(after.size() - 1 - suffix))
         ++suffix;
 
     QString result = after.left(prefix);

@@ -2,9 +2,6 @@
 
 #include <QChar>
 #include <QString>
-#include <QStringList>
-
-#include <optional>
 #include <utility>
 
 namespace vtr {
@@ -18,7 +15,9 @@ enum class KeyFamily {
     DigitsAndPoint, // 0-9, Backspace and "." (percent or seconds with decimals)
 };
 
-// What a box holds, which decides the check made when the user leaves it.
+// What a box holds, which decides the keys it lets through and the check
+// made when the user leaves it. The window hands each box in with its kind
+// (see guardedBoxes in main_window/input_boxes.h).
 enum class BoxKind {
     SegmentLength,   // CmbSegLength: seconds per piece
     DivideCount,     // TDivNum: equal parts, or a percentage of the duration
@@ -37,16 +36,8 @@ enum class BoxKind {
     WatermarkText,   // TSYTxt: the text-watermark lines
 };
 
-struct BoxRule {
-    BoxKind kind;
-    KeyFamily keys;
-};
-
-// The rule of a box by its object name (control arrays as name + index:
-// "TReCut2"); nothing for a box without filter or check.
-std::optional<BoxRule> boxRuleFor(const QString &objectName);
-// Every box name that has a rule, in a fixed order.
-const QStringList &filteredBoxNames();
+// The keys a box of that kind lets through while the user types.
+KeyFamily keyFamily(BoxKind kind);
 
 // Backspace as a typed character.
 inline constexpr char16_t kBackspace = 0x08;
@@ -61,16 +52,15 @@ bool acceptKey(KeyFamily family, QChar key);
 // inserted into `before` loses every character the family refuses; the rest
 // of the text is left alone, so text written by code can still be edited.
 // `cursor`, when given, is moved to stay behind the same characters.
-QString keepAllowedInsertion(KeyFamily family, const QString &before, const QString &after,
-                             int *cursor = nullptr);
+QString keepAllowedInsertion(KeyFamily family, const QString &before, const QString &after, int *cursor = nullptr);
 
 // The state of the neighbouring boxes that some checks depend on.
 struct CheckContext {
-    bool percentDivide = false;  // ChPercent: TDivNum is a percentage
-    bool percentCrop = false;    // ChPercentCut: crop margins are percentages
-    bool perSecond = false;      // ChDrawPer: TFrames is pictures per second
-    bool spanPercent = false;    // ChPercent2: TSYPos is in percent
-    int listPosition = -1;       // selected list entry of a combo box, -1 for typed text
+    bool percentDivide = false; // ChPercent: TDivNum is a percentage
+    bool percentCrop = false;   // ChPercentCut: crop margins are percentages
+    bool perSecond = false;     // ChDrawPer: TFrames is pictures per second
+    bool spanPercent = false;   // ChPercent2: TSYPos is in percent
+    int listPosition = -1;      // selected list entry of a combo box, -1 for typed text
 };
 
 inline const QString kKeepSourceSize = QStringLiteral("保持原视频尺寸");

@@ -27,8 +27,8 @@ const CheckContext kNone = ticks(false, false, false, false);
 class TestInputRules : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void boxNames_data();
-    void boxNames();
+    void keyFamilies_data();
+    void keyFamilies();
     void keys_data();
     void keys();
     void insertedText_data();
@@ -45,41 +45,33 @@ private Q_SLOTS:
     void spanOrder();
 };
 
-void TestInputRules::boxNames_data()
+void TestInputRules::keyFamilies_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("known");
     QTest::addColumn<BoxKind>("kind");
     QTest::addColumn<KeyFamily>("keys");
 
-    QTest::newRow("CmbSegLength") << "CmbSegLength" << true << BoxKind::SegmentLength << KeyFamily::Digits;
-    QTest::newRow("TCutSize3") << "TCutSize3" << true << BoxKind::CropMargin << KeyFamily::Digits;
-    QTest::newRow("TReCut3") << "TReCut3" << true << BoxKind::MiddleCutLength << KeyFamily::Digits;
-    QTest::newRow("CmbSize") << "CmbSize" << true << BoxKind::SplitSize << KeyFamily::DigitsAndX;
-    QTest::newRow("TAngle") << "TAngle" << true << BoxKind::TextAngle << KeyFamily::DigitsAndMinus;
-    QTest::newRow("TSY5 offset") << "TSY5" << true << BoxKind::WatermarkOffset << KeyFamily::DigitsAndPoint;
-    QTest::newRow("TSY6 extent") << "TSY6" << true << BoxKind::WatermarkExtent << KeyFamily::DigitsAndPoint;
-    QTest::newRow("TSYPos1") << "TSYPos1" << true << BoxKind::TextSpan << KeyFamily::DigitsAndPoint;
-    QTest::newRow("CmbVSize unfiltered") << "CmbVSize" << true << BoxKind::MergeSize << KeyFamily::Any;
-    QTest::newRow("TMergeName unfiltered") << "TMergeName" << true << BoxKind::MergeName << KeyFamily::Any;
-    QTest::newRow("TSYTxt unfiltered") << "TSYTxt" << true << BoxKind::WatermarkText << KeyFamily::Any;
-    QTest::newRow("TCutSize4 no such box") << "TCutSize4" << false << BoxKind::CropMargin << KeyFamily::Any;
-    QTest::newRow("TMax spinner box") << "TMax" << false << BoxKind::CropMargin << KeyFamily::Any;
+    QTest::newRow("CmbSegLength") << BoxKind::SegmentLength << KeyFamily::Digits;
+    QTest::newRow("TDivNum") << BoxKind::DivideCount << KeyFamily::Digits;
+    QTest::newRow("TReCut0") << BoxKind::HeadTailCut << KeyFamily::Digits;
+    QTest::newRow("TReCut2") << BoxKind::MiddleCutStart << KeyFamily::Digits;
+    QTest::newRow("TReCut3") << BoxKind::MiddleCutLength << KeyFamily::Digits;
+    QTest::newRow("TFrames") << BoxKind::FrameCount << KeyFamily::Digits;
+    QTest::newRow("TCutSize3") << BoxKind::CropMargin << KeyFamily::Digits;
+    QTest::newRow("CmbSize") << BoxKind::SplitSize << KeyFamily::DigitsAndX;
+    QTest::newRow("TAngle") << BoxKind::TextAngle << KeyFamily::DigitsAndMinus;
+    QTest::newRow("TSY5 offset") << BoxKind::WatermarkOffset << KeyFamily::DigitsAndPoint;
+    QTest::newRow("TSY6 extent") << BoxKind::WatermarkExtent << KeyFamily::DigitsAndPoint;
+    QTest::newRow("TSYPos1") << BoxKind::TextSpan << KeyFamily::DigitsAndPoint;
+    QTest::newRow("CmbVSize unfiltered") << BoxKind::MergeSize << KeyFamily::Any;
+    QTest::newRow("TMergeName unfiltered") << BoxKind::MergeName << KeyFamily::Any;
+    QTest::newRow("TSYTxt unfiltered") << BoxKind::WatermarkText << KeyFamily::Any;
 }
 
-void TestInputRules::boxNames()
+void TestInputRules::keyFamilies()
 {
-    QFETCH(QString, name);
-    QFETCH(bool, known);
     QFETCH(BoxKind, kind);
     QFETCH(KeyFamily, keys);
-    const std::optional<BoxRule> rule = boxRuleFor(name);
-    QCOMPARE(rule.has_value(), known);
-    QCOMPARE(filteredBoxNames().contains(name), known);
-    if (known) {
-        QCOMPARE(rule->kind, kind);
-        QCOMPARE(rule->keys, keys);
-    }
+    QCOMPARE(keyFamily(kind), keys);
 }
 
 void TestInputRules::keys_data()
@@ -88,9 +80,9 @@ void TestInputRules::keys_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<bool>("accepted");
 
-    const QString controls = QStringList{QString(QChar(22)), QString(QChar(3)), QString(QChar(13)),
-                                         QString(QChar(27)), QString(QChar(1))}
-                                 .join(QString());
+    const QString controls =
+        QStringList{QString(QChar(22)), QString(QChar(3)), QString(QChar(13)), QString(QChar(27)), QString(QChar(1))}
+            .join(QString());
     const struct {
         const char *name;
         KeyFamily family;
@@ -106,11 +98,9 @@ void TestInputRules::keys_data()
         const QString allowed = QStringLiteral("0123456789") + QChar(kBackspace) + f.extra;
         QTest::addRow("%s allowed", f.name) << f.family << allowed << true;
         for (const QChar c : f.refused)
-            QTest::addRow("%s refuses U+%04x", f.name, c.unicode())
-                << f.family << QString(c) << false;
+            QTest::addRow("%s refuses U+%04x", f.name, c.unicode()) << f.family << QString(c) << false;
         for (const QChar c : controls)
-            QTest::addRow("%s refuses control %d", f.name, c.unicode())
-                << f.family << QString(c) << false;
+            QTest::addRow("%s refuses control %d", f.name, c.unicode()) << f.family << QString(c) << false;
     }
     QTest::newRow("unfiltered takes anything") << KeyFamily::Any << (QStringLiteral("a-x.?") + controls) << true;
 }
@@ -133,17 +123,25 @@ void TestInputRules::insertedText_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("expectedCursor");
 
-    QTest::newRow("paste of digits passes") << KeyFamily::Digits << "12" << "1342" << 3 << "1342" << 3;
-    QTest::newRow("input method letters dropped") << KeyFamily::Digits << "12" << "1a3b2" << 4 << "132" << 2;
-    QTest::newRow("full-width digits dropped") << KeyFamily::Digits << "" << "１２3" << 3 << "3" << 1;
-    QTest::newRow("size keeps its x") << KeyFamily::DigitsAndX << "1280" << "1280x720p" << 9 << "1280x720" << 8;
-    QTest::newRow("angle keeps minus") << KeyFamily::DigitsAndMinus << "" << "-45°" << 4 << "-45" << 3;
-    QTest::newRow("percent keeps point") << KeyFamily::DigitsAndPoint << "1" << "12.5%" << 5 << "12.5" << 4;
-    QTest::newRow("code text stays editable") << KeyFamily::DigitsAndX << kKeepSourceSize
-                                              << kKeepSourceSize.left(5) << 5 << kKeepSourceSize.left(5) << 5;
-    QTest::newRow("insert beside code text") << KeyFamily::Digits << "-5" << "-a-5" << 2 << "-5" << 1;
+    QTest::newRow("paste of digits passes") << KeyFamily::Digits << "12"
+                                            << "1342" << 3 << "1342" << 3;
+    QTest::newRow("input method letters dropped") << KeyFamily::Digits << "12"
+                                                  << "1a3b2" << 4 << "132" << 2;
+    QTest::newRow("full-width digits dropped") << KeyFamily::Digits << ""
+                                               << "１２3" << 3 << "3" << 1;
+    QTest::newRow("size keeps its x") << KeyFamily::DigitsAndX << "1280"
+                                      << "1280x720p" << 9 << "1280x720" << 8;
+    QTest::newRow("angle keeps minus") << KeyFamily::DigitsAndMinus << ""
+                                       << "-45°" << 4 << "-45" << 3;
+    QTest::newRow("percent keeps point") << KeyFamily::DigitsAndPoint << "1"
+                                         << "12.5%" << 5 << "12.5" << 4;
+    QTest::newRow("code text stays editable")
+        << KeyFamily::DigitsAndX << kKeepSourceSize << kKeepSourceSize.left(5) << 5 << kKeepSourceSize.left(5) << 5;
+    QTest::newRow("insert beside code text") << KeyFamily::Digits << "-5"
+                                             << "-a-5" << 2 << "-5" << 1;
     QTest::newRow("backspace character dropped") << KeyFamily::Digits << "1" << QString("1\b2") << 3 << "12" << 2;
-    QTest::newRow("unfiltered untouched") << KeyFamily::Any << "a" << "a:b?" << 4 << "a:b?" << 4;
+    QTest::newRow("unfiltered untouched") << KeyFamily::Any << "a"
+                                          << "a:b?" << 4 << "a:b?" << 4;
 }
 
 void TestInputRules::insertedText()
@@ -166,33 +164,59 @@ void TestInputRules::boundedNumbers_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("seg length 3") << BoxKind::SegmentLength << kNone << "3" << "5";
-    QTest::newRow("seg length 5000") << BoxKind::SegmentLength << kNone << "5000" << "3600";
-    QTest::newRow("seg length emptied") << BoxKind::SegmentLength << kNone << "" << "5";
-    QTest::newRow("seg length inside") << BoxKind::SegmentLength << kNone << "0060" << "60";
-    QTest::newRow("div percent 60") << BoxKind::DivideCount << ticks(true, false, false, false) << "60" << "50";
-    QTest::newRow("div percent 0") << BoxKind::DivideCount << ticks(true, false, false, false) << "0" << "1";
-    QTest::newRow("frames per second 600") << BoxKind::FrameCount << ticks(false, false, true, false) << "600" << "30";
-    QTest::newRow("frames per second 5") << BoxKind::FrameCount << ticks(false, false, true, false) << "5" << "5";
-    QTest::newRow("frames per second 0") << BoxKind::FrameCount << ticks(false, false, true, false) << "0" << "1";
-    QTest::newRow("middle length 500") << BoxKind::MiddleCutLength << kNone << "500" << "1000";
-    QTest::newRow("head cut leading zeros") << BoxKind::HeadTailCut << kNone << "007" << "7";
-    QTest::newRow("middle start 0") << BoxKind::MiddleCutStart << kNone << "0" << "0";
+    QTest::newRow("seg length 3") << BoxKind::SegmentLength << kNone << "3"
+                                  << "5";
+    QTest::newRow("seg length 5000") << BoxKind::SegmentLength << kNone << "5000"
+                                     << "3600";
+    QTest::newRow("seg length emptied") << BoxKind::SegmentLength << kNone << ""
+                                        << "5";
+    QTest::newRow("seg length inside") << BoxKind::SegmentLength << kNone << "0060"
+                                       << "60";
+    QTest::newRow("div percent 60") << BoxKind::DivideCount << ticks(true, false, false, false) << "60"
+                                    << "50";
+    QTest::newRow("div percent 0") << BoxKind::DivideCount << ticks(true, false, false, false) << "0"
+                                   << "1";
+    QTest::newRow("frames per second 600") << BoxKind::FrameCount << ticks(false, false, true, false) << "600"
+                                           << "30";
+    QTest::newRow("frames per second 5") << BoxKind::FrameCount << ticks(false, false, true, false) << "5"
+                                         << "5";
+    QTest::newRow("frames per second 0") << BoxKind::FrameCount << ticks(false, false, true, false) << "0"
+                                         << "1";
+    QTest::newRow("middle length 500") << BoxKind::MiddleCutLength << kNone << "500"
+                                       << "1000";
+    QTest::newRow("head cut leading zeros") << BoxKind::HeadTailCut << kNone << "007"
+                                            << "7";
+    QTest::newRow("middle start 0") << BoxKind::MiddleCutStart << kNone << "0"
+                                    << "0";
     // Crop margins: the limit follows the crop row's own percent box.
-    QTest::newRow("crop pixels 300") << BoxKind::CropMargin << kNone << "300" << "300";
-    QTest::newRow("crop pixels 500") << BoxKind::CropMargin << kNone << "500" << "400";
-    QTest::newRow("crop percent 300") << BoxKind::CropMargin << ticks(false, true, false, false) << "300" << "25";
-    QTest::newRow("crop percent 20") << BoxKind::CropMargin << ticks(false, true, false, false) << "20" << "20";
-    QTest::newRow("crop split percent only") << BoxKind::CropMargin << ticks(true, false, false, false) << "300" << "300";
-    QTest::newRow("crop dragged negative") << BoxKind::CropMargin << kNone << "-12" << "0";
-    QTest::newRow("wm left 99.5") << BoxKind::WatermarkOffset << kNone << "99.5" << "95";
-    QTest::newRow("wm left 12.50") << BoxKind::WatermarkOffset << kNone << "12.50" << "12.5";
-    QTest::newRow("wm width 2") << BoxKind::WatermarkExtent << kNone << "2" << "5";
-    QTest::newRow("wm height 150") << BoxKind::WatermarkExtent << kNone << "150" << "100";
-    QTest::newRow("span percent 150") << BoxKind::TextSpan << ticks(false, false, false, true) << "150" << "100";
-    QTest::newRow("span seconds 20000") << BoxKind::TextSpan << kNone << "20000" << "10800";
-    QTest::newRow("span seconds 150") << BoxKind::TextSpan << kNone << "150" << "150";
-    QTest::newRow("span trailing point") << BoxKind::TextSpan << kNone << "12." << "12";
+    QTest::newRow("crop pixels 300") << BoxKind::CropMargin << kNone << "300"
+                                     << "300";
+    QTest::newRow("crop pixels 500") << BoxKind::CropMargin << kNone << "500"
+                                     << "400";
+    QTest::newRow("crop percent 300") << BoxKind::CropMargin << ticks(false, true, false, false) << "300"
+                                      << "25";
+    QTest::newRow("crop percent 20") << BoxKind::CropMargin << ticks(false, true, false, false) << "20"
+                                     << "20";
+    QTest::newRow("crop split percent only") << BoxKind::CropMargin << ticks(true, false, false, false) << "300"
+                                             << "300";
+    QTest::newRow("crop dragged negative") << BoxKind::CropMargin << kNone << "-12"
+                                           << "0";
+    QTest::newRow("wm left 99.5") << BoxKind::WatermarkOffset << kNone << "99.5"
+                                  << "95";
+    QTest::newRow("wm left 12.50") << BoxKind::WatermarkOffset << kNone << "12.50"
+                                   << "12.5";
+    QTest::newRow("wm width 2") << BoxKind::WatermarkExtent << kNone << "2"
+                                << "5";
+    QTest::newRow("wm height 150") << BoxKind::WatermarkExtent << kNone << "150"
+                                   << "100";
+    QTest::newRow("span percent 150") << BoxKind::TextSpan << ticks(false, false, false, true) << "150"
+                                      << "100";
+    QTest::newRow("span seconds 20000") << BoxKind::TextSpan << kNone << "20000"
+                                        << "10800";
+    QTest::newRow("span seconds 150") << BoxKind::TextSpan << kNone << "150"
+                                      << "150";
+    QTest::newRow("span trailing point") << BoxKind::TextSpan << kNone << "12."
+                                         << "12";
 }
 
 void TestInputRules::boundedNumbers()
@@ -212,21 +236,36 @@ void TestInputRules::fallbackNumbers_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("div 10801") << BoxKind::DivideCount << kNone << "10801" << "2";
-    QTest::newRow("div 0") << BoxKind::DivideCount << kNone << "0" << "2";
-    QTest::newRow("div 10800") << BoxKind::DivideCount << kNone << "10800" << "10800";
-    QTest::newRow("frames 600") << BoxKind::FrameCount << kNone << "600" << "10";
-    QTest::newRow("frames 5") << BoxKind::FrameCount << kNone << "5" << "10";
-    QTest::newRow("frames 500") << BoxKind::FrameCount << kNone << "500" << "500";
-    QTest::newRow("head cut 120001") << BoxKind::HeadTailCut << kNone << "120001" << "3000";
-    QTest::newRow("head cut 120000") << BoxKind::HeadTailCut << kNone << "120000" << "120000";
-    QTest::newRow("middle start 10800001") << BoxKind::MiddleCutStart << kNone << "10800001" << "3000";
-    QTest::newRow("middle length 4000000") << BoxKind::MiddleCutLength << kNone << "4000000" << "3000";
-    QTest::newRow("angle -200") << BoxKind::TextAngle << kNone << "-200" << "0";
-    QTest::newRow("angle -45") << BoxKind::TextAngle << kNone << "-45" << "-45";
-    QTest::newRow("angle 181") << BoxKind::TextAngle << kNone << "181" << "0";
-    QTest::newRow("angle lone minus") << BoxKind::TextAngle << kNone << "-" << "0";
-    QTest::newRow("angle minus inside") << BoxKind::TextAngle << kNone << "12-3" << "12";
+    QTest::newRow("div 10801") << BoxKind::DivideCount << kNone << "10801"
+                               << "2";
+    QTest::newRow("div 0") << BoxKind::DivideCount << kNone << "0"
+                           << "2";
+    QTest::newRow("div 10800") << BoxKind::DivideCount << kNone << "10800"
+                               << "10800";
+    QTest::newRow("frames 600") << BoxKind::FrameCount << kNone << "600"
+                                << "10";
+    QTest::newRow("frames 5") << BoxKind::FrameCount << kNone << "5"
+                              << "10";
+    QTest::newRow("frames 500") << BoxKind::FrameCount << kNone << "500"
+                                << "500";
+    QTest::newRow("head cut 120001") << BoxKind::HeadTailCut << kNone << "120001"
+                                     << "3000";
+    QTest::newRow("head cut 120000") << BoxKind::HeadTailCut << kNone << "120000"
+                                     << "120000";
+    QTest::newRow("middle start 10800001") << BoxKind::MiddleCutStart << kNone << "10800001"
+                                           << "3000";
+    QTest::newRow("middle length 4000000") << BoxKind::MiddleCutLength << kNone << "4000000"
+                                           << "3000";
+    QTest::newRow("angle -200") << BoxKind::TextAngle << kNone << "-200"
+                                << "0";
+    QTest::newRow("angle -45") << BoxKind::TextAngle << kNone << "-45"
+                               << "-45";
+    QTest::newRow("angle 181") << BoxKind::TextAngle << kNone << "181"
+                               << "0";
+    QTest::newRow("angle lone minus") << BoxKind::TextAngle << kNone << "-"
+                                      << "0";
+    QTest::newRow("angle minus inside") << BoxKind::TextAngle << kNone << "12-3"
+                                        << "12";
 }
 
 void TestInputRules::fallbackNumbers()
@@ -285,14 +324,18 @@ void TestInputRules::nameAndLines_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("name a-b:c?") << BoxKind::MergeName << "  a-b:c?  " << "abc";
-    QTest::newRow("name all ten") << BoxKind::MergeName << "x?:*<>\\/\"|-y" << "xy";
+    QTest::newRow("name a-b:c?") << BoxKind::MergeName << "  a-b:c?  "
+                                 << "abc";
+    QTest::newRow("name all ten") << BoxKind::MergeName << "x?:*<>\\/\"|-y"
+                                  << "xy";
     QTest::newRow("name blanks") << BoxKind::MergeName << "   " << kMergeNameDefault;
     QTest::newRow("name only refused") << BoxKind::MergeName << " -?- " << kMergeNameDefault;
-    QTest::newRow("name chinese kept") << BoxKind::MergeName << "合并 一" << "合并 一";
+    QTest::newRow("name chinese kept") << BoxKind::MergeName << "合并 一"
+                                       << "合并 一";
     QTest::newRow("lines blank") << BoxKind::WatermarkText << " \r\n " << kWatermarkTextDefault;
     QTest::newRow("lines empty") << BoxKind::WatermarkText << "" << kWatermarkTextDefault;
-    QTest::newRow("lines kept") << BoxKind::WatermarkText << " a\r\nb " << " a\r\nb ";
+    QTest::newRow("lines kept") << BoxKind::WatermarkText << " a\r\nb "
+                                << " a\r\nb ";
 }
 
 void TestInputRules::nameAndLines()
@@ -310,11 +353,26 @@ void TestInputRules::spanOrder_data()
     QTest::addColumn<QString>("newStart");
     QTest::addColumn<QString>("newEnd");
 
-    QTest::newRow("exchanged") << "80" << "20" << "20" << "80";
-    QTest::newRow("in order") << "20" << "80" << "20" << "80";
-    QTest::newRow("equal") << "50" << "50" << "50" << "50";
-    QTest::newRow("plain decimals") << "80.50" << "020" << "20" << "80.5";
-    QTest::newRow("decimal compare") << "9.5" << "10" << "9.5" << "10";
+    QTest::newRow("exchanged") << "80"
+                               << "20"
+                               << "20"
+                               << "80";
+    QTest::newRow("in order") << "20"
+                              << "80"
+                              << "20"
+                              << "80";
+    QTest::newRow("equal") << "50"
+                           << "50"
+                           << "50"
+                           << "50";
+    QTest::newRow("plain decimals") << "80.50"
+                                    << "020"
+                                    << "20"
+                                    << "80.5";
+    QTest::newRow("decimal compare") << "9.5"
+                                     << "10"
+                                     << "9.5"
+                                     << "10";
 }
 
 void TestInputRules::spanOrder()
