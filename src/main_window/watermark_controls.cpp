@@ -52,7 +52,6 @@ WatermarkWork watermarkWork(const FVantorclip &window)
     ass.style.bold = page.ChB2->isChecked();
     ass.style.italic = page.ChI2->isChecked();
     ass.style.colour = colourNumber(boxColour(page.LSYColor));
-    ass.mode = 2;
     ass.lineMode = page.CmbSYFrom->currentIndex();
     ass.startPos = leadingNumber(page.TSYPos0->text());
     ass.endPos = leadingNumber(page.TSYPos1->text());
@@ -72,17 +71,7 @@ WatermarkWork watermarkWork(const FVantorclip &window)
     w.colourBlock = [](const QString &out, quint32 rgb, QSize size) {
         return saveColourBlock(out, QColor::fromRgb(rgb), size, ImageFormat::Bmp);
     };
-    w.buildAss = [ass](const QString &path, const QString &text, const MediaRow &row) {
-        AssRequest request = ass;
-        request.text = text;
-        request.duration = row.duration;
-        request.width = row.width;
-        request.height = row.height;
-        QString error;
-        if (BuildAssFile(request, path, &error))
-            return QString();
-        return error.isEmpty() ? QStringLiteral("字幕文件无法写入") : error;
-    };
+    w.buildAss = watermarkAssWriter(ass);
     return w;
 }
 

@@ -81,9 +81,7 @@ private:
 
     void addRow(const QString &path, double duration = 3);
     QString cell(int row) const;
-    QString freshFolder(const QString &name);
 
-    QTemporaryDir m_dir;
     QString m_clip;
     QWidget *m_page = nullptr;
 };
@@ -136,14 +134,6 @@ QString TestExecuteHandler::cell(int row) const
 {
     const QTableWidgetItem *item = grid()->item(row, 6);
     return item ? item->text() : QString();
-}
-
-QString TestExecuteHandler::freshFolder(const QString &name)
-{
-    const QString path = m_dir.filePath(name);
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
-    return path;
 }
 
 void TestExecuteHandler::splitsTwoRowsEndToEnd()

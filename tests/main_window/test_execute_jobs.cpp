@@ -105,15 +105,23 @@ private:
     void addRow(const QString &path, int width = -1, int height = -1, double duration = -1);
     QString cell(int row) const;
     QString tip(int row) const;
-    QString freshFolder(const QString &name);
     QString copyInto(const QString &clip, const QString &folder, const QString &name);
     QString corruptFile(const QString &folder, const QString &name);
+    // A fresh folder with a copy of m_clip ("clip.mp4") as a row and a
+    // corrupt file ("broken.mp4", with a good row's values) after it.
+    QString addClipAndBrokenRow(const QString &folderName);
+    // The crop page trimming the head (and the tail, when given), in ms.
+    void chooseTrim(const QString &head, const QString &tail = {});
+    // The crop page cutting out `length` ms from `start` ms.
+    void chooseMiddleCut(const QString &start, const QString &length);
+    // Two rows of an 8 s 1280x720 clip in a fresh folder and a precise middle
+    // cut: parts slow enough to catch both tools at work. The clip's path.
+    QString chooseSlowMiddleCut(const QString &folderName);
     // Presses CmdDo; `hint` when the precise-cut question comes first.
     void execute(bool hint = false);
     // The command lines of the tool runs since init, from the run logs.
     QStringList commandLinesRun() const;
 
-    QTemporaryDir m_dir;
     QString m_clip;    // 2 s, 64x48, sound at 44.1 kHz, a key frame every 5 frames
     QString m_clip48k; // 2 s, 64x48, sound at 48 kHz
     QString m_subbed;  // m_clip with an SRT subtitle, in Matroska
@@ -173,14 +181,6 @@ QString TestExecuteJobs::tip(int row) const
     return item ? item->toolTip() : QString();
 }
 
-QString TestExecuteJobs::freshFolder(const QString &name)
-{
-    const QString path = m_dir.filePath(name);
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
-    return path;
-}
-
 QString TestExecuteJobs::copyInto(const QString &clip, const QString &folder, const QString &name)
 {
     const QString path = folder + u'/' + name;
@@ -196,6 +196,50 @@ QString TestExecuteJobs::corruptFile(const QString &folder, const QString &name)
         return {};
     f.write(QByteArray(20000, '\x17'));
     return path;
+}
+
+QString TestExecuteJobs::addClipAndBrokenRow(const QString &folderName)
+{
+    const QString src = freshFolder(folderName);
+    addRow(copyInto(m_clip, src, QStringLiteral("clip.mp4")));
+    addRow(corruptFile(src, QStringLiteral("broken.mp4")), 64, 48, 2);
+    return src;
+}
+
+void TestExecuteJobs::chooseTrim(const QString &head, const QString &tail)
+{
+    chooseType(CropTrim);
+    tick(QStringLiteral("ChReHead"));
+    setText(QStringLiteral("TReCut0"), head);
+    if (!tail.isEmpty()) {
+        tick(QStringLiteral("ChReEnd"));
+        setText(QStringLiteral("TReCut1"), tail);
+    }
+}
+
+void TestExecuteJobs::chooseMiddleCut(const QString &start, const QString &length)
+{
+    chooseType(CropTrim);
+    tick(QStringLiteral("ChReMid"));
+    setText(QStringLiteral("TReCut2"), start);
+    setText(QStringLiteral("TReCut3"), length);
+}
+
+QString TestExecuteJobs::chooseSlowMiddleCut(const QString &folderName)
+{
+    test::ClipSpec shape;
+    shape.seconds = 8;
+    shape.width = 1280;
+    shape.height = 720;
+    shape.extra = {QStringLiteral("-preset"), QStringLiteral("ultrafast")};
+    const QString slow = test::makeClip(freshFolder(folderName), QStringLiteral("slow.mp4"), shape);
+    if (slow.isEmpty())
+        return {};
+    addRow(slow);
+    addRow(slow);
+    chooseMiddleCut(QStringLiteral("4000"), QStringLiteral("1000"));
+    tick(QStringLiteral("ChCutAcc2"));
+    return slow;
 }
 
 void TestExecuteJobs::execute(bool hint)
@@ -499,14 +543,8 @@ void TestExecuteJobs::headAndTailTrim()
     QFETCH(bool, accelerator);
     // An enabled box counts as acceleration in use for the crop page.
     w<QCheckBox>(QStringLiteral("ChSpeed"))->setEnabled(accelerator);
-    const QString src = freshFolder(QStringLiteral("trim_src"));
-    addRow(copyInto(m_clip, src, QStringLiteral("clip.mp4")));
-    addRow(corruptFile(src, QStringLiteral("broken.mp4")), 64, 48, 2);
-    chooseType(CropTrim);
-    tick(QStringLiteral("ChReHead"));
-    tick(QStringLiteral("ChReEnd"));
-    setText(QStringLiteral("TReCut0"), QStringLiteral("400"));
-    setText(QStringLiteral("TReCut1"), QStringLiteral("600"));
+    addClipAndBrokenRow(QStringLiteral("trim_src"));
+    chooseTrim(QStringLiteral("400"), QStringLiteral("600"));
     tick(QStringLiteral("ChCutAcc2"), precise);
 
     execute(!precise);
@@ -531,10 +569,7 @@ void TestExecuteJobs::middleCutWithoutWorkingAccelerator()
     addRow(copyInto(m_clip, src, QStringLiteral("a.mp4")));
     addRow(copyInto(m_clip, src, QStringLiteral("b.mp4")));
     w<QCheckBox>(QStringLiteral("ChSpeed"))->setEnabled(true);
-    chooseType(CropTrim);
-    tick(QStringLiteral("ChReMid"));
-    setText(QStringLiteral("TReCut2"), QStringLiteral("500"));
-    setText(QStringLiteral("TReCut3"), QStringLiteral("500"));
+    chooseMiddleCut(QStringLiteral("500"), QStringLiteral("500"));
     tick(QStringLiteral("ChCutAcc2"));
 
     execute();
@@ -608,13 +643,8 @@ void TestExecuteJobs::pictureFolderHoldingASource()
 
 void TestExecuteJobs::middleCut()
 {
-    const QString src = freshFolder(QStringLiteral("mid_src"));
-    addRow(copyInto(m_clip, src, QStringLiteral("clip.mp4")));
-    addRow(corruptFile(src, QStringLiteral("broken.mp4")), 64, 48, 2);
-    chooseType(CropTrim);
-    tick(QStringLiteral("ChReMid"));
-    setText(QStringLiteral("TReCut2"), QStringLiteral("600"));
-    setText(QStringLiteral("TReCut3"), QStringLiteral("800"));
+    addClipAndBrokenRow(QStringLiteral("mid_src"));
+    chooseMiddleCut(QStringLiteral("600"), QStringLiteral("800"));
 
     execute(true);
 
@@ -662,9 +692,7 @@ void TestExecuteJobs::hostileNames()
         setText(QStringLiteral("TMergeName"), names.join(u' '));
         hint = false;
     } else {
-        chooseType(CropTrim);
-        tick(QStringLiteral("ChReHead"));
-        setText(QStringLiteral("TReCut0"), QStringLiteral("500"));
+        chooseTrim(QStringLiteral("500"));
         tick(QStringLiteral("ChSizeCut"));
         w<QComboBox>(QStringLiteral("CmbCut"))->setCurrentIndex(1);
         tick(QStringLiteral("ChForce"), false);
@@ -706,21 +734,7 @@ void TestExecuteJobs::hostileNames()
 void TestExecuteJobs::stopDuringMiddleCutEndsBothTools()
 {
     // Parts slow enough to catch both at work: a precise cut re-encodes them.
-    const QString src = freshFolder(QStringLiteral("slow_src"));
-    test::ClipSpec shape;
-    shape.seconds = 8;
-    shape.width = 1280;
-    shape.height = 720;
-    shape.extra = {QStringLiteral("-preset"), QStringLiteral("ultrafast")};
-    const QString slow = test::makeClip(src, QStringLiteral("slow.mp4"), shape);
-    QVERIFY(!slow.isEmpty());
-    addRow(slow);
-    addRow(slow);
-    chooseType(CropTrim);
-    tick(QStringLiteral("ChReMid"));
-    setText(QStringLiteral("TReCut2"), QStringLiteral("4000"));
-    setText(QStringLiteral("TReCut3"), QStringLiteral("1000"));
-    tick(QStringLiteral("ChCutAcc2"));
+    QVERIFY(!chooseSlowMiddleCut(QStringLiteral("slow_src")).isEmpty());
 
     int seen = 0;
     QTimer timer;
@@ -751,21 +765,7 @@ void TestExecuteJobs::stopDuringMiddleCutEndsBothTools()
 
 void TestExecuteJobs::closingDuringAJobStopsItFirst()
 {
-    const QString src = freshFolder(QStringLiteral("close_src"));
-    test::ClipSpec shape;
-    shape.seconds = 8;
-    shape.width = 1280;
-    shape.height = 720;
-    shape.extra = {QStringLiteral("-preset"), QStringLiteral("ultrafast")};
-    const QString slow = test::makeClip(src, QStringLiteral("slow.mp4"), shape);
-    QVERIFY(!slow.isEmpty());
-    addRow(slow);
-    addRow(slow);
-    chooseType(CropTrim);
-    tick(QStringLiteral("ChReMid"));
-    setText(QStringLiteral("TReCut2"), QStringLiteral("4000"));
-    setText(QStringLiteral("TReCut3"), QStringLiteral("1000"));
-    tick(QStringLiteral("ChCutAcc2"));
+    QVERIFY(!chooseSlowMiddleCut(QStringLiteral("close_src")).isEmpty());
     // The output of an earlier run, with the name this run writes.
     const QString earlier = outDir() + QStringLiteral("/slow.mp4");
     QFile f(earlier);
@@ -844,17 +844,11 @@ void TestExecuteJobs::durationsToTheMillisecond()
         setText(QStringLiteral("TDivNum"), QStringLiteral("2"));
         tick(QStringLiteral("ChCutAcc"));
     } else {
-        chooseType(CropTrim);
-        const bool middle = job == u"middle";
-        tick(middle ? QStringLiteral("ChReMid") : QStringLiteral("ChReHead"));
-        if (middle) {
-            setText(QStringLiteral("TReCut2"), QStringLiteral("100"));
-            setText(QStringLiteral("TReCut3"), QStringLiteral("200"));
+        if (job == u"middle") {
+            chooseMiddleCut(QStringLiteral("100"), QStringLiteral("200"));
         } else {
-            tick(QStringLiteral("ChReEnd"));
             const QString cut = seconds < 1 ? QStringLiteral("100") : QStringLiteral("500");
-            setText(QStringLiteral("TReCut0"), cut);
-            setText(QStringLiteral("TReCut1"), cut);
+            chooseTrim(cut, cut);
         }
         tick(QStringLiteral("ChCutAcc2"));
     }
@@ -943,14 +937,9 @@ void TestExecuteJobs::outputFolderIsTheSourceFolder()
         tick(QStringLiteral("ChCompOnly"));
         hint = false;
     } else if (job == u"trim") {
-        chooseType(CropTrim);
-        tick(QStringLiteral("ChReHead"));
-        setText(QStringLiteral("TReCut0"), QStringLiteral("500"));
+        chooseTrim(QStringLiteral("500"));
     } else {
-        chooseType(CropTrim);
-        tick(QStringLiteral("ChReMid"));
-        setText(QStringLiteral("TReCut2"), QStringLiteral("500"));
-        setText(QStringLiteral("TReCut3"), QStringLiteral("500"));
+        chooseMiddleCut(QStringLiteral("500"), QStringLiteral("500"));
     }
 
     execute(hint);

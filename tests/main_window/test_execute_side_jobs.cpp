@@ -22,6 +22,7 @@
 #include "shared/text_file.h"
 #include "shared/ui/dialogs.h"
 #include "test_support.h"
+#include "window_fixture.h"
 
 #include <QListWidget>
 #include <QRegularExpression>
@@ -35,11 +36,14 @@ namespace {
 const QString kFinished = QStringLiteral("处理完毕！  要打开输出目录吗？");
 const QRect kSubtitleArea(0, 144, 320, 96);
 
-QVariant answer(Answer a) { return QVariant::fromValue(a); }
+QVariant answer(Answer a)
+{
+    return QVariant::fromValue(a);
+}
 
 } // namespace
 
-class TestExecuteSideJobs : public QObject {
+class TestExecuteSideJobs : public test::WindowTest {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -56,26 +60,20 @@ private:
     Ui::FVantorclip &main() const { return *m_window->ui(); }
     Ui::PageFakeMtv &mtv() const { return *m_window->pages()->fakeMtv()->ui(); }
     Ui::PageSubtitle &sub() const { return *m_window->pages()->subtitle()->ui(); }
-    QString freshFolder(const QString &name);
     // Presses CmdDo and answers the final question with No.
     void execute();
     void addSubtitleEntry(const QString &video, const QString &subtitle, const QString &audio);
 
-    QTemporaryDir m_dir;
-    QString m_work;
     QString m_out;
     QString m_clip;  // 3 s, 320x240
     QString m_clip2; // 2 s, 320x240
     QString m_srt;
-    std::unique_ptr<FVantorclip> m_window;
-    ui::DialogScript m_script;
 };
 
 void TestExecuteSideJobs::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_work = m_dir.filePath(QStringLiteral("work"));
-    QVERIFY(QDir().mkpath(m_work));
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("work"))));
     m_clip = test::makeFlatClip(m_dir.path(), QStringLiteral("clip.mp4"), 3);
     m_clip2 = test::makeFlatClip(m_dir.path(), QStringLiteral("第二 clip.mp4"), 2);
     QVERIFY(!m_clip.isEmpty() && !m_clip2.isEmpty());
@@ -85,36 +83,14 @@ void TestExecuteSideJobs::initTestCase()
 
 void TestExecuteSideJobs::init()
 {
-    AppState &app = appState();
-    app.installDir = test::appDir();
-    app.workDir = m_work;
-    app.stopFlag = false;
-    app.pairMode = false;
-    app.specialMergeMode = false;
-    app.assTemplate = ReadTextFile(test::appDir() + QStringLiteral("/VtrAssTemplate.dll"), QStringLiteral("UTF-8"));
-    m_script = {};
-    ui::Dialogs::setScript(&m_script);
-    m_window = std::make_unique<FVantorclip>();
-    m_window->pages()->applyStartupDefaults();
-    m_window->executeHandler()->setKillByName([](const QString &) { return false; });
+    startWindow(m_dir.filePath(QStringLiteral("work")), true);
     m_out = freshFolder(QStringLiteral("out"));
     main().LOutDir->setText(m_out);
 }
 
 void TestExecuteSideJobs::cleanup()
 {
-    ui::Dialogs::setScript(nullptr);
-    m_window.reset();
-    appState().stopFlag = false;
-    QVERIFY(test::toolProcessesIn(m_work).isEmpty());
-}
-
-QString TestExecuteSideJobs::freshFolder(const QString &name)
-{
-    const QString path = m_dir.filePath(name);
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
-    return path;
+    QVERIFY(endWindow());
 }
 
 void TestExecuteSideJobs::execute()
@@ -146,8 +122,8 @@ void TestExecuteSideJobs::inputChecks_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QStringList>("dialogs");
-    const QString audioTitle = QStringLiteral(
-        "添加音频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
+    const QString audioTitle =
+        QStringLiteral("添加音频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
     QTest::newRow("subtitle, empty list") << 5 << QStringList{"视频、字幕，或再音频配对列表未生成！"} << QStringList{};
     QTest::newRow("fake MTV, nothing given")
         << 1
@@ -155,8 +131,8 @@ void TestExecuteSideJobs::inputChecks_data()
                        "LRC歌词列表未添加或太少！"}
         << QStringList{audioTitle, "指定输出文件名前缀来源文本文件", "指定LRC歌词来源目录：",
                        "添加音频字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"};
-    QTest::newRow("watermark without picture") << 4 << QStringList{"水印1图片文件未指定！"}
-                                               << QStringList{"指定水印1图片文件"};
+    QTest::newRow("watermark without picture")
+        << 4 << QStringList{"水印1图片文件未指定！"} << QStringList{"指定水印1图片文件"};
 }
 
 void TestExecuteSideJobs::inputChecks()

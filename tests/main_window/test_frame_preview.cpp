@@ -13,6 +13,7 @@
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
 #include "test_support.h"
+#include "window_fixture.h"
 
 #include "ui_fvantorclip.h"
 #include "ui_page_watermark.h"
@@ -55,7 +56,7 @@ QStringList texts(const QList<QLineEdit *> &boxes)
 
 } // namespace
 
-class TestFramePreview : public QObject {
+class TestFramePreview : public test::WindowTest {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -72,11 +73,7 @@ private:
     Ui::PageWatermark *mark() const { return m_window->pages()->watermark()->ui(); }
     PreviewBox *box() const { return m_window->framePreview()->box(); }
 
-    QTemporaryDir m_dir;
-    QString m_work;
     QString m_clip; // 320x240
-    std::unique_ptr<FVantorclip> m_window;
-    ui::DialogScript m_script;
 };
 
 void TestFramePreview::initTestCase()
@@ -94,22 +91,14 @@ void TestFramePreview::initTestCase()
 
 void TestFramePreview::init()
 {
-    AppState &app = appState();
-    app.installDir = test::appDir();
-    app.workDir = m_work;
-    app.stopFlag = false;
-    m_script = {};
-    ui::Dialogs::setScript(&m_script);
-    m_window = std::make_unique<FVantorclip>();
-    m_window->pages()->applyStartupDefaults();
+    startWindow(m_dir.filePath(QStringLiteral("work")), true);
     ui()->LOutDir->setText(m_dir.filePath(QStringLiteral("out")));
     QDir().mkpath(ui()->LOutDir->text());
 }
 
 void TestFramePreview::cleanup()
 {
-    m_window.reset();
-    ui::Dialogs::setScript(nullptr);
+    QVERIFY(endWindow());
 }
 
 bool TestFramePreview::preview(int row)
@@ -203,8 +192,8 @@ void TestFramePreview::executeLaysThePictureWhereItWasDrawn()
 
     const QString out = QDir(ui()->LOutDir->text()).filePath(QStringLiteral("clip.mp4"));
     const QString frame = m_dir.filePath(QStringLiteral("frame.png"));
-    QCOMPARE(test::runProgram(test::ffmpegPath(), {"-v", "error", "-y", "-ss", "1", "-i", out, "-frames:v", "1",
-                                                   "-update", "1", frame}),
+    QCOMPARE(test::runProgram(test::ffmpegPath(),
+                              {"-v", "error", "-y", "-ss", "1", "-i", out, "-frames:v", "1", "-update", "1", frame}),
              0);
     const QImage image(frame);
     const QColor inside = image.pixelColor(240, 60);

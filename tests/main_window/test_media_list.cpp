@@ -7,6 +7,7 @@
 #include "shared/ui/dialogs.h"
 #include "special_merge/special_merge_link.h"
 #include "test_support.h"
+#include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,20 +23,16 @@
 
 using namespace vtr;
 using ui::Answer;
-using ui::DialogScript;
 using ui::Dialogs;
+using ui::DialogScript;
 
 namespace {
 
 // Names that have broken file handling before: blanks, quotes, apostrophes,
 // percent signs, filter punctuation and Chinese characters.
 const QStringList kHostileNames = {
-    QStringLiteral("two words.mp4"),
-    QStringLiteral("it's.mp4"),
-    QStringLiteral("say \"hi\".mp4"),
-    QStringLiteral("100% done.mp4"),
-    QStringLiteral("视频 片段.mp4"),
-    QStringLiteral("a;b,[c]=d.mp4"),
+    QStringLiteral("two words.mp4"), QStringLiteral("it's.mp4"),      QStringLiteral("say \"hi\".mp4"),
+    QStringLiteral("100% done.mp4"), QStringLiteral("视频 片段.mp4"), QStringLiteral("a;b,[c]=d.mp4"),
 };
 
 struct Seen {
@@ -46,7 +43,7 @@ struct Seen {
 
 } // namespace
 
-class TestMediaList : public QObject {
+class TestMediaList : public test::WindowTest {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -71,7 +68,7 @@ private Q_SLOTS:
 private:
     QString copyClip(const QString &dir, const QString &name);
     QStringList row(int index) const;
-    template<class T> T *w(const char *name) const
+    template <class T> T *w(const char *name) const
     {
         T *widget = m_window->findChild<T *>(QString::fromLatin1(name));
         if (!widget)
@@ -80,29 +77,24 @@ private:
     }
     void runScan(const QString &folder, bool subfolders);
 
-    QTemporaryDir m_tmp;
     QString m_clip;
     QString m_tone;
     double m_clipSeconds = 0;
-    std::unique_ptr<FVantorclip> m_window;
     MediaList *m_list = nullptr;
-    DialogScript m_script;
 };
 
 void TestMediaList::initTestCase()
 {
-    QVERIFY(m_tmp.isValid());
-    appState().mediaFilter = mediaFilterText();
-    appState().installDir = m_tmp.path();
+    QVERIFY(m_dir.isValid());
     // A fraction of a second that the grid shows cut off and the row keeps.
     test::ClipSpec clip;
     clip.seconds = 2.6;
-    m_clip = test::makeClip(m_tmp.path(), QStringLiteral("source.mp4"), clip);
+    m_clip = test::makeClip(m_dir.path(), QStringLiteral("source.mp4"), clip);
     QVERIFY(!m_clip.isEmpty());
     test::ClipSpec audioOnly;
     audioOnly.video = false;
     audioOnly.seconds = 2.6;
-    m_tone = test::makeClip(m_tmp.path(), QStringLiteral("tone.mp3"), audioOnly);
+    m_tone = test::makeClip(m_dir.path(), QStringLiteral("tone.mp3"), audioOnly);
     QVERIFY(!m_tone.isEmpty());
     m_clipSeconds = test::mediaFacts(m_clip).duration;
     QVERIFY(m_clipSeconds > 1.5);
@@ -110,20 +102,13 @@ void TestMediaList::initTestCase()
 
 void TestMediaList::init()
 {
-    m_script = DialogScript();
-    Dialogs::setScript(&m_script);
-    appState().stopFlag = false;
-    m_window = std::make_unique<FVantorclip>();
-    m_list = m_window->findChild<MediaList *>();
-    QVERIFY(m_list);
+    startWindow(m_dir.path(), false);
+    m_list = m_window->mediaList();
 }
 
 void TestMediaList::cleanup()
 {
-    m_window.reset();
-    Dialogs::setScript(nullptr);
-    appState().specialMergeMode = false;
-    setSpecialMergeModePosition(0);
+    QVERIFY(endWindow());
 }
 
 QString TestMediaList::copyClip(const QString &dir, const QString &name)
@@ -155,7 +140,7 @@ void TestMediaList::runScan(const QString &folder, bool subfolders)
 
 void TestMediaList::dialogAddsFilesWithProgress()
 {
-    const QString dir = m_tmp.filePath(QStringLiteral("dialog"));
+    const QString dir = m_dir.filePath(QStringLiteral("dialog"));
     QStringList files;
     for (const QString &name : kHostileNames.mid(0, 2))
         files << copyClip(dir, name);
@@ -228,16 +213,16 @@ void TestMediaList::dialogAddsFilesWithProgress()
 
 void TestMediaList::dialogSingleFileShowsNoProgress()
 {
-    const QString file = copyClip(m_tmp.filePath(QStringLiteral("single")), QStringLiteral("one.mp4"));
+    const QString file = copyClip(m_dir.filePath(QStringLiteral("single")), QStringLiteral("one.mp4"));
     m_script.answers = {QStringList{file}};
     QSignalSpy progress(w<QProgressBar>("PB"), &QProgressBar::valueChanged);
     bool stopShown = false;
     connect(m_list, &MediaList::fileAdded, this, [&] { stopShown = !w<QPushButton>("CmdStop")->isHidden(); });
     w<QPushButton>("CmdAdd")->click();
     QCOMPARE(m_list->rowCount(), 1);
-    QCOMPARE(row(0).mid(0, 5), (QStringList{QStringLiteral("one"), QStringLiteral("mp4"),
-                                             QFileInfo(file).absolutePath(), QStringLiteral("64"),
-                                             QStringLiteral("48")}));
+    QCOMPARE(row(0).mid(0, 5),
+             (QStringList{QStringLiteral("one"), QStringLiteral("mp4"), QFileInfo(file).absolutePath(),
+                          QStringLiteral("64"), QStringLiteral("48")}));
     QVERIFY(!stopShown);
     QCOMPARE(progress.count(), 0);
     QCOMPARE(m_window->statusPanel(3), QStringLiteral("文件数：1"));
@@ -258,7 +243,7 @@ void TestMediaList::stopEndsDialogAddAtOnce()
 {
     QStringList files;
     for (int i = 0; i < 10; ++i)
-        files << copyClip(m_tmp.filePath(QStringLiteral("ten")), QStringLiteral("clip%1.mp4").arg(i));
+        files << copyClip(m_dir.filePath(QStringLiteral("ten")), QStringLiteral("clip%1.mp4").arg(i));
     // Files, then "终止操作？" answered Yes, then the final message.
     m_script.answers = {files, QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::Ok)};
     // The press arrives through the event loop as soon as the add runs, as
@@ -271,8 +256,7 @@ void TestMediaList::stopEndsDialogAddAtOnce()
     QVERIFY(m_list->rowCount() < 10);
     for (int i = 0; i < m_list->rowCount(); ++i)
         QCOMPARE(m_list->fullPath(i), files[i]);
-    QCOMPARE(m_script.shownMessages,
-             (QStringList{QStringLiteral("终止操作？"), QStringLiteral("文件添加完毕！")}));
+    QCOMPARE(m_script.shownMessages, (QStringList{QStringLiteral("终止操作？"), QStringLiteral("文件添加完毕！")}));
     QVERIFY(!appState().stopFlag);
     QVERIFY(w<QPushButton>("CmdStop")->isHidden());
     QVERIFY(w<QPushButton>("CmdAdd")->isEnabled());
@@ -280,7 +264,7 @@ void TestMediaList::stopEndsDialogAddAtOnce()
 
 void TestMediaList::scanListsFoldersDepthFirstOnce()
 {
-    const QString root = m_tmp.filePath(QStringLiteral("scan"));
+    const QString root = m_dir.filePath(QStringLiteral("scan"));
     copyClip(root, QStringLiteral("a.mp4"));
     QFile skipped(root + QStringLiteral("/notes.txt"));
     QVERIFY(skipped.open(QIODevice::WriteOnly));
@@ -323,7 +307,7 @@ void TestMediaList::scanListsFoldersDepthFirstOnce()
 
 void TestMediaList::scanWithoutSubfolders()
 {
-    const QString root = m_tmp.filePath(QStringLiteral("flat"));
+    const QString root = m_dir.filePath(QStringLiteral("flat"));
     copyClip(root, QStringLiteral("top.avi"));
     copyClip(root + QStringLiteral("/inner"), QStringLiteral("below.mp4"));
     m_script.answers = {QVariant::fromValue(Answer::Ok)};
@@ -347,7 +331,7 @@ void TestMediaList::scanFollowsMergeMode()
     QFETCH(bool, mergeOpen);
     QFETCH(int, position);
     QFETCH(QString, listed);
-    const QString root = m_tmp.filePath(QStringLiteral("mixed"));
+    const QString root = m_dir.filePath(QStringLiteral("mixed"));
     copyClip(root, QStringLiteral("v.mp4"));
     copyClip(root, QStringLiteral("t.mp3"));
     appState().specialMergeMode = mergeOpen;
@@ -360,7 +344,7 @@ void TestMediaList::scanFollowsMergeMode()
 
 void TestMediaList::stopEndsScanAtOnce()
 {
-    const QString root = m_tmp.filePath(QStringLiteral("many"));
+    const QString root = m_dir.filePath(QStringLiteral("many"));
     for (int i = 0; i < 6; ++i)
         copyClip(root, QStringLiteral("f%1.mp4").arg(i));
     for (int i = 0; i < 4; ++i)
@@ -372,8 +356,7 @@ void TestMediaList::stopEndsScanAtOnce()
     runScan(root, true);
     QCOMPARE(afterStop, 0);
     QVERIFY(m_list->rowCount() < 10);
-    QCOMPARE(m_script.shownMessages,
-             (QStringList{QStringLiteral("终止操作？"), QStringLiteral("目标文件加载完毕！")}));
+    QCOMPARE(m_script.shownMessages, (QStringList{QStringLiteral("终止操作？"), QStringLiteral("目标文件加载完毕！")}));
     QVERIFY(!appState().stopFlag);
     QVERIFY(w<QCheckBox>("ChSub")->isEnabled());
 }
@@ -381,7 +364,7 @@ void TestMediaList::stopEndsScanAtOnce()
 void TestMediaList::scanOfMissingFolderAddsNothing()
 {
     m_script.answers = {QVariant::fromValue(Answer::Ok)};
-    runScan(m_tmp.filePath(QStringLiteral("no such folder")), true);
+    runScan(m_dir.filePath(QStringLiteral("no such folder")), true);
     QCOMPARE(m_list->rowCount(), 0);
     QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("目标文件加载完毕！")});
     QCOMPARE(m_window->statusPanel(3), QStringLiteral("文件数：0"));
@@ -390,7 +373,7 @@ void TestMediaList::scanOfMissingFolderAddsNothing()
 
 void TestMediaList::rightClickDeletesOrClears()
 {
-    const QString dir = m_tmp.filePath(QStringLiteral("clicks"));
+    const QString dir = m_dir.filePath(QStringLiteral("clicks"));
     const QStringList files = {copyClip(dir, QStringLiteral("r0.mp4")), copyClip(dir, QStringLiteral("r1.mp4")),
                                copyClip(dir, QStringLiteral("r2.mp4"))};
     m_script.answers = {files};
@@ -437,7 +420,7 @@ void TestMediaList::rightClickDeletesOrClears()
 void TestMediaList::clickSetsSubtitleVideo()
 {
     auto *label = w<QLabel>("LSubVFile");
-    const QString file = copyClip(m_tmp.filePath(QStringLiteral("sub video")), kHostileNames.at(1));
+    const QString file = copyClip(m_dir.filePath(QStringLiteral("sub video")), kHostileNames.at(1));
     m_script.answers = {QStringList{file}};
     w<QPushButton>("CmdAdd")->click();
     m_window->show();

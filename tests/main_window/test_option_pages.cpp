@@ -13,6 +13,7 @@
 #include "shared/process_control.h"
 #include "shared/text_file.h"
 #include "shared/ui/dialogs.h"
+#include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,7 +29,7 @@
 
 using namespace vtr;
 
-class TestOptionPages : public QObject {
+class TestOptionPages : public test::WindowTest {
     Q_OBJECT
 private Q_SLOTS:
     void init();
@@ -68,8 +69,7 @@ private Q_SLOTS:
     void fontLists();
 
 private:
-    template <typename T = QWidget>
-    T *find(const char *name) const
+    template <typename T = QWidget> T *find(const char *name) const
     {
         auto *w = m_window->findChild<T *>(QString::fromLatin1(name));
         if (!w)
@@ -81,45 +81,39 @@ private:
     QLineEdit *edit(const char *name) const { return find<QLineEdit>(name); }
     OptionPages *pages() const { return m_window->pages(); }
     void selectType(int index) { list("CmbType")->setCurrentIndex(index); }
-
-    std::unique_ptr<FVantorclip> m_window;
-    ui::DialogScript m_script;
 };
 
 void TestOptionPages::init()
 {
-    m_script = {};
-    ui::Dialogs::setScript(&m_script);
-    m_window = std::make_unique<FVantorclip>();
+    startWindow(m_dir.path(), false);
 }
 
 void TestOptionPages::cleanup()
 {
-    m_window.reset();
-    ui::Dialogs::setScript(nullptr);
+    QVERIFY(endWindow());
 }
 
 void TestOptionPages::controlsFoundByName_data()
 {
     QTest::addColumn<QString>("name");
     const char *names[] = {
-        "CmbSegLength", "ChDivNum", "TDivNum", "ChPercent", "CmbSize", "ChMute", "ChCutAcc", "ChDivFrom",
-        "Frame4", "List2", "CmdPair", "LSegment", "CmdSrc",
-        "CmdAudios", "CmbAudios", "CmdHead", "LHead", "CmdEnd", "LEnd", "CmdLrc", "CmbLRC", "LLRCFrom",
-        "ChAuto", "TMax", "UpDown1", "CmbSep", "CmbFontname", "CmbFontsize", "LColor", "ChB", "ChI", "LPre",
-        "ChMatch",
-        "ChAllSame", "TMergeName", "CmbVSize",
-        "ChReHead", "ChReEnd", "ChReMid", "TReCut0", "TReCut1", "TReCut2", "TReCut3", "ChFrame", "TFrames",
-        "ChDrawPer", "CmbCut", "ChForce", "LSize", "ChCutAcc2",
-        "ChAddSY", "TSY0", "TSY1", "TSY2", "TSY3", "TSY4", "TSY5", "TSY6", "TSY7", "UpDown20", "UpDown27",
-        "ChSY2", "Frame2", "LSY1", "LSy2", "ChSYTxt", "Frame3", "TSYTxt", "CmbFontname2", "CmbFontsize2",
-        "LSYColor", "ChB2", "ChI2", "CmbSYFrom", "TSYPos0", "TSYPos1", "ChPercent2", "CmbPos", "ChTxtFrom",
-        "CmbTxtFrom", "TAngle", "UpDown6", "Frame6", "Option1", "Option2", "Option3", "TBlur", "UpDown5",
-        "PColor",
-        "LSubVFile", "CmdSubAdd", "CmbSubFile", "CmdSubAu", "CmbSubAu", "CmdMatch", "LMatch", "List1",
-        "CmbOutType", "ChComp", "TQ", "UpDown3", "TCRF", "UpDown4", "ChCompOnly", "ChAudio", "ChSubTitle",
-        "CmbSub", "ChDateMod", "ChModDate", "ChTone", "CmbTone", "ChHToV", "Frame7", "Picture2", "ChSizeMe",
-        "Label20", "LAd", "CmdAd",
+        "CmbSegLength", "ChDivNum",  "TDivNum",    "ChPercent", "CmbSize",  "ChMute",       "ChCutAcc",
+        "ChDivFrom",    "Frame4",    "List2",      "CmdPair",   "LSegment", "CmdSrc",       "CmdAudios",
+        "CmbAudios",    "CmdHead",   "LHead",      "CmdEnd",    "LEnd",     "CmdLrc",       "CmbLRC",
+        "LLRCFrom",     "ChAuto",    "TMax",       "UpDown1",   "CmbSep",   "CmbFontname",  "CmbFontsize",
+        "LColor",       "ChB",       "ChI",        "LPre",      "ChMatch",  "ChAllSame",    "TMergeName",
+        "CmbVSize",     "ChReHead",  "ChReEnd",    "ChReMid",   "TReCut0",  "TReCut1",      "TReCut2",
+        "TReCut3",      "ChFrame",   "TFrames",    "ChDrawPer", "CmbCut",   "ChForce",      "LSize",
+        "ChCutAcc2",    "ChAddSY",   "TSY0",       "TSY1",      "TSY2",     "TSY3",         "TSY4",
+        "TSY5",         "TSY6",      "TSY7",       "UpDown20",  "UpDown27", "ChSY2",        "Frame2",
+        "LSY1",         "LSy2",      "ChSYTxt",    "Frame3",    "TSYTxt",   "CmbFontname2", "CmbFontsize2",
+        "LSYColor",     "ChB2",      "ChI2",       "CmbSYFrom", "TSYPos0",  "TSYPos1",      "ChPercent2",
+        "CmbPos",       "ChTxtFrom", "CmbTxtFrom", "TAngle",    "UpDown6",  "Frame6",       "Option1",
+        "Option2",      "Option3",   "TBlur",      "UpDown5",   "PColor",   "LSubVFile",    "CmdSubAdd",
+        "CmbSubFile",   "CmdSubAu",  "CmbSubAu",   "CmdMatch",  "LMatch",   "List1",        "CmbOutType",
+        "ChComp",       "TQ",        "UpDown3",    "TCRF",      "UpDown4",  "ChCompOnly",   "ChAudio",
+        "ChSubTitle",   "CmbSub",    "ChDateMod",  "ChModDate", "ChTone",   "CmbTone",      "ChHToV",
+        "Frame7",       "Picture2",  "ChSizeMe",   "Label20",   "LAd",      "CmdAd",
     };
     for (const char *name : names)
         QTest::newRow(name) << QString::fromLatin1(name);
@@ -137,35 +131,93 @@ void TestOptionPages::designTexts_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("property");
     QTest::addColumn<QString>("value");
-    QTest::newRow("ChDivNum") << "ChDivNum" << "text" << "均分";
-    QTest::newRow("ChDivNum tip") << "ChDivNum" << "toolTip" << "将一个长视频平均等分为多少份";
-    QTest::newRow("TDivNum tip") << "TDivNum" << "toolTip" << "2-10800份，每份至少1秒";
-    QTest::newRow("CmdPair") << "CmdPair" << "text" << "配对入列表";
-    QTest::newRow("CmdSrc") << "CmdSrc" << "text" << "导入时间段...";
-    QTest::newRow("CmdAudios") << "CmdAudios" << "text" << "添加音频...";
-    QTest::newRow("LLRCFrom") << "LLRCFrom" << "text" << "歌词来源目录未指定(双击指定目录)";
-    QTest::newRow("TMax") << "TMax" << "text" << "30";
-    QTest::newRow("LPre") << "LPre" << "text" << "字幕预览";
-    QTest::newRow("TMergeName") << "TMergeName" << "text" << "合并后的新视频名称";
-    QTest::newRow("TMergeName tag") << "TMergeName" << "tag" << "合并后的新视频名称";
-    QTest::newRow("TReCut3 tip") << "TReCut3" << "toolTip" << "1-3600秒";
-    QTest::newRow("ChFrame") << "ChFrame" << "text" << "仅视频均匀转图片(忽略裁剪模式)";
-    QTest::newRow("LSize") << "LSize" << "text" << "0x0";
-    QTest::newRow("TSY2") << "TSY2" << "text" << "5";
-    QTest::newRow("TSY tip") << "TSY7" << "toolTip" << "单位：%";
-    QTest::newRow("TAngle tip") << "TAngle" << "toolTip" << "-180 — +180，正直逆时针转";
-    QTest::newRow("TSYPos1") << "TSYPos1" << "text" << "100";
-    QTest::newRow("Frame3") << "Frame3" << "title" << "文字水印设置：";
-    QTest::newRow("Frame6") << "Frame6" << "title" << "去水印其他设置：";
-    QTest::newRow("TBlur") << "TBlur" << "text" << "10";
-    QTest::newRow("LMatch") << "LMatch" << "text" << "视频、字幕、音频配对列表：0";
-    QTest::newRow("LMatch tag") << "LMatch" << "tag" << "视频、字幕、音频配对列表：";
-    QTest::newRow("TCRF") << "TCRF" << "text" << "22";
-    QTest::newRow("ChTone tip") << "ChTone" << "toolTip" << "变调级别越高，调变得更厉害！";
-    QTest::newRow("Picture2 tip") << "Picture2" << "toolTip" << "单击指定填充背景色";
-    QTest::newRow("ChSizeMe") << "ChSizeMe" << "text" << "转换为720x960视频";
-    QTest::newRow("Label20") << "Label20" << "text" << "功能正在建设中...敬请期待！";
-    QTest::newRow("CmdAd") << "CmdAd" << "text" << "参见独立模块";
+    QTest::newRow("ChDivNum") << "ChDivNum"
+                              << "text"
+                              << "均分";
+    QTest::newRow("ChDivNum tip") << "ChDivNum"
+                                  << "toolTip"
+                                  << "将一个长视频平均等分为多少份";
+    QTest::newRow("TDivNum tip") << "TDivNum"
+                                 << "toolTip"
+                                 << "2-10800份，每份至少1秒";
+    QTest::newRow("CmdPair") << "CmdPair"
+                             << "text"
+                             << "配对入列表";
+    QTest::newRow("CmdSrc") << "CmdSrc"
+                            << "text"
+                            << "导入时间段...";
+    QTest::newRow("CmdAudios") << "CmdAudios"
+                               << "text"
+                               << "添加音频...";
+    QTest::newRow("LLRCFrom") << "LLRCFrom"
+                              << "text"
+                              << "歌词来源目录未指定(双击指定目录)";
+    QTest::newRow("TMax") << "TMax"
+                          << "text"
+                          << "30";
+    QTest::newRow("LPre") << "LPre"
+                          << "text"
+                          << "字幕预览";
+    QTest::newRow("TMergeName") << "TMergeName"
+                                << "text"
+                                << "合并后的新视频名称";
+    QTest::newRow("TMergeName tag") << "TMergeName"
+                                    << "tag"
+                                    << "合并后的新视频名称";
+    QTest::newRow("TReCut3 tip") << "TReCut3"
+                                 << "toolTip"
+                                 << "1-3600秒";
+    QTest::newRow("ChFrame") << "ChFrame"
+                             << "text"
+                             << "仅视频均匀转图片(忽略裁剪模式)";
+    QTest::newRow("LSize") << "LSize"
+                           << "text"
+                           << "0x0";
+    QTest::newRow("TSY2") << "TSY2"
+                          << "text"
+                          << "5";
+    QTest::newRow("TSY tip") << "TSY7"
+                             << "toolTip"
+                             << "单位：%";
+    QTest::newRow("TAngle tip") << "TAngle"
+                                << "toolTip"
+                                << "-180 — +180，正直逆时针转";
+    QTest::newRow("TSYPos1") << "TSYPos1"
+                             << "text"
+                             << "100";
+    QTest::newRow("Frame3") << "Frame3"
+                            << "title"
+                            << "文字水印设置：";
+    QTest::newRow("Frame6") << "Frame6"
+                            << "title"
+                            << "去水印其他设置：";
+    QTest::newRow("TBlur") << "TBlur"
+                           << "text"
+                           << "10";
+    QTest::newRow("LMatch") << "LMatch"
+                            << "text"
+                            << "视频、字幕、音频配对列表：0";
+    QTest::newRow("LMatch tag") << "LMatch"
+                                << "tag"
+                                << "视频、字幕、音频配对列表：";
+    QTest::newRow("TCRF") << "TCRF"
+                          << "text"
+                          << "22";
+    QTest::newRow("ChTone tip") << "ChTone"
+                                << "toolTip"
+                                << "变调级别越高，调变得更厉害！";
+    QTest::newRow("Picture2 tip") << "Picture2"
+                                  << "toolTip"
+                                  << "单击指定填充背景色";
+    QTest::newRow("ChSizeMe") << "ChSizeMe"
+                              << "text"
+                              << "转换为720x960视频";
+    QTest::newRow("Label20") << "Label20"
+                             << "text"
+                             << "功能正在建设中...敬请期待！";
+    QTest::newRow("CmdAd") << "CmdAd"
+                           << "text"
+                           << "参见独立模块";
 }
 
 void TestOptionPages::designTexts()
@@ -190,15 +242,15 @@ void TestOptionPages::designStates()
     QVERIFY(edit("TQ")->isReadOnly());
     QCOMPARE(find<QPlainTextEdit>("TSYTxt")->toPlainText(), QStringLiteral("文字水印1\n文字水印2\n"));
 
-    for (const char *off : {"ChPercent", "Frame4", "CmdSrc", "CmbVSize", "TReCut1", "TReCut2", "TReCut3",
-                            "TFrames", "ChDrawPer", "CmbCut", "ChSY2", "Frame2", "Frame3", "CmbTxtFrom",
-                            "PColor", "CmbSub", "CmbTone", "Frame7", "ChPercentCut"})
+    for (const char *off :
+         {"ChPercent", "Frame4", "CmdSrc", "CmbVSize", "TReCut1", "TReCut2", "TReCut3", "TFrames", "ChDrawPer",
+          "CmbCut", "ChSY2", "Frame2", "Frame3", "CmbTxtFrom", "PColor", "CmbSub", "CmbTone", "Frame7", "ChPercentCut"})
         QVERIFY2(!find(off)->isEnabled(), off);
-    for (const char *ticked : {"ChB", "ChB2", "ChMatch", "ChAllSame", "ChReHead", "ChDrawPer", "ChPercent2",
-                               "Option1", "ChSizeMe"})
+    for (const char *ticked :
+         {"ChB", "ChB2", "ChMatch", "ChAllSame", "ChReHead", "ChDrawPer", "ChPercent2", "Option1", "ChSizeMe"})
         QVERIFY2(find<QAbstractButton>(ticked)->isChecked(), ticked);
-    for (const char *unticked : {"ChI", "ChI2", "ChReEnd", "ChReMid", "ChFrame", "ChForce", "ChAddSY",
-                                 "ChComp", "ChTone", "ChHToV"})
+    for (const char *unticked :
+         {"ChI", "ChI2", "ChReEnd", "ChReMid", "ChFrame", "ChForce", "ChAddSY", "ChComp", "ChTone", "ChHToV"})
         QVERIFY2(!find<QAbstractButton>(unticked)->isChecked(), unticked);
 
     QCOMPARE(boxColour(find("LColor")), QColor(Qt::white));
@@ -527,10 +579,14 @@ void TestOptionPages::cropPresets_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("arg");
     QTest::addColumn<bool>("force");
-    QTest::newRow("margins") << 0 << "分辨率：0x0，自动" << "" << false;
-    QTest::newRow("9:16") << 1 << "分辨率：720x1280" << " -s 720:1280 " << true;
-    QTest::newRow("16:9") << 2 << "分辨率：1280x720" << " -s 1280:720 " << true;
-    QTest::newRow("3:4") << 3 << "分辨率：720x960" << " -s 720:960 " << true;
+    QTest::newRow("margins") << 0 << "分辨率：0x0，自动"
+                             << "" << false;
+    QTest::newRow("9:16") << 1 << "分辨率：720x1280"
+                          << " -s 720:1280 " << true;
+    QTest::newRow("16:9") << 2 << "分辨率：1280x720"
+                          << " -s 1280:720 " << true;
+    QTest::newRow("3:4") << 3 << "分辨率：720x960"
+                         << " -s 720:960 " << true;
 }
 
 void TestOptionPages::cropPresets()

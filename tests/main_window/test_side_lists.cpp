@@ -10,6 +10,7 @@
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
 #include "test_support.h"
+#include "window_fixture.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -25,7 +26,7 @@ using ui::Answer;
 
 using Pick = SideLists::Pick;
 
-class TestSideLists : public QObject {
+class TestSideLists : public test::WindowTest {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -47,8 +48,7 @@ private Q_SLOTS:
     void pairModeWithPairingWindow();
 
 private:
-    template <typename T>
-    T *w(const QString &name) const
+    template <typename T> T *w(const QString &name) const
     {
         T *found = m_window->findChild<T *>(name);
         if (!found)
@@ -58,36 +58,23 @@ private:
     QString touch(const QString &name);
     void doubleClick(QWidget *widget, QPoint at = QPoint(4, 4));
     QStringList rowTexts(const QString &list) const;
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<FVantorclip> m_window;
-    ui::DialogScript m_script;
 };
 
-void TestSideLists::initTestCase() { QVERIFY(m_dir.isValid()); }
+void TestSideLists::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
 
 void TestSideLists::init()
 {
-    AppState &app = appState();
-    app.installDir = test::appDir();
-    app.workDir = m_dir.path();
-    app.stopFlag = false;
-    app.pairMode = false;
-    m_script = {};
-    ui::Dialogs::setScript(&m_script);
-    pairWindowLink() = {};
-    m_window = std::make_unique<FVantorclip>();
+    startWindow(m_dir.path(), false);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
 void TestSideLists::cleanup()
 {
-    ui::Dialogs::setScript(nullptr);
-    pairWindowLink() = {};
-    m_window.reset();
-    appState().pairMode = false;
-    appState().stopFlag = false;
+    QVERIFY(endWindow());
 }
 
 QString TestSideLists::touch(const QString &name)
@@ -123,19 +110,30 @@ void TestSideLists::loaders_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("done");
     QTest::addColumn<QString>("lockButton");
-    const QString audioTitle = QStringLiteral(
-        "添加音频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
-    QTest::newRow("audio") << "CmdAudios" << "CmbAudios" << audioTitle << "状态：添加音频文件列表中..."
-                           << "音频添加完毕！" << "CmdAudios";
+    const QString audioTitle =
+        QStringLiteral("添加音频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
+    QTest::newRow("audio") << "CmdAudios"
+                           << "CmbAudios" << audioTitle << "状态：添加音频文件列表中..."
+                           << "音频添加完毕！"
+                           << "CmdAudios";
     QTest::newRow("lyrics greys the audio button")
-        << "CmdLrc" << "CmbLRC"
+        << "CmdLrc"
+        << "CmbLRC"
         << "添加音频字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"
-        << "状态：添加音频字幕文件列表中..." << "音频字幕文件列表添加完毕！" << "CmdAudios";
-    QTest::newRow("subtitles") << "CmdSubAdd" << "CmbSubFile"
-                               << "添加字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"
-                               << "状态：添加字幕文件列表中..." << "字幕文件列表添加完毕！" << "CmdSubAdd";
-    QTest::newRow("subtitle audio") << "CmdSubAu" << "CmbSubAu" << audioTitle << "状态：添加音频文件列表中..."
-                                    << "音频添加完毕！" << "CmdSubAu";
+        << "状态：添加音频字幕文件列表中..."
+        << "音频字幕文件列表添加完毕！"
+        << "CmdAudios";
+    QTest::newRow("subtitles")
+        << "CmdSubAdd"
+        << "CmbSubFile"
+        << "添加字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"
+        << "状态：添加字幕文件列表中..."
+        << "字幕文件列表添加完毕！"
+        << "CmdSubAdd";
+    QTest::newRow("subtitle audio") << "CmdSubAu"
+                                    << "CmbSubAu" << audioTitle << "状态：添加音频文件列表中..."
+                                    << "音频添加完毕！"
+                                    << "CmdSubAu";
 }
 
 void TestSideLists::loaders()
@@ -170,8 +168,8 @@ void TestSideLists::loaders()
     bool lockedDuringAdd = false;
     QTimer::singleShot(0, this, [&] {
         lockedDuringAdd = !w<QWidget>("CmbType")->isEnabled() && !w<QWidget>("SSTab1")->isEnabled()
-                       && !w<QWidget>(lockButton)->isEnabled() && !w<QWidget>("CmdAdd")->isEnabled()
-                       && w<QWidget>("CmdStop")->isVisible();
+                          && !w<QWidget>(lockButton)->isEnabled() && !w<QWidget>("CmdAdd")->isEnabled()
+                          && w<QWidget>("CmdStop")->isVisible();
     });
     m_script.answers = {three, QVariant::fromValue(Answer::Ok)};
     w<QPushButton>(button)->click();
@@ -217,10 +215,9 @@ void TestSideLists::clearGestures_data()
     for (const QString &button : {QStringLiteral("CmdAudios"), QStringLiteral("CmdLrc")}) {
         const auto row = [&](const char *what) { return qPrintable(button + u' ' + QLatin1String(what)); };
         QTest::newRow(row("ctrl right, yes")) << button << right << ctrl << true << yes << true << true;
-        QTest::newRow(row("shift right, no")) << button << right << int(Qt::ShiftModifier) << true << no << true
-                                              << false;
-        QTest::newRow(row("alt right, yes")) << button << right << int(Qt::AltModifier) << true << yes << true
-                                             << true;
+        QTest::newRow(row("shift right, no"))
+            << button << right << int(Qt::ShiftModifier) << true << no << true << false;
+        QTest::newRow(row("alt right, yes")) << button << right << int(Qt::AltModifier) << true << yes << true << true;
         QTest::newRow(row("right without a key")) << button << right << 0 << true << yes << false << false;
         QTest::newRow(row("ctrl right, empty list")) << button << right << ctrl << false << yes << false << false;
     }
@@ -246,7 +243,8 @@ void TestSideLists::clearGestures()
     m_script.answers = {QVariant::fromValue(static_cast<Answer>(answer))};
     QTest::mouseClick(w<QPushButton>(button), static_cast<Qt::MouseButton>(mouse),
                       static_cast<Qt::KeyboardModifiers>(modifiers));
-    const QString question = audio ? QStringLiteral("清空已加载音频文件列表？") : QStringLiteral("清空已加载音频歌词文件列表？");
+    const QString question =
+        audio ? QStringLiteral("清空已加载音频文件列表？") : QStringLiteral("清空已加载音频歌词文件列表？");
     QCOMPARE(m_script.shownMessages, asked ? QStringList{question} : QStringList{});
     QCOMPARE(combo->count(), cleared ? 0 : before);
     // A right click opens no dialog.
@@ -259,11 +257,21 @@ void TestSideLists::singlePickers_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("label");
-    QTest::newRow("prefix") << int(Pick::Prefix) << "CmdHead" << "指定输出文件名前缀来源文本文件" << "LHead";
-    QTest::newRow("suffix") << int(Pick::Suffix) << "CmdEnd" << "指定输出文件名后缀来源文本文件" << "LEnd";
-    QTest::newRow("watermark 1") << int(Pick::Watermark1) << "LSY1" << "指定水印1图片文件" << "LSY1";
-    QTest::newRow("watermark 2") << int(Pick::Watermark2) << "LSy2" << "指定水印2图片文件" << "LSy2";
-    QTest::newRow("lyrics folder") << int(Pick::LyricsFolder) << "LLRCFrom" << "指定LRC歌词来源目录：" << "LLRCFrom";
+    QTest::newRow("prefix") << int(Pick::Prefix) << "CmdHead"
+                            << "指定输出文件名前缀来源文本文件"
+                            << "LHead";
+    QTest::newRow("suffix") << int(Pick::Suffix) << "CmdEnd"
+                            << "指定输出文件名后缀来源文本文件"
+                            << "LEnd";
+    QTest::newRow("watermark 1") << int(Pick::Watermark1) << "LSY1"
+                                 << "指定水印1图片文件"
+                                 << "LSY1";
+    QTest::newRow("watermark 2") << int(Pick::Watermark2) << "LSy2"
+                                 << "指定水印2图片文件"
+                                 << "LSy2";
+    QTest::newRow("lyrics folder") << int(Pick::LyricsFolder) << "LLRCFrom"
+                                   << "指定LRC歌词来源目录："
+                                   << "LLRCFrom";
 }
 
 void TestSideLists::singlePickers()

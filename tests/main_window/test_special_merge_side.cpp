@@ -14,6 +14,7 @@
 #include "special_merge/special_merge_link.h"
 #include "special_merge/window/favmerge.h"
 #include "test_support.h"
+#include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,7 +28,7 @@
 using namespace vtr;
 using ui::Answer;
 
-class TestSpecialMergeSide : public QObject {
+class TestSpecialMergeSide : public test::WindowTest {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -43,11 +44,8 @@ private:
     Ui::FVantorclip *ui() const { return m_window->ui(); }
     FAVMerge *merge() const { return m_window->specialMerge()->mergeWindow(); }
 
-    QTemporaryDir m_dir;
     QString m_clip;
     QString m_ad;
-    std::unique_ptr<FVantorclip> m_window;
-    ui::DialogScript m_script;
 };
 
 void TestSpecialMergeSide::initTestCase()
@@ -61,22 +59,14 @@ void TestSpecialMergeSide::initTestCase()
     blue.color = "blue";
     m_ad = test::makeClip(m_dir.path(), "ad.mp4", blue);
     QVERIFY(!m_clip.isEmpty() && !m_ad.isEmpty());
-    AppState &app = appState();
-    app.installDir = test::appDir();
-    app.workDir = m_dir.filePath("work");
-    app.tempDrive = m_dir.path();
-    QVERIFY(QDir().mkpath(app.workDir));
+    QVERIFY(QDir().mkpath(m_dir.filePath("work")));
 }
 
 void TestSpecialMergeSide::init()
 {
-    appState().specialMergeMode = false;
-    appState().stopFlag = false;
+    startWindow(m_dir.filePath("work"), true);
+    appState().tempDrive = m_dir.path();
     appState().tempDir = m_dir.filePath(QStringLiteral("tmp"));
-    m_script = {};
-    ui::Dialogs::setScript(&m_script);
-    m_window = std::make_unique<FVantorclip>();
-    m_window->pages()->applyStartupDefaults();
     const QString out = m_dir.filePath(QStringLiteral("out_%1").arg(QTest::currentTestFunction()));
     QVERIFY(QDir().mkpath(out));
     ui()->LOutDir->setText(out);
@@ -88,8 +78,7 @@ void TestSpecialMergeSide::cleanup()
         m_script.answers = {QVariant::fromValue(Answer::Yes)};
         merge()->close();
     }
-    m_window.reset();
-    ui::Dialogs::setScript(nullptr);
+    QVERIFY(endWindow());
 }
 
 void TestSpecialMergeSide::addRow(const QString &path)
@@ -145,7 +134,7 @@ void TestSpecialMergeSide::executeButtonRunsTheMergeJob()
     QVERIFY(std::abs(test::mediaFacts(out).duration - 2.0) < 0.25);
     QVERIFY(m_window->mediaList()->status(0).startsWith(QStringLiteral("合并Ok！")));
     QVERIFY(ui()->MSF->item(0, 6)->text().startsWith(QStringLiteral("合并Ok！")));
-    QVERIFY(merge()->isVisible()); // shown again after the run
+    QVERIFY(merge()->isVisible());                                      // shown again after the run
     QVERIFY(!ui()->SSTab1->isEnabled() && !ui()->CmbType->isEnabled()); // still the merge's
     QCOMPARE(merge()->lastResult().merged, 1);
 }

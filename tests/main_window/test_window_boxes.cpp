@@ -7,6 +7,7 @@
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
 #include "test_support.h"
+#include "window_fixture.h"
 
 #include "ui_fvantorclip.h"
 
@@ -16,7 +17,7 @@
 
 using namespace vtr;
 
-class TestWindowBoxes : public QObject {
+class TestWindowBoxes : public test::WindowTest {
     Q_OBJECT
 private Q_SLOTS:
     void init();
@@ -27,26 +28,16 @@ private Q_SLOTS:
 
 private:
     Ui::FVantorclip *ui() const { return m_window->ui(); }
-    std::unique_ptr<FVantorclip> m_window;
-    ui::DialogScript m_script;
 };
 
 void TestWindowBoxes::init()
 {
-    appState() = AppState{};
-    m_script = {};
-    ui::Dialogs::setScript(&m_script);
-    m_window = std::make_unique<FVantorclip>();
-    m_window->pages()->applyStartupDefaults();
+    startWindow(m_dir.path(), true);
 }
 
 void TestWindowBoxes::cleanup()
 {
-    m_window.reset();
-    ui::Dialogs::setScript(nullptr);
-    WindowBoxes::showSpecialMergeWindow() = {};
-    WindowBoxes::specialMergeBatch() = {};
-    appState() = AppState{};
+    QVERIFY(endWindow());
 }
 
 void TestWindowBoxes::accelerationWarnsOnce()

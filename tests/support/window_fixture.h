@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -15,21 +16,26 @@ class FVantorclip;
 
 namespace vtr::test {
 
-// Base of the tests that press the main window's buttons: a fresh window for
-// each test, the program's state set for it, dialogs answered from
-// m_script, and tool ends "by name" only recorded in m_killed (a test must
-// never end processes it did not start).
+// Base of the tests that drive the main window: a fresh window for each
+// test, the program's state set for it, dialogs answered from m_script, tool
+// ends "by name" only recorded in m_killed (a test must never end processes
+// it did not start), and a temporary folder for the test program's files.
 class WindowTest : public QObject {
 protected:
-    // Sets the program's state (the build's install folder, the given work
-    // folder, no stop, no pairing, no special merge), scripts the dialogs
-    // and makes the window; with startupDefaults the option lists get their
-    // start-up selections.
+    // Sets the program's state as the start-up would for a test: every field
+    // as new except the build's install folder, the given work folder, the
+    // ASS template and the media filter. Then scripts the dialogs and makes
+    // the window; with startupDefaults the option lists get their start-up
+    // selections.
     void startWindow(const QString &workDir, bool startupDefaults);
-    // Ends the window and puts the state back. True when no tool process
-    // runs in the work folder any more.
+    // Ends the window, puts the state back and clears the hooks a test may
+    // have set (the pairing window link, the special-merge window, batch and
+    // run). True when no tool process runs in the work folder any more.
     bool endWindow();
+    // An empty folder of that name in m_dir (an older one is removed first).
+    QString freshFolder(const QString &name) const;
 
+    QTemporaryDir m_dir;
     QString m_work;
     std::unique_ptr<FVantorclip> m_window;
     ExecuteHandler *m_handler = nullptr;

@@ -18,7 +18,10 @@ namespace {
 
 const QString kDialogueTail = QStringLiteral(",Default,,0,0,0,,");
 
-QString hex2(quint32 v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
+QString hex2(quint32 v)
+{
+    return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+}
 
 QString withoutTagCharacters(QString text)
 {
@@ -46,8 +49,8 @@ std::optional<double> lrcSeconds(const QString &tag)
 
 struct LyricEvent {
     double time = 0;
-    QString text;  // the lyric
-    bool endOnly;  // a time tag without text: it only ends the line before it
+    QString text; // the lyric
+    bool endOnly; // a time tag without text: it only ends the line before it
 };
 
 QList<LyricEvent> lyricEvents(const QString &lyricsText)
@@ -89,9 +92,9 @@ QString assOverrideBlock(const AssStyle &style)
 {
     const quint32 c = style.colour;
     return QStringLiteral("{\\1a&H&\\1c&H") + hex2(c >> 16) + hex2(c >> 8) + hex2(c) + QStringLiteral("&}")
-         + QStringLiteral("{\\fn") + withoutTagCharacters(style.fontName) + u'}' + QStringLiteral("{\\fs")
-         + withoutTagCharacters(style.fontSize) + u'}' + QStringLiteral("{\\b") + (style.bold ? u'1' : u'0') + u'}'
-         + QStringLiteral("{\\i") + (style.italic ? u'1' : u'0') + QStringLiteral("}{\\be0}");
+           + QStringLiteral("{\\fn") + withoutTagCharacters(style.fontName) + u'}' + QStringLiteral("{\\fs")
+           + withoutTagCharacters(style.fontSize) + u'}' + QStringLiteral("{\\b") + (style.bold ? u'1' : u'0') + u'}'
+           + QStringLiteral("{\\i") + (style.italic ? u'1' : u'0') + QStringLiteral("}{\\be0}");
 }
 
 QString assPlainText(const QString &text)
@@ -148,7 +151,7 @@ QString lyricDialogues(const QString &lyricsText, const AssStyle &style, double 
         if (!found && mediaEnd > e.time)
             end = mediaEnd;
         out += QStringLiteral("Dialogue: 0,") + assTime(e.time) + u',' + assTime(end) + kDialogueTail + block
-             + assPlainText(e.text) + QStringLiteral("\r\n");
+               + assPlainText(e.text) + QStringLiteral("\r\n");
     }
     return out;
 }
@@ -162,15 +165,15 @@ QString watermarkTime(double value)
     return hours + QStringLiteral(":%1:%2.00").arg(m, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString watermarkDialogue(const QString &text, const AssStyle &style, double duration, int lineMode,
-                          double startPos, double endPos, bool inPercent)
+QString watermarkDialogue(const QString &text, const AssStyle &style, double duration, int lineMode, double startPos,
+                          double endPos, bool inPercent)
 {
     if (inPercent) {
         startPos = static_cast<double>(roundHalfEven(duration * startPos / 100.0));
         endPos = static_cast<double>(roundHalfEven(duration * endPos / 100.0));
     }
     const QString head = QStringLiteral("Dialogue: 0,") + watermarkTime(startPos) + u',' + watermarkTime(endPos)
-                       + kDialogueTail + assOverrideBlock(style);
+                         + kDialogueTail + assOverrideBlock(style);
     const QStringList lines = splitLines(text);
     switch (lineMode) {
     case 0:
@@ -217,13 +220,29 @@ bool BuildAssFile(const AssRequest &request, const QString &path, QString *error
         probe.close();
         dialogues = lyricDialogues(ReadTextFile(request.text), request.style, request.duration);
     } else if (request.mode == 2) {
-        dialogues = watermarkDialogue(request.text, request.style, request.duration, request.lineMode,
-                                      request.startPos, request.endPos, request.inPercent);
+        dialogues = watermarkDialogue(request.text, request.style, request.duration, request.lineMode, request.startPos,
+                                      request.endPos, request.inPercent);
     }
     const QString text = fillAssTemplate(request.assTemplate, dialogues, request.width, request.height, request.angle);
     if (!WriteTextFile(path, text, QStringLiteral("UTF-8")))
         return fail(QStringLiteral("无法写入字幕文件：") + path);
     return true;
+}
+
+std::function<QString(const QString &, const QString &, const MediaRow &)> watermarkAssWriter(AssRequest settings)
+{
+    settings.mode = 2;
+    return [settings](const QString &assPath, const QString &text, const MediaRow &row) {
+        AssRequest request = settings;
+        request.text = text;
+        request.duration = row.duration;
+        request.width = row.width;
+        request.height = row.height;
+        QString error;
+        if (BuildAssFile(request, assPath, &error))
+            return QString();
+        return error.isEmpty() ? QStringLiteral("字幕文件无法写入") : error;
+    };
 }
 
 } // namespace vtr

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "job_runner/media_row.h"
+
 #include <QString>
+
+#include <functional>
 
 namespace vtr {
 
@@ -42,8 +46,8 @@ QString lyricDialogues(const QString &lyricsText, const AssStyle &style, double 
 // whole seconds). lineMode 0: the first line of the text; 1: every line,
 // joined by \N; any other value: nothing. Times as h:mm:ss.00 with hours
 // written "0" or as two digits (3725 s: 01:02:05.00).
-QString watermarkDialogue(const QString &text, const AssStyle &style, double duration, int lineMode,
-                          double startPos, double endPos, bool inPercent);
+QString watermarkDialogue(const QString &text, const AssStyle &style, double duration, int lineMode, double startPos,
+                          double endPos, bool inPercent);
 QString watermarkTime(double seconds);
 
 // The template with its layout placeholders replaced first ("MoveWid",
@@ -58,13 +62,13 @@ struct AssRequest {
     QString text;
     QString assTemplate;
     AssStyle style;
-    int mode = 1;           // 1 lyrics, 2 watermark text, other: no dialogue
-    double duration = 0;    // mode 1: the media's end (0: unknown); mode 2: the video's duration
-    int lineMode = 0;       // mode 2
-    double startPos = 0;    // mode 2
-    double endPos = 100;    // mode 2
-    bool inPercent = true;  // mode 2
-    int width = 0;          // the video's picture size (PlayResX/Y)
+    int mode = 1;          // 1 lyrics, 2 watermark text, other: no dialogue
+    double duration = 0;   // mode 1: the media's end (0: unknown); mode 2: the video's duration
+    int lineMode = 0;      // mode 2
+    double startPos = 0;   // mode 2
+    double endPos = 100;   // mode 2
+    bool inPercent = true; // mode 2
+    int width = 0;         // the video's picture size (PlayResX/Y)
     int height = 0;
     QString angle = QStringLiteral("0"); // TAngle, degrees
 };
@@ -74,5 +78,13 @@ struct AssRequest {
 // burn. Returns false with the reason when the lyrics file cannot be read
 // or the file cannot be written.
 bool BuildAssFile(const AssRequest &request, const QString &path, QString *error = nullptr);
+
+// The watermark text pass's ASS writer over a run's text settings
+// (template, style, line mode, span, angle): each call adds the text and the
+// row's duration and picture size and writes the file in mode 2. Empty when
+// it worked; a failure always comes with a reason, so it is never taken for
+// success.
+std::function<QString(const QString &assPath, const QString &text, const MediaRow &row)>
+watermarkAssWriter(AssRequest settings);
 
 } // namespace vtr

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void watermarkLine();
     void templateGetsTextAfterLayout();
     void fileReplacesOlderAndFailsCleanly();
+    void watermarkWriterTakesEachRow();
 };
 
 void TestAssBuilder::lyricLines_data()
@@ -56,27 +57,28 @@ void TestAssBuilder::lyricLines_data()
     QTest::addColumn<double>("mediaEnd");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("two lines and an end tag")
-        << "[00:01.00]a\r\n[00:03.50]b\r\n[00:06.00]\r\n" << 0.0
-        << QStringList{"0:00:01.00-0:00:03.50 a", "0:00:03.50-0:00:06.00 b"};
-    QTest::newRow("LF only") << "[00:01.00]a\n[00:03.50]b\n[00:06.00]\n" << 0.0
-                             << QStringList{"0:00:01.00-0:00:03.50 a", "0:00:03.50-0:00:06.00 b"};
-    QTest::newRow("last line to the media's end") << "[00:01.00]a\n[00:02.00]b" << 9.5
-                                                  << QStringList{"0:00:01.00-0:00:02.00 a", "0:00:02.00-0:00:09.50 b"};
-    QTest::newRow("last line without a known end") << "[00:01.00]a\n[00:02.00]b" << 0.0
-                                                   << QStringList{"0:00:01.00-0:00:02.00 a", "0:00:02.00-0:00:02.00 b"};
+        << "[00:01.00]a\r\n[00:03.50]b\r\n[00:06.00]\r\n"
+        << 0.0 << QStringList{"0:00:01.00-0:00:03.50 a", "0:00:03.50-0:00:06.00 b"};
+    QTest::newRow("LF only") << "[00:01.00]a\n[00:03.50]b\n[00:06.00]\n"
+                             << 0.0 << QStringList{"0:00:01.00-0:00:03.50 a", "0:00:03.50-0:00:06.00 b"};
+    QTest::newRow("last line to the media's end")
+        << "[00:01.00]a\n[00:02.00]b" << 9.5 << QStringList{"0:00:01.00-0:00:02.00 a", "0:00:02.00-0:00:09.50 b"};
+    QTest::newRow("last line without a known end")
+        << "[00:01.00]a\n[00:02.00]b" << 0.0 << QStringList{"0:00:01.00-0:00:02.00 a", "0:00:02.00-0:00:02.00 b"};
     QTest::newRow("three decimals") << "[00:01.234]x\n[00:02.5]y\n[00:03]" << 0.0
                                     << QStringList{"0:00:01.23-0:00:02.50 x", "0:00:02.50-0:00:03.00 y"};
     QTest::newRow("tag lines are no ends") << "[ti:Song]\n[ar:Someone]\n[00:01.00]a\n[offset:+100]\n[00:04.00]b\n"
-                                           << 5.0
-                                           << QStringList{"0:00:01.00-0:00:04.00 a", "0:00:04.00-0:00:05.00 b"};
+                                           << 5.0 << QStringList{"0:00:01.00-0:00:04.00 a", "0:00:04.00-0:00:05.00 b"};
     QTest::newRow("several tags on a line, out of order")
-        << "[00:05.00][00:01.00]chorus\n[00:03.00]verse\n" << 7.0
+        << "[00:05.00][00:01.00]chorus\n[00:03.00]verse\n"
+        << 7.0
         << QStringList{"0:00:01.00-0:00:03.00 chorus", "0:00:03.00-0:00:05.00 verse", "0:00:05.00-0:00:07.00 chorus"};
     QTest::newRow("minutes past the hour") << "[75:00.00]late" << 0.0 << QStringList{"1:15:00.00-1:15:00.00 late"};
-    QTest::newRow("sixty seconds is no time") << "[00:60.00]bad\n[00:01.00]ok" << 0.0
-                                              << QStringList{"0:00:01.00-0:00:01.00 ok"};
-    QTest::newRow("placeholder words stay text") << "[00:01.00]MoveWid {Angle} {subtitletext}" << 0.0
-                                                 << QStringList{"0:00:01.00-0:00:01.00 MoveWid \\{Angle\\} \\{subtitletext\\}"};
+    QTest::newRow("sixty seconds is no time")
+        << "[00:60.00]bad\n[00:01.00]ok" << 0.0 << QStringList{"0:00:01.00-0:00:01.00 ok"};
+    QTest::newRow("placeholder words stay text")
+        << "[00:01.00]MoveWid {Angle} {subtitletext}" << 0.0
+        << QStringList{"0:00:01.00-0:00:01.00 MoveWid \\{Angle\\} \\{subtitletext\\}"};
     QTest::newRow("no timed line") << "just text\n[ti:x]" << 3.0 << QStringList{};
 }
 
@@ -102,8 +104,8 @@ void TestAssBuilder::overrideBlock_data()
                                << R"({\1a&H&\1c&H0000FF&}{\fn微软雅黑}{\fs36}{\b1}{\i0}{\be0})";
     QTest::newRow("blue-green, italic") << quint32(0x804020) << "Noto Sans" << false << true
                                         << R"({\1a&H&\1c&H804020&}{\fnNoto Sans}{\fs36}{\b0}{\i1}{\be0})";
-    QTest::newRow("a font name cannot close the block") << quint32(0) << "A}{\\b1" << false << false
-                                                        << R"({\1a&H&\1c&H000000&}{\fnAb1}{\fs36}{\b0}{\i0}{\be0})";
+    QTest::newRow("a font name cannot close the block")
+        << quint32(0) << "A}{\\b1" << false << false << R"({\1a&H&\1c&H000000&}{\fnAb1}{\fs36}{\b0}{\i0}{\be0})";
 }
 
 void TestAssBuilder::overrideBlock()
@@ -128,7 +130,8 @@ void TestAssBuilder::plainTextCannotBecomeTags()
     // Inside escaped braces a tag is plain text.
     QCOMPARE(assPlainText(QStringLiteral("{\\c&H0000FF&}x")), QStringLiteral("\\{\\c&H0000FF&\\}x"));
     QCOMPARE(assPlainText(QStringLiteral("\\{b}")), QStringLiteral("\\") + zw + QStringLiteral("\\{b\\}"));
-    QCOMPARE(assPlainText(QStringLiteral("a\\Nb\\hc")), QStringLiteral("a\\") + zw + QStringLiteral("Nb\\") + zw + QStringLiteral("hc"));
+    QCOMPARE(assPlainText(QStringLiteral("a\\Nb\\hc")),
+             QStringLiteral("a\\") + zw + QStringLiteral("Nb\\") + zw + QStringLiteral("hc"));
     QCOMPARE(assPlainText(QStringLiteral("C:\\dir 中文")), QStringLiteral("C:\\dir 中文"));
 }
 
@@ -141,7 +144,8 @@ void TestAssBuilder::watermarkLine_data()
     QTest::addColumn<bool>("percent");
     QTest::addColumn<QString>("times");
     QTest::addColumn<QString>("text");
-    QTest::newRow("10 to 100 % of 200.4 s") << 200.4 << 0 << 10.0 << 100.0 << true << "0:00:20.00,0:03:20.00" << "one";
+    QTest::newRow("10 to 100 % of 200.4 s") << 200.4 << 0 << 10.0 << 100.0 << true << "0:00:20.00,0:03:20.00"
+                                            << "one";
     QTest::newRow("seconds, all lines") << 0.0 << 1 << 125.0 << 3725.0 << false << "0:02:05.00,01:02:05.00"
                                         << "one\\Ntwo";
     QTest::newRow("another line mode") << 10.0 << 2 << 0.0 << 100.0 << true << QString() << QString();
@@ -156,8 +160,8 @@ void TestAssBuilder::watermarkLine()
     QFETCH(bool, percent);
     QFETCH(QString, times);
     QFETCH(QString, text);
-    const QString line = watermarkDialogue(QStringLiteral("one\r\ntwo"), plainStyle(), duration, lineMode, start, end,
-                                           percent);
+    const QString line =
+        watermarkDialogue(QStringLiteral("one\r\ntwo"), plainStyle(), duration, lineMode, start, end, percent);
     if (times.isEmpty()) {
         QVERIFY(line.isEmpty());
         return;
@@ -173,8 +177,7 @@ void TestAssBuilder::templateGetsTextAfterLayout()
     QCOMPARE(fillAssTemplate(templ, text, 640, 360, QStringLiteral("15")),
              QStringLiteral("X: 640\nY: 360\nA: 15\nDialogue: MoveWid MoveHeight\r\n"));
     // An angle text cannot add style fields.
-    QCOMPARE(fillAssTemplate(QStringLiteral("{Angle}"), {}, 1, 1, QStringLiteral("1,2{\\b1}")),
-             QStringLiteral("12b1"));
+    QCOMPARE(fillAssTemplate(QStringLiteral("{Angle}"), {}, 1, 1, QStringLiteral("1,2{\\b1}")), QStringLiteral("12b1"));
 }
 
 void TestAssBuilder::fileReplacesOlderAndFailsCleanly()
@@ -212,6 +215,46 @@ void TestAssBuilder::fileReplacesOlderAndFailsCleanly()
     request.assTemplate.clear();
     QVERIFY(!BuildAssFile(request, ass, &error));
     QVERIFY(!QFile::exists(ass));
+}
+
+void TestAssBuilder::watermarkWriterTakesEachRow()
+{
+    // One writer for a run: each row brings its own size and duration, the
+    // text is the watermark text itself (mode 2 whatever the settings say).
+    QTemporaryDir dir;
+    const QString ass = dir.filePath(QStringLiteral("ass.ass"));
+    AssRequest settings;
+    settings.assTemplate = QStringLiteral("[Script Info]\nPlayResX: MoveWid\n[Events]\n{subtitletext}");
+    settings.style = plainStyle();
+    settings.mode = 1;
+    settings.lineMode = 1;
+    const auto write = watermarkAssWriter(settings);
+
+    MediaRow wide;
+    wide.duration = 3725;
+    wide.width = 1920;
+    wide.height = 1080;
+    QCOMPARE(write(ass, QStringLiteral("第一行\r\nsecond"), wide), QString());
+    QString written = ReadTextFile(ass, QStringLiteral("UTF-8"));
+    QVERIFY(written.startsWith(QStringLiteral("[Script Info]\nPlayResX: 1920\n")));
+    QVERIFY2(written.contains(QStringLiteral("第一行\\Nsecond")), qPrintable(written));
+    QVERIFY2(written.contains(QStringLiteral(",01:02:05.00,")), qPrintable(written));
+
+    MediaRow small;
+    small.duration = 2;
+    small.width = 320;
+    small.height = 240;
+    QCOMPARE(write(ass, QStringLiteral("x"), small), QString());
+    written = ReadTextFile(ass, QStringLiteral("UTF-8"));
+    QVERIFY(written.startsWith(QStringLiteral("[Script Info]\nPlayResX: 320\n")));
+    QVERIFY(!written.contains(QStringLiteral("第一行")));
+
+    // A failure always says why, so the job never takes it for success.
+    settings.assTemplate.clear();
+    QVERIFY(!watermarkAssWriter(settings)(ass, QStringLiteral("x"), small).isEmpty());
+    QVERIFY(!QFile::exists(ass));
+    const QString inMissingFolder = dir.filePath(QStringLiteral("no/such/ass.ass"));
+    QVERIFY(!write(inMissingFolder, QStringLiteral("x"), small).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestAssBuilder)

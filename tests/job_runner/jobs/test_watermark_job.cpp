@@ -41,19 +41,11 @@ WatermarkWork work()
         return saveColourBlock(out, QColor::fromRgb(rgb), size, ImageFormat::Bmp);
     };
     // The program's own ASS builder and template, white bold text at the bottom.
-    w.buildAss = [](const QString &assPath, const QString &text, const MediaRow &row) {
-        AssRequest request;
-        request.assTemplate = ReadTextFile(appDir() + QStringLiteral("/VtrAssTemplate.dll"), QStringLiteral("UTF-8"));
-        request.style = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("60"), true, false, 0xFFFFFF};
-        request.mode = 2;
-        request.lineMode = 1;
-        request.text = text;
-        request.duration = row.duration;
-        request.width = row.width;
-        request.height = row.height;
-        QString error;
-        return BuildAssFile(request, assPath, &error) ? QString() : error;
-    };
+    AssRequest ass;
+    ass.assTemplate = ReadTextFile(appDir() + QStringLiteral("/VtrAssTemplate.dll"), QStringLiteral("UTF-8"));
+    ass.style = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("60"), true, false, 0xFFFFFF};
+    ass.lineMode = 1;
+    w.buildAss = watermarkAssWriter(ass);
     return w;
 }
 
