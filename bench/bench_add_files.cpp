@@ -1,134 +1,274 @@
-// Adding files to the media list: milliseconds per file through the list's own
-// add path (open dialog answered by a script, each file probed and listed),
-// against one mediainfo command-line process reading the same files.
-// Arguments: number of files (500), rounds (5); medians are printed.
+// Adding files as the user waits for it: the main window shown on a real X
+// server, "添加文件(&A)..." pressed with the open dialog answered by the
+// script, until the message "文件添加完毕！" (answered by the script) -
+// against one mediainfo process reading the same files (`mediainfo f1 ...
+// fN`, one core). The files are distinct short clips (their lengths and
+// colours differ), made once into a cache folder and kept for later runs.
+//
+// Prints the medians of both sides, the median of the rounds' ratios, the
+// CPU time and the UI's longest stall (a 10 ms timer's worst lateness); then
+// the memory of a fresh program process after adding `rows` clips.
+//
+// Arguments: files (1000), rounds (5), rows for the memory figure (5000; 0
+// skips it). The cache folder is $VTR_BENCH_CACHE or ~/.cache/vantorclip-bench.
+// Run it on a real X server in its own PID namespace:
+//   unshare --pid --fork --mount-proc xvfb-run -a -s '-screen 0 1600x1000x24' ./bench/bench_add_files
+#include "ui_fvantorclip.h"
+
 #include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"
-#include "main_window/core/startup_rules.h"
-#include "shared/app_state.h"
-#include "shared/media_probe.h"
 #include "shared/ui/dialogs.h"
+#include "support/measure.h"
+#include "support/shown_window.h"
 #include "test_support.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <memory>
+
+using namespace vtr;
+using ui::Answer;
 
 namespace {
 
-// CPU seconds (user + system) of this process, or of its ended children.
-double cpuSeconds(int who)
+constexpr int kClipsPerRun = 25; // outputs of one ffmpeg run
+constexpr int kParallelRuns = 4;
+
+QString cacheFolder()
 {
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+    const QString env = qEnvironmentVariable("VTR_BENCH_CACHE");
+    return QDir(env.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache/vantorclip-bench") : env)
+        .filePath(QStringLiteral("clips"));
 }
 
-double median(QList<double> values)
+QString clipPath(const QString &folder, int i)
 {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+    return QDir(folder).filePath(QStringLiteral("clip %1.mp4").arg(i, 5, 10, QLatin1Char('0')));
+}
+
+// One ffmpeg run that makes the clips first .. first + kClipsPerRun - 1: the
+// run's own colour and tone, each clip its own length.
+QStringList clipRunArgs(const QString &folder, int first, int count)
+{
+    const quint32 colour = (static_cast<quint32>(first / kClipsPerRun) * 2654435761U) & 0xFFFFFFU;
+    QStringList args{QStringLiteral("-v"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-y"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
+                     QStringLiteral("color=c=0x%1:s=160x90:r=10").arg(colour, 6, 16, QLatin1Char('0')),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
+                     QStringLiteral("sine=frequency=%1:sample_rate=22050").arg(200 + first / kClipsPerRun % 800)};
+    for (int i = first; i < first + count; ++i)
+        args << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-map") << QStringLiteral("1:a")
+             << QStringLiteral("-t") << QString::number(0.4 + 0.04 * (i % kClipsPerRun), 'f', 2)
+             << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+             << QStringLiteral("ultrafast") << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
+             << QStringLiteral("32k") << clipPath(folder, i);
+    return args;
+}
+
+// The first `count` clips of the cache, made where missing.
+QStringList cachedClips(int count)
+{
+    const QString folder = cacheFolder();
+    QDir().mkpath(folder);
+    QList<int> missingRuns;
+    for (int first = 0; first < count; first += kClipsPerRun)
+        for (int i = first; i < std::min(count, first + kClipsPerRun); ++i)
+            if (QFileInfo(clipPath(folder, i)).size() == 0) {
+                missingRuns << first;
+                break;
+            }
+    if (!missingRuns.isEmpty())
+        std::printf("making %lld clip batches in %s\n", static_cast<long long>(missingRuns.size()), qPrintable(folder));
+    std::vector<std::unique_ptr<QProcess>> running;
+    const auto reap = [&](std::size_t keep) {
+        while (running.size() > keep) {
+            running.front()->waitForFinished(-1);
+            running.erase(running.begin());
+        }
+    };
+    for (const int first : missingRuns) {
+        reap(kParallelRuns - 1);
+        auto p = std::make_unique<QProcess>();
+        p->start(test::ffmpegPath(), clipRunArgs(folder, first, kClipsPerRun));
+        running.push_back(std::move(p));
+    }
+    reap(0);
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        if (QFileInfo(clipPath(folder, i)).size() == 0)
+            return {};
+        files << clipPath(folder, i);
+    }
+    return files;
+}
+
+struct Add {
+    double wall = -1;
+    double cpu = 0;
+    double stallMs = 0;
+};
+
+// A fresh main window; the files added through its add button.
+Add addThroughWindow(const QStringList &files)
+{
+    ui::DialogScript script;
+    ui::Dialogs::setScript(&script);
+    Add a;
+    {
+        FVantorclip window;
+        if (!bench::showMainWindow(window))
+            return a;
+        script.answers = {files, QVariant::fromValue(Answer::Ok)};
+        bench::StallMeter stall;
+        stall.start();
+        const double cpu0 = bench::cpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        window.ui()->CmdAdd->click();
+        a.wall = clock.nsecsElapsed() / 1e9;
+        a.cpu = bench::cpuSeconds() - cpu0;
+        a.stallMs = stall.stop();
+        if (window.mediaList()->rowCount() != files.size()
+            || script.shownMessages != QStringList{QStringLiteral("文件添加完毕！")}) {
+            std::fprintf(stderr, "listed %d of %lld files\n", window.mediaList()->rowCount(),
+                         static_cast<long long>(files.size()));
+            a.wall = -1;
+        }
+        window.setAskBeforeClose(false);
+    }
+    ui::Dialogs::setScript(nullptr);
+    return a;
+}
+
+double mediainfoRun(const QString &mediainfo, const QStringList &files, double &cpu)
+{
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(mediainfo, files);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        return -1;
+    const double wall = clock.nsecsElapsed() / 1e9;
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    cpu = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) + (after.ru_utime.tv_usec - before.ru_utime.tv_usec) / 1e6
+          + (after.ru_stime.tv_sec - before.ru_stime.tv_sec) + (after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e6;
+    return wall;
+}
+
+// The memory figure, in a process of its own: "--rows N" adds N clips to a
+// fresh window and prints the resident memory afterwards.
+int memoryRun(int rows)
+{
+    const QStringList files = cachedClips(rows);
+    if (files.isEmpty())
+        return 1;
+    const double before = bench::residentMiB();
+    const Add a = addThroughWindow(files);
+    if (a.wall < 0)
+        return 1;
+    std::printf("rows %d: resident %.1f MiB before the window, %.1f MiB at the end (peak %.1f MiB); "
+                "add %.2f s, longest UI stall %.1f ms\n",
+                rows, before, bench::residentMiB(), bench::peakResidentMiB(), a.wall, a.stallMs);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString cache = cacheFolder(); // before HOME-based places move
+    qputenv("VTR_BENCH_CACHE", QFile::encodeName(QFileInfo(cache).path()));
+    QTemporaryDir dir;
+    bench::keepProgramStateIn(dir.path());
     QApplication app(argc, argv);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
-    const int rounds = std::max(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5);
+    if (!bench::setUpProgram("bench_add_files"))
+        return 1;
+    if (argc > 2 && qstrcmp(argv[1], "--rows") == 0)
+        return memoryRun(QString::fromLocal8Bit(argv[2]).toInt());
 
-    QTemporaryDir tmp;
-    const QString clip = vtr::test::makeClip(tmp.path(), QStringLiteral("source.mp4"));
-    if (clip.isEmpty()) {
-        std::fprintf(stderr, "could not make the clip\n");
+    const int count = std::max(2, argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000);
+    const int rounds = std::max(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5);
+    const int memoryRows = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 5000;
+    const QString mediainfo = QStandardPaths::findExecutable(QStringLiteral("mediainfo"));
+    if (mediainfo.isEmpty()) {
+        std::fprintf(stderr, "the mediainfo program is missing (apt-get install mediainfo)\n");
         return 1;
     }
-    QStringList files;
-    for (int i = 0; i < count; ++i) {
-        const QString path = tmp.filePath(QStringLiteral("clip %1.mp4").arg(i, 3, 10, QLatin1Char('0')));
-        if (!QFile::copy(clip, path))
-            return 1;
-        files << path;
+    const QStringList files = cachedClips(count);
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "could not make the clips\n");
+        return 1;
     }
+    std::printf("%s\n", qPrintable(bench::machineLoad()));
+    double ignored = 0;
+    mediainfoRun(mediainfo, files, ignored); // both sides find the files in the page cache
 
-    vtr::appState().mediaFilter = vtr::mediaFilterText();
-    const QString mediainfo = QStandardPaths::findExecutable(QStringLiteral("mediainfo"));
-    QList<double> listTimes, probeTimes, cliTimes, ratios, listCpu, cliCpu;
-    for (int round = 0; round < rounds; ++round) {
-        // A fresh window each round, so every round lists the files anew.
-        vtr::FVantorclip window;
-        auto *list = window.findChild<vtr::MediaList *>();
-        vtr::ui::DialogScript script;
-        script.answers = {files, QVariant::fromValue(vtr::ui::Answer::Ok)};
-        vtr::ui::Dialogs::setScript(&script);
-
-        QElapsedTimer timer;
-        const double cpu0 = cpuSeconds(RUSAGE_SELF);
-        timer.start();
-        list->addFromDialog();
-        const double listMs = timer.nsecsElapsed() / 1e6;
-        listCpu << (cpuSeconds(RUSAGE_SELF) - cpu0) * 1000;
-        vtr::ui::Dialogs::setScript(nullptr);
-        if (list->rowCount() != count) {
-            std::fprintf(stderr, "listed %d of %d files\n", list->rowCount(), count);
+    QList<double> walls, cliWalls, ratios, cpus, cliCpus, stalls;
+    for (int r = 0; r < rounds; ++r) {
+        Add a;
+        double cli = -1;
+        double cliCpu = 0;
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == (r % 2 == 0))
+                cli = mediainfoRun(mediainfo, files, cliCpu);
+            else
+                a = addThroughWindow(files);
+        }
+        if (a.wall < 0 || cli < 0) {
+            std::fprintf(stderr, "a run failed\n");
             return 1;
         }
-
-        // The list's probe without the list, to tell the probe's share from the list's.
-        timer.restart();
-        for (const QString &file : files)
-            vtr::GetDurationAndVideoSize(file);
-        const double probeMs = timer.nsecsElapsed() / 1e6;
-
-        double cliMs = -1;
-        if (!mediainfo.isEmpty()) {
-            QProcess process;
-            process.setStandardOutputFile(QProcess::nullDevice());
-            process.setStandardErrorFile(QProcess::nullDevice());
-            const double childCpu0 = cpuSeconds(RUSAGE_CHILDREN);
-            timer.restart();
-            process.start(mediainfo, files);
-            if (!process.waitForFinished(600000) || process.exitCode() != 0) {
-                std::fprintf(stderr, "mediainfo failed\n");
-                return 1;
-            }
-            cliMs = timer.nsecsElapsed() / 1e6;
-            cliCpu << (cpuSeconds(RUSAGE_CHILDREN) - childCpu0) * 1000;
-            ratios << listMs / cliMs;
-        }
-        std::printf("round %d: media list %.0f ms, probe alone %.0f ms, mediainfo CLI %.0f ms\n", round + 1, listMs,
-                    probeMs, cliMs);
-        listTimes << listMs;
-        probeTimes << probeMs;
-        cliTimes << cliMs;
+        walls << a.wall;
+        cliWalls << cli;
+        ratios << a.wall / cli;
+        cpus << a.cpu;
+        cliCpus << cliCpu;
+        stalls << a.stallMs;
     }
+    std::printf("%d distinct clips, %d rounds:\n"
+                "  window %.3f s, mediainfo %.3f s (medians); window/mediainfo, median of the rounds' ratios %.3f "
+                "(target <= 0.5)\n"
+                "  rounds' ratios:%s\n"
+                "  CPU: window %.2f s, mediainfo %.2f s (medians)\n"
+                "  longest UI stall %.1f ms (worst round; median %.1f; target <= 50)\n",
+                count, rounds, bench::median(walls), bench::median(cliWalls), bench::median(ratios),
+                qPrintable(bench::listed(ratios)), bench::median(cpus), bench::median(cliCpus),
+                *std::max_element(stalls.begin(), stalls.end()), bench::median(stalls));
+    std::fflush(stdout);
 
-    const double listMs = median(listTimes);
-    const double probeMs = median(probeTimes);
-    std::printf("media list:    %d files in %.0f ms, %.3f ms per file (median of %d)\n", count, listMs, listMs / count,
-                rounds);
-    std::printf("probe alone:   %d files in %.0f ms, %.3f ms per file\n", count, probeMs, probeMs / count);
-    if (mediainfo.isEmpty()) {
-        std::printf("mediainfo CLI not found (apt-get install mediainfo): no comparison\n");
-        return 0;
+    if (memoryRows > 0) {
+        // Under another file name: the program refuses a second running copy
+        // of its own name (and would offer to end this one).
+        const QString copy = dir.filePath(QStringLiteral("bench_add_files_rows"));
+        QFile::copy(QCoreApplication::applicationFilePath(), copy);
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(copy, {QStringLiteral("--rows"), QString::number(memoryRows)});
+        child.waitForFinished(-1);
+        if (child.exitCode() != 0)
+            std::fprintf(stderr, "the memory run failed\n");
+        std::printf("  (target: resident memory <= 100 MiB at 5,000 rows)\n");
     }
-    const double cliMs = median(cliTimes);
-    std::printf("mediainfo CLI: %d files in %.0f ms, %.3f ms per file (one process)\n", count, cliMs, cliMs / count);
-    std::printf("ratio media list / mediainfo: %.2f, median of the rounds' ratios %.2f (target <= 1.5)\n",
-                listMs / cliMs, median(ratios));
-    // CPU time is less at the mercy of other work on the machine than wall time.
-    std::printf("CPU time: media list %.0f ms, mediainfo CLI %.0f ms, ratio %.2f\n", median(listCpu),
-                median(cliCpu), median(listCpu) / median(cliCpu));
+    std::printf("%s\n", qPrintable(bench::machineLoad()));
     return 0;
 }

@@ -10,16 +10,14 @@
 #include "job_runner/tool_check.h"
 #include "pairing/cut_job.h"
 #include "shared/app_state.h"
+#include "support/measure.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,27 +27,6 @@ using namespace vtr;
 namespace {
 
 constexpr int kCues = 100;
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
-
-QString freshFolder(const QTemporaryDir &dir, const QString &name)
-{
-    const QString path = dir.filePath(name);
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
-    return path;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 QString srtTime(qint64 ms)
 {
@@ -67,11 +44,11 @@ struct Timing {
 Timing runJob(const QString &work, const CutJobInput &input)
 {
     JobRunner runner(work, work + QStringLiteral("/logs"));
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = bench::cpuSeconds();
     QElapsedTimer clock;
     clock.start();
     const CutJobResult result = runCutJob(runner, input, {});
-    const Timing t{clock.nsecsElapsed() / 1e9, cpuSeconds() - cpu0};
+    const Timing t{clock.nsecsElapsed() / 1e9, bench::cpuSeconds() - cpu0};
     if (result.piecesMade != kCues || result.piecesFailed != 0)
         std::fprintf(stderr, "job: %d pieces, %d failed\n", result.piecesMade, result.piecesFailed);
     return t;
@@ -89,19 +66,12 @@ Timing runShell(const QString &work, const CutJobInput &input)
     for (qsizetype j = 0; j < cues.size(); ++j) {
         const CuePieces pieces = BuildCuePieces(fields, cues.at(j), nullptr, input.options(), state);
         for (const CuePiece &p : pieces.runs)
-            lines += QStringLiteral("./") + kToolExe + u' ' + p.command.text() + QStringLiteral(" >/dev/null 2>&1");
+            lines += QStringLiteral("./") + kToolExe + u' ' + p.command.text();
     }
-    QProcess shell;
-    shell.setWorkingDirectory(work);
-    shell.setProgram(QStringLiteral("/bin/bash"));
-    shell.setArguments({QStringLiteral("-c"), lines.join(QStringLiteral(" && "))});
-    QElapsedTimer clock;
-    clock.start();
-    shell.start();
-    shell.waitForFinished(-1);
-    if (shell.exitCode() != 0)
+    const double wall = bench::runShellLines(work, lines);
+    if (wall < 0)
         std::fprintf(stderr, "shell run failed\n");
-    return {clock.nsecsElapsed() / 1e9, 0};
+    return {wall, 0};
 }
 
 } // namespace
@@ -110,7 +80,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString work = freshFolder(dir, QStringLiteral("work"));
+    const QString work = bench::freshFolder(dir.path(), QStringLiteral("work"));
     refreshToolCopies(test::appDir(), work);
 
     test::ClipSpec shape;
@@ -127,7 +97,8 @@ int main(int argc, char **argv)
     QString srt;
     for (int i = 0; i < kCues; ++i) {
         const qint64 start = 500 + 1150LL * i;
-        srt += QStringLiteral("%1\r\n%2 --> %3\r\nline %1\r\n\r\n").arg(i + 1).arg(srtTime(start), srtTime(start + 800));
+        srt +=
+            QStringLiteral("%1\r\n%2 --> %3\r\nline %1\r\n\r\n").arg(i + 1).arg(srtTime(start), srtTime(start + 800));
     }
     const QString srtPath = dir.filePath(QStringLiteral("film.srt"));
     QFile f(srtPath);
@@ -145,7 +116,7 @@ int main(int argc, char **argv)
         // Alternate the order, so neither side always finds warm caches.
         Timing job, shell;
         for (int side = 0; side < 2; ++side) {
-            input.outputFolder = freshFolder(dir, QStringLiteral("out"));
+            input.outputFolder = bench::freshFolder(dir.path(), QStringLiteral("out"));
             if ((side == 0) == (i % 2 == 0))
                 shell = runShell(work, input);
             else
@@ -156,11 +127,12 @@ int main(int argc, char **argv)
         ratios += job.wall / shell.wall;
         cpuMs += 1000 * job.cpu;
     }
-    std::printf("%d cues, %d rounds\njob %.2f s, shell %.2f s (medians)\n", kCues, rounds, median(jobWalls),
-                median(shellWalls));
-    std::printf("job/shell: median of the rounds' ratios %.3f (", median(ratios));
+    std::printf("%d cues, %d rounds\njob %.2f s, shell %.2f s (medians)\n", kCues, rounds, bench::median(jobWalls),
+                bench::median(shellWalls));
+    std::printf("job/shell: median of the rounds' ratios %.3f (", bench::median(ratios));
     for (const double r : ratios)
         std::printf(" %.3f", r);
-    std::printf(" )\njob CPU: %.0f ms (%.2f %% of its wall time)\n", median(cpuMs), median(cpuMs) / 10 / median(jobWalls));
+    std::printf(" )\njob CPU: %.0f ms (%.2f %% of its wall time)\n", bench::median(cpuMs),
+                bench::median(cpuMs) / 10 / bench::median(jobWalls));
     return 0;
 }

@@ -1,27 +1,38 @@
-// Start-up: from starting the built program to its main window being shown,
-// with the program under QT_QPA_PLATFORM=offscreen and VTR_EXIT_AFTER_SHOW=1.
-// Measured twice: without a stored accelerator (the first-run test runs at
-// every start, as on a machine without one) and with a stored one (restore).
+// Start-up as the user waits for it: from starting the program to the first
+// paint of its main window on a real X server (VTR_EXIT_AFTER_SHOW=1 makes
+// the program print "shown after ..." at its first paint and end), without
+// a stored accelerator (the first-run test runs at every start on a machine
+// without one) and with one. The baseline, measured in the same rounds and
+// started the same way: bare_window, a bare Qt Widgets window with the same
+// fonts. Each round starts every case once, in a rotating order.
+//
+// Arguments: rounds (9), then the programs to time (default: the build's
+// Vantorclip; give another build's program to compare two builds in one run).
+// Run it on a real X server in its own PID namespace:
+//   unshare --pid --fork --mount-proc xvfb-run -a -s '-screen 0 1600x1000x24' ./bench/bench_startup
+#include "support/measure.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
-// Milliseconds from start to the program's "shown" line; -1 on failure.
+// Milliseconds from starting the program to its "shown after" line; -1 on failure.
 double oneStart(const QString &program, const QProcessEnvironment &env)
 {
     QProcess process;
     process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
     process.start(program, {});
@@ -29,14 +40,10 @@ double oneStart(const QString &program, const QProcessEnvironment &env)
         return -1;
     QByteArray out;
     double shownMs = -1;
-    while (process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) {
-        if (process.bytesAvailable() == 0 && !process.waitForReadyRead(20000))
-            break;
+    while (shownMs < 0 && process.waitForReadyRead(30000)) {
         out += process.readAllStandardOutput();
-        if (shownMs < 0 && out.contains("shown after")) {
+        if (out.contains("shown after"))
             shownMs = timer.nsecsElapsed() / 1e6;
-            break;
-        }
     }
     if (!process.waitForFinished(10000)) {
         process.kill();
@@ -45,10 +52,35 @@ double oneStart(const QString &program, const QProcessEnvironment &env)
     return shownMs;
 }
 
-double median(QList<double> values)
+struct Case {
+    QString label;
+    QString program;
+    QProcessEnvironment env;
+    std::unique_ptr<QTemporaryDir> home; // settings and work folder of this case
+    QList<double> ms;
+};
+
+std::unique_ptr<Case> makeCase(const QString &label, const QString &program, bool storedAccelerator)
 {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+    auto c = std::make_unique<Case>();
+    c->label = label;
+    c->program = program;
+    c->home = std::make_unique<QTemporaryDir>();
+    const QString config = c->home->filePath(QStringLiteral("config"));
+    QDir().mkpath(config + QStringLiteral("/Vantorclip"));
+    if (storedAccelerator) {
+        // As the program stores it after a test in which the Intel encode worked.
+        QSettings conf(config + QStringLiteral("/Vantorclip/Vantorclip.conf"), QSettings::IniFormat);
+        conf.setValue(QStringLiteral("Default/Accelerate"), QStringLiteral("1"));
+        conf.setValue(QStringLiteral("Default/AccIndex"), QStringLiteral("0"));
+        conf.setValue(QStringLiteral("Default/Accs"), QStringLiteral("Intel显卡硬件加速\r\n"));
+    }
+    c->env = QProcessEnvironment::systemEnvironment();
+    c->env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    c->env.insert(QStringLiteral("VTR_EXIT_AFTER_SHOW"), QStringLiteral("1"));
+    c->env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    c->env.insert(QStringLiteral("XDG_DATA_HOME"), c->home->filePath(QStringLiteral("data")));
+    return c;
 }
 
 } // namespace
@@ -56,41 +88,59 @@ double median(QList<double> values)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5;
-    const QString program = vtr::test::appDir() + QStringLiteral("/Vantorclip");
-    if (!QFile::exists(program)) {
-        std::fprintf(stderr, "build the program first: %s\n", qPrintable(program));
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "bench_startup times the first paint on a real X server; run it as:\n"
+                             "  xvfb-run -a -s '-screen 0 1600x1000x24' ./bench/bench_startup\n");
         return 1;
     }
-
-    for (const bool stored : {false, true}) {
-        QTemporaryDir home;
-        const QString config = home.filePath(QStringLiteral("config"));
-        QDir().mkpath(config + QStringLiteral("/Vantorclip"));
-        if (stored) {
-            QFile conf(config + QStringLiteral("/Vantorclip/Vantorclip.conf"));
-            if (conf.open(QIODevice::WriteOnly))
-                conf.write("[Default]\nAccelerate=1\nAccIndex=0\n");
+    const int rounds = std::max(1, argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 9);
+    QStringList programs;
+    for (int i = 2; i < argc; ++i)
+        programs << QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
+    if (programs.isEmpty())
+        programs << vtr::test::appDir() + QStringLiteral("/Vantorclip");
+    const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window");
+    for (const QString &p : programs + QStringList{bare}) {
+        if (!QFileInfo(p).isExecutable()) {
+            std::fprintf(stderr, "no program %s (build it first)\n", qPrintable(p));
+            return 1;
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VTR_EXIT_AFTER_SHOW"), QStringLiteral("1"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    }
 
-        QList<double> times;
-        for (int i = 0; i < runs; ++i) {
-            const double ms = oneStart(program, env);
+    std::vector<std::unique_ptr<Case>> cases;
+    cases.push_back(makeCase(QStringLiteral("bare Qt Widgets window (baseline)"), bare, false));
+    for (const QString &p : programs) {
+        const QString name = programs.size() > 1 ? p + QStringLiteral(", ") : QString();
+        cases.push_back(makeCase(name + QStringLiteral("no accelerator stored"), p, false));
+        cases.push_back(makeCase(name + QStringLiteral("accelerator stored"), p, true));
+    }
+    std::printf("%s\n", qPrintable(vtr::bench::machineLoad()));
+    // One start each first: the work folder gets its tool copies, the caches fill.
+    for (auto &c : cases)
+        oneStart(c->program, c->env);
+    for (int r = 0; r < rounds; ++r) {
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            Case &c = *cases[(k + static_cast<std::size_t>(r)) % cases.size()];
+            const double ms = oneStart(c.program, c.env);
             if (ms < 0) {
-                std::fprintf(stderr, "the program did not report its window\n");
+                std::fprintf(stderr, "%s did not report its first paint\n", qPrintable(c.program));
                 return 1;
             }
-            times << ms;
+            c.ms << ms;
         }
-        std::printf("start-up to window shown, %s: median %.0f ms (min %.0f, max %.0f, %d runs; target <= 600)\n",
-                    stored ? "accelerator stored (restore)" : "no accelerator stored (test runs)",
-                    median(times), *std::min_element(times.begin(), times.end()),
-                    *std::max_element(times.begin(), times.end()), runs);
     }
+    const QList<double> &base = cases.front()->ms;
+    for (const auto &c : cases) {
+        QList<double> ratios;
+        for (int r = 0; r < rounds; ++r)
+            ratios << c->ms.at(r) / base.at(r);
+        std::printf("%s: first paint after %.0f ms (median of %d; min %.0f, max %.0f)", qPrintable(c->label),
+                    vtr::bench::median(c->ms), rounds, *std::min_element(c->ms.begin(), c->ms.end()),
+                    *std::max_element(c->ms.begin(), c->ms.end()));
+        if (c.get() != cases.front().get())
+            std::printf("; / baseline: median of the rounds' ratios %.2f (target <= 1.5)", vtr::bench::median(ratios));
+        std::printf("\n");
+    }
+    std::printf("%s\n", qPrintable(vtr::bench::machineLoad()));
     return 0;
 }

@@ -17,21 +17,22 @@ int main(int argc, char *argv[])
     vtr::FVantorclip window;
     if (!window.load())
         return 0; // a second copy, or a work folder that is not private
-    window.show();
     // A request from the system to end (SIGTERM, SIGINT) closes the window
     // without the question: a running job stops first, as with the stop button.
     vtr::platform::onTerminationRequest(&window, [&window] {
         window.setAskBeforeClose(false);
         window.close();
     });
-    // Start-up timing: VTR_EXIT_AFTER_SHOW=1 ends the program once the window is shown.
+    // Start-up timing: VTR_EXIT_AFTER_SHOW=1 ends the program once the window
+    // has been painted for the first time.
     if (qEnvironmentVariableIntValue("VTR_EXIT_AFTER_SHOW") == 1) {
-        QTimer::singleShot(0, &app, [&] {
+        QObject::connect(&window, &vtr::FVantorclip::firstPainted, &app, [&] {
             std::printf("shown after %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
             std::fflush(stdout);
             window.setAskBeforeClose(false);
-            QApplication::quit();
+            QTimer::singleShot(0, &app, &QApplication::quit);
         });
     }
+    window.show();
     return app.exec();
 }

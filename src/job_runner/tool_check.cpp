@@ -1,38 +1,52 @@
 #include "job_runner/tool_check.h"
 
+#include "job_runner/tool_copy.h"
 #include "shared/app_state.h"
+#include "shared/tool_runner.h"
 
+#include <QDateTime>
 #include <QDir>
-#include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
-
-#include <filesystem>
-#include <system_error>
+#include <QHash>
+#include <QMutex>
 
 namespace vtr {
 
 namespace {
 constexpr int kVersionRunMs = 5000;
 
-bool runsWell(const QString &program, const QString &workDir)
+QMutex &goodMutex()
 {
-    QProcess p;
-    p.setProgram(program);
-    p.setArguments({QStringLiteral("-hide_banner"), QStringLiteral("-version")});
-    p.setWorkingDirectory(workDir);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start();
-    if (!p.waitForStarted(kVersionRunMs))
-        return false;
-    if (!p.waitForFinished(kVersionRunMs)) {
-        p.kill();
-        p.waitForFinished();
+    static QMutex mutex;
+    return mutex;
+}
+
+// The copies whose "-version" run went well in this program run, as they were then.
+QHash<QString, FileStamp> &goodCopies()
+{
+    static QHash<QString, FileStamp> good;
+    return good;
+}
+
+// One "-version" run through the tool runner; the event loop keeps running
+// while it waits. Only this run is judged: another process of the same name
+// (a job of another copy, a leftover) neither holds the wait up nor turns a
+// good copy into a missing one.
+bool runsWell(const QString &toolName, const QString &workDir)
+{
+    ToolRunner runner{QString()};
+    QElapsedTimer timer;
+    timer.start();
+    if (!runner.start(toolName, QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-version")}, workDir)) {
+        runner.takeResults();
         return false;
     }
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    runner.wait(toolName, {},
+                [&] { return !runner.ownRunRunning(toolName) || timer.elapsed() >= kVersionRunMs; });
+    runner.stopAll(); // a run that outlived the limit
+    const QList<ToolRunResult> results = runner.takeResults();
+    return !results.isEmpty() && results.constFirst().ok();
 }
 } // namespace
 
@@ -43,19 +57,8 @@ void refreshToolCopies(const QString &installDir, const QString &workDir)
     for (const QString &exe : {kToolExe, kToolExe64}) {
         const QString stem = QFileInfo(exe).completeBaseName();
         const QString from = QDir(installDir).filePath(stem + QStringLiteral(".dll"));
-        const QString to = QDir(workDir).filePath(exe);
-        if (!QFileInfo(from).isFile())
-            continue;
-        const QString part = to + QStringLiteral(".part");
-        QFile::remove(part);
-        if (!QFile::copy(from, part))
-            continue;
-        QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        // Renaming over the old copy works even while a tool of that copy runs.
-        std::error_code error;
-        std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(to).toStdString(), error);
-        if (error)
-            QFile::remove(part);
+        if (QFileInfo(from).isFile())
+            refreshRunnableCopy(from, QDir(workDir).filePath(exe));
     }
 }
 
@@ -64,9 +67,24 @@ QStringList missingTools(const QString &workDir, const QStringList &toolNames)
     QStringList missing;
     for (const QString &name : toolNames) {
         const QFileInfo info(QDir(workDir).filePath(name));
-        if (workDir.isEmpty() || !info.isFile() || !info.isExecutable() || info.size() == 0
-            || !runsWell(info.absoluteFilePath(), workDir))
+        if (workDir.isEmpty() || !info.isFile() || !info.isExecutable() || info.size() == 0) {
             missing += name;
+            continue;
+        }
+        const QString key = info.absoluteFilePath();
+        const FileStamp now = fileStamp(info);
+        {
+            const QMutexLocker lock(&goodMutex());
+            const auto it = goodCopies().constFind(key);
+            if (it != goodCopies().constEnd() && *it == now)
+                continue;
+        }
+        if (!runsWell(name, workDir)) {
+            missing += name;
+            continue;
+        }
+        const QMutexLocker lock(&goodMutex());
+        goodCopies().insert(key, now);
     }
     return missing;
 }

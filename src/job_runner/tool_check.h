@@ -5,15 +5,17 @@
 
 namespace vtr {
 
-// Copies the install folder's VtrMediaTool.dll and VtrMediaTool64.dll to the
-// runnable VtrMediaTool.exe and VtrMediaTool64.exe in the work folder. Each
-// copy is made beside the target and then swapped in, so a copy that fails
-// leaves the older runnable copy as it was.
+// The one way to the runnable copies (start-up, the acceleration test and
+// every run): the install folder's VtrMediaTool.dll and VtrMediaTool64.dll
+// become VtrMediaTool.exe and VtrMediaTool64.exe in the work folder through
+// refreshRunnableCopy(), so an identical copy is kept (its bytes are compared
+// once per program run) and a copy that fails leaves the older one.
 void refreshToolCopies(const QString &installDir, const QString &workDir);
 
 // The tools (of the given names) whose runnable copy in the work folder is
-// missing, not executable, or does not run (a "-version" run that does not end
-// well within a few seconds).
+// missing, not executable, or does not run (a "-version" run through the tool
+// runner that does not end well within a few seconds). A copy that ran well
+// is not run again in this program run while its size and times stay.
 QStringList missingTools(const QString &workDir, const QStringList &toolNames);
 
 // The message for missing tools.

@@ -3,7 +3,7 @@
 #include "ui_fvantorclip.h"
 
 #include "main_window/fvantorclip.h"
-#include "main_window/core/tool_copy.h"
+#include "job_runner/tool_check.h"
 #include "platform/paths.h"
 #include "shared/app_state.h"
 #include "shared/settings.h"
@@ -34,8 +34,10 @@ bool copyOver(const QString &from, const QString &to)
     return QFile::copy(from, to);
 }
 
-AccelTestRun testEncode(ToolRunner &runner, Accelerator accelerator, const QString &testDir, int timeLimitMs)
+AccelTestRun testEncode(ToolRunner &runner, Accelerator accelerator, const AccelStepConfig &config)
 {
+    const QString &testDir = config.testDir;
+    const int timeLimitMs = config.timeLimitMs;
     const QDir dir(testDir);
     const QString output = dir.filePath(kTestOutput);
     QFile::remove(output);
@@ -46,7 +48,7 @@ AccelTestRun testEncode(ToolRunner &runner, Accelerator accelerator, const QStri
     timer.start();
     const ToolRunResult result = runner.run(
         kToolExe, accelTestCommand(accelerator, dir.filePath(kTestClip), output), testDir, {},
-        [&] { return timer.elapsed() >= timeLimitMs; });
+        [&] { return timer.elapsed() >= timeLimitMs || (config.cancel && config.cancel->load()); });
     run.elapsedMs = timer.elapsed();
     run.timedOut = !result.finished && run.elapsedMs >= timeLimitMs;
     runner.stopAll(); // a run that outlived the limit
@@ -94,40 +96,18 @@ bool usableTestFolder(const AccelStepConfig &config)
     return !test.isEmpty() && test != QFileInfo(config.installDir).canonicalFilePath();
 }
 
-void test(QCheckBox *chSpeed, QComboBox *cmbAcc, const AccelStepConfig &config, AccelStepResult &result)
+void applyTestRuns(QCheckBox *chSpeed, QComboBox *cmbAcc, const QList<AccelTestRun> &runs,
+                   AccelStepResult &result)
 {
     AppState &app = appState();
-    if (!usableTestFolder(config)) {
-        result.bestIndex = app.bestAccelIndex;
-        return;
-    }
-    const QDir install(config.installDir);
-    const QDir dir(config.testDir);
-    // The runnable copy stays from one start to the next; it is copied
-    // again only when it differs from the install folder's.
-    refreshRunnableCopy(install.filePath(QStringLiteral("VtrMediaTool.dll")), dir.filePath(kToolExe));
-    QFile::remove(dir.filePath(kTestOutput));
-    copyOver(install.filePath(QStringLiteral("Accelerate.dll")), dir.filePath(kTestClip));
-
-    // The runs' console logs are not kept.
-    QTemporaryDir logs;
-    ToolRunner runner(logs.path());
-    {
-        const QSignalBlocker block(cmbAcc);
-        cmbAcc->clear();
-    }
+    result.runs = runs;
     QStringList entries;
-    for (const Accelerator a : {Accelerator::Intel, Accelerator::Nvidia}) {
-        AccelTestRun run = testEncode(runner, a, config.testDir, config.timeLimitMs);
-        if (run.works) {
-            run.elapsedMs = std::max<qint64>(run.elapsedMs, 1);
-            entries << acceleratorCaption(a);
-        }
-        result.runs << run;
-    }
+    for (const AccelTestRun &run : runs)
+        if (run.works)
+            entries << acceleratorCaption(run.accelerator);
 
     const auto timeOf = [&](Accelerator a) -> qint64 {
-        for (const AccelTestRun &run : result.runs)
+        for (const AccelTestRun &run : runs)
             if (run.accelerator == a && run.works)
                 return run.elapsedMs;
         return 0;
@@ -136,47 +116,82 @@ void test(QCheckBox *chSpeed, QComboBox *cmbAcc, const AccelStepConfig &config, 
                                               app.bestAccelIndex);
     result.bestIndex = app.bestAccelIndex;
 
-    if (!entries.isEmpty()) {
-        chSpeed->setEnabled(true);
-        {
-            const QSignalBlocker block(cmbAcc);
-            cmbAcc->addItems(entries);
-            cmbAcc->setCurrentIndex(-1);
-        }
-        settings::setAccelerate(true);
-        if (app.bestAccelIndex >= 0 && app.bestAccelIndex < cmbAcc->count())
-            cmbAcc->setCurrentIndex(app.bestAccelIndex);
-        settings::setAccIndex(app.bestAccelIndex);
+    {
+        const QSignalBlocker block(cmbAcc);
+        cmbAcc->clear();
     }
-
-    QFile::remove(dir.filePath(kTestClip));
-    QFile::remove(dir.filePath(kTestOutput));
-
-    if (!entries.isEmpty())
-        settings::setAccs(accsText(entries));
+    if (entries.isEmpty())
+        return;
+    chSpeed->setEnabled(true);
+    {
+        const QSignalBlocker block(cmbAcc);
+        cmbAcc->addItems(entries);
+        cmbAcc->setCurrentIndex(-1);
+    }
+    settings::setAccelerate(true);
+    if (app.bestAccelIndex >= 0 && app.bestAccelIndex < cmbAcc->count())
+        cmbAcc->setCurrentIndex(app.bestAccelIndex);
+    settings::setAccIndex(app.bestAccelIndex);
+    settings::setAccs(accsText(entries));
 }
 
 } // namespace
 
+std::optional<QList<AccelTestRun>> runAccelTests(const AccelStepConfig &config)
+{
+    if (!usableTestFolder(config))
+        return std::nullopt;
+    const QDir install(config.installDir);
+    const QDir dir(config.testDir);
+    // The runnable copy stays from one start to the next; it is copied
+    // again only when it differs from the install folder's.
+    refreshToolCopies(config.installDir, config.testDir);
+    QFile::remove(dir.filePath(kTestOutput));
+    copyOver(install.filePath(QStringLiteral("Accelerate.dll")), dir.filePath(kTestClip));
+
+    // The runs' console logs are not kept.
+    QTemporaryDir logs;
+    ToolRunner runner(logs.path());
+    QList<AccelTestRun> runs;
+    for (const Accelerator a : {Accelerator::Intel, Accelerator::Nvidia}) {
+        AccelTestRun run = testEncode(runner, a, config);
+        if (run.works)
+            run.elapsedMs = std::max<qint64>(run.elapsedMs, 1);
+        runs << run;
+    }
+    QFile::remove(dir.filePath(kTestClip));
+    QFile::remove(dir.filePath(kTestOutput));
+    return runs;
+}
+
+void applyAccelTests(QCheckBox *chSpeed, QComboBox *cmbAcc, const std::optional<QList<AccelTestRun>> &runs,
+                     AccelStepResult &result)
+{
+    result.tested = true;
+    if (!runs) {
+        result.bestIndex = appState().bestAccelIndex;
+        return;
+    }
+    applyTestRuns(chSpeed, cmbAcc, *runs, result);
+}
+
 AccelStepResult settleAcceleration(QCheckBox *chSpeed, QComboBox *cmbAcc, const AccelStepConfig &config)
 {
     AccelStepResult result;
-    if (settings::accelerate()) {
+    if (settings::accelerate())
         restore(chSpeed, cmbAcc, result);
-    } else {
-        result.tested = true;
-        test(chSpeed, cmbAcc, config, result);
-    }
+    else
+        applyAccelTests(chSpeed, cmbAcc, runAccelTests(config), result);
     return result;
 }
 
-AccelStepResult runAccelerationStep(FVantorclip &window)
+AccelStepConfig accelStepConfig()
 {
     const AppState &app = appState();
     AccelStepConfig config;
     config.installDir = app.installDir;
     config.testDir = app.workDir;
-    return settleAcceleration(window.ui()->ChSpeed, window.ui()->CmbAcc, config);
+    return config;
 }
 
 } // namespace vtr

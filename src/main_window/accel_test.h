@@ -5,6 +5,9 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 
@@ -27,6 +30,8 @@ struct AccelStepConfig {
     QString installDir;      // holds VtrMediaTool.dll and the test clip Accelerate.dll
     QString testDir;         // where the test copies and runs the tool: the private work folder
     int timeLimitMs = 20000; // per test encode
+    // When set and true, a test encode ends at once (the program is closing).
+    const std::atomic_bool *cancel = nullptr;
 };
 
 struct AccelStepResult {
@@ -43,7 +48,15 @@ struct AccelStepResult {
 // install folder; otherwise no test runs and nothing is stored.
 AccelStepResult settleAcceleration(QCheckBox *chSpeed, QComboBox *cmbAcc, const AccelStepConfig &config);
 
-// The load's acceleration step for the main window.
-AccelStepResult runAccelerationStep(FVantorclip &window);
+// The test on its own, split for running it away from the UI thread: the
+// test encodes (no widgets, no settings; safe on any thread), nothing when
+// the test folder is not usable...
+std::optional<QList<AccelTestRun>> runAccelTests(const AccelStepConfig &config);
+// ...and their result written to the boxes and the settings (UI thread).
+void applyAccelTests(QCheckBox *chSpeed, QComboBox *cmbAcc, const std::optional<QList<AccelTestRun>> &runs,
+                     AccelStepResult &result);
+
+// The main window's test folder: the work folder.
+AccelStepConfig accelStepConfig();
 
 } // namespace vtr

@@ -96,6 +96,9 @@ ExecuteHandler::~ExecuteHandler() = default;
 
 bool ExecuteHandler::gates(int type, RunValues &run)
 {
+    // A first-run acceleration test still running would share the tool's
+    // name with this run's tools.
+    m_window->waitForAccelerationTest();
     const AppState &app = appState();
     // The special merge runs instead of the job type shown: no question of that type's.
     if (!app.specialMergeMode && cutsPieces(type) && !wantsPreciseCut(*m_window, type)

@@ -20,8 +20,8 @@
 #include "main_window/option_pages.h"
 #include "main_window/page_ad.h"
 #include "main_window/side_lists.h"
+#include "job_runner/tool_check.h"
 #include "main_window/core/startup_rules.h"
-#include "main_window/core/tool_copy.h"
 #include "platform/paths.h"
 #include "platform/process_list.h"
 #include "shared/app_state.h"
@@ -37,7 +37,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QEventLoop>
 #include <QHeaderView>
+#include <QThread>
+#include <QTimer>
 
 namespace vtr {
 
@@ -126,7 +129,14 @@ void FVantorclip::setupPreviewAndBoxes()
     });
 }
 
-FVantorclip::~FVantorclip() = default;
+FVantorclip::~FVantorclip()
+{
+    if (m_accelThread) {
+        m_accelCancel = true;
+        m_accelThread->wait();
+        delete m_accelThread;
+    }
+}
 
 void FVantorclip::setStatusPanel(int panel, const QString &text)
 {
@@ -151,7 +161,15 @@ bool FVantorclip::load()
     // is fixed (and checked) first.
     if (!fixFolders())
         return false;
-    runAccelerationStep(*this);
+    // A stored choice is restored now; the test itself runs after the
+    // first paint, with the accelerator boxes disabled until it ends.
+    if (settings::accelerate()) {
+        settleAcceleration(m_ui->ChSpeed, m_ui->CmbAcc, accelStepConfig());
+    } else {
+        m_accelTestPending = true;
+        m_ui->ChSpeed->setEnabled(false);
+        m_ui->CmbAcc->setEnabled(false);
+    }
 
     // A media tool left over from an earlier run.
     KillProcessByName(kToolExe);
@@ -159,16 +177,64 @@ bool FVantorclip::load()
     app.assTemplate = ReadTextFile(app.installDir + QStringLiteral("/VtrAssTemplate.dll"),
                                    QStringLiteral("UTF-8"));
     app.mediaFilter = mediaFilterText();
-    checkVersion();
     fixTempFolder();
-    copyToolFiles();
     m_ui->LOutDir->setText(app.workDir);
     writeGridHeader();
-    fillFontLists();
     KillProcessByName(QStringLiteral("VtrRebooter.exe"));
     m_ui->LInDir->setText(app.installDir);
     m_pages->applyStartupDefaults();
     return true;
+}
+
+void FVantorclip::finishStartup()
+{
+    if (m_startupFinished)
+        return;
+    m_startupFinished = true;
+    m_pages->layOutAllPages();
+    copyToolFiles();
+    fillFontLists();
+    startAccelerationTest();
+    checkVersion();
+}
+
+void FVantorclip::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    if (m_painted)
+        return;
+    m_painted = true;
+    Q_EMIT firstPainted();
+    // Queued: the painted window reaches the screen first.
+    QTimer::singleShot(0, this, &FVantorclip::finishStartup);
+}
+
+void FVantorclip::startAccelerationTest()
+{
+    if (!m_accelTestPending)
+        return;
+    m_accelTestPending = false;
+    AccelStepConfig config = accelStepConfig();
+    config.cancel = &m_accelCancel;
+    auto runs = std::make_shared<std::optional<QList<AccelTestRun>>>();
+    m_accelThread = QThread::create([config, runs] { *runs = runAccelTests(config); });
+    connect(m_accelThread, &QThread::finished, this, [this, runs] {
+        AccelStepResult result;
+        applyAccelTests(m_ui->ChSpeed, m_ui->CmbAcc, *runs, result);
+        m_accelThread->deleteLater();
+        m_accelThread = nullptr;
+        Q_EMIT accelerationSettled();
+    });
+    m_accelThread->start();
+}
+
+void FVantorclip::waitForAccelerationTest()
+{
+    if (!m_accelThread)
+        return;
+    QEventLoop loop;
+    connect(this, &FVantorclip::accelerationSettled, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 bool FVantorclip::refuseSecondCopy()
@@ -234,14 +300,10 @@ void FVantorclip::checkVersion()
 
 void FVantorclip::copyToolFiles()
 {
+    // A copy that fails is skipped (an older copy stays); an identical copy
+    // from an earlier start is kept.
     const AppState &app = appState();
-    const QStringList names = {QStringLiteral("VtrMediaTool"), QStringLiteral("VtrMediaTool64")};
-    for (const QString &name : names) {
-        // A copy that fails is skipped (an older copy stays); an identical
-        // copy from an earlier start is kept.
-        refreshRunnableCopy(app.installDir + u'/' + name + QStringLiteral(".dll"),
-                            app.workDir + u'/' + name + QStringLiteral(".exe"));
-    }
+    refreshToolCopies(app.installDir, app.workDir);
 }
 
 void FVantorclip::writeGridHeader()

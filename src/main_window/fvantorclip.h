@@ -4,7 +4,10 @@
 #include <QMainWindow>
 
 #include <array>
+#include <atomic>
 #include <memory>
+
+class QThread;
 
 namespace Ui {
 class FVantorclip;
@@ -29,9 +32,18 @@ public:
     explicit FVantorclip(QWidget *parent = nullptr);
     ~FVantorclip() override;
 
-    // The start-up steps. False when this copy must end at once (another copy
-    // runs, or the work folder is not private to the user).
+    // The start-up steps before the window shows. False when this copy must
+    // end at once (another copy runs, or the work folder is not private to
+    // the user).
     bool load();
+    // The start-up steps that need not hold up the first paint: the layouts
+    // of the tabs not shown at start, tool copies, font lists, the first-run acceleration test (started on a worker; the
+    // accelerator boxes stay disabled until it ends) and the version check.
+    // Runs once, by itself right after the first paint.
+    void finishStartup();
+    bool accelerationTestRunning() const { return m_accelThread != nullptr; }
+    // Returns once a running acceleration test has ended (at once when none runs).
+    void waitForAccelerationTest();
 
     Ui::FVantorclip *ui() const { return m_ui.get(); }
     OptionPages *pages() const { return m_pages; }
@@ -50,8 +62,15 @@ public:
     // When false, closing skips the question (used when the program must end).
     void setAskBeforeClose(bool ask) { m_askBeforeClose = ask; }
 
+Q_SIGNALS:
+    // The window has been painted for the first time.
+    void firstPainted();
+    // The first-run acceleration test has ended and its result is shown.
+    void accelerationSettled();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool refuseSecondCopy();
@@ -61,6 +80,7 @@ private:
     void copyToolFiles();
     void writeGridHeader();
     void fillFontLists();
+    void startAccelerationTest();
     void setupPreviewAndBoxes();
 
     std::unique_ptr<Ui::FVantorclip> m_ui;
@@ -75,6 +95,11 @@ private:
     SpecialMergeSide *m_specialMerge = nullptr;
     PairHandOver *m_pairHandOver = nullptr;
     bool m_askBeforeClose = true;
+    bool m_painted = false;
+    bool m_startupFinished = false;
+    bool m_accelTestPending = false;
+    QThread *m_accelThread = nullptr;
+    std::atomic_bool m_accelCancel = false;
 };
 
 } // namespace vtr

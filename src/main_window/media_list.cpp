@@ -12,8 +12,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <vector>
 
 namespace vtr {
 
@@ -30,6 +38,31 @@ const QString kInTitle = QStringLiteral("指定输入目录：");
 const QString kOutTitle = QStringLiteral(
     "指定输出目录(Win7及以上操作系统，请勿指定只读目录Program Files(x86))：");
 
+constexpr int kAddTickMs = 50;   // rows, status text and bar follow the probes this often
+constexpr int kBatchBudgetMs = 20; // at most this long drawing rows per tick
+
+// The probes of one add: workers take the next file, the UI thread takes
+// the finished ones in order.
+struct ProbeBatch {
+    QStringList paths;
+    std::vector<DurationAndSize> facts;
+    std::unique_ptr<std::atomic_bool[]> ready;
+    std::atomic_int next = 0;
+    std::atomic_bool stop = false;
+};
+
+// A file's row with what its probe found.
+MediaRow rowWithFacts(const QString &path, const DurationAndSize &facts)
+{
+    MediaRow r = mediaRowForPath(path);
+    r.duration = facts.exactDuration; // the jobs cut by the millisecond
+    if (facts.size) {
+        r.width = facts.size->width.toInt();
+        r.height = facts.size->height.toInt();
+    }
+    return r;
+}
+
 void setEnabled(const QList<QWidget *> &widgets, bool on)
 {
     for (QWidget *w : widgets)
@@ -43,6 +76,7 @@ MediaList::MediaList(FVantorclip *window)
     : QObject(window)
     , m_window(window)
 {
+    m_probePool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     setObjectName(QStringLiteral("MediaList"));
     Ui::FVantorclip *ui = window->ui();
     connect(ui->CmdAdd, &QPushButton::clicked, this, &MediaList::addFromDialog);
@@ -75,15 +109,8 @@ QString MediaList::status(int index) const { return m_status.value(index); }
 
 int MediaList::addFile(const QString &path)
 {
-    MediaRow r = mediaRowForPath(path);
     // Duration and picture size from one probe of the file.
-    const DurationAndSize facts = GetDurationAndVideoSize(r.inputPath());
-    r.duration = facts.exactDuration; // the jobs cut by the millisecond
-    if (facts.size) {
-        r.width = facts.size->width.toInt();
-        r.height = facts.size->height.toInt();
-    }
-    return appendRow(r);
+    return appendRow(rowWithFacts(path, GetDurationAndVideoSize(mediaRowForPath(path).inputPath())));
 }
 
 int MediaList::appendRow(const MediaRow &row)
@@ -95,6 +122,72 @@ int MediaList::appendRow(const MediaRow &row)
     grid()->insertRow(index);
     drawRow(index);
     return index;
+}
+
+void MediaList::addFiles(const QStringList &paths, const std::function<void(int added)> &afterBatch)
+{
+    const int n = static_cast<int>(paths.size());
+    if (n == 0 || appState().stopFlag)
+        return;
+    auto probes = std::make_shared<ProbeBatch>();
+    probes->paths = paths;
+    probes->facts.resize(static_cast<std::size_t>(n));
+    probes->ready = std::make_unique<std::atomic_bool[]>(static_cast<std::size_t>(n));
+    const int workers = std::min(n, m_probePool.maxThreadCount());
+    for (int w = 0; w < workers; ++w) {
+        m_probePool.start([probes, n] {
+            for (int i = probes->next++; i < n && !probes->stop; i = probes->next++) {
+                probes->facts[static_cast<std::size_t>(i)] =
+                    GetDurationAndVideoSize(mediaRowForPath(probes->paths.at(i)).inputPath());
+                probes->ready[static_cast<std::size_t>(i)].store(true, std::memory_order_release);
+            }
+        });
+    }
+
+    int added = 0;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(kAddTickMs);
+    const auto takeReady = [&] {
+        if (appState().stopFlag) {
+            loop.quit();
+            return;
+        }
+        if (m_askingStop)
+            return;
+        QElapsedTimer budget;
+        budget.start();
+        QList<MediaRow> batch;
+        while (added + batch.size() < n && budget.elapsed() < kBatchBudgetMs) {
+            const auto i = static_cast<std::size_t>(added + batch.size());
+            if (!probes->ready[i].load(std::memory_order_acquire))
+                break;
+            batch.append(rowWithFacts(paths.at(static_cast<int>(i)), probes->facts[i]));
+        }
+        if (!batch.isEmpty()) {
+            const int first = rowCount();
+            QTableWidget *g = grid();
+            g->setRowCount(first + static_cast<int>(batch.size()));
+            for (const MediaRow &r : batch) {
+                m_rows.append(r);
+                m_status.append(QString());
+                m_statusDetail.append(QString());
+                drawRow(rowCount() - 1);
+            }
+            added += static_cast<int>(batch.size());
+            showCurrentAndScroll(rowCount() - 1);
+            afterBatch(added);
+            for (int r = first; r < rowCount(); ++r)
+                Q_EMIT fileAdded(r);
+        }
+        if (added >= n || appState().stopFlag)
+            loop.quit();
+    };
+    connect(&tick, &QTimer::timeout, &loop, takeReady);
+    tick.start();
+    loop.exec();
+    // Probes still under way end on their own; their results are dropped.
+    probes->stop = true;
 }
 
 // The one way a row reaches the grid.
@@ -196,15 +289,11 @@ void MediaList::addFromDialog()
         ui->CmdStop->setVisible(true);
         app.stopFlag = false;
         const int n = static_cast<int>(files.size());
-        for (int k = 1; k <= n && !app.stopFlag; ++k) {
-            const int r = addFile(files.at(k - 1));
-            showCurrentAndScroll(r);
+        addFiles(files, [&](int k) {
             m_window->setStatusPanel(4, QStringLiteral("状态：文件添加中...%1/%2").arg(k).arg(n));
             ui->PB->setValue(100 * k / n);
             updateFileCount();
-            Q_EMIT fileAdded(r);
-            QCoreApplication::processEvents();
-        }
+        });
     }
 
     previewWhenWanted();
@@ -266,10 +355,19 @@ void MediaList::scanInputFolder()
 void MediaList::scanFolder(const QString &folder, bool includeSubfolders)
 {
     QSet<QString> visited;
-    scanFolderOnce(folder, includeSubfolders, visited);
+    QStringList found;
+    scanFolderOnce(folder, includeSubfolders, visited, found);
+    addFiles(found, [this](int) { showAddProgress(rowCount()); });
 }
 
-void MediaList::scanFolderOnce(const QString &folder, bool includeSubfolders, QSet<QString> &visited)
+void MediaList::showAddProgress(int added)
+{
+    m_window->setStatusPanel(4, QStringLiteral("状态：文件添加中...") + QString::number(added));
+    updateFileCount();
+}
+
+void MediaList::scanFolderOnce(const QString &folder, bool includeSubfolders, QSet<QString> &visited,
+                               QStringList &found)
 {
     if (appState().stopFlag || folder.isEmpty())
         return;
@@ -282,7 +380,7 @@ void MediaList::scanFolderOnce(const QString &folder, bool includeSubfolders, QS
         return;
     visited.insert(canonical);
 
-    addFolderFiles(folder);
+    found += folderFiles(folder);
     if (!includeSubfolders)
         return;
     const QFileInfoList subfolders = QDir(folder).entryInfoList(
@@ -290,29 +388,27 @@ void MediaList::scanFolderOnce(const QString &folder, bool includeSubfolders, QS
     for (const QFileInfo &sub : subfolders) {
         if (appState().stopFlag)
             return;
-        scanFolderOnce(sub.filePath(), true, visited);
+        scanFolderOnce(sub.filePath(), true, visited, found);
     }
 }
 
 void MediaList::addFolderFiles(const QString &folder)
 {
+    addFiles(folderFiles(folder), [this](int) { showAddProgress(rowCount()); });
+}
+
+QStringList MediaList::folderFiles(const QString &folder) const
+{
     const QString filter = scanFilterText(audioMergeModeActive(), appState().mediaFilter);
     const QDir dir(folder);
     if (!dir.exists())
-        return;
+        return {};
+    QStringList found;
     const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &file : files) {
-        if (appState().stopFlag)
-            break;
-        if (fileMatchesFilter(file.fileName(), filter)) {
-            const int r = addFile(dir.absoluteFilePath(file.fileName()));
-            showCurrentAndScroll(r);
-            m_window->setStatusPanel(4, QStringLiteral("状态：文件添加中...") + QString::number(rowCount()));
-            updateFileCount();
-            Q_EMIT fileAdded(r);
-        }
-        QCoreApplication::processEvents();
-    }
+    for (const QFileInfo &file : files)
+        if (fileMatchesFilter(file.fileName(), filter))
+            found += dir.absoluteFilePath(file.fileName());
+    return found;
 }
 
 QString MediaList::pickFolder(const QString &title) const
@@ -345,8 +441,11 @@ void MediaList::chooseOutputFolder()
 
 void MediaList::requestStop()
 {
-    if (Dialogs::message(m_window, QStringLiteral("终止操作？"), Icon::Information, Buttons::YesNo,
-                         Answer::Yes) != Answer::Yes)
+    m_askingStop = true;
+    const Answer answer = Dialogs::message(m_window, QStringLiteral("终止操作？"), Icon::Information,
+                                           Buttons::YesNo, Answer::Yes);
+    m_askingStop = false;
+    if (answer != Answer::Yes)
         return;
     m_window->ui()->CmdStop->setVisible(false);
     appState().stopFlag = true;

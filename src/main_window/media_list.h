@@ -4,9 +4,12 @@
 
 #include <QList>
 #include <QObject>
+#include <QThreadPool>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QTableWidget;
 class QWidget;
@@ -49,6 +52,11 @@ public:
     int addFile(const QString &path);
     // Adds a row whose facts are known and draws it; the new row's index.
     int appendRow(const MediaRow &row);
+    // Probes the files on worker threads (in parallel) and adds their rows in
+    // the given order, a batch at a time on a short timer, until all are in
+    // or the stop flag is set (no row follows a stop). afterBatch(added) runs
+    // after each batch, before fileAdded of its rows.
+    void addFiles(const QStringList &paths, const std::function<void(int added)> &afterBatch);
 
     // The rows, in grid order. The grid only shows them.
     const QList<MediaRow> &rows() const { return m_rows; }
@@ -82,7 +90,10 @@ private:
     void updateFileCount();
     void enableRunButton();
     void previewWhenWanted();
-    void scanFolderOnce(const QString &folder, bool includeSubfolders, QSet<QString> &visited);
+    void scanFolderOnce(const QString &folder, bool includeSubfolders, QSet<QString> &visited,
+                        QStringList &found);
+    QStringList folderFiles(const QString &folder) const;
+    void showAddProgress(int added);
     QString pickFolder(const QString &title) const;
 
     FVantorclip *m_window;
@@ -90,6 +101,8 @@ private:
     QStringList m_status; // the status cell of each row
     QStringList m_statusDetail;
     bool m_busy = false;
+    bool m_askingStop = false; // rows wait while the stop question is open
+    QThreadPool m_probePool;
 };
 
 } // namespace vtr

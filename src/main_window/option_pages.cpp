@@ -72,14 +72,33 @@ void OptionPages::placePages()
     m_subtitle = new PageSubtitle;
     m_convert = new PageConvert;
     m_ad = new PageAd;
+    // The first tab shows at start; the others' pages wait for their layouts
+    // (layOutAllPages) as children of their tabs.
     putIntoPage(m_main->Page0, m_split);
-    putIntoPage(m_main->Page1, m_fakeMtv);
-    putIntoPage(m_main->Page2, m_merge);
-    putIntoPage(m_main->Page3, m_cropTrim);
-    putIntoPage(m_main->Page4, m_watermark);
-    putIntoPage(m_main->Page5, m_subtitle);
-    putIntoPage(m_main->Page6, m_convert);
-    putIntoPage(m_main->Page7, m_ad);
+    m_notLaidOut = {{m_main->Page1, m_fakeMtv}, {m_main->Page2, m_merge},   {m_main->Page3, m_cropTrim},
+                    {m_main->Page4, m_watermark}, {m_main->Page5, m_subtitle}, {m_main->Page6, m_convert},
+                    {m_main->Page7, m_ad}};
+    for (const auto &[tabPage, page] : std::as_const(m_notLaidOut))
+        page->setParent(tabPage);
+    connect(m_main->SSTab1, &QTabWidget::currentChanged, this,
+            [this] { layOutPage(m_main->SSTab1->currentWidget()); });
+}
+
+void OptionPages::layOutPage(QWidget *tabPage)
+{
+    for (qsizetype i = 0; i < m_notLaidOut.size(); ++i) {
+        if (m_notLaidOut.at(i).first == tabPage) {
+            putIntoPage(tabPage, m_notLaidOut.at(i).second);
+            m_notLaidOut.removeAt(i);
+            return;
+        }
+    }
+}
+
+void OptionPages::layOutAllPages()
+{
+    while (!m_notLaidOut.isEmpty())
+        layOutPage(m_notLaidOut.constFirst().first);
 }
 
 void OptionPages::setupConnections()

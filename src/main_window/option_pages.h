@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
+
+#include <utility>
 
 namespace Ui {
 class FVantorclip;
@@ -46,6 +49,12 @@ public:
     PageConvert *convert() const { return m_convert; }
     PageAd *ad() const { return m_ad; }
 
+    // Puts the pages of the tabs not shown at start into their tabs' layouts.
+    // The window runs it after its first paint: laying out (and polishing)
+    // every page's controls before the window first shows held it up. A tab
+    // brought up earlier gets its page laid out at once.
+    void layOutAllPages();
+
     // The option lists' first selections of the start-up, in start-up order;
     // each selection runs its list's handler. Ends with job type 0 and the
     // margin crop selected.
@@ -72,6 +81,7 @@ Q_SIGNALS:
 
 private:
     void placePages();
+    void layOutPage(QWidget *tabPage);
     void setupConnections();
     void onJobTypeChanged(int index);
     void onSizeCutToggled();
@@ -94,6 +104,8 @@ private:
     PageAd *m_ad = nullptr;
     QWidget *m_lsy = nullptr;
     QString m_forcedSizeArg;
+    // Tab pages whose option page is not in their layout yet, with that page.
+    QList<std::pair<QWidget *, QWidget *>> m_notLaidOut;
     bool m_wide = false;
 };
 

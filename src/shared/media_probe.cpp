@@ -5,10 +5,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
 
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <type_traits>
 
 #include <MediaInfoDLL/MediaInfoDLL_Static.h>
 
@@ -16,16 +18,98 @@ namespace vtr {
 
 namespace {
 
-// One MediaInfo handle on one file for the length of a probe.
+#define VTR_MEDIAINFO_NAME(function) VTR_MEDIAINFO_TEXT(function)
+#define VTR_MEDIAINFO_TEXT(function) #function
+
+// MediaInfo's functions, from the library loaded at the first probe rather
+// than with the program: the program starts, and shows its window, without
+// the library and its thirty-odd dependencies. All null when the library
+// cannot be loaded; every probe then finds nothing.
+struct MediaInfoLibrary {
+    decltype(&MediaInfo_New) newHandle = nullptr;
+    decltype(&MediaInfo_Delete) deleteHandle = nullptr;
+    decltype(&MediaInfo_Open) open = nullptr;
+    decltype(&MediaInfo_Close) close = nullptr;
+    decltype(&MediaInfo_Get) get = nullptr;
+    decltype(&MediaInfo_Count_Get) countGet = nullptr;
+    decltype(&MediaInfo_Option) option = nullptr;
+    decltype(&MediaInfo_Inform) inform = nullptr;
+    decltype(&MediaInfo_Open_Buffer_Init) bufferInit = nullptr;
+    decltype(&MediaInfo_Open_Buffer_Continue) bufferContinue = nullptr;
+    decltype(&MediaInfo_Open_Buffer_Continue_GoTo_Get) bufferGoToGet = nullptr;
+    decltype(&MediaInfo_Open_Buffer_Finalize) bufferFinalize = nullptr;
+    bool loaded = false;
+};
+
+MediaInfoLibrary loadMediaInfo()
+{
+    MediaInfoLibrary m;
+    // The system's library by its name (libmediainfo.so.0), never from the
+    // working folder; it stays loaded.
+    QLibrary library(QStringLiteral("mediainfo"), 0);
+    if (!library.load())
+        return m;
+    const auto take = [&library](auto &function, const char *name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+        return function != nullptr;
+    };
+    const bool all =
+        take(m.newHandle, VTR_MEDIAINFO_NAME(MediaInfo_New))
+        && take(m.deleteHandle, VTR_MEDIAINFO_NAME(MediaInfo_Delete))
+        && take(m.open, VTR_MEDIAINFO_NAME(MediaInfo_Open)) && take(m.close, VTR_MEDIAINFO_NAME(MediaInfo_Close))
+        && take(m.get, VTR_MEDIAINFO_NAME(MediaInfo_Get)) && take(m.countGet, VTR_MEDIAINFO_NAME(MediaInfo_Count_Get))
+        && take(m.option, VTR_MEDIAINFO_NAME(MediaInfo_Option)) && take(m.inform, VTR_MEDIAINFO_NAME(MediaInfo_Inform))
+        && take(m.bufferInit, VTR_MEDIAINFO_NAME(MediaInfo_Open_Buffer_Init))
+        && take(m.bufferContinue, VTR_MEDIAINFO_NAME(MediaInfo_Open_Buffer_Continue))
+        && take(m.bufferGoToGet, VTR_MEDIAINFO_NAME(MediaInfo_Open_Buffer_Continue_GoTo_Get))
+        && take(m.bufferFinalize, VTR_MEDIAINFO_NAME(MediaInfo_Open_Buffer_Finalize));
+    if (!all)
+        return MediaInfoLibrary{};
+    m.loaded = true;
+    return m;
+}
+
+// Loaded once, by whichever thread probes first.
+const MediaInfoLibrary &mediaInfo()
+{
+    static const MediaInfoLibrary library = loadMediaInfo();
+    return library;
+}
+
+// One MediaInfo handle per thread, made at its first probe and kept for
+// the thread's life: parallel probes each have their own.
+class ThreadHandle {
+public:
+    ThreadHandle()
+        : handle(mediaInfo().loaded ? mediaInfo().newHandle() : nullptr)
+    {
+    }
+    ~ThreadHandle()
+    {
+        if (handle)
+            mediaInfo().deleteHandle(handle);
+    }
+    ThreadHandle(const ThreadHandle &) = delete;
+    ThreadHandle &operator=(const ThreadHandle &) = delete;
+    void *handle = nullptr;
+};
+
+void *threadHandle()
+{
+    thread_local ThreadHandle own;
+    return own.handle;
+}
+
+// The thread's MediaInfo handle on one file for the length of a probe.
 class MediaInfoFile {
 public:
     explicit MediaInfoFile(const QString &path)
-        : m_handle(MediaInfo_New())
+        : m_handle(threadHandle())
     {
         if (!m_handle)
             return;
         const std::wstring name = path.toStdWString();
-        m_open = MediaInfo_Open(m_handle, name.c_str()) != 0;
+        m_open = mediaInfo().open(m_handle, name.c_str()) != 0;
         // The library opens by name through the C locale's encoding, which
         // may not hold every name; the file's bytes can always be handed over.
         if (!m_open)
@@ -34,10 +118,8 @@ public:
 
     ~MediaInfoFile()
     {
-        if (!m_handle)
-            return;
-        MediaInfo_Close(m_handle);
-        MediaInfo_Delete(m_handle);
+        if (m_handle)
+            mediaInfo().close(m_handle);
     }
 
     MediaInfoFile(const MediaInfoFile &) = delete;
@@ -49,21 +131,27 @@ public:
 
     QString field(MediaInfo_stream_C kind, const wchar_t *name) const
     {
-        const wchar_t *value = MediaInfo_Get(m_handle, kind, 0, name, MediaInfo_Info_Text, MediaInfo_Info_Name);
+        if (!m_open)
+            return {};
+        const wchar_t *value = mediaInfo().get(m_handle, kind, 0, name, MediaInfo_Info_Text, MediaInfo_Info_Name);
         return value ? QString::fromWCharArray(value) : QString();
     }
 
     int streamCount(MediaInfo_stream_C kind) const
     {
-        return static_cast<int>(MediaInfo_Count_Get(m_handle, kind, static_cast<std::size_t>(-1)));
+        if (!m_open)
+            return 0;
+        return static_cast<int>(mediaInfo().countGet(m_handle, kind, static_cast<std::size_t>(-1)));
     }
 
     // The text report, normal or complete, with CR LF line ends.
     QString report(bool complete) const
     {
-        MediaInfo_Option(m_handle, L"LineSeparator", L"\r\n");
-        MediaInfo_Option(m_handle, L"Complete", complete ? L"1" : L"");
-        const wchar_t *text = MediaInfo_Inform(m_handle, 0);
+        if (!m_open)
+            return {};
+        mediaInfo().option(m_handle, L"LineSeparator", L"\r\n");
+        mediaInfo().option(m_handle, L"Complete", complete ? L"1" : L"");
+        const wchar_t *text = mediaInfo().inform(m_handle, 0);
         return text ? QString::fromWCharArray(text) : QString();
     }
 
@@ -74,7 +162,7 @@ private:
         if (!file.open(QIODevice::ReadOnly))
             return false;
         const qint64 size = file.size();
-        MediaInfo_Open_Buffer_Init(m_handle, static_cast<MediaInfo_int64u>(size), 0);
+        mediaInfo().bufferInit(m_handle, static_cast<MediaInfo_int64u>(size), 0);
         QByteArray chunk(64 * 1024, Qt::Uninitialized);
         // The parser may ask to jump around; never read more than a few passes.
         qint64 budget = size * 4 + 64 * 1024 * 1024;
@@ -83,18 +171,18 @@ private:
             if (n <= 0)
                 break;
             budget -= n;
-            const std::size_t status = MediaInfo_Open_Buffer_Continue(
+            const std::size_t status = mediaInfo().bufferContinue(
                 m_handle, reinterpret_cast<MediaInfo_int8u *>(chunk.data()), static_cast<std::size_t>(n));
             if (status & 0x08) // finished
                 break;
-            const MediaInfo_int64u jump = MediaInfo_Open_Buffer_Continue_GoTo_Get(m_handle);
+            const MediaInfo_int64u jump = mediaInfo().bufferGoToGet(m_handle);
             if (jump != static_cast<MediaInfo_int64u>(-1)) {
                 if (!file.seek(static_cast<qint64>(jump)))
                     break;
-                MediaInfo_Open_Buffer_Init(m_handle, static_cast<MediaInfo_int64u>(size), jump);
+                mediaInfo().bufferInit(m_handle, static_cast<MediaInfo_int64u>(size), jump);
             }
         }
-        MediaInfo_Open_Buffer_Finalize(m_handle);
+        mediaInfo().bufferFinalize(m_handle);
         return true;
     }
 

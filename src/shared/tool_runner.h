@@ -81,6 +81,10 @@ public:
     // (also when there was none).
     bool allOk() const;
 
+    // True while a run of this runner with that tool name has not ended (an
+    // exit not yet handled is taken in here).
+    bool ownRunRunning(const QString &toolName);
+
     // Ends every process this runner started that still runs: terminate,
     // a grace period, then kill; returns when all of them are reaped.
     void stopAll(int graceMs = 1500);
@@ -90,7 +94,6 @@ private:
     Run &addRun(const QString &toolName, const QStringList &arguments);
     bool launch(Run &run, const QString &workingDir);
     QString newLogPath(const QString &toolName, const QString &commandLine);
-    bool ownRunRunning(const QString &toolName);
     void pauseForEvents(bool ownWereRunning);
     void releaseEndedProcesses();
 

@@ -8,8 +8,10 @@
 #include "job_runner/run_values.h"
 #include "job_runner/tool_check.h"
 #include "platform/file_times.h"
+#include "shared/process_control.h"
 #include "shared/tool_runner.h"
 #include "shared/app_state.h"
+#include "sleeping_processes.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -21,6 +23,22 @@
 #include <filesystem>
 
 using namespace vtr;
+
+namespace {
+
+// A stand-in tool: a shell script that notes each run in `runs` and ends
+// with the exit code.
+bool writeScriptTool(const QString &path, const QString &runs, const QByteArray &exitCode)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    f.write("#!/bin/sh\necho run >> '" + QFile::encodeName(runs) + "'\nexit " + exitCode + "\n");
+    f.close();
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
 
 class TestJobRunner : public QObject {
     Q_OBJECT
@@ -40,6 +58,8 @@ private Q_SLOTS:
     void runValues();
 
     void toolCopies();
+    void versionRunOncePerCopy();
+    void versionRunIgnoresOthersOfTheName();
     void failedStepRemovesOutput();
     void missingOutputFails();
     void tempFilesGoBeforeTheStep();
@@ -232,6 +252,59 @@ void TestJobRunner::toolCopies()
     QVERIFY(missingTools(work, {kToolExe64}).isEmpty());
     refreshToolCopies(m_dir.filePath(QStringLiteral("nothing")), work);
     QVERIFY(missingTools(work, {kToolExe}).isEmpty());
+}
+
+// A click on the run button must not redo what the last click did: a copy
+// that ran well runs again only once it has changed.
+void TestJobRunner::versionRunOncePerCopy()
+{
+    const QString work = m_dir.filePath(QStringLiteral("counted"));
+    QVERIFY(QDir().mkpath(work));
+    const QString runs = m_dir.filePath(QStringLiteral("runs.txt"));
+    const QString tool = QDir(work).filePath(kToolExe);
+    const auto writeTool = [&](const QByteArray &exitCode) { QVERIFY(writeScriptTool(tool, runs, exitCode)); };
+    const auto runCount = [&] {
+        QFile f(runs);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
+    };
+    writeTool("0");
+    QVERIFY(missingTools(work, {kToolExe}).isEmpty());
+    QVERIFY(missingTools(work, {kToolExe}).isEmpty());
+    QCOMPARE(runCount(), 1);
+    // Changed (here: it now fails): run again, and a failing copy is run
+    // every time, since it may be mended meanwhile.
+    writeTool("1");
+    QCOMPARE(missingTools(work, {kToolExe}), QStringList{kToolExe});
+    QCOMPARE(missingTools(work, {kToolExe}), QStringList{kToolExe});
+    QCOMPARE(runCount(), 3);
+}
+
+// Another process of the tool's name (a leftover, a job of another copy)
+// neither holds the check up to its time limit nor makes a good copy look
+// missing; only the check's own run is judged.
+void TestJobRunner::versionRunIgnoresOthersOfTheName()
+{
+    test::SleepingProcesses others;
+    QVERIFY(others.isValid());
+    const QString name = others.uniqueName(QStringLiteral("Tool"));
+    QVERIFY(others.startCopy(name));
+    QVERIFY(IsProcessRunning(name));
+    const QString work = m_dir.filePath(QStringLiteral("stray"));
+    QVERIFY(QDir().mkpath(work));
+    const QString tool = QDir(work).filePath(name);
+    const QString runs = m_dir.filePath(QStringLiteral("stray-runs.txt"));
+
+    QVERIFY(writeScriptTool(tool, runs, "0"));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(missingTools(work, {name}).isEmpty());
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    // A copy that fails still counts as missing, however long the other runs.
+    QVERIFY(writeScriptTool(tool, runs, "1"));
+    timer.restart();
+    QCOMPARE(missingTools(work, {name}), QStringList{name});
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(IsProcessRunning(name)); // the other process was left alone
 }
 
 void TestJobRunner::failedStepRemovesOutput()
@@ -454,6 +527,7 @@ void TestJobRunner::progressAndPostActions()
 }
 
 namespace {
+
 QByteArray contentsOf(const QString &path)
 {
     QFile f(path);

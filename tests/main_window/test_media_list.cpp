@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace vtr;
@@ -52,12 +53,12 @@ private Q_SLOTS:
     void dialogAddsFilesWithProgress();
     void dialogSingleFileShowsNoProgress();
     void dialogCancelChangesNothing();
-    void stopEndsDialogAddAfterCurrentFile();
+    void stopEndsDialogAddAtOnce();
     void scanListsFoldersDepthFirstOnce();
     void scanWithoutSubfolders();
     void scanFollowsMergeMode_data();
     void scanFollowsMergeMode();
-    void stopEndsScanAfterCurrentFile();
+    void stopEndsScanAtOnce();
     void scanOfMissingFolderAddsNothing();
     void rightClickDeletesOrClears();
     void clickSetsSubtitleVideo();
@@ -85,10 +86,14 @@ private:
 void TestMediaList::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_clip = test::makeClip(m_dir.path(), QStringLiteral("source.mp4"));
+    // A fraction of a second that the grid shows cut off and the row keeps.
+    test::ClipSpec clip;
+    clip.seconds = 2.6;
+    m_clip = test::makeClip(m_dir.path(), QStringLiteral("source.mp4"), clip);
     QVERIFY(!m_clip.isEmpty());
     test::ClipSpec audioOnly;
     audioOnly.video = false;
+    audioOnly.seconds = 2.6;
     m_tone = test::makeClip(m_dir.path(), QStringLiteral("tone.mp3"), audioOnly);
     QVERIFY(!m_tone.isEmpty());
     m_clipSeconds = test::mediaFacts(m_clip).duration;
@@ -154,10 +159,18 @@ void TestMediaList::dialogAddsFilesWithProgress()
 
     QCOMPARE(m_list->rowCount(), n);
     QCOMPARE(seen.size(), n);
-    for (int k = 1; k <= n; ++k) {
-        QCOMPARE(seen[k - 1].status, QStringLiteral("状态：文件添加中...%1/%2").arg(k).arg(n));
-        QCOMPARE(seen[k - 1].progress, 100 * k / n);
-        QVERIFY(seen[k - 1].stopVisible);
+    // Rows come in batches: the status and bar count the rows already in,
+    // never fewer than the row just added, never going back.
+    int before = 0;
+    for (int row = 0; row < n; ++row) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^状态：文件添加中...(\\d+)/%1$").arg(n)).match(seen[row].status);
+        QVERIFY2(m.hasMatch(), qPrintable(seen[row].status));
+        const int k = m.captured(1).toInt();
+        QVERIFY(k > row && k <= n && k >= before);
+        QCOMPARE(seen[row].progress, 100 * k / n);
+        QVERIFY(seen[row].stopVisible);
+        before = k;
     }
     QCOMPARE(seen.last().progress, 100);
     QCOMPARE(m_script.shownTitles.value(0),
@@ -171,7 +184,11 @@ void TestMediaList::dialogAddsFilesWithProgress()
         QCOMPARE(cells[kColExt], info.suffix());
         QCOMPARE(cells[kColFolder], info.absolutePath());
         QCOMPARE(m_list->fullPath(i), files[i]);
-        QVERIFY2(qAbs(cells[kColDuration].toDouble() - m_clipSeconds) < 0.2, qPrintable(cells[kColDuration]));
+        // The grid shows whole seconds; the row keeps the fraction for the jobs.
+        const double seconds = test::mediaFacts(files[i]).duration;
+        QVERIFY(seconds - std::floor(seconds) > 0.3);
+        QCOMPARE(cells[kColDuration], QString::number(std::floor(seconds)));
+        QVERIFY2(qAbs(m_list->row(i).duration - seconds) < 0.05, qPrintable(QString::number(m_list->row(i).duration)));
         QCOMPARE(cells[kColStatus], QString());
         if (info.suffix() == QLatin1String("mp3")) {
             QCOMPARE(cells[kColWidth], QString());
@@ -222,20 +239,23 @@ void TestMediaList::dialogCancelChangesNothing()
     QVERIFY(m_script.shownMessages.isEmpty());
 }
 
-void TestMediaList::stopEndsDialogAddAfterCurrentFile()
+void TestMediaList::stopEndsDialogAddAtOnce()
 {
     QStringList files;
     for (int i = 0; i < 10; ++i)
         files << copyClip(m_dir.filePath(QStringLiteral("ten")), QStringLiteral("clip%1.mp4").arg(i));
     // Files, then "终止操作？" answered Yes, then the final message.
     m_script.answers = {files, QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::Ok)};
-    connect(m_list, &MediaList::fileAdded, this, [&](int row) {
-        // The press arrives through the event loop, as a user's would.
-        if (row == 2)
-            QMetaObject::invokeMethod(w<QPushButton>("CmdStop"), "click", Qt::QueuedConnection);
-    });
+    // The press arrives through the event loop as soon as the add runs, as
+    // a user's would; no row is added once the stop is confirmed.
+    QMetaObject::invokeMethod(w<QPushButton>("CmdStop"), "click", Qt::QueuedConnection);
+    int afterStop = 0;
+    connect(m_list, &MediaList::fileAdded, this, [&] { afterStop += appState().stopFlag ? 1 : 0; });
     w<QPushButton>("CmdAdd")->click();
-    QCOMPARE(m_list->rowCount(), 3);
+    QCOMPARE(afterStop, 0);
+    QVERIFY(m_list->rowCount() < 10);
+    for (int i = 0; i < m_list->rowCount(); ++i)
+        QCOMPARE(m_list->fullPath(i), files[i]);
     QCOMPARE(m_script.shownMessages, (QStringList{QStringLiteral("终止操作？"), QStringLiteral("文件添加完毕！")}));
     QVERIFY(!appState().stopFlag);
     QVERIFY(w<QPushButton>("CmdStop")->isHidden());
@@ -322,7 +342,7 @@ void TestMediaList::scanFollowsMergeMode()
     QCOMPARE(m_list->fullPath(0), root + u'/' + listed);
 }
 
-void TestMediaList::stopEndsScanAfterCurrentFile()
+void TestMediaList::stopEndsScanAtOnce()
 {
     const QString root = m_dir.filePath(QStringLiteral("many"));
     for (int i = 0; i < 6; ++i)
@@ -330,12 +350,12 @@ void TestMediaList::stopEndsScanAfterCurrentFile()
     for (int i = 0; i < 4; ++i)
         copyClip(root + QStringLiteral("/sub"), QStringLiteral("g%1.mp4").arg(i));
     m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::Ok)};
-    connect(m_list, &MediaList::fileAdded, this, [&](int row) {
-        if (row == 2)
-            QMetaObject::invokeMethod(w<QPushButton>("CmdStop"), "click", Qt::QueuedConnection);
-    });
+    QMetaObject::invokeMethod(w<QPushButton>("CmdStop"), "click", Qt::QueuedConnection);
+    int afterStop = 0;
+    connect(m_list, &MediaList::fileAdded, this, [&] { afterStop += appState().stopFlag ? 1 : 0; });
     runScan(root, true);
-    QCOMPARE(m_list->rowCount(), 3);
+    QCOMPARE(afterStop, 0);
+    QVERIFY(m_list->rowCount() < 10);
     QCOMPARE(m_script.shownMessages, (QStringList{QStringLiteral("终止操作？"), QStringLiteral("目标文件加载完毕！")}));
     QVERIFY(!appState().stopFlag);
     QVERIFY(w<QCheckBox>("ChSub")->isEnabled());

@@ -2,6 +2,7 @@
 #include "test_support.h"
 
 #include "main_window/fvantorclip.h"
+#include "main_window/option_pages.h"
 #include "main_window/core/startup_rules.h"
 #include "platform/paths.h"
 #include "platform/settings_store.h"
@@ -14,6 +15,8 @@
 #include "ui_page_fake_mtv.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QSignalSpy>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -111,6 +114,8 @@ private Q_SLOTS:
     {
         FVantorclip w;
         QVERIFY(w.load());
+        w.finishStartup();
+        w.waitForAccelerationTest();
         const QString workDir = programData() + QStringLiteral("/Vantorclip");
         QCOMPARE(appState().workDir, workDir);
         QVERIFY(QFileInfo(workDir).isDir());
@@ -203,6 +208,7 @@ private Q_SLOTS:
         {
             FVantorclip w;
             QVERIFY(w.load());
+            w.finishStartup();
         }
         const QString tempDir = appState().tempDir;
         QVERIFY(!tempDir.isEmpty());
@@ -271,6 +277,7 @@ private Q_SLOTS:
         platform::writeSetting(QStringLiteral("DownloadBaseUrl"), server.baseUrl());
         FVantorclip w;
         QVERIFY(w.load());
+        w.finishStartup();
         QCOMPARE(server.requestCount(QStringLiteral("/downs/Vantorclip.txt")), 1);
         QCOMPARE(w.ui()->CmdUpdate->isEnabled(), offered);
         QVERIFY(!QFileInfo::exists(appState().workDir + QStringLiteral("/Vantorclip.txt")));
@@ -285,6 +292,7 @@ private Q_SLOTS:
         {
             FVantorclip w;
             QVERIFY(w.load());
+            w.finishStartup();
         }
         const qint64 baseline = t.elapsed();
 
@@ -295,11 +303,112 @@ private Q_SLOTS:
         t.restart();
         FVantorclip w;
         QVERIFY(w.load());
+        w.finishStartup();
         const qint64 silent = t.elapsed();
         QVERIFY2(silent - baseline < 12000,
                  qPrintable(QStringLiteral("%1 ms against %2 ms").arg(silent).arg(baseline)));
         QCOMPARE(server.requestCount(QStringLiteral("/downs/Vantorclip.txt")), 1);
         QVERIFY(!w.ui()->CmdUpdate->isEnabled());
+    }
+
+    // The window is painted before the first-run acceleration test runs; the
+    // accelerator boxes stay disabled until it has ended, and its result is
+    // the same as when it ran before the window showed. A stored choice is
+    // restored before the first paint.
+    void acceleratorTestAfterTheFirstPaint_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("first run") << false;
+        QTest::newRow("stored accelerator") << true;
+    }
+    void acceleratorTestAfterTheFirstPaint()
+    {
+        QFETCH(bool, stored);
+        for (const char *key : {"Accelerate", "AccIndex", "Accs"})
+            platform::removeSetting(QString::fromLatin1(key));
+        if (stored) {
+            platform::writeSetting(QStringLiteral("Accelerate"), QStringLiteral("1"));
+            platform::writeSetting(QStringLiteral("Accs"), QStringLiteral("Intel显卡硬件加速\r\n"));
+        }
+        // A tool that notes its start and takes a while: an encode that fails.
+        QTemporaryDir install;
+        const QString marker = install.filePath(QStringLiteral("ran"));
+        {
+            QFile tool(install.filePath(QStringLiteral("VtrMediaTool.dll")));
+            QVERIFY(tool.open(QIODevice::WriteOnly));
+            tool.write("#!/bin/sh\necho x >> '" + QFile::encodeName(marker) + "'\nsleep 0.5\nexit 1\n");
+        }
+        QVERIFY(QFile::copy(test::appDir() + QStringLiteral("/Accelerate.dll"),
+                            install.filePath(QStringLiteral("Accelerate.dll"))));
+        platform::setInstallDirOverride(install.path());
+
+        FVantorclip w;
+        QVERIFY(w.load());
+        QCOMPARE(w.ui()->ChSpeed->isEnabled(), stored);
+        QCOMPARE(w.ui()->CmbAcc->count(), stored ? 1 : 0);
+        bool ranBeforePaint = true;
+        connect(&w, &FVantorclip::firstPainted, this, [&] { ranBeforePaint = QFileInfo::exists(marker); });
+        QSignalSpy settled(&w, &FVantorclip::accelerationSettled);
+        QSignalSpy painted(&w, &FVantorclip::firstPainted);
+        w.show();
+        QTRY_COMPARE(painted.count(), 1);
+        QVERIFY(!ranBeforePaint);
+        QTRY_VERIFY(w.accelerationTestRunning() || settled.count() > 0 || stored);
+        if (!stored) {
+            QVERIFY(w.accelerationTestRunning());
+            QVERIFY(!w.ui()->ChSpeed->isEnabled());
+            QVERIFY(!w.ui()->CmbAcc->isEnabled());
+            QVERIFY(settled.wait(30000));
+            QCOMPARE(QFile(marker).size(), qint64(4)); // two test encodes
+            QVERIFY(!w.ui()->ChSpeed->isEnabled());
+            QCOMPARE(w.ui()->CmbAcc->count(), 0);
+            QVERIFY(!platform::readSetting(QStringLiteral("Accelerate")).isValid());
+        } else {
+            QTest::qWait(200);
+            QCOMPARE(settled.count(), 0);
+            QVERIFY(!QFileInfo::exists(marker));
+            QVERIFY(w.ui()->ChSpeed->isEnabled());
+        }
+        // The rest of the start-up ran after the paint as well.
+        QTRY_VERIFY(QFileInfo(appState().workDir + u'/' + kToolExe).isExecutable());
+        QVERIFY(w.findChild<QComboBox *>(QStringLiteral("CmbFontsize"))->count() > 0);
+        w.setAskBeforeClose(false);
+        platform::setInstallDirOverride(test::appDir());
+    }
+
+    // The pages of the tabs not shown at start are laid out after the first
+    // paint, and the window looks as it did when every page was laid out
+    // before it showed: laying them out changes its size in no way, and each
+    // page fills its tab.
+    void otherPagesLaidOutAfterTheFirstPaint()
+    {
+        FVantorclip w;
+        QVERIFY(w.load());
+        bool laidOutAtPaint = true;
+        QSize atPaint, afterLayout;
+        connect(&w, &FVantorclip::firstPainted, &w, [&] {
+            laidOutAtPaint = w.ui()->Page4->layout() != nullptr;
+            atPaint = w.size();
+            w.pages()->layOutAllPages();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            w.layout()->activate();
+            afterLayout = w.size();
+        });
+        w.show();
+        QTRY_VERIFY(atPaint.isValid());
+        QVERIFY(!laidOutAtPaint);
+        QCOMPARE(afterLayout, atPaint);
+
+        QTabWidget *tabs = w.ui()->SSTab1;
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setTabEnabled(i, true);
+            tabs->setCurrentIndex(i);
+            QTest::qWait(10);
+            const QWidget *page = tabs->currentWidget()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+            QVERIFY(page && page->isVisible());
+            QCOMPARE(page->geometry(), tabs->currentWidget()->contentsRect().marginsRemoved({4, 4, 4, 4}));
+        }
+        w.setAskBeforeClose(false);
     }
 
     void gridColumnsFitTheirTexts()

@@ -1,4 +1,4 @@
-#include "main_window/core/tool_copy.h"
+#include "job_runner/tool_copy.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -36,7 +36,7 @@ private:
 
     static ino_t inode(const QString &path)
     {
-        struct stat st {};
+        struct stat st { };
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
     }
 
@@ -54,6 +54,8 @@ private Q_SLOTS:
         QTest::newRow("same size, other time") << QByteArray("tool v0 ") << -60 << true << false;
         QTest::newRow("other size, same time") << QByteArray("tool v0 longer") << 0 << true << false;
         QTest::newRow("same size and time, not runnable") << QByteArray("tool v1 ") << 0 << false << false;
+        // Someone else's program under the copy's name: its bytes give it away.
+        QTest::newRow("same size and time, other bytes") << QByteArray("planted ") << 0 << true << false;
     }
 
     void refreshes()
@@ -89,6 +91,24 @@ private Q_SLOTS:
         const ino_t made = inode(to);
         QVERIFY(refreshRunnableCopy(from, to));
         QCOMPARE(inode(to), made);
+    }
+
+    // A copy found identical once is not read again, but a change made to it
+    // afterwards (same size and time put back) is still seen.
+    void changedAfterItWasKnown()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath(QStringLiteral("VtrMediaTool.dll"));
+        const QString to = dir.filePath(QStringLiteral("VtrMediaTool.exe"));
+        QVERIFY(write(from, "tool v1 "));
+        QVERIFY(refreshRunnableCopy(from, to));
+        QVERIFY(refreshRunnableCopy(from, to));
+        const QDateTime stamp = QFileInfo(to).lastModified();
+        QTest::qWait(20); // a status-change time of its own
+        QVERIFY(write(to, "planted "));
+        QVERIFY(setTime(to, stamp));
+        QVERIFY(refreshRunnableCopy(from, to));
+        QCOMPARE(read(to), QByteArray("tool v1 "));
     }
 
     void missingSourceKeepsTheOlderCopy()

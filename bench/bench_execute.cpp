@@ -1,0 +1,181 @@
+// The split job as the user waits for it: the main window shown on a real X
+// server, a 60 s clip added through "添加文件(&A)...", then "执行(&P)" pressed
+// (its gates included: the precise-cut question, the tool copies and their
+// check) until the finishing message, which the script answers. Against the
+// same six command lines run one after another from a shell. Stream copy and
+// precise cut, 10 s pieces.
+//
+// Prints per mode the medians of the job and the shell, the median of the
+// rounds' job/shell ratios, the program's CPU time as a share of the job's
+// wall time and the UI's longest stall during the job (a 10 ms timer's
+// worst lateness).
+//
+// Arguments: rounds (7), the number of processes the system should list
+// (250; idle ones are started, as in a desktop session, since the job waits
+// for its tool by name). Run it on a real X server in its own PID namespace:
+//   unshare --pid --fork --mount-proc xvfb-run -a -s '-screen 0 1600x1000x24' ./bench/bench_execute
+#include "ui_fvantorclip.h"
+#include "ui_page_split.h"
+
+#include "job_runner/jobs/split_job.h"
+#include "job_runner/tool_check.h"
+#include "main_window/fvantorclip.h"
+#include "main_window/media_list.h"
+#include "main_window/option_pages.h"
+#include "main_window/page_split.h"
+#include "main_window/split_controls.h"
+#include "shared/app_state.h"
+#include "shared/process_control.h"
+#include "shared/ui/dialogs.h"
+#include "support/measure.h"
+#include "support/shown_window.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace vtr;
+using ui::Answer;
+
+namespace {
+
+constexpr int kPieces = 6;
+
+struct Round {
+    double wall = -1;
+    double cpu = 0;
+    double stallMs = 0;
+};
+
+int filesIn(const QString &folder)
+{
+    return static_cast<int>(QDir(folder).entryList(QDir::Files).size());
+}
+
+Round runJob(FVantorclip &window, ui::DialogScript &script, bool precise, const QString &out)
+{
+    window.ui()->LOutDir->setText(out);
+    script.answers.clear();
+    script.shownMessages.clear();
+    if (!precise)
+        script.answers << QVariant::fromValue(Answer::Yes); // go on without the precise cut
+    script.answers << QVariant::fromValue(Answer::No);      // do not open the output folder
+    bench::StallMeter stall;
+    stall.start();
+    const double cpu0 = bench::cpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    window.ui()->CmdDo->click();
+    Round r;
+    r.wall = clock.nsecsElapsed() / 1e9;
+    r.cpu = bench::cpuSeconds() - cpu0;
+    r.stallMs = stall.stop();
+    if (filesIn(out) != kPieces || script.shownMessages.isEmpty()
+        || !script.shownMessages.constLast().startsWith(QStringLiteral("处理完毕"))) {
+        std::fprintf(stderr, "job: %d pieces; messages: %s\n", filesIn(out),
+                     qPrintable(script.shownMessages.join(QStringLiteral(" | "))));
+        r.wall = -1;
+    }
+    return r;
+}
+
+// The job's command lines, built from the page as the job builds them.
+QStringList shellLines(FVantorclip &window, const QString &out)
+{
+    SplitOptions options = splitOptionsFromControls(window);
+    options.outputFolder = out;
+    const MediaRow row = window.mediaList()->row(0);
+    QStringList lines;
+    for (const SplitPiece &piece : splitPieces(row.duration, options))
+        lines += QStringLiteral("./") + splitToolName(options) + u' ' + splitCommand(options, row, piece, false).text();
+    return lines;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    bench::keepProgramStateIn(dir.path());
+    QApplication app(argc, argv);
+    if (!bench::setUpProgram("bench_execute"))
+        return 1;
+    const int rounds = std::max(1, argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 7);
+    const int processes = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 250;
+
+    test::ClipSpec shape;
+    shape.seconds = 60;
+    shape.width = 640;
+    shape.height = 360;
+    shape.extra = {QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-preset"), QStringLiteral("veryfast")};
+    const QString clip = test::makeClip(dir.path(), QStringLiteral("long clip.mp4"), shape);
+    if (clip.isEmpty()) {
+        std::fprintf(stderr, "could not make the clip\n");
+        return 1;
+    }
+    const bench::ProcessFiller filler(processes);
+    std::printf("%s; %d idle processes started\n", qPrintable(bench::machineLoad()), filler.started());
+
+    ui::DialogScript script;
+    ui::Dialogs::setScript(&script);
+    FVantorclip window;
+    if (!bench::showMainWindow(window)) {
+        std::fprintf(stderr, "the window did not load\n");
+        return 1;
+    }
+    script.answers = {QStringList{clip}, QVariant::fromValue(Answer::Ok)};
+    window.ui()->CmdAdd->click();
+    if (window.mediaList()->rowCount() != 1) {
+        std::fprintf(stderr, "the clip was not added\n");
+        return 1;
+    }
+    const QString work = appState().workDir;
+
+    for (const bool precise : {false, true}) {
+        window.pages()->split()->ui()->ChCutAcc->setChecked(precise);
+        if (shellLines(window, dir.path()).size() != kPieces) {
+            std::fprintf(stderr, "the page does not give %d pieces\n", kPieces);
+            return 1;
+        }
+        QList<double> jobWalls, shellWalls, ratios, cpuShares, stalls;
+        for (int i = 0; i < rounds; ++i) {
+            // Alternate the order, so neither side always finds warm caches.
+            Round job;
+            double shell = -1;
+            for (int side = 0; side < 2; ++side) {
+                const QString out = bench::freshFolder(dir.path(), QStringLiteral("out"));
+                if ((side == 0) == (i % 2 == 0))
+                    shell = bench::runShellLines(work, shellLines(window, out));
+                else
+                    job = runJob(window, script, precise, out);
+            }
+            if (job.wall < 0 || shell < 0) {
+                std::fprintf(stderr, "a run failed\n");
+                return 1;
+            }
+            jobWalls += job.wall;
+            shellWalls += shell;
+            ratios += job.wall / shell;
+            cpuShares += 100 * job.cpu / job.wall;
+            stalls += job.stallMs;
+        }
+        std::printf("%s, 60 s clip in 10 s pieces, %d rounds:\n"
+                    "  window %.3f s, shell %.3f s (medians); job/shell, median of the rounds' ratios %.3f "
+                    "(target <= 1.03)\n"
+                    "  rounds' ratios:%s\n"
+                    "  program CPU %.2f %% of the job's wall time (median; target <= 2 %%)\n"
+                    "  longest UI stall %.1f ms (worst round; median %.1f; target <= 50)\n",
+                    precise ? "precise cut" : "stream copy", rounds, bench::median(jobWalls), bench::median(shellWalls),
+                    bench::median(ratios), qPrintable(bench::listed(ratios)), bench::median(cpuShares),
+                    *std::max_element(stalls.begin(), stalls.end()), bench::median(stalls));
+        std::fflush(stdout);
+    }
+    std::printf("%s\n", qPrintable(bench::machineLoad()));
+    window.setAskBeforeClose(false);
+    ui::Dialogs::setScript(nullptr);
+    return 0;
+}
