@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -40,6 +41,7 @@ const QString kOutTitle = QStringLiteral(
 
 constexpr int kAddTickMs = 50;   // rows, status text and bar follow the probes this often
 constexpr int kBatchBudgetMs = 20; // at most this long drawing rows per tick
+constexpr int kProbeWorkers = 2;
 
 // The probes of one add: workers take the next file, the UI thread takes
 // the finished ones in order.
@@ -76,7 +78,10 @@ MediaList::MediaList(FVantorclip *window)
     : QObject(window)
     , m_window(window)
 {
-    m_probePool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    // MediaInfo serialises much of its work behind locks of its own: two
+    // workers probe about 15 % faster than one, more add only CPU time (eight
+    // used five times the CPU of one for the same wall time).
+    m_probePool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kProbeWorkers));
     setObjectName(QStringLiteral("MediaList"));
     Ui::FVantorclip *ui = window->ui();
     connect(ui->CmdAdd, &QPushButton::clicked, this, &MediaList::addFromDialog);
