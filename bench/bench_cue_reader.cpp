@@ -53,9 +53,10 @@ QString srtText(int cues)
 
 QString assText(int cues)
 {
-    QString text = QStringLiteral("[Script Info]\r\nScriptType: v4.00+\r\n\r\n[V4+ Styles]\r\n"
-                                  "Format: Name, Fontname, Fontsize\r\nStyle: Default,Arial,20\r\n\r\n[Events]\r\n"
-                                  "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\r\n");
+    QString text =
+        QStringLiteral("[Script Info]\r\nScriptType: v4.00+\r\n\r\n[V4+ Styles]\r\n"
+                       "Format: Name, Fontname, Fontsize\r\nStyle: Default,Arial,20\r\n\r\n[Events]\r\n"
+                       "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\r\n");
     for (int i = 0; i < cues; ++i) {
         const qint64 start = 1000LL * i + 200;
         text += QStringLiteral("Dialogue: 0,%1,%2,Default,,0,0,0,,{\\an8}第%3句, line\\Nwith break\r\n")
@@ -68,7 +69,8 @@ QString assText(int cues)
 // The cue rules through QRegularExpression, as a regex-engine reader would do.
 qsizetype regexCues(const QString &path, SubtitleKind kind)
 {
-    static const QRegularExpression srt(QStringLiteral(R"((\d{2}\:\d{2}\:\d{2}[,.]\d{3}).+?(\d{2}\:\d{2}\:\d{2}[,.]\d{3}))"));
+    static const QRegularExpression srt(
+        QStringLiteral(R"((\d{2}\:\d{2}\:\d{2}[,.]\d{3}).+?(\d{2}\:\d{2}\:\d{2}[,.]\d{3}))"));
     static const QRegularExpression ass(
         QStringLiteral(R"((\d{1,2}\:\d{2}\:\d{2}\.\d{2,3})\,(\d{1,2}\:\d{2}\:\d{2}\.\d{2,3}).+\,\,(.+))"));
     const QStringList lines = splitLines(ReadTextFile(path));
@@ -92,8 +94,7 @@ qsizetype regexCues(const QString &path, SubtitleKind kind)
     return cues.size();
 }
 
-template <typename F>
-double medianSeconds(int rounds, F &&f)
+template <typename F> double medianSeconds(int rounds, F &&f)
 {
     QList<double> times;
     for (int i = 0; i < rounds; ++i) {
@@ -136,8 +137,8 @@ int main(int argc, char **argv)
         if (found != count || regexFound != count)
             std::fprintf(stderr, "%s: %lld cues read, %lld by the regex reader (%d written)\n", c.name,
                          static_cast<long long>(found), static_cast<long long>(regexFound), count);
-        std::printf("%-4s %12.2f %14.0f %12.2f %14.2f %10.2f\n", c.name, reader * 1000, count / reader,
-                    textOnly * 1000, regex * 1000, regex / reader);
+        std::printf("%-4s %12.2f %14.0f %12.2f %14.2f %10.2f\n", c.name, reader * 1000, count / reader, textOnly * 1000,
+                    regex * 1000, regex / reader);
     }
     return 0;
 }

@@ -59,15 +59,15 @@ public:
     int currentRow() const override { return 0; }
     bool batch() const override { return true; }
     QString outputFolder() const override { return outDir; }
-    void chooseOutputFolder() override {}
-    void selectRow(int) override {}
-    void setStatusCell(int, const QString &, const QString &) override {}
-    void setStatusPanel(const QString &) override {}
-    void setProgress(int) override {}
+    void chooseOutputFolder() override { }
+    void selectRow(int) override { }
+    void setStatusCell(int, const QString &, const QString &) override { }
+    void setStatusPanel(const QString &) override { }
+    void setProgress(int) override { }
     bool stopRequested() const override { return false; }
-    void selectClip(bool, int) override {}
+    void selectClip(bool, int) override { }
     LowSpaceAnswer askLowSpace(const QString &) override { return LowSpaceAnswer::FreeSpace; }
-    void openFolder(const QString &) override {}
+    void openFolder(const QString &) override { }
 };
 
 SpecialMergeOptions mergeOptions(const QString &head, const QString &tail, const QString &temp)
@@ -160,9 +160,9 @@ int main(int argc, char **argv)
                 listFile.write(list);
                 listFile.close();
             }
-            shell.start(QStringLiteral("/bin/bash"),
-                        {QStringLiteral("-c"), QStringLiteral("./VtrMediaTool.exe ") + steps.join.commands.first().text()
-                                                   + QStringLiteral(" >/dev/null 2>&1")});
+            shell.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), QStringLiteral("./VtrMediaTool.exe ")
+                                                                                + steps.join.commands.first().text()
+                                                                                + QStringLiteral(" >/dev/null 2>&1")});
             shell.waitForFinished(-1);
             if (shell.exitCode() != 0)
                 std::fprintf(stderr, "shell join failed\n");
@@ -174,7 +174,8 @@ int main(int argc, char **argv)
             host.outDir = freshFolder(dir, QStringLiteral("job"));
             JobRunner runner(work, {});
             runner.beginJob();
-            SpecialMergeJob job(host, runner, mergeOptions(head, tail, freshFolder(dir, QStringLiteral("job_tmp"))), {});
+            SpecialMergeJob job(host, runner, mergeOptions(head, tail, freshFolder(dir, QStringLiteral("job_tmp"))),
+                                {});
             const double cpu0 = cpuSeconds();
             QElapsedTimer clock;
             clock.start();

@@ -49,11 +49,12 @@ int chooseBestAccelIndex(qint64 intelTime, qint64 nvidiaTime, int current)
 
 ToolCommand accelTestCommand(Accelerator accelerator, const QString &clipPath, const QString &outputPath)
 {
-    const QString templ = accelerator == Accelerator::Intel
-        ? QStringLiteral("-c:v h264_qsv  -noautorotate   -i \"{clip}\" -vf \"transpose=1\" -s 720:1280 -r 25 "
-                         "-b:v 10000k -an -q:v 0   -c:v h264_qsv  -y \"{out}\"")
-        : QStringLiteral(" -c:v h264_cuvid   -noautorotate  -i \"{clip}\" -vf \"transpose=1\" -s 720:1280 -r 25 "
-                         "-b:v 10000k -an -q:v 0  -c:v h264_nvenc  -y \"{out}\"");
+    const QString templ =
+        accelerator == Accelerator::Intel
+            ? QStringLiteral("-c:v h264_qsv  -noautorotate   -i \"{clip}\" -vf \"transpose=1\" -s 720:1280 -r 25 "
+                             "-b:v 10000k -an -q:v 0   -c:v h264_qsv  -y \"{out}\"")
+            : QStringLiteral(" -c:v h264_cuvid   -noautorotate  -i \"{clip}\" -vf \"transpose=1\" -s 720:1280 -r 25 "
+                             "-b:v 10000k -an -q:v 0  -c:v h264_nvenc  -y \"{out}\"");
     ToolCommand command(templ);
     command.input(QStringLiteral("clip"), clipPath).output(QStringLiteral("out"), outputPath);
     return command;

@@ -12,7 +12,10 @@ const QString kNegativeMargin = QStringLiteral("画面裁剪的边距不能为�
 const QString kUnknownSize = QStringLiteral("无法读取视频的画面尺寸，不能裁剪画面！");
 const QString kNothingLeft = QStringLiteral("画面裁剪的边距过大，裁剪后没有剩余画面！");
 
-int rounded(double value) { return static_cast<int>(roundHalfEven(value)); }
+int rounded(double value)
+{
+    return static_cast<int>(roundHalfEven(value));
+}
 
 QString rectText(const CropRect &r)
 {

@@ -18,8 +18,14 @@ qint64 boundariesPassed(const QDateTime &start, const QDateTime &now)
 }
 } // namespace
 
-QString ElapsedTimes::total() const { return elapsedText(totalSeconds); }
-QString ElapsedTimes::file() const { return elapsedText(fileSeconds); }
+QString ElapsedTimes::total() const
+{
+    return elapsedText(totalSeconds);
+}
+QString ElapsedTimes::file() const
+{
+    return elapsedText(fileSeconds);
+}
 
 ElapsedTimes GetElapsedTimes(const QDateTime &fileStart, const QDateTime &jobStart, const QDateTime &now)
 {

@@ -47,8 +47,8 @@ public:
     // when the job ends (the special merge's temporary folder).
     void addScratchFolder(const QString &folder);
 
-    void beginJob();  // JobStart = now; forgets the results of an earlier run
-    void beginRow();  // FileStart = now
+    void beginJob(); // JobStart = now; forgets the results of an earlier run
+    void beginRow(); // FileStart = now
     // The job has ended, whatever its outcome: its intermediates (the list
     // files and temp files of its steps that lie in the work folder or a
     // scratch folder) are removed. Other outputs are results wherever they lie.
@@ -65,8 +65,8 @@ public:
     StepOutcome runStep(const JobStep &step);
 
     // The row's status with the current FileElapsed.
-    RowStatus rowStatus(RowState state, const QString &stage, const QString &doneText,
-                        const QString &progress, const QString &detail = {}) const;
+    RowStatus rowStatus(RowState state, const QString &stage, const QString &doneText, const QString &progress,
+                        const QString &detail = {}) const;
 
     ElapsedTimes elapsed() const;
     // TotalElapsed as last computed at a poll (empty while no wait has run).

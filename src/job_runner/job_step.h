@@ -27,7 +27,7 @@ struct PostAction {
 // with what the runner does around them. Relative paths count from the work
 // folder.
 struct JobStep {
-    QString toolName = kToolExe;   // VtrMediaTool.exe, or VtrMediaTool64.exe for precise cuts
+    QString toolName = kToolExe; // VtrMediaTool.exe, or VtrMediaTool64.exe for precise cuts
     QList<ToolCommand> commands;
 
     // Status texts: the cell shows stage + progress + "；" + FileElapsed while

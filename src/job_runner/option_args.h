@@ -8,7 +8,7 @@ namespace vtr {
 
 // Entries of the crop preset list CmbCut.
 enum class CropPreset {
-    Normal = 0,     // "普通画面尺寸裁剪": the four margins
+    Normal = 0, // "普通画面尺寸裁剪": the four margins
     Portrait916 = 1,
     Landscape169 = 2,
     Portrait34 = 3,

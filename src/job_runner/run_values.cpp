@@ -24,7 +24,7 @@ QString compressArgs(bool compress, const QString &crfText)
     if (isWholeNumberText(trimmed))
         crf = std::clamp<qint64>(trimmed.toLongLong(), 0, 50);
     return QStringLiteral("   -c:v libx264 -profile:v high -preset fast -crf:v   ") + QString::number(crf)
-         + QStringLiteral(" ");
+           + QStringLiteral(" ");
 }
 
 } // namespace vtr

@@ -11,8 +11,8 @@ struct RunValues {
     // An accelerated precise cut gave an output without duration: from then
     // on the precise cuts of the run (split, trim) go without acceleration.
     bool accelFailed = false;
-    QString padColor;     // PadColor: "RRGGBB" of the portrait conversion's pad colour
-    QString compressArgs; // CompressArgs: encoder options of the conversion, or empty
+    QString padColor;        // PadColor: "RRGGBB" of the portrait conversion's pad colour
+    QString compressArgs;    // CompressArgs: encoder options of the conversion, or empty
     bool colorBlock = false; // ColorBlock of the logo removal
     QStringList prefixWords; // PrefixWords / SuffixWords of the fake-MTV job
     QStringList suffixWords;

@@ -42,8 +42,7 @@ bool runsWell(const QString &toolName, const QString &workDir)
         runner.takeResults();
         return false;
     }
-    runner.wait(toolName, {},
-                [&] { return !runner.ownRunRunning(toolName) || timer.elapsed() >= kVersionRunMs; });
+    runner.wait(toolName, {}, [&] { return !runner.ownRunRunning(toolName) || timer.elapsed() >= kVersionRunMs; });
     runner.stopAll(); // a run that outlived the limit
     const QList<ToolRunResult> results = runner.takeResults();
     return !results.isEmpty() && results.constFirst().ok();
@@ -92,7 +91,7 @@ QStringList missingTools(const QString &workDir, const QStringList &toolNames)
 QString missingToolsMessage(const QStringList &toolNames)
 {
     return QStringLiteral("本机缺失资源文件【") + toolNames.join(QStringLiteral("、"))
-         + QStringLiteral("】，须立即下载资源文件，或者重新下载安装包覆盖安装方能正常使用！");
+           + QStringLiteral("】，须立即下载资源文件，或者重新下载安装包覆盖安装方能正常使用！");
 }
 
 QString toolDownloadQuestion(const QStringList &toolNames)
@@ -104,8 +103,8 @@ QString toolPackageMessage(const QStringList &toolNames)
 {
     // The media tool is the system's ffmpeg, which its package brings.
     return QStringLiteral("本机缺失资源文件【") + toolNames.join(QStringLiteral("、"))
-         + QStringLiteral("】，请先用系统的软件包管理器安装 ffmpeg 软件包")
-         + QStringLiteral("（例如：sudo apt-get install ffmpeg），然后重新安装本程序！");
+           + QStringLiteral("】，请先用系统的软件包管理器安装 ffmpeg 软件包")
+           + QStringLiteral("（例如：sudo apt-get install ffmpeg），然后重新安装本程序！");
 }
 
 } // namespace vtr

@@ -46,9 +46,9 @@ AccelTestRun testEncode(ToolRunner &runner, Accelerator accelerator, const Accel
     run.accelerator = accelerator;
     QElapsedTimer timer;
     timer.start();
-    const ToolRunResult result = runner.run(
-        kToolExe, accelTestCommand(accelerator, dir.filePath(kTestClip), output), testDir, {},
-        [&] { return timer.elapsed() >= timeLimitMs || (config.cancel && config.cancel->load()); });
+    const ToolRunResult result =
+        runner.run(kToolExe, accelTestCommand(accelerator, dir.filePath(kTestClip), output), testDir, {},
+                   [&] { return timer.elapsed() >= timeLimitMs || (config.cancel && config.cancel->load()); });
     run.elapsedMs = timer.elapsed();
     run.timedOut = !result.finished && run.elapsedMs >= timeLimitMs;
     runner.stopAll(); // a run that outlived the limit
@@ -96,8 +96,7 @@ bool usableTestFolder(const AccelStepConfig &config)
     return !test.isEmpty() && test != QFileInfo(config.installDir).canonicalFilePath();
 }
 
-void applyTestRuns(QCheckBox *chSpeed, QComboBox *cmbAcc, const QList<AccelTestRun> &runs,
-                   AccelStepResult &result)
+void applyTestRuns(QCheckBox *chSpeed, QComboBox *cmbAcc, const QList<AccelTestRun> &runs, AccelStepResult &result)
 {
     AppState &app = appState();
     result.runs = runs;
@@ -112,8 +111,8 @@ void applyTestRuns(QCheckBox *chSpeed, QComboBox *cmbAcc, const QList<AccelTestR
                 return run.elapsedMs;
         return 0;
     };
-    app.bestAccelIndex = chooseBestAccelIndex(timeOf(Accelerator::Intel), timeOf(Accelerator::Nvidia),
-                                              app.bestAccelIndex);
+    app.bestAccelIndex =
+        chooseBestAccelIndex(timeOf(Accelerator::Intel), timeOf(Accelerator::Nvidia), app.bestAccelIndex);
     result.bestIndex = app.bestAccelIndex;
 
     {

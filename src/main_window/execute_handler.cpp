@@ -71,7 +71,7 @@ bool cutsPieces(int type)
 bool wantsPreciseCut(const FVantorclip &window, int type)
 {
     return (type == static_cast<int>(JobType::Split) && window.pages()->split()->ui()->ChCutAcc->isChecked())
-        || (type == static_cast<int>(JobType::CropTrim) && window.pages()->cropTrim()->ui()->ChCutAcc2->isChecked());
+           || (type == static_cast<int>(JobType::CropTrim) && window.pages()->cropTrim()->ui()->ChCutAcc2->isChecked());
 }
 
 } // namespace
@@ -106,7 +106,8 @@ bool ExecuteHandler::gates(int type, RunValues &run)
         return false;
     const Ui::PageConvert &convert = *m_window->pages()->convert()->ui();
     // A box without a colour pads in magenta.
-    const QColor pad = boxColour(convert.Picture2).isValid() ? boxColour(convert.Picture2).toRgb() : QColor(255, 0, 255);
+    const QColor pad =
+        boxColour(convert.Picture2).isValid() ? boxColour(convert.Picture2).toRgb() : QColor(255, 0, 255);
     run.padColor = padColorText(pad.red(), pad.green(), pad.blue());
     if (app.pairMode) {
         Dialogs::beep();
@@ -145,8 +146,7 @@ bool ExecuteHandler::haveTools(const QStringList &needed)
     // The signed media tool of the download folder can stand in for the
     // install folder's copy, where the user may write there.
     if (missing.contains(kToolExe) && QFileInfo(app.installDir).isWritable()
-        && Dialogs::message(m_window, toolDownloadQuestion(missing), Icon::Error, Buttons::OkCancel,
-                            Answer::Ok)
+        && Dialogs::message(m_window, toolDownloadQuestion(missing), Icon::Error, Buttons::OkCancel, Answer::Ok)
                == Answer::Ok
         && downloadToolResource(m_window)) {
         refreshToolCopies(app.installDir, app.workDir);
@@ -204,8 +204,7 @@ void ExecuteHandler::selectRow(int row)
     m_currentRow = row;
     m_grid->setCurrentCell(row, 0);
     m_grid->selectRow(row);
-    m_grid->scrollTo(m_grid->model()->index(std::max(0, row - kRowsAboveCurrent), 0),
-                     QAbstractItemView::PositionAtTop);
+    m_grid->scrollTo(m_grid->model()->index(std::max(0, row - kRowsAboveCurrent), 0), QAbstractItemView::PositionAtTop);
 }
 
 void ExecuteHandler::writeStatus(int row, const RowStatus &status)
@@ -237,8 +236,8 @@ ExecuteHandler::RowJob ExecuteHandler::rowJob(int type, RunValues &run)
             return runConvertRow(runner, row, o);
         };
     case JobType::Watermark:
-        return [this, &runner, o = watermarkOptionsFromControls(*m_window), w = watermarkWork(*m_window)](
-                   const MediaRow &row) {
+        return [this, &runner, o = watermarkOptionsFromControls(*m_window),
+                w = watermarkWork(*m_window)](const MediaRow &row) {
             if (o.addText && o.textFrom != 0)
                 showWatermarkText(o, row);
             return runWatermarkRow(runner, row, o, w);
@@ -249,7 +248,8 @@ ExecuteHandler::RowJob ExecuteHandler::rowJob(int type, RunValues &run)
         return [&runner, sides = m_window->sideLists(), random,
                 o = fakeMtvOptionsFromControls(*m_window, run)](const MediaRow &row) {
             FakeMtvDraw drawn;
-            const RowStatus status = runFakeMtvRow(runner, row, o, [random] { return random->generateDouble(); }, &drawn);
+            const RowStatus status = runFakeMtvRow(
+                runner, row, o, [random] { return random->generateDouble(); }, &drawn);
             // The lists show the entries the row used.
             if (drawn.audio >= 0)
                 sides->selectAudio(drawn.audio);
@@ -414,7 +414,7 @@ void ExecuteHandler::finish(bool stopped)
     if (!m_quitAfterRun
         && Dialogs::message(m_window, finishQuestion(stopped, m_failedRows), Icon::Information, Buttons::YesNo,
                             Answer::Yes)
-            == Answer::Yes)
+               == Answer::Yes)
         platform::openFolder(outDir);
 
     // Tools the interrupted step started are already ended; a copy of the

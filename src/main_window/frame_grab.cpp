@@ -45,8 +45,8 @@ bool FrameGrab::start(const QString &toolPath, const QString &input, const QStri
     QFile::remove(framePath);
     if (input.isEmpty() || !QFileInfo(input).isFile()) {
         // Reported from the event loop, as a grab that ran would be.
-        QMetaObject::invokeMethod(this, [this, input] { Q_EMIT finished({}, QStringLiteral("文件不存在：") + input); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, input] { Q_EMIT finished({}, QStringLiteral("文件不存在：") + input); }, Qt::QueuedConnection);
         return true;
     }
     launch(kGrabSecond);
@@ -111,8 +111,7 @@ void FrameGrab::end(const QImage &frame, const QString &problem)
     Q_EMIT finished(frame, problem);
 }
 
-QImage FrameGrab::grabAndWait(const QString &toolPath, const QString &input, const QString &framePath,
-                              QString *problem)
+QImage FrameGrab::grabAndWait(const QString &toolPath, const QString &input, const QString &framePath, QString *problem)
 {
     QImage result;
     QString why;

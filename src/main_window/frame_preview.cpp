@@ -25,8 +25,7 @@ namespace vtr {
 namespace {
 
 const QString kFrameFile = QStringLiteral("Bmp.bmp");
-const QString kCaption =
-    QStringLiteral("水印/裁剪预览(先加载视频在双击视频列表预览，再鼠标框选水印/裁剪区域)");
+const QString kCaption = QStringLiteral("水印/裁剪预览(先加载视频在双击视频列表预览，再鼠标框选水印/裁剪区域)");
 
 RegionPercent boxesOf(const PageWatermark *page, int group)
 {

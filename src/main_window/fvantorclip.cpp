@@ -109,9 +109,7 @@ void FVantorclip::setupPreviewAndBoxes()
 
     Ui::PageFakeMtv *mtv = m_pages->fakeMtv()->ui();
     PageWatermark *watermark = m_pages->watermark();
-    const auto refresh = [this, mtv, watermark] {
-        refreshFontPreview(*mtv, *watermark->ui(), m_preview->textLabel());
-    };
+    const auto refresh = [this, mtv, watermark] { refreshFontPreview(*mtv, *watermark->ui(), m_preview->textLabel()); };
     connect(mtv->ChB, &QCheckBox::toggled, this, refresh);
     connect(mtv->ChI, &QCheckBox::toggled, this, refresh);
     connect(mtv->CmbFontname, &QComboBox::currentIndexChanged, this, refresh);
@@ -174,8 +172,7 @@ bool FVantorclip::load()
     // A media tool left over from an earlier run.
     KillProcessByName(kToolExe);
 
-    app.assTemplate = ReadTextFile(app.installDir + QStringLiteral("/VtrAssTemplate.dll"),
-                                   QStringLiteral("UTF-8"));
+    app.assTemplate = ReadTextFile(app.installDir + QStringLiteral("/VtrAssTemplate.dll"), QStringLiteral("UTF-8"));
     app.mediaFilter = mediaFilterText();
     fixTempFolder();
     m_ui->LOutDir->setText(app.workDir);
@@ -241,15 +238,13 @@ bool FVantorclip::refuseSecondCopy()
 {
     const QString own = platform::programFileName();
     const qint64 self = QCoreApplication::applicationPid();
-    const std::optional<platform::ProcessEntry> first =
-        platform::firstProcess([&](const platform::ProcessEntry &p) {
-            return p.pid != self && p.exeName.compare(own, Qt::CaseInsensitive) == 0;
-        });
+    const std::optional<platform::ProcessEntry> first = platform::firstProcess([&](const platform::ProcessEntry &p) {
+        return p.pid != self && p.exeName.compare(own, Qt::CaseInsensitive) == 0;
+    });
     if (!first)
         return false;
     const qint64 other = first->pid;
-    const Answer a = Dialogs::message(nullptr,
-                                      QStringLiteral("禁止重复运行！\r\n要强制终止正在运行的程序吗？"),
+    const Answer a = Dialogs::message(nullptr, QStringLiteral("禁止重复运行！\r\n要强制终止正在运行的程序吗？"),
                                       Icon::Error, Buttons::OkCancel, Answer::Ok);
     // The running copy is ended, never this one: it ends by itself right after.
     if (a == Answer::Ok)
@@ -315,8 +310,8 @@ void FVantorclip::writeGridHeader()
     // No caption and no short value is cut: a column is at least as wide as
     // its caption and its widest usual value, and the status column takes
     // the rest of the grid.
-    const QStringList widestValues{{}, QStringLiteral("webm"), {}, QStringLiteral("7680"), QStringLiteral("4320"),
-                                   QStringLiteral("86400"), {}};
+    const QStringList widestValues{
+        {}, QStringLiteral("webm"), {}, QStringLiteral("7680"), QStringLiteral("4320"), QStringLiteral("86400"), {}};
     constexpr int kCellMargin = 12;
     QHeaderView *header = grid->horizontalHeader();
     for (int c = 0; c < twips.size(); ++c) {
@@ -338,8 +333,8 @@ void FVantorclip::fillFontLists()
 void FVantorclip::closeEvent(QCloseEvent *event)
 {
     if (m_askBeforeClose
-        && Dialogs::message(this, QStringLiteral("关闭程序？"), Icon::Information, Buttons::OkCancel,
-                            Answer::Cancel) != Answer::Ok) {
+        && Dialogs::message(this, QStringLiteral("关闭程序？"), Icon::Information, Buttons::OkCancel, Answer::Cancel)
+               != Answer::Ok) {
         event->ignore();
         return;
     }

@@ -84,7 +84,7 @@ private:
     void setupPreviewAndBoxes();
 
     std::unique_ptr<Ui::FVantorclip> m_ui;
-    std::array<QLabel *, 4> m_panels {};
+    std::array<QLabel *, 4> m_panels{};
     ExecuteHandler *m_execute = nullptr;
     MediaList *m_mediaList = nullptr;
     OptionPages *m_pages = nullptr;

@@ -28,7 +28,10 @@ namespace {
 
 using Pick = SideLists::Pick;
 
-bool isFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+bool isFile(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
 
 PrecheckFacts gatherFacts(const FVantorclip &window, JobType type)
 {
@@ -48,7 +51,7 @@ PrecheckFacts gatherFacts(const FVantorclip &window, JobType type)
     f.lyricsFolderHasFiles = !folder.isEmpty() && !QDir(folder).entryList(QDir::Files).isEmpty();
     f.lyrics = static_cast<int>(sides.lyricsFiles().size());
     f.anyCropMode = crop.ChReHead->isChecked() || crop.ChReEnd->isChecked() || crop.ChReMid->isChecked()
-                 || crop.ChFrame->isChecked();
+                    || crop.ChFrame->isChecked();
     return f;
 }
 
@@ -57,14 +60,30 @@ void act(FVantorclip &window, PrecheckAction action)
     SideLists &sides = *window.sideLists();
     const Ui::PageFakeMtv &mtv = *window.pages()->fakeMtv()->ui();
     switch (action) {
-    case PrecheckAction::FocusMatch: window.pages()->subtitle()->ui()->CmdMatch->setFocus(); break;
-    case PrecheckAction::PickWatermark1: sides.pick(Pick::Watermark1); break;
-    case PrecheckAction::PickWatermark2: sides.pick(Pick::Watermark2); break;
-    case PrecheckAction::AddAudios: mtv.CmdAudios->click(); break;
-    case PrecheckAction::PickPrefix: mtv.CmdHead->click(); break;
-    case PrecheckAction::PickLyricsFolder: sides.pick(Pick::LyricsFolder); break;
-    case PrecheckAction::AddLyrics: mtv.CmdLrc->click(); break;
-    case PrecheckAction::TickCropHead: window.pages()->cropTrim()->ui()->ChReHead->setChecked(true); break;
+    case PrecheckAction::FocusMatch:
+        window.pages()->subtitle()->ui()->CmdMatch->setFocus();
+        break;
+    case PrecheckAction::PickWatermark1:
+        sides.pick(Pick::Watermark1);
+        break;
+    case PrecheckAction::PickWatermark2:
+        sides.pick(Pick::Watermark2);
+        break;
+    case PrecheckAction::AddAudios:
+        mtv.CmdAudios->click();
+        break;
+    case PrecheckAction::PickPrefix:
+        mtv.CmdHead->click();
+        break;
+    case PrecheckAction::PickLyricsFolder:
+        sides.pick(Pick::LyricsFolder);
+        break;
+    case PrecheckAction::AddLyrics:
+        mtv.CmdLrc->click();
+        break;
+    case PrecheckAction::TickCropHead:
+        window.pages()->cropTrim()->ui()->ChReHead->setChecked(true);
+        break;
     }
 }
 

@@ -33,13 +33,12 @@ using ui::Icon;
 
 namespace {
 
-const QString kAddTitle = QStringLiteral(
-    "添加视频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
+const QString kAddTitle =
+    QStringLiteral("添加视频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
 const QString kInTitle = QStringLiteral("指定输入目录：");
-const QString kOutTitle = QStringLiteral(
-    "指定输出目录(Win7及以上操作系统，请勿指定只读目录Program Files(x86))：");
+const QString kOutTitle = QStringLiteral("指定输出目录(Win7及以上操作系统，请勿指定只读目录Program Files(x86))：");
 
-constexpr int kAddTickMs = 50;   // rows, status text and bar follow the probes this often
+constexpr int kAddTickMs = 50;     // rows, status text and bar follow the probes this often
 constexpr int kBatchBudgetMs = 20; // at most this long drawing rows per tick
 constexpr int kProbeWorkers = 2;
 
@@ -94,7 +93,10 @@ MediaList::MediaList(FVantorclip *window)
     ui->PB->setRange(0, 100);
 }
 
-QTableWidget *MediaList::grid() const { return m_window->ui()->MSF; }
+QTableWidget *MediaList::grid() const
+{
+    return m_window->ui()->MSF;
+}
 
 // The buttons that start another loop or change the folders; the stop button
 // stays outside so that it can be reached.
@@ -110,7 +112,10 @@ const MediaRow &MediaList::row(int index) const
     return index >= 0 && index < m_rows.size() ? m_rows.at(index) : none;
 }
 
-QString MediaList::status(int index) const { return m_status.value(index); }
+QString MediaList::status(int index) const
+{
+    return m_status.value(index);
+}
 
 int MediaList::addFile(const QString &path)
 {
@@ -388,8 +393,8 @@ void MediaList::scanFolderOnce(const QString &folder, bool includeSubfolders, QS
     found += folderFiles(folder);
     if (!includeSubfolders)
         return;
-    const QFileInfoList subfolders = QDir(folder).entryInfoList(
-        QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList subfolders =
+        QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &sub : subfolders) {
         if (appState().stopFlag)
             return;
@@ -447,8 +452,8 @@ void MediaList::chooseOutputFolder()
 void MediaList::requestStop()
 {
     m_askingStop = true;
-    const Answer answer = Dialogs::message(m_window, QStringLiteral("终止操作？"), Icon::Information,
-                                           Buttons::YesNo, Answer::Yes);
+    const Answer answer =
+        Dialogs::message(m_window, QStringLiteral("终止操作？"), Icon::Information, Buttons::YesNo, Answer::Yes);
     m_askingStop = false;
     if (answer != Answer::Yes)
         return;
@@ -473,7 +478,8 @@ void MediaList::gridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifi
         if (current >= 0)
             removeRow(current);
     } else if (Dialogs::message(m_window, QStringLiteral("清空列表？"), Icon::Exclamation, Buttons::OkCancel,
-                                Answer::Cancel) == Answer::Ok) {
+                                Answer::Cancel)
+               == Answer::Ok) {
         clear();
     }
     updateFileCount();

@@ -90,8 +90,7 @@ private:
     void updateFileCount();
     void enableRunButton();
     void previewWhenWanted();
-    void scanFolderOnce(const QString &folder, bool includeSubfolders, QSet<QString> &visited,
-                        QStringList &found);
+    void scanFolderOnce(const QString &folder, bool includeSubfolders, QSet<QString> &visited, QStringList &found);
     QStringList folderFiles(const QString &folder) const;
     void showAddProgress(int added);
     QString pickFolder(const QString &title) const;

@@ -33,8 +33,7 @@ namespace {
 
 constexpr double kTwipsPerPixel = 15.0; // at 96 dpi
 
-const QStringList kSeparators = {QStringLiteral("-"), QStringLiteral("_"), QStringLiteral(" "),
-                                 QStringLiteral("#")};
+const QStringList kSeparators = {QStringLiteral("-"), QStringLiteral("_"), QStringLiteral(" "), QStringLiteral("#")};
 
 void putIntoPage(QWidget *tabPage, QWidget *page)
 {
@@ -75,13 +74,12 @@ void OptionPages::placePages()
     // The first tab shows at start; the others' pages wait for their layouts
     // (layOutAllPages) as children of their tabs.
     putIntoPage(m_main->Page0, m_split);
-    m_notLaidOut = {{m_main->Page1, m_fakeMtv}, {m_main->Page2, m_merge},   {m_main->Page3, m_cropTrim},
+    m_notLaidOut = {{m_main->Page1, m_fakeMtv},   {m_main->Page2, m_merge},    {m_main->Page3, m_cropTrim},
                     {m_main->Page4, m_watermark}, {m_main->Page5, m_subtitle}, {m_main->Page6, m_convert},
                     {m_main->Page7, m_ad}};
     for (const auto &[tabPage, page] : std::as_const(m_notLaidOut))
         page->setParent(tabPage);
-    connect(m_main->SSTab1, &QTabWidget::currentChanged, this,
-            [this] { layOutPage(m_main->SSTab1->currentWidget()); });
+    connect(m_main->SSTab1, &QTabWidget::currentChanged, this, [this] { layOutPage(m_main->SSTab1->currentWidget()); });
 }
 
 void OptionPages::layOutPage(QWidget *tabPage)
@@ -107,8 +105,7 @@ void OptionPages::setupConnections()
     connect(m_main->ChSizeCut, &QCheckBox::toggled, this, &OptionPages::onSizeCutToggled);
     connect(m_split->ui()->ChPercent, &QCheckBox::toggled, this, &OptionPages::onPercentToggled);
     connect(m_cropTrim->ui()->ChFrame, &QCheckBox::toggled, this, &OptionPages::onFrameToggled);
-    connect(m_cropTrim->ui()->CmbCut, &QComboBox::currentIndexChanged, this,
-            &OptionPages::onCutPresetChanged);
+    connect(m_cropTrim->ui()->CmbCut, &QComboBox::currentIndexChanged, this, &OptionPages::onCutPresetChanged);
     connect(m_cropTrim->ui()->ChForce, &QCheckBox::toggled, this, &OptionPages::onForceToggled);
     connect(m_split, &PageSplit::rangeCheckRequested, this, &OptionPages::rangeCheckRequested);
     connect(m_watermark, &PageWatermark::rangeCheckRequested, this, &OptionPages::rangeCheckRequested);
@@ -141,9 +138,15 @@ void OptionPages::applyStartupDefaults()
     m_cropTrim->ui()->CmbCut->setCurrentIndex(int(CropPreset::Normal));
 }
 
-QString OptionPages::pitchFilterArg() const { return m_convert->pitchFilterArg(); }
+QString OptionPages::pitchFilterArg() const
+{
+    return m_convert->pitchFilterArg();
+}
 
-int OptionPages::pitchLevel() const { return m_convert->pitchLevel(); }
+int OptionPages::pitchLevel() const
+{
+    return m_convert->pitchLevel();
+}
 
 void OptionPages::untick(QCheckBox *box, bool enabled)
 {

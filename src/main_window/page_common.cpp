@@ -16,7 +16,11 @@ namespace {
 class MouseFilter : public QObject {
 public:
     MouseFilter(QObject *parent, QEvent::Type type, std::function<void()> handler)
-        : QObject(parent), m_type(type), m_handler(std::move(handler)) {}
+        : QObject(parent)
+        , m_type(type)
+        , m_handler(std::move(handler))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override

@@ -33,7 +33,7 @@ private:
     void onReMidToggled();
 
     std::unique_ptr<Ui::PageCropTrim> m_ui;
-    std::array<QLineEdit *, 4> m_reCut {};
+    std::array<QLineEdit *, 4> m_reCut{};
 };
 
 } // namespace vtr

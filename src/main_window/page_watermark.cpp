@@ -32,16 +32,12 @@ std::function<bool()> &PageWatermark::setupDownload()
 PageWatermark::PageWatermark(QWidget *parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::PageWatermark>())
-    , m_toolFileExists([] {
-        return QFileInfo::exists(appState().installDir + QStringLiteral("/VtrMediaTool64.dll"));
-    })
+    , m_toolFileExists([] { return QFileInfo::exists(appState().installDir + QStringLiteral("/VtrMediaTool64.dll")); })
 {
     m_ui->setupUi(this);
-    m_tsy = {m_ui->TSY0, m_ui->TSY1, m_ui->TSY2, m_ui->TSY3,
-             m_ui->TSY4, m_ui->TSY5, m_ui->TSY6, m_ui->TSY7};
-    const std::array<UpDown *, 8> spinners = {m_ui->UpDown20, m_ui->UpDown21, m_ui->UpDown22,
-                                              m_ui->UpDown23, m_ui->UpDown24, m_ui->UpDown25,
-                                              m_ui->UpDown26, m_ui->UpDown27};
+    m_tsy = {m_ui->TSY0, m_ui->TSY1, m_ui->TSY2, m_ui->TSY3, m_ui->TSY4, m_ui->TSY5, m_ui->TSY6, m_ui->TSY7};
+    const std::array<UpDown *, 8> spinners = {m_ui->UpDown20, m_ui->UpDown21, m_ui->UpDown22, m_ui->UpDown23,
+                                              m_ui->UpDown24, m_ui->UpDown25, m_ui->UpDown26, m_ui->UpDown27};
     for (size_t i = 0; i < spinners.size(); ++i)
         spinners[i]->setBuddy(m_tsy[i]);
     m_ui->UpDown5->setBuddy(m_ui->TBlur);
@@ -92,8 +88,7 @@ void PageWatermark::setupConnections()
 
 void PageWatermark::applyModeRule()
 {
-    m_ui->Frame6->setEnabled(!m_ui->ChAddSY->isChecked() && !m_ui->ChSY2->isChecked()
-                             && !m_ui->ChSYTxt->isChecked());
+    m_ui->Frame6->setEnabled(!m_ui->ChAddSY->isChecked() && !m_ui->ChSY2->isChecked() && !m_ui->ChSYTxt->isChecked());
 }
 
 // "加水印": the picture watermark, alone (no text) and without the second picture.

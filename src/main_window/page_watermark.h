@@ -67,7 +67,7 @@ private:
     void pickTextColour();
 
     std::unique_ptr<Ui::PageWatermark> m_ui;
-    std::array<QLineEdit *, 8> m_tsy {};
+    std::array<QLineEdit *, 8> m_tsy{};
     std::function<bool()> m_toolFileExists;
 };
 

@@ -49,22 +49,49 @@ bool PairHandOver::showPairWindow()
     return true;
 }
 
-QList<PairEntry> PairHandOver::pairs() const { return m_window->matchLists()->pairs(); }
+QList<PairEntry> PairHandOver::pairs() const
+{
+    return m_window->matchLists()->pairs();
+}
 
-void PairHandOver::appendPair(const PairEntry &pair) { m_window->matchLists()->appendPair(pair); }
+void PairHandOver::appendPair(const PairEntry &pair)
+{
+    m_window->matchLists()->appendPair(pair);
+}
 
-void PairHandOver::clearPairs() { m_window->matchLists()->clearPairs(); }
+void PairHandOver::clearPairs()
+{
+    m_window->matchLists()->clearPairs();
+}
 
-void PairHandOver::selectPair(int row) { m_window->pages()->split()->ui()->List2->setCurrentRow(row); }
+void PairHandOver::selectPair(int row)
+{
+    m_window->pages()->split()->ui()->List2->setCurrentRow(row);
+}
 
-QString PairHandOver::outputFolder() const { return m_window->ui()->LOutDir->text(); }
+QString PairHandOver::outputFolder() const
+{
+    return m_window->ui()->LOutDir->text();
+}
 
-void PairHandOver::chooseOutputFolder() { m_window->ui()->CmdOut->click(); }
+void PairHandOver::chooseOutputFolder()
+{
+    m_window->ui()->CmdOut->click();
+}
 
-void PairHandOver::setStatusPanel(int panel, const QString &text) { m_window->setStatusPanel(panel, text); }
+void PairHandOver::setStatusPanel(int panel, const QString &text)
+{
+    m_window->setStatusPanel(panel, text);
+}
 
-void PairHandOver::setMainWindowVisible(bool visible) { m_window->setVisible(visible); }
+void PairHandOver::setMainWindowVisible(bool visible)
+{
+    m_window->setVisible(visible);
+}
 
-void PairHandOver::pairWindowClosed() { m_window->matchLists()->leavePairMode(); }
+void PairHandOver::pairWindowClosed()
+{
+    m_window->matchLists()->leavePairMode();
+}
 
 } // namespace vtr

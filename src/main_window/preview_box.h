@@ -56,11 +56,11 @@ private:
     QImage m_frame;
     QString m_note;
     bool m_previewed = false;
-    std::array<QRectF, 2> m_shapes {};
+    std::array<QRectF, 2> m_shapes{};
     bool m_shape2Visible = false;
     bool m_dragSecond = false;
     QPointF m_anchor;
-    QPointF m_lineEnd {144, 0};
+    QPointF m_lineEnd{144, 0};
     bool m_lineVisible = true;
 };
 

@@ -12,9 +12,15 @@ namespace {
 constexpr int kMaxWidth = 410;
 constexpr int kMaxHeight = 450;
 
-double round3(double v) { return static_cast<double>(roundHalfEven(v * 1000.0)) / 1000.0; }
+double round3(double v)
+{
+    return static_cast<double>(roundHalfEven(v * 1000.0)) / 1000.0;
+}
 
-double finiteOr0(double v) { return std::isfinite(v) ? v : 0.0; }
+double finiteOr0(double v)
+{
+    return std::isfinite(v) ? v : 0.0;
+}
 
 } // namespace
 

@@ -49,6 +49,6 @@ QRectF rectFromPercent(const RegionPercent &region, QSize box);
 // End point of the text watermark's direction line for an angle in degrees
 // (counter-clockwise positive); it starts at (-8, 0).
 QPointF directionLineEnd(double angleDegrees, QSize box);
-inline constexpr QPointF kDirectionLineStart {-8, 0};
+inline constexpr QPointF kDirectionLineStart{-8, 0};
 
 } // namespace vtr

@@ -33,14 +33,17 @@ using ui::Icon;
 namespace {
 
 const QString kAudioFilter = QStringLiteral("常用音频|*.mp3;*.mp2;*.wav;*.wma;*.m4a;*.acc;*.mid");
-const QString kAudioTitle = QStringLiteral(
-    "添加音频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
+const QString kAudioTitle =
+    QStringLiteral("添加音频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
 const QString kTextFilter = QStringLiteral("文本文件|*.txt");
 const QString kPictureFilter = QStringLiteral("常用图片|*.png;*.bmp;*.jpg;*.jpeg;*.gif");
 
 constexpr int kPathRole = Qt::UserRole;
 
-int slot(SideLists::Pick which) { return static_cast<int>(which); }
+int slot(SideLists::Pick which)
+{
+    return static_cast<int>(which);
+}
 
 } // namespace
 
@@ -80,11 +83,16 @@ QLabel *SideLists::label(Pick which) const
     Ui::PageFakeMtv *mtv = m_window->pages()->fakeMtv()->ui();
     Ui::PageWatermark *mark = m_window->pages()->watermark()->ui();
     switch (which) {
-    case Pick::Prefix: return mtv->LHead;
-    case Pick::Suffix: return mtv->LEnd;
-    case Pick::LyricsFolder: return mtv->LLRCFrom;
-    case Pick::Watermark1: return mark->LSY1;
-    case Pick::Watermark2: return mark->LSy2;
+    case Pick::Prefix:
+        return mtv->LHead;
+    case Pick::Suffix:
+        return mtv->LEnd;
+    case Pick::LyricsFolder:
+        return mtv->LLRCFrom;
+    case Pick::Watermark1:
+        return mark->LSY1;
+    case Pick::Watermark2:
+        return mark->LSy2;
     }
     return mtv->LHead;
 }
@@ -100,10 +108,11 @@ void SideLists::addLyrics()
 {
     Ui::PageFakeMtv *mtv = m_window->pages()->fakeMtv()->ui();
     // The lyrics loader greys the audio button, as the audio loader does.
-    addFiles({mtv->CmbLRC, QStringLiteral("常用字幕(LRC)|*.lrc"),
-              QStringLiteral("添加音频字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"),
-              QStringLiteral("状态：添加音频字幕文件列表中..."), QStringLiteral("音频字幕文件列表添加完毕！"),
-              mtv->CmdAudios});
+    addFiles(
+        {mtv->CmbLRC, QStringLiteral("常用字幕(LRC)|*.lrc"),
+         QStringLiteral("添加音频字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"),
+         QStringLiteral("状态：添加音频字幕文件列表中..."), QStringLiteral("音频字幕文件列表添加完毕！"),
+         mtv->CmdAudios});
 }
 
 void SideLists::addSubtitles()
@@ -192,12 +201,12 @@ void SideLists::pick(Pick which)
                                    qtDialogFilter(kTextFilter), QString());
         break;
     case Pick::Watermark1:
-        chosen = Dialogs::openFile(m_window, QStringLiteral("指定水印1图片文件"), qtDialogFilter(kPictureFilter),
-                                   QString());
+        chosen =
+            Dialogs::openFile(m_window, QStringLiteral("指定水印1图片文件"), qtDialogFilter(kPictureFilter), QString());
         break;
     case Pick::Watermark2:
-        chosen = Dialogs::openFile(m_window, QStringLiteral("指定水印2图片文件"), qtDialogFilter(kPictureFilter),
-                                   QString());
+        chosen =
+            Dialogs::openFile(m_window, QStringLiteral("指定水印2图片文件"), qtDialogFilter(kPictureFilter), QString());
         break;
     case Pick::LyricsFolder:
         chosen = Dialogs::folder(m_window, QStringLiteral("指定LRC歌词来源目录："), QString());
@@ -212,7 +221,10 @@ void SideLists::pick(Pick which)
         setPath(which, chosen);
 }
 
-QString SideLists::path(Pick which) const { return m_paths[slot(which)]; }
+QString SideLists::path(Pick which) const
+{
+    return m_paths[slot(which)];
+}
 
 void SideLists::setPath(Pick which, const QString &path)
 {
@@ -230,9 +242,18 @@ QStringList SideLists::entries(const QComboBox *list)
     return paths;
 }
 
-QStringList SideLists::audioFiles() const { return entries(m_window->pages()->fakeMtv()->ui()->CmbAudios); }
-QStringList SideLists::lyricsFiles() const { return entries(m_window->pages()->fakeMtv()->ui()->CmbLRC); }
-QStringList SideLists::subtitleFiles() const { return entries(m_window->pages()->subtitle()->ui()->CmbSubFile); }
+QStringList SideLists::audioFiles() const
+{
+    return entries(m_window->pages()->fakeMtv()->ui()->CmbAudios);
+}
+QStringList SideLists::lyricsFiles() const
+{
+    return entries(m_window->pages()->fakeMtv()->ui()->CmbLRC);
+}
+QStringList SideLists::subtitleFiles() const
+{
+    return entries(m_window->pages()->subtitle()->ui()->CmbSubFile);
+}
 QStringList SideLists::subtitleAudioFiles() const
 {
     return entries(m_window->pages()->subtitle()->ui()->CmbSubAu);
@@ -248,8 +269,14 @@ QString SideLists::selectedSubtitleAudio() const
     return m_window->pages()->subtitle()->ui()->CmbSubAu->currentData(kPathRole).toString();
 }
 
-void SideLists::selectAudio(int index) { m_window->pages()->fakeMtv()->ui()->CmbAudios->setCurrentIndex(index); }
-void SideLists::selectLyrics(int index) { m_window->pages()->fakeMtv()->ui()->CmbLRC->setCurrentIndex(index); }
+void SideLists::selectAudio(int index)
+{
+    m_window->pages()->fakeMtv()->ui()->CmbAudios->setCurrentIndex(index);
+}
+void SideLists::selectLyrics(int index)
+{
+    m_window->pages()->fakeMtv()->ui()->CmbLRC->setCurrentIndex(index);
+}
 
 bool SideLists::eventFilter(QObject *watched, QEvent *event)
 {

@@ -73,8 +73,7 @@ protected:
 private:
     struct Loader;
     void addFiles(const Loader &loader);
-    void clearAsked(QComboBox *list, const QString &question, Qt::MouseButton button,
-                    Qt::KeyboardModifiers modifiers);
+    void clearAsked(QComboBox *list, const QString &question, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     QLabel *label(Pick which) const;
     static QStringList entries(const QComboBox *list);
 

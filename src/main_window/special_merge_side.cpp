@@ -74,15 +74,30 @@ void SpecialMergeSide::runFromExecuteButton()
         m_merge->show();
 }
 
-QList<MediaRow> SpecialMergeSide::rows() const { return m_window->mediaList()->rows(); }
+QList<MediaRow> SpecialMergeSide::rows() const
+{
+    return m_window->mediaList()->rows();
+}
 
-int SpecialMergeSide::currentRow() const { return m_window->ui()->MSF->currentRow(); }
+int SpecialMergeSide::currentRow() const
+{
+    return m_window->ui()->MSF->currentRow();
+}
 
-bool SpecialMergeSide::batch() const { return m_window->ui()->ChBat->isChecked(); }
+bool SpecialMergeSide::batch() const
+{
+    return m_window->ui()->ChBat->isChecked();
+}
 
-QString SpecialMergeSide::outputFolder() const { return m_window->ui()->LOutDir->text(); }
+QString SpecialMergeSide::outputFolder() const
+{
+    return m_window->ui()->LOutDir->text();
+}
 
-void SpecialMergeSide::chooseOutputFolder() { m_window->ui()->CmdOut->click(); }
+void SpecialMergeSide::chooseOutputFolder()
+{
+    m_window->ui()->CmdOut->click();
+}
 
 void SpecialMergeSide::selectRow(int row)
 {
@@ -100,9 +115,15 @@ void SpecialMergeSide::setStatusCell(int row, const QString &text, const QString
         m_window->mediaList()->setStatus(row, text, toolTip);
 }
 
-void SpecialMergeSide::setStatusPanel(const QString &text) { m_window->setStatusPanel(4, text); }
+void SpecialMergeSide::setStatusPanel(const QString &text)
+{
+    m_window->setStatusPanel(4, text);
+}
 
-void SpecialMergeSide::setProgress(int percent) { m_window->ui()->PB->setValue(percent); }
+void SpecialMergeSide::setProgress(int percent)
+{
+    m_window->ui()->PB->setValue(percent);
+}
 
 bool SpecialMergeSide::stopRequested() const
 {
@@ -131,7 +152,10 @@ LowSpaceAnswer SpecialMergeSide::askLowSpace(const QString &message)
     }
 }
 
-void SpecialMergeSide::openFolder(const QString &folder) { platform::openFolder(folder); }
+void SpecialMergeSide::openFolder(const QString &folder)
+{
+    platform::openFolder(folder);
+}
 
 void SpecialMergeSide::clearMediaList()
 {
@@ -139,7 +163,10 @@ void SpecialMergeSide::clearMediaList()
     m_window->setStatusPanel(3, QStringLiteral("文件数：0"));
 }
 
-void SpecialMergeSide::setExecuteEnabled(bool enabled) { m_window->ui()->CmdDo->setEnabled(enabled); }
+void SpecialMergeSide::setExecuteEnabled(bool enabled)
+{
+    m_window->ui()->CmdDo->setEnabled(enabled);
+}
 
 QStringList SpecialMergeSide::pickFiles(const QString &title, const QString &filter)
 {
@@ -147,13 +174,25 @@ QStringList SpecialMergeSide::pickFiles(const QString &title, const QString &fil
                               qtDialogFilter(filter), m_window->ui()->LOutDir->text());
 }
 
-void SpecialMergeSide::setFileCountPanel(const QString &text) { m_window->setStatusPanel(3, text); }
+void SpecialMergeSide::setFileCountPanel(const QString &text)
+{
+    m_window->setStatusPanel(3, text);
+}
 
-void SpecialMergeSide::setMediaListEnabled(bool enabled) { m_window->ui()->MSF->setEnabled(enabled); }
+void SpecialMergeSide::setMediaListEnabled(bool enabled)
+{
+    m_window->ui()->MSF->setEnabled(enabled);
+}
 
-void SpecialMergeSide::setSubfolders(bool on) { m_window->ui()->ChSub->setChecked(on); }
+void SpecialMergeSide::setSubfolders(bool on)
+{
+    m_window->ui()->ChSub->setChecked(on);
+}
 
-bool SpecialMergeSide::accelerate() const { return m_window->ui()->ChSpeed->isChecked(); }
+bool SpecialMergeSide::accelerate() const
+{
+    return m_window->ui()->ChSpeed->isChecked();
+}
 
 AccelOptions SpecialMergeSide::accelOptions() const
 {

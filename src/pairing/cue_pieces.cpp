@@ -12,7 +12,10 @@ namespace vtr {
 
 namespace {
 
-bool isSubtitle(SubtitleKind kind) { return kind == SubtitleKind::Srt || kind == SubtitleKind::Ass; }
+bool isSubtitle(SubtitleKind kind)
+{
+    return kind == SubtitleKind::Srt || kind == SubtitleKind::Ass;
+}
 
 // The command templates, blanks as the tool has always been given them.
 // {prev}: where the lead or gap starts; {start0}: the cue's start as
@@ -73,9 +76,7 @@ const LrcForm lastLine{QStringLiteral(R"(-ss {start} -accurate_seek -i "{in}")")
 
 QString lrcTemplate(const LrcForm &form, const QString &mediaExt)
 {
-    const QString &tail = mediaExt == u".3gpp" ? form.tail3gpp
-                          : mediaExt == u".3gp" ? form.tail3gp
-                                                : form.tailOther;
+    const QString &tail = mediaExt == u".3gpp" ? form.tail3gpp : mediaExt == u".3gp" ? form.tail3gp : form.tailOther;
     return form.head + tail + QStringLiteral(R"("{out}")");
 }
 
@@ -96,7 +97,10 @@ QString nextPiecePath(const PairFields &pair, const CutOptions &options, CutJobS
     return path;
 }
 
-double secondsOr0(const QString &time, SubtitleKind kind) { return CueTimeToSeconds(time, kind).value_or(0); }
+double secondsOr0(const QString &time, SubtitleKind kind)
+{
+    return CueTimeToSeconds(time, kind).value_or(0);
+}
 
 } // namespace
 
@@ -121,7 +125,10 @@ std::optional<double> CueTimeToSeconds(const QString &time, SubtitleKind kind)
 // difference of two times is rounded to microseconds, so 1.15 - 0.35 is
 // written 0.8, never 0.799999999999999.
 namespace {
-double toMicroseconds(double seconds) { return std::round(seconds * 1e6) / 1e6; }
+double toMicroseconds(double seconds)
+{
+    return std::round(seconds * 1e6) / 1e6;
+}
 } // namespace
 
 QString CueDurationText(double seconds)
@@ -175,8 +182,7 @@ CuePieces BuildCuePieces(const PairFields &pair, const SubtitleCue &cue, const S
         const QString path = nextPiecePath(pair, options, state, true, cue.text);
         if (gap > 0) {
             ToolCommand command = pieceCommand(kind == SubtitleKind::Srt ? srt::gap : ass::gap, pair, path);
-            command.value(QStringLiteral("prev"), state.prevEnd)
-                .value(QStringLiteral("gap"), CueDurationText(gap));
+            command.value(QStringLiteral("prev"), state.prevEnd).value(QStringLiteral("gap"), CueDurationText(gap));
             result.runs.append({command, path, true});
         }
     }

@@ -12,10 +12,10 @@ namespace vtr {
 
 // The pair being cut, fixed for all its cues.
 struct PairFields {
-    QString mediaPath;   // MediaPath: the media file
-    QString baseName;    // BaseName: its file name without the last extension
-    QString mediaExt;    // MediaExt: ".mp4", from the last "." on, lower case
-    QString pieceFolder; // PieceFolder: the pair's folder under the output folder
+    QString mediaPath;                      // MediaPath: the media file
+    QString baseName;                       // BaseName: its file name without the last extension
+    QString mediaExt;                       // MediaExt: ".mp4", from the last "." on, lower case
+    QString pieceFolder;                    // PieceFolder: the pair's folder under the output folder
     SubtitleKind kind = SubtitleKind::None; // SubKind
 };
 
@@ -28,7 +28,7 @@ struct CutOptions {
 
 // Job state carried from cue to cue (CutJobState).
 struct CutJobState {
-    int pieceCounter = 1; // PieceCounter: number of the next piece, runs on across pairs
+    int pieceCounter = 1;  // PieceCounter: number of the next piece, runs on across pairs
     bool leadDone = false; // LeadDone: the pair's first cue has been handled
     QString prevEnd;       // PrevEnd: where the next gap starts (the latest cue end so far)
 };

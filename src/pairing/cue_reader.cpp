@@ -8,7 +8,10 @@ namespace vtr {
 
 namespace {
 
-bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+bool isDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
 
 bool digitsAt(QStringView s, qsizetype pos, qsizetype count)
 {
@@ -21,14 +24,17 @@ bool digitsAt(QStringView s, qsizetype pos, qsizetype count)
     return true;
 }
 
-bool charAt(QStringView s, qsizetype pos, char16_t c) { return pos >= 0 && pos < s.size() && s.at(pos) == c; }
+bool charAt(QStringView s, qsizetype pos, char16_t c)
+{
+    return pos >= 0 && pos < s.size() && s.at(pos) == c;
+}
 
 // "hh:mm:ss,mmm" (or with a point) at pos: 12 characters.
 bool srtTimeAt(QStringView s, qsizetype pos)
 {
-    return digitsAt(s, pos, 2) && charAt(s, pos + 2, u':') && digitsAt(s, pos + 3, 2)
-           && charAt(s, pos + 5, u':') && digitsAt(s, pos + 6, 2)
-           && (charAt(s, pos + 8, u',') || charAt(s, pos + 8, u'.')) && digitsAt(s, pos + 9, 3);
+    return digitsAt(s, pos, 2) && charAt(s, pos + 2, u':') && digitsAt(s, pos + 3, 2) && charAt(s, pos + 5, u':')
+           && digitsAt(s, pos + 6, 2) && (charAt(s, pos + 8, u',') || charAt(s, pos + 8, u'.'))
+           && digitsAt(s, pos + 9, 3);
 }
 
 constexpr qsizetype kSrtTime = 12;
@@ -199,7 +205,8 @@ bool lrcLineCue(QStringView line, SubtitleCue *cue)
         for (qsizetype digits = 3; digits >= 2; --digits) {
             const qsizetype close = p + 7 + digits;
             if (digitsAt(line, p + 7, digits) && charAt(line, close, u']') && close + 1 < n) {
-                *cue = {line.mid(p + 1, 6 + digits).toString(), QString(), cueTextForFileName(line.sliced(close + 1), false)};
+                *cue = {line.mid(p + 1, 6 + digits).toString(), QString(),
+                        cueTextForFileName(line.sliced(close + 1), false)};
                 return true;
             }
         }

@@ -49,8 +49,7 @@ using CueProgress = std::function<void(qsizetype line, qsizetype lines)>;
 CueReading ParseSubtitleCues(const QString &path, const CueProgress &progress = {});
 
 // The same rules over a text already read.
-QList<SubtitleCue> parseSubtitleText(const QString &text, SubtitleKind kind,
-                                     const CueProgress &progress = {});
+QList<SubtitleCue> parseSubtitleText(const QString &text, SubtitleKind kind, const CueProgress &progress = {});
 
 // The cues that one line gives (SRT lines need the line that follows, so
 // they are read through parseSubtitleText).

@@ -20,7 +20,10 @@ QString counters(qsizetype cue, qsizetype cues, qsizetype pair, qsizetype pairs)
     return QStringLiteral("；%1/%2之%3/%4").arg(cue).arg(cues).arg(pair).arg(pairs);
 }
 
-double round3(double value) { return static_cast<double>(roundHalfEven(value * 1000)) / 1000; }
+double round3(double value)
+{
+    return static_cast<double>(roundHalfEven(value * 1000)) / 1000;
+}
 
 qint64 fileSize(const QString &path)
 {
@@ -30,7 +33,10 @@ qint64 fileSize(const QString &path)
 
 } // namespace
 
-QString cutSizeText(qint64 bytes) { return numberText(round3(bytes / 1024.0 / 1024.0)) + QStringLiteral("Mb"); }
+QString cutSizeText(qint64 bytes)
+{
+    return numberText(round3(bytes / 1024.0 / 1024.0)) + QStringLiteral("Mb");
+}
 
 QString cutRunningText(const QString &size, qsizetype cue, qsizetype cues, qsizetype pair, qsizetype pairs)
 {

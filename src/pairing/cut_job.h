@@ -18,9 +18,9 @@ class JobRunner;
 // and per cue its pieces, started back to back and waited for together.
 struct CutJobInput {
     QList<PairEntry> pairs;
-    QString outputFolder;                 // LOutDir
-    bool batch = false;                   // ChBat "批量": every pair, else only the first
-    std::function<CutOptions()> options;  // read afresh at every cue
+    QString outputFolder;                // LOutDir
+    bool batch = false;                  // ChBat "批量": every pair, else only the first
+    std::function<CutOptions()> options; // read afresh at every cue
 };
 
 struct CutJobCallbacks {
@@ -29,12 +29,12 @@ struct CutJobCallbacks {
 };
 
 struct CutJobResult {
-    int piecesMade = 0;     // pieces the tool wrote and that were kept
-    int piecesFailed = 0;   // runs that failed (their outputs are removed)
-    int cuesSkipped = 0;    // cues without length, and cue pieces under 1 KB
-    QStringList problems;   // pairs that could not be cut, and why
+    int piecesMade = 0;   // pieces the tool wrote and that were kept
+    int piecesFailed = 0; // runs that failed (their outputs are removed)
+    int cuesSkipped = 0;  // cues without length, and cue pieces under 1 KB
+    QStringList problems; // pairs that could not be cut, and why
     bool stopped = false;
-    QString refusal;        // why the job could not start at all
+    QString refusal; // why the job could not start at all
 };
 
 // Running and done texts of one cue:

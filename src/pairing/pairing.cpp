@@ -56,18 +56,16 @@ Found find(const QString &mediaPath, const QString &subFolder, bool sameFolder, 
 {
     const QString base = mediaBaseName(mediaPath);
     if (!subFolder.isEmpty()) {
-        const Found f = firstOf(subFolder, base,
-                                {QStringLiteral(".srt"), QStringLiteral(".ass"), QStringLiteral(".ssa"),
-                                 QStringLiteral(".lrc")},
-                                path);
+        const Found f = firstOf(
+            subFolder, base,
+            {QStringLiteral(".srt"), QStringLiteral(".ass"), QStringLiteral(".ssa"), QStringLiteral(".lrc")}, path);
         if (f != Found::None)
             return f;
     }
     if (!sameFolder)
         return Found::None;
     return firstOf(QFileInfo(mediaPath).path(), base,
-                   {QStringLiteral(".srt"), QStringLiteral(".ssa"), QStringLiteral(".ass"),
-                    QStringLiteral(".lrc")},
+                   {QStringLiteral(".srt"), QStringLiteral(".ssa"), QStringLiteral(".ass"), QStringLiteral(".lrc")},
                    path);
 }
 

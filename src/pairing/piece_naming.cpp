@@ -13,7 +13,10 @@ bool isBlank(const QString &text)
     return true;
 }
 
-qsizetype utf8Size(const QString &text) { return text.toUtf8().size(); }
+qsizetype utf8Size(const QString &text)
+{
+    return text.toUtf8().size();
+}
 
 // Drops whole characters from the end until the text takes at most maxBytes.
 QString cutToBytes(const QString &text, qsizetype maxBytes)
@@ -91,7 +94,10 @@ QStringList pieceNamingSchemeTexts()
     };
 }
 
-bool schemeUsesCueText(int scheme) { return scheme == 0 || scheme == 6 || scheme == 7; }
+bool schemeUsesCueText(int scheme)
+{
+    return scheme == 0 || scheme == 6 || scheme == 7;
+}
 
 QString withoutSeparators(const QString &text)
 {
@@ -118,8 +124,8 @@ QString safeFileNameComponent(const QString &name, int maxBytes)
     return cutToBytes(out, maxBytes);
 }
 
-QString BuildPieceFileName(int scheme, const QString &base, const QString &folder, const QString &ext,
-                           int counter, int digits, bool isGap, const QString &text)
+QString BuildPieceFileName(int scheme, const QString &base, const QString &folder, const QString &ext, int counter,
+                           int digits, bool isGap, const QString &text)
 {
     const QString number = QString::number(counter).rightJustified(digits, u'0');
     QString b = withoutSeparators(base);

@@ -38,7 +38,7 @@ QString withoutSeparators(const QString &text);
 // Blank: empty or blanks only. The name always stays inside the folder: it
 // is made safe (safeFileNameComponent) and, when name + ext would pass 255
 // bytes, the text and then the base are shortened so the number survives.
-QString BuildPieceFileName(int scheme, const QString &base, const QString &folder, const QString &ext,
-                           int counter, int digits, bool isGap, const QString &text);
+QString BuildPieceFileName(int scheme, const QString &base, const QString &folder, const QString &ext, int counter,
+                           int digits, bool isGap, const QString &text);
 
 } // namespace vtr

@@ -19,7 +19,7 @@ QString desktopDir();
 // What the file system says of a folder that holds the program's private
 // files (the runnable tool copies, temporary files).
 enum class FolderCheck {
-    Private,      // a real folder of the user's that nobody else may write to
+    Private, // a real folder of the user's that nobody else may write to
     Missing,
     NotAFolder,
     Link,         // a symbolic link, whatever it points to

@@ -22,7 +22,10 @@ QString &installOverride()
 }
 } // namespace
 
-void setInstallDirOverride(const QString &dir) { installOverride() = dir; }
+void setInstallDirOverride(const QString &dir)
+{
+    installOverride() = dir;
+}
 
 QString installDir()
 {
@@ -54,13 +57,16 @@ QString desktopDir()
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 }
 
-uint currentUserId() { return ::geteuid(); }
+uint currentUserId()
+{
+    return ::geteuid();
+}
 
 FolderCheck checkPrivateDir(const QString &path, uint owner)
 {
     if (path.isEmpty())
         return FolderCheck::Missing;
-    struct stat st {};
+    struct stat st { };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return FolderCheck::Missing;
     if (S_ISLNK(st.st_mode))
@@ -83,8 +89,7 @@ FolderCheck makePrivateDir(const QString &path, uint owner)
         const QString parent = QFileInfo(clean).path();
         // mkdir makes the folder with mode 0700 at once (never wider for a
         // moment); one that appeared meanwhile is checked like any other.
-        if (!QDir().mkpath(parent)
-            || (::mkdir(QFile::encodeName(clean).constData(), S_IRWXU) != 0 && errno != EEXIST))
+        if (!QDir().mkpath(parent) || (::mkdir(QFile::encodeName(clean).constData(), S_IRWXU) != 0 && errno != EEXIST))
             return FolderCheck::CannotCreate;
     }
     return checkPrivateDir(clean, owner);
@@ -109,7 +114,7 @@ QString bestTempFolder()
             continue;
         // statvfs answers for any folder, also where the mount table is not
         // visible (containers, chroots), which QStorageInfo relies on.
-        struct statvfs fs {};
+        struct statvfs fs { };
         if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
             continue;
         const qint64 free = static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);

@@ -69,7 +69,7 @@ std::string_view exeFileName(int procFd, const char *pid, char *buf, std::size_t
 
 bool ownedBy(int procFd, const char *pid, uid_t uid)
 {
-    struct stat st {};
+    struct stat st { };
     return ::fstatat(procFd, pid, &st, 0) == 0 && st.st_uid == uid;
 }
 
@@ -98,8 +98,7 @@ bool isZombie(int procFd, const char *pid)
 // Walks the processes in the order /proc lists them. wanted(pid, name) picks
 // by the executable's file name; take(pid, name) receives each picked live
 // process of this user and returns true to end the walk.
-template <typename Wanted, typename Take>
-void walkProcesses(Wanted &&wanted, Take &&take)
+template <typename Wanted, typename Take> void walkProcesses(Wanted &&wanted, Take &&take)
 {
     DIR *proc = ::opendir("/proc");
     if (!proc)

@@ -10,7 +10,10 @@ QSettings &store()
     static QSettings settings(QStringLiteral("Vantorclip"), QStringLiteral("Vantorclip"));
     return settings;
 }
-QString keyPath(const QString &key) { return QStringLiteral("Default/") + key; }
+QString keyPath(const QString &key)
+{
+    return QStringLiteral("Default/") + key;
+}
 } // namespace
 
 QVariant readSetting(const QString &key, const QVariant &fallback)

@@ -328,8 +328,10 @@ std::optional<MediaShape> GetMediaShape(const QString &path)
     if (shape.videoStreams > 0)
         shape.frameRate = positive(leadingNumber(file.field(MediaInfo_Stream_Video, L"FrameRate")), 1000);
     if (shape.audioStreams > 0) {
-        shape.channels = static_cast<int>(positive(leadingNumber(file.field(MediaInfo_Stream_Audio, L"Channel(s)")), 64));
-        shape.sampleRate = static_cast<int>(positive(leadingNumber(file.field(MediaInfo_Stream_Audio, L"SamplingRate")), 1e7));
+        shape.channels =
+            static_cast<int>(positive(leadingNumber(file.field(MediaInfo_Stream_Audio, L"Channel(s)")), 64));
+        shape.sampleRate =
+            static_cast<int>(positive(leadingNumber(file.field(MediaInfo_Stream_Audio, L"SamplingRate")), 1e7));
     }
     shape.seconds = positive(leadingNumber(file.generalField(L"Duration")), 1e12) / 1000.0;
     return shape;

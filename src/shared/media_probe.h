@@ -12,7 +12,7 @@ namespace vtr {
 double GetMediaDuration(const QString &path);
 
 struct VideoSize {
-    QString width;  // whole-number text, "0" when the field held no number
+    QString width; // whole-number text, "0" when the field held no number
     QString height;
     int bitrate = 0; // kb/s
 };

@@ -14,8 +14,7 @@ constexpr quint32 kRgb = 0;       // uncompressed
 constexpr quint32 kBitFields = 3; // uncompressed, three colour masks after the header
 
 // Little-endian reads; the caller has checked that the bytes are there.
-template <typename T>
-T at(QByteArrayView bytes, qsizetype pos)
+template <typename T> T at(QByteArrayView bytes, qsizetype pos)
 {
     return qFromLittleEndian<T>(bytes.data() + pos);
 }
@@ -57,7 +56,12 @@ qint64 neededBits(const RecDIB::InfoHeader &info, qint64 imageSize)
 qint64 RecDIB::uncompressedImageBytes(const InfoHeader &info)
 {
     switch (info.bitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32:
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
         break;
     default:
         return -1;

@@ -26,19 +26,58 @@ bool truthValue(const QString &text)
 }
 } // namespace
 
-bool accelerate() { return truthValue(readSetting(kAccelerate).toString()); }
-bool hasAccelerate() { return platform::hasSetting(kAccelerate); }
-void setAccelerate(bool on) { writeSetting(kAccelerate, on ? QStringLiteral("1") : QStringLiteral("0")); }
-int accIndex() { return readSetting(kAccIndex, 0).toInt(); }
-void setAccIndex(int index) { writeSetting(kAccIndex, QString::number(index)); }
-QString accs() { return readSetting(kAccs).toString(); }
-void setAccs(const QString &value) { writeSetting(kAccs, value); }
-QString speed() { return readSetting(kSpeed).toString(); }
-QString cmbAcc() { return readSetting(kCmbAcc).toString(); }
-bool noTips() { return truthValue(readSetting(kNoTips).toString()); }
-void setNoTips(bool on) { writeSetting(kNoTips, on ? QStringLiteral("1") : QStringLiteral("0")); }
-QString lSubFold() { return readSetting(kLSubFold).toString(); }
-void setLSubFold(const QString &folder) { writeSetting(kLSubFold, folder); }
+bool accelerate()
+{
+    return truthValue(readSetting(kAccelerate).toString());
+}
+bool hasAccelerate()
+{
+    return platform::hasSetting(kAccelerate);
+}
+void setAccelerate(bool on)
+{
+    writeSetting(kAccelerate, on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+int accIndex()
+{
+    return readSetting(kAccIndex, 0).toInt();
+}
+void setAccIndex(int index)
+{
+    writeSetting(kAccIndex, QString::number(index));
+}
+QString accs()
+{
+    return readSetting(kAccs).toString();
+}
+void setAccs(const QString &value)
+{
+    writeSetting(kAccs, value);
+}
+QString speed()
+{
+    return readSetting(kSpeed).toString();
+}
+QString cmbAcc()
+{
+    return readSetting(kCmbAcc).toString();
+}
+bool noTips()
+{
+    return truthValue(readSetting(kNoTips).toString());
+}
+void setNoTips(bool on)
+{
+    writeSetting(kNoTips, on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+QString lSubFold()
+{
+    return readSetting(kLSubFold).toString();
+}
+void setLSubFold(const QString &folder)
+{
+    writeSetting(kLSubFold, folder);
+}
 
 QString downloadBaseUrl()
 {

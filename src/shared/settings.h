@@ -10,15 +10,15 @@ namespace vtr::settings {
 bool accelerate();
 bool hasAccelerate();
 void setAccelerate(bool on);
-int accIndex();                 // AccIndex
+int accIndex(); // AccIndex
 void setAccIndex(int index);
-QString accs();                 // Accs: the working accelerators, as stored
+QString accs(); // Accs: the working accelerators, as stored
 void setAccs(const QString &value);
-QString speed();                // Speed (only read)
-QString cmbAcc();               // CmbAcc (only read)
-bool noTips();                  // NoTips
+QString speed();  // Speed (only read)
+QString cmbAcc(); // CmbAcc (only read)
+bool noTips();    // NoTips
 void setNoTips(bool on);
-QString lSubFold();             // LSubFold
+QString lSubFold(); // LSubFold
 void setLSubFold(const QString &folder);
 // DownloadBaseUrl: where the program fetches its version file and resources.
 QString downloadBaseUrl();

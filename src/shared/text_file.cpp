@@ -70,8 +70,7 @@ std::optional<QString> decodeWith(const char *name, const QByteArray &bytes)
 // The Chinese code pages all read and write as GB18030, their common superset.
 bool isChineseSetName(const QString &lower)
 {
-    return lower == u"gb2312" || lower == u"gbk" || lower == u"gb18030" || lower == u"cp936"
-           || lower == u"windows-936";
+    return lower == u"gb2312" || lower == u"gbk" || lower == u"gb18030" || lower == u"cp936" || lower == u"windows-936";
 }
 
 std::optional<QString> decodeNamed(const QByteArray &bytes, const QString &charset)
@@ -225,7 +224,7 @@ bool writeConcatList(const QString &path, const QStringList &inputs, QString *er
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = QStringLiteral("无法写入合并列表文件：") + path + QStringLiteral("（") + file.errorString()
-                + QStringLiteral("）");
+                     + QStringLiteral("）");
         return false;
     }
     return true;

@@ -56,12 +56,30 @@ ToolCommand &ToolCommand::set(const QString &name, const QString &text, Kind kin
     return *this;
 }
 
-ToolCommand &ToolCommand::value(const QString &name, const QString &text) { return set(name, text, Kind::Value); }
-ToolCommand &ToolCommand::value(const QString &name, double number) { return set(name, numberText(number), Kind::Value); }
-ToolCommand &ToolCommand::input(const QString &name, const QString &path) { return set(name, path, Kind::Input); }
-ToolCommand &ToolCommand::output(const QString &name, const QString &path) { return set(name, path, Kind::Output); }
-ToolCommand &ToolCommand::filterPath(const QString &name, const QString &path) { return set(name, path, Kind::FilterPath); }
-ToolCommand &ToolCommand::options(const QString &name, const QString &optionText) { return set(name, optionText, Kind::Options); }
+ToolCommand &ToolCommand::value(const QString &name, const QString &text)
+{
+    return set(name, text, Kind::Value);
+}
+ToolCommand &ToolCommand::value(const QString &name, double number)
+{
+    return set(name, numberText(number), Kind::Value);
+}
+ToolCommand &ToolCommand::input(const QString &name, const QString &path)
+{
+    return set(name, path, Kind::Input);
+}
+ToolCommand &ToolCommand::output(const QString &name, const QString &path)
+{
+    return set(name, path, Kind::Output);
+}
+ToolCommand &ToolCommand::filterPath(const QString &name, const QString &path)
+{
+    return set(name, path, Kind::FilterPath);
+}
+ToolCommand &ToolCommand::options(const QString &name, const QString &optionText)
+{
+    return set(name, optionText, Kind::Options);
+}
 
 const ToolCommand::Slot *ToolCommand::slot(const QString &name) const
 {

@@ -222,11 +222,10 @@ QString ToolRunner::newLogPath(const QString &toolName, const QString &commandLi
     if (m_logDir.isEmpty() || !QDir().mkpath(m_logDir))
         return {};
     const QDir dir(m_logDir);
-    const QString name = kLogPrefix
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + u'-'
-        + QString::number(QCoreApplication::applicationPid()) + u'-'
-        + QStringLiteral("%1").arg(++m_logCounter, 4, 10, QLatin1Char('0')) + u'-'
-        + QFileInfo(toolName).completeBaseName() + kLogSuffix;
+    const QString name = kLogPrefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))
+                         + u'-' + QString::number(QCoreApplication::applicationPid()) + u'-'
+                         + QStringLiteral("%1").arg(++m_logCounter, 4, 10, QLatin1Char('0')) + u'-'
+                         + QFileInfo(toolName).completeBaseName() + kLogSuffix;
     const QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -319,8 +318,7 @@ void ToolRunner::releaseEndedProcesses()
 }
 
 ToolRunResult ToolRunner::run(const QString &toolName, const ToolCommand &command, const QString &workingDir,
-                              const std::function<void()> &perPoll,
-                              const std::function<bool()> &stopRequested)
+                              const std::function<void()> &perPoll, const std::function<bool()> &stopRequested)
 {
     const QPointer<ToolRunner> self(this);
     if (!start(toolName, command, workingDir))
@@ -330,8 +328,8 @@ ToolRunResult ToolRunner::run(const QString &toolName, const ToolCommand &comman
     if (!self)
         return {};
     // takeResults() during the wait may have dropped the run.
-    const bool held = std::any_of(m_runs.begin(), m_runs.end(),
-                                  [run](const std::unique_ptr<Run> &r) { return r.get() == run; });
+    const bool held =
+        std::any_of(m_runs.begin(), m_runs.end(), [run](const std::unique_ptr<Run> &r) { return r.get() == run; });
     return held ? run->result : ToolRunResult{};
 }
 

@@ -17,13 +17,13 @@ namespace vtr {
 struct ToolRunResult {
     QString toolName;
     QStringList arguments;
-    bool started = false;   // the process could be started at all
-    bool finished = false;  // it has ended (normally or by a crash/kill)
-    bool crashed = false;   // ended by a signal
+    bool started = false;  // the process could be started at all
+    bool finished = false; // it has ended (normally or by a crash/kill)
+    bool crashed = false;  // ended by a signal
     int exitCode = -1;
-    QString logPath;        // the run's console output (empty when none was kept)
-    QString refusal;        // set when the run was refused before starting
-    QString startError;     // why the process could not be started
+    QString logPath;    // the run's console output (empty when none was kept)
+    QString refusal;    // set when the run was refused before starting
+    QString startError; // why the process could not be started
     bool ok() const { return started && finished && !crashed && exitCode == 0 && refusal.isEmpty(); }
     // The last non-blank lines of the run's log, for a failed row's detail.
     QString lastLogLines(int count = 5) const;
@@ -65,15 +65,13 @@ public:
     // of that name is left), perPoll, one pause for the event loop, then
     // stopRequested (leave with Stopped when it says so; the tools go on
     // running).
-    WaitEnd wait(const QString &toolName,
-                 const std::function<void()> &perPoll = {},
+    WaitEnd wait(const QString &toolName, const std::function<void()> &perPoll = {},
                  const std::function<bool()> &stopRequested = {});
 
     // start() then wait(); the result of that one run (at once when it was
     // refused or could not start). It also stays in the list of results.
     ToolRunResult run(const QString &toolName, const ToolCommand &command, const QString &workingDir,
-                      const std::function<void()> &perPoll = {},
-                      const std::function<bool()> &stopRequested = {});
+                      const std::function<void()> &perPoll = {}, const std::function<bool()> &stopRequested = {});
 
     // Results of the runs started since the last call, in start order.
     QList<ToolRunResult> takeResults();

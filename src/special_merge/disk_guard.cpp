@@ -66,13 +66,16 @@ QString keptFolder(const QString &outputFolder, const QString &rowFolder)
     return QDir::cleanPath(outputFolder + u'/' + below);
 }
 
-bool isLowSpace(qint64 freeBytes) { return freeBytes / 1024 / 1024 < kLowSpaceMb; }
+bool isLowSpace(qint64 freeBytes)
+{
+    return freeBytes / 1024 / 1024 < kLowSpaceMb;
+}
 
 QString lowSpaceMessage(const QString &volumeRoot)
 {
     return QStringLiteral("输出磁盘") + volumeRoot
-         + QStringLiteral("空间严重不足！请释放空间或者更换输出目录！\r\n是——更换输出目录\r\n"
-                          "否——清理磁盘以释放空间\r\n取消——终止合并");
+           + QStringLiteral("空间严重不足！请释放空间或者更换输出目录！\r\n是——更换输出目录\r\n"
+                            "否——清理磁盘以释放空间\r\n取消——终止合并");
 }
 
 } // namespace vtr

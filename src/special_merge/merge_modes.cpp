@@ -8,11 +8,14 @@ QStringList mergeModeCaptions()
         QStringLiteral("1.广告-主视频1,广告-主视频2,...,广告-主视频n，广告视频固定指定模式(请先指定广告视频)"),
         QStringLiteral("2.G1-M1,G2-M2,...,Gm-Mn，G1-Mn+1,G2-Mn+2,...,Gm-Mn+m,广告视频循环顺序使用模式，直到主视频用完"),
         QStringLiteral("3.广告视频x-主视频，广告视频随机指定模式"),
-        QStringLiteral("4.广告1-主视频1,广告1-主视频2,...,广告x-主视频n，广告视频固定逐一两两配对合并模式(请确保输出磁盘剩余空间足够大)"),
+        QStringLiteral("4.广告1-主视频1,广告1-主视频2,...,广告x-主视频n，广告视频固定逐一两两配对合并模式("
+                       "请确保输出磁盘剩余空间足够大)"),
         QStringLiteral("5.每一个主视频添加固定片头片尾广告视频(请先指定片头片尾视频)"),
         QStringLiteral("6.每一个主视频添加随机片头片尾广告视频"),
-        QStringLiteral("7.一个(随机)音频叠加(替换)到每一个视频中(原视频音量降低30%形成背景声，广告音频音量增大，请先指定音量)"),
-        QStringLiteral("8.同名音频跟视频配对合并(原视频的音频被替换,mp3→m4a→wma→acc→wav→mid→mp2→asf顺序搜索同目录下同名音频)"),
+        QStringLiteral(
+            "7.一个(随机)音频叠加(替换)到每一个视频中(原视频音量降低30%形成背景声，广告音频音量增大，请先指定音量)"),
+        QStringLiteral(
+            "8.同名音频跟视频配对合并(原视频的音频被替换,mp3→m4a→wma→acc→wav→mid→mp2→asf顺序搜索同目录下同名音频)"),
         QStringLiteral("9.1个(随机/固定)音频合并入每一个音频"),
         QStringLiteral("10.1个(随机/固定)音频叠加到每一个音频中(原音频音量降低30%形成背景声，广告音频音量增大)"),
         QStringLiteral("11.每一个音频合并(随机/固定)片头片尾音频"),
@@ -40,7 +43,10 @@ bool isHeadTailMode(MergeMode mode)
     return mode == MergeMode::FixedHeadTail || mode == MergeMode::RandomHeadTail || mode == MergeMode::AudioHeadTail;
 }
 
-bool isAudioOutputMode(MergeMode mode) { return static_cast<int>(mode) >= 8; }
+bool isAudioOutputMode(MergeMode mode)
+{
+    return static_cast<int>(mode) >= 8;
+}
 
 ModeSetup modeSetup(MergeMode mode)
 {
@@ -99,11 +105,11 @@ QString adListFilter(MergeMode mode)
 
 QStringList videoOutputTypes()
 {
-    return {QStringLiteral("mp4"), QStringLiteral("mpg"), QStringLiteral("asf"), QStringLiteral("avi"),
-            QStringLiteral("dvd"), QStringLiteral("f4v"), QStringLiteral("flv"), QStringLiteral("gif"),
-            QStringLiteral("m4v"), QStringLiteral("mjpeg"), QStringLiteral("mkv"), QStringLiteral("mov"),
-            QStringLiteral("mpeg"), QStringLiteral("psp"), QStringLiteral("rm"), QStringLiteral("swf"),
-            QStringLiteral("wmv"), QStringLiteral("3gp")};
+    return {QStringLiteral("mp4"),  QStringLiteral("mpg"),   QStringLiteral("asf"), QStringLiteral("avi"),
+            QStringLiteral("dvd"),  QStringLiteral("f4v"),   QStringLiteral("flv"), QStringLiteral("gif"),
+            QStringLiteral("m4v"),  QStringLiteral("mjpeg"), QStringLiteral("mkv"), QStringLiteral("mov"),
+            QStringLiteral("mpeg"), QStringLiteral("psp"),   QStringLiteral("rm"),  QStringLiteral("swf"),
+            QStringLiteral("wmv"),  QStringLiteral("3gp")};
 }
 
 QStringList audioOutputTypes()

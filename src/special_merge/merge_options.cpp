@@ -73,14 +73,30 @@ InsertRange keepStartBelowLimit(InsertRange range, bool startEdited)
 
 QStringList outputSizeItems()
 {
-    return {QStringLiteral("640×480 "), QStringLiteral("480×480"),  QStringLiteral("144×204"),
-            QStringLiteral("176×112"),  QStringLiteral("176×144"),  QStringLiteral("216×360"),
-            QStringLiteral("252×360"),  QStringLiteral("288×432"),  QStringLiteral("320×240"),
-            QStringLiteral("352×240"),  QStringLiteral("352×288"),  QStringLiteral("352×480"),
-            QStringLiteral("352×576"),  QStringLiteral("360×504"),  QStringLiteral("72×104"),
-            QStringLiteral("720×480"),  QStringLiteral("720×576"),  QStringLiteral("792×1008"),
-            QStringLiteral("800×600"),  QStringLiteral("1024×768"), QStringLiteral("1280×760"),
-            QStringLiteral("1280×768"), QStringLiteral("1360×768"), QStringLiteral("1366×768"),
+    return {QStringLiteral("640×480 "),
+            QStringLiteral("480×480"),
+            QStringLiteral("144×204"),
+            QStringLiteral("176×112"),
+            QStringLiteral("176×144"),
+            QStringLiteral("216×360"),
+            QStringLiteral("252×360"),
+            QStringLiteral("288×432"),
+            QStringLiteral("320×240"),
+            QStringLiteral("352×240"),
+            QStringLiteral("352×288"),
+            QStringLiteral("352×480"),
+            QStringLiteral("352×576"),
+            QStringLiteral("360×504"),
+            QStringLiteral("72×104"),
+            QStringLiteral("720×480"),
+            QStringLiteral("720×576"),
+            QStringLiteral("792×1008"),
+            QStringLiteral("800×600"),
+            QStringLiteral("1024×768"),
+            QStringLiteral("1280×760"),
+            QStringLiteral("1280×768"),
+            QStringLiteral("1360×768"),
+            QStringLiteral("1366×768"),
             kScreenSizeItem};
 }
 

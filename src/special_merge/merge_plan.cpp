@@ -25,7 +25,10 @@ int mergePasses(MergeMode mode, int headCount)
     return 1;
 }
 
-QString MergeProgress::countText() const { return QStringLiteral("%1/%2").arg(done).arg(total); }
+QString MergeProgress::countText() const
+{
+    return QStringLiteral("%1/%2").arg(done).arg(total);
+}
 
 int MergeProgress::percent() const
 {
@@ -56,8 +59,8 @@ int nextCyclicIndex(int current, int n)
     return current + 1;
 }
 
-QString pairEveryOutputName(const QString &baseName, const QString &folder, const QString &extension,
-                            int padDigits, const std::function<bool(const QString &)> &exists)
+QString pairEveryOutputName(const QString &baseName, const QString &folder, const QString &extension, int padDigits,
+                            const std::function<bool(const QString &)> &exists)
 {
     const auto pathOf = [&](const QString &name) { return folder + u'/' + name + u'.' + extension; };
     if (!exists(pathOf(baseName)))

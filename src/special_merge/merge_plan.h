@@ -27,7 +27,7 @@ struct MergeProgress {
     int done = 0;
     int total = 0;
     QString countText() const; // "3/10"
-    int percent() const;        // 0 to 100
+    int percent() const;       // 0 to 100
 };
 
 // An entry drawn from a list of n entries: the whole part of r × n in single
@@ -39,17 +39,17 @@ int nextCyclicIndex(int current, int n);
 // Output base name of PairEveryAdMode: the row's name while no file
 // "<folder>/<name>.<ext>" exists, else "<name>_<k>" with k zero-padded to
 // padDigits for the first k whose file does not exist.
-QString pairEveryOutputName(const QString &baseName, const QString &folder, const QString &extension,
-                            int padDigits, const std::function<bool(const QString &)> &exists);
+QString pairEveryOutputName(const QString &baseName, const QString &folder, const QString &extension, int padDigits,
+                            const std::function<bool(const QString &)> &exists);
 
 // The insert point in seconds of row number rowNumber (1 for the first row):
 // start + (rowNumber - 1) × step, back to start when it passes the limit;
 // with percent, lo + r × (hi - lo) where lo and hi are the two boxes'
 // percentages of the duration.
 struct InsertPointRule {
-    double start = 0;  // TPos(0)
-    double limit = 0;  // TPos(1)
-    int step = 0;      // TStep
+    double start = 0; // TPos(0)
+    double limit = 0; // TPos(1)
+    int step = 0;     // TStep
     bool percent = false;
 };
 double insertPoint(const InsertPointRule &rule, int rowNumber, double duration, double r);

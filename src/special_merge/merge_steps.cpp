@@ -10,9 +10,15 @@ namespace vtr {
 
 namespace {
 
-QString tempPath(const QString &tempDir, const QString &name) { return QDir::cleanPath(tempDir + u'/' + name); }
+QString tempPath(const QString &tempDir, const QString &name)
+{
+    return QDir::cleanPath(tempDir + u'/' + name);
+}
 
-int volumeOr(int volume, int fallback) { return volume != 0 ? volume : fallback; }
+int volumeOr(int volume, int fallback)
+{
+    return volume != 0 ? volume : fallback;
+}
 
 // " -ar R  -b:a Kk  -vol V " with the defaults of the video ad merge or the audio join.
 QString audioOptionText(const AudioValues &a, int defaultVolume)
@@ -34,9 +40,8 @@ QString sizeOption(const QString &outSize)
 
 // One segment of the video ad merge: an input (cut by the cut text), its
 // streams mapped, its options and its segment file.
-ToolCommand segmentCommand(const QString &cut, const QString &decoder, const QString &input,
-                           const QString &extraInput, const QString &maps, const QString &options,
-                           const QString &output)
+ToolCommand segmentCommand(const QString &cut, const QString &decoder, const QString &input, const QString &extraInput,
+                           const QString &maps, const QString &options, const QString &output)
 {
     ToolCommand c(QStringLiteral("{cut} {dec} -i \"{in}\" {extra} {maps} {opts} \"{out}\""));
     c.options(QStringLiteral("cut"), cut)
@@ -54,8 +59,7 @@ QString limitText(int seconds)
     return seconds > 0 ? QStringLiteral("-ss 0 -t %1").arg(seconds) : QString();
 }
 
-JobStep joinStep(const QString &listPath, const QStringList &segments, const ToolCommand &join,
-                 const QString &doneText)
+JobStep joinStep(const QString &listPath, const QStringList &segments, const ToolCommand &join, const QString &doneText)
 {
     JobStep step;
     step.stage = kJoinStage;
@@ -109,8 +113,8 @@ MergeSteps videoAdSteps(const VideoAdRow &row)
         oa += QStringLiteral(" -r %1 ").arg(numberText(row.main.frameRate));
     if (mainAudio && row.main.channels > 0)
         oa += QStringLiteral(" -ac %1 ").arg(row.main.channels);
-    const QString tail = QStringLiteral(" -q:v %1 -q:a 0 -y ").arg(row.quality) + encoder
-                       + QStringLiteral(" -vcodec mpeg4 ");
+    const QString tail =
+        QStringLiteral(" -q:v %1 -q:a 0 -y ").arg(row.quality) + encoder + QStringLiteral(" -vcodec mpeg4 ");
     om += tail;
     oa += tail;
     const QString decoder = row.accelerate ? row.accel.beforeInput : QString();
@@ -143,12 +147,12 @@ MergeSteps videoAdSteps(const VideoAdRow &row)
             c = segmentCommand({}, decoder, row.mainPath, {}, mainMaps, om, segPath(n));
             break;
         case LayoutPieces::Source::MainHead:
-            c = segmentCommand(QStringLiteral("-ss 0 -t ") + numberText(row.point), decoder, row.mainPath, {},
-                               mainMaps, om, segPath(n));
+            c = segmentCommand(QStringLiteral("-ss 0 -t ") + numberText(row.point), decoder, row.mainPath, {}, mainMaps,
+                               om, segPath(n));
             break;
         case LayoutPieces::Source::MainTail:
-            c = segmentCommand(QStringLiteral("-ss ") + numberText(row.point), decoder, row.mainPath, {},
-                               mainMaps, om, segPath(n));
+            c = segmentCommand(QStringLiteral("-ss ") + numberText(row.point), decoder, row.mainPath, {}, mainMaps, om,
+                               segPath(n));
             break;
         case LayoutPieces::Source::Ad: {
             // The head clip of the head-and-tail layout, or the ad placed
@@ -250,7 +254,8 @@ MergeSteps audioJoinSteps(const AudioJoinRow &row)
     // MP3 pieces go into an MP3 output by copy; other types get the type's
     // own sound encoder (an MP3 stream cannot be copied into each of them).
     QString templ = QStringLiteral("-safe 0  -f concat -i \"{list}\" -map 0:a:0 -q:v 0 -q:a 0 ");
-    templ += row.outExt == QLatin1String("mp3") ? QStringLiteral("-c copy -y \"{out}\"") : QStringLiteral("-y \"{out}\"");
+    templ +=
+        row.outExt == QLatin1String("mp3") ? QStringLiteral("-c copy -y \"{out}\"") : QStringLiteral("-y \"{out}\"");
     ToolCommand join(templ);
     join.input(QStringLiteral("list"), listPath).output(QStringLiteral("out"), row.outputPath);
     steps.join = joinStep(listPath, listed, join, kAudioDone);
@@ -313,13 +318,18 @@ StepPlan audioFitSteps(const AudioFitRow &row)
         prepare.commands += own;
     if (std::abs(diff) <= 2.0) {
         ToolCommand whole(QStringLiteral("-i \"{in}\" -map 0:a:0 -q:a 0 -f mp3 -y -vol {v} {x} \"{out}\""));
-        whole.input(QStringLiteral("in"), row.adPath).value(QStringLiteral("v"), v)
-            .options(QStringLiteral("x"), x).output(QStringLiteral("out"), a);
+        whole.input(QStringLiteral("in"), row.adPath)
+            .value(QStringLiteral("v"), v)
+            .options(QStringLiteral("x"), x)
+            .output(QStringLiteral("out"), a);
         prepare.commands += whole;
     } else if (diff > 0) {
         ToolCommand trim(QStringLiteral("-ss 0 -t {d} -i \"{in}\" -map 0:a:0 -f mp3 -q:a 0 -y -vol {v} {x} \"{out}\""));
-        trim.value(QStringLiteral("d"), row.duration).input(QStringLiteral("in"), row.adPath)
-            .value(QStringLiteral("v"), v).options(QStringLiteral("x"), x).output(QStringLiteral("out"), a);
+        trim.value(QStringLiteral("d"), row.duration)
+            .input(QStringLiteral("in"), row.adPath)
+            .value(QStringLiteral("v"), v)
+            .options(QStringLiteral("x"), x)
+            .output(QStringLiteral("out"), a);
         prepare.commands += trim;
     } else {
         const int n = repeatCount(row.duration, row.adSeconds);
@@ -335,9 +345,12 @@ StepPlan audioFitSteps(const AudioFitRow &row)
         loop.concatListPath = list;
         for (int i = 0; i < n; ++i)
             loop.concatEntries += row.adPath;
-        ToolCommand run(QStringLiteral("-safe 0  -f concat -i \"{list}\" -map 0:a:0 -f mp3 -q:a 0 -y -vol {v} {x} \"{out}\""));
-        run.input(QStringLiteral("list"), list).value(QStringLiteral("v"), v)
-            .options(QStringLiteral("x"), x).output(QStringLiteral("out"), ca);
+        ToolCommand run(
+            QStringLiteral("-safe 0  -f concat -i \"{list}\" -map 0:a:0 -f mp3 -q:a 0 -y -vol {v} {x} \"{out}\""));
+        run.input(QStringLiteral("list"), list)
+            .value(QStringLiteral("v"), v)
+            .options(QStringLiteral("x"), x)
+            .output(QStringLiteral("out"), ca);
         loop.commands = {run};
         if (mix)
             loop.commands += own;
@@ -357,8 +370,11 @@ StepPlan audioFitSteps(const AudioFitRow &row)
         final.stage = kMixIntoAudioStage;
         final.doneText = kAudioDone;
         if (mix) {
-            ToolCommand c(QStringLiteral("-i \"{a}\" -i \"{m}\"   -filter_complex {graph} -map [a] -strict -2 -q:a 0 -y   \"{out}\""));
-            c.input(QStringLiteral("a"), a).input(QStringLiteral("m"), m).value(QStringLiteral("graph"), amix)
+            ToolCommand c(QStringLiteral(
+                "-i \"{a}\" -i \"{m}\"   -filter_complex {graph} -map [a] -strict -2 -q:a 0 -y   \"{out}\""));
+            c.input(QStringLiteral("a"), a)
+                .input(QStringLiteral("m"), m)
+                .value(QStringLiteral("graph"), amix)
                 .output(QStringLiteral("out"), row.outputPath);
             final.commands = {c};
         } else {
@@ -376,8 +392,11 @@ StepPlan audioFitSteps(const AudioFitRow &row)
         mixStep.stage = kMixStage;
         mixStep.doneText = kMixStage;
         mixStep.tempFiles = {mm};
-        ToolCommand c(QStringLiteral("-i \"{a}\" -i \"{m}\" -filter_complex {graph} -map [a] -strict -2 -q:a 0 -y \"{out}\""));
-        c.input(QStringLiteral("a"), a).input(QStringLiteral("m"), m).value(QStringLiteral("graph"), amix)
+        ToolCommand c(
+            QStringLiteral("-i \"{a}\" -i \"{m}\" -filter_complex {graph} -map [a] -strict -2 -q:a 0 -y \"{out}\""));
+        c.input(QStringLiteral("a"), a)
+            .input(QStringLiteral("m"), m)
+            .value(QStringLiteral("graph"), amix)
             .output(QStringLiteral("out"), mm);
         mixStep.commands = {c};
         plan.steps += mixStep;
@@ -393,8 +412,10 @@ StepPlan audioFitSteps(const AudioFitRow &row)
     // The chosen track replaces the video's sound by explicit mapping: the
     // picture of the video, the sound of the track, whatever either holds.
     ToolCommand c(QStringLiteral("-i \"{a}\"  -i \"{main}\" -map 1:v:0 -map 0:a:0 {compress} {o} \"{out}\""));
-    c.input(QStringLiteral("a"), track).input(QStringLiteral("main"), row.mainPath)
-        .options(QStringLiteral("compress"), row.compressArgs).options(QStringLiteral("o"), o)
+    c.input(QStringLiteral("a"), track)
+        .input(QStringLiteral("main"), row.mainPath)
+        .options(QStringLiteral("compress"), row.compressArgs)
+        .options(QStringLiteral("o"), o)
         .output(QStringLiteral("out"), row.outputPath);
     JobStep final;
     final.stage = mix ? kMixIntoVideoStage : kReplaceStage;

@@ -48,28 +48,28 @@ struct VideoAdRow {
     QString adPath;   // the ad, or the head clip
     QString tailPath; // head-and-tail modes only
     QString outputPath;
-    double duration = 0;    // D
-    int width = 0;          // W, H
+    double duration = 0; // D
+    int width = 0;       // W, H
     int height = 0;
-    MediaShape main;        // the main video's streams
+    MediaShape main; // the main video's streams
     MediaShape ad;
     MediaShape tail;
-    double point = 0;       // insert point p in seconds
-    bool adBefore = false;  // ChHead
-    bool adAfter = false;   // ChEnd
+    double point = 0;      // insert point p in seconds
+    bool adBefore = false; // ChHead
+    bool adAfter = false;  // ChEnd
     bool headsAndTails = false;
-    int headLimit = 0;      // seconds of CmbHeadL, 0 = whole clip
-    int endLimit = 0;       // CmbEndL
-    int videoKbps = 0;      // B
-    QString outSize;        // "640×480", empty = the main video's own size
+    int headLimit = 0; // seconds of CmbHeadL, 0 = whole clip
+    int endLimit = 0;  // CmbEndL
+    int videoKbps = 0; // B
+    QString outSize;   // "640×480", empty = the main video's own size
     AudioValues audio;
-    int quality = 0;        // TQ
-    QString compressArgs;   // MergeCompressArgs
-    int compressIndex = 1;  // CmbComp
+    int quality = 0;       // TQ
+    QString compressArgs;  // MergeCompressArgs
+    int compressIndex = 1; // CmbComp
     QString outExt;
     bool accelerate = false;
     AccelOptions accel;
-    QString tempDir;        // the user's private temp folder (appState().tempDir)
+    QString tempDir; // the user's private temp folder (appState().tempDir)
 };
 
 // One step per command list: the segments (started back to back, waited for
@@ -111,10 +111,10 @@ struct AudioFitRow {
     QString mainPath;
     QString adPath;
     QString outputPath;
-    double duration = 0;   // D, the main file
-    double adSeconds = 0;  // d
+    double duration = 0;  // D, the main file
+    double adSeconds = 0; // d
     bool mainHasAudio = true;
-    bool mix = true;       // mix with the main file's own sound, else replace it
+    bool mix = true;        // mix with the main file's own sound, else replace it
     bool intoAudio = false; // mode 9: the main file is an audio file
     AudioValues audio;
     // Video modes only:

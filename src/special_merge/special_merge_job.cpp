@@ -16,20 +16,22 @@ namespace vtr {
 
 namespace {
 
-bool fileExists(const QString &path) { return QFileInfo(path).isFile(); }
+bool fileExists(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
 
 } // namespace
 
-SpecialMergeJob::SpecialMergeJob(MergeHost &host, JobRunner &runner, SpecialMergeOptions options,
-                                 MergeAnswers answers)
+SpecialMergeJob::SpecialMergeJob(MergeHost &host, JobRunner &runner, SpecialMergeOptions options, MergeAnswers answers)
     : m_host(host)
     , m_runner(runner)
     , m_o(std::move(options))
     , m_answers(std::move(answers))
     , m_freeSpace(systemFreeSpaceProbe())
 {
-    auto generator = std::make_shared<QRandomGenerator>(
-        static_cast<quint32>(QDateTime::currentMSecsSinceEpoch() & 0xffffffff));
+    auto generator =
+        std::make_shared<QRandomGenerator>(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch() & 0xffffffff));
     m_random = [generator] { return generator->generateDouble(); };
 }
 
@@ -263,8 +265,8 @@ RowStatus SpecialMergeJob::mergeRow(int index, const MediaRow &row, const QStrin
     case MergeProcedure::AudioIntoVideo:
         if (mode == MergeMode::AudioOverVideo)
             audio = m_o.heads.at(headIndex);
-        return audioFitRow(row, outFolder, audio, mode == MergeMode::AudioOverVideo && !m_answers.replaceSound,
-                           *shape, duration);
+        return audioFitRow(row, outFolder, audio, mode == MergeMode::AudioOverVideo && !m_answers.replaceSound, *shape,
+                           duration);
     case MergeProcedure::AudioMix:
         return audioFitRow(row, outFolder, m_o.heads.at(headIndex), true, *shape, duration);
     case MergeProcedure::AudioJoin:
@@ -291,8 +293,8 @@ RowStatus runSegmentsAndJoin(JobRunner &runner, const MergeSteps &steps)
 
 } // namespace
 
-RowStatus SpecialMergeJob::videoAdRow(int index, const MediaRow &row, const QString &outFolder,
-                                      const MediaShape &main, double duration)
+RowStatus SpecialMergeJob::videoAdRow(int index, const MediaRow &row, const QString &outFolder, const MediaShape &main,
+                                      double duration)
 {
     if (main.videoStreams < 1)
         return failed(kProbeStage, QStringLiteral("没有视频流：") + row.inputPath());
@@ -362,8 +364,8 @@ RowStatus SpecialMergeJob::videoAdRow(int index, const MediaRow &row, const QStr
     return status;
 }
 
-RowStatus SpecialMergeJob::audioFitRow(const MediaRow &row, const QString &outFolder, const QString &audio,
-                                       bool mix, const MediaShape &main, double duration)
+RowStatus SpecialMergeJob::audioFitRow(const MediaRow &row, const QString &outFolder, const QString &audio, bool mix,
+                                       const MediaShape &main, double duration)
 {
     AudioFitRow a;
     a.mainPath = row.inputPath();

@@ -21,29 +21,29 @@ class JobRunner;
 // What the merge job reads of the special-merge window, filled once per run.
 struct SpecialMergeOptions {
     MergeMode mode = MergeMode::FixedAd;
-    QStringList heads;      // CmbHeads
-    int headIndex = 0;      // its selected entry
-    QStringList ends;       // CmbEnds
+    QStringList heads; // CmbHeads
+    int headIndex = 0; // its selected entry
+    QStringList ends;  // CmbEnds
     int endIndex = 0;
-    bool keepDir = false;   // ChKeepDir
-    InsertPointRule insert; // TPos(0), TPos(1), TStep, ChPercent
-    int quality = 0;        // TQ
-    QString outExt;         // CmbOutConvType or CmbConvAudio
-    int headLimit = 0;      // CmbHeadL, seconds (0 = whole clip)
-    int endLimit = 0;       // CmbEndL
+    bool keepDir = false;       // ChKeepDir
+    InsertPointRule insert;     // TPos(0), TPos(1), TStep, ChPercent
+    int quality = 0;            // TQ
+    QString outExt;             // CmbOutConvType or CmbConvAudio
+    int headLimit = 0;          // CmbHeadL, seconds (0 = whole clip)
+    int endLimit = 0;           // CmbEndL
     bool headsAndTails = false; // ChHE
-    bool adBefore = false;  // ChHead
-    bool adAfter = false;   // ChEnd
-    QString compressArgs;   // MergeCompressArgs
-    int compressIndex = 1;  // CmbComp
-    QString outSize;        // OutSize
-    int setVideoKbps = 0;   // SetVideoKbps
-    bool keepBitrate = false; // ChKeepBit
-    AudioValues audio;      // AudioRateHz, AudioKbps, AudioVolume
-    bool skipExisting = false; // ChOmit
-    bool accelerate = false;   // the main window's ChSpeed
+    bool adBefore = false;      // ChHead
+    bool adAfter = false;       // ChEnd
+    QString compressArgs;       // MergeCompressArgs
+    int compressIndex = 1;      // CmbComp
+    QString outSize;            // OutSize
+    int setVideoKbps = 0;       // SetVideoKbps
+    bool keepBitrate = false;   // ChKeepBit
+    AudioValues audio;          // AudioRateHz, AudioKbps, AudioVolume
+    bool skipExisting = false;  // ChOmit
+    bool accelerate = false;    // the main window's ChSpeed
     AccelOptions accel;
-    QString tempDir;        // the user's private temp folder (appState().tempDir)
+    QString tempDir; // the user's private temp folder (appState().tempDir)
 };
 
 // The answers to the questions asked before the rows.
@@ -62,9 +62,9 @@ public:
     virtual ~MergeHost() = default;
     virtual QList<MediaRow> rows() const = 0;
     virtual int currentRow() const = 0;
-    virtual bool batch() const = 0;            // the main window's ChBat
-    virtual QString outputFolder() const = 0;  // LOutDir
-    virtual void chooseOutputFolder() = 0;     // CmdOut's picker
+    virtual bool batch() const = 0;           // the main window's ChBat
+    virtual QString outputFolder() const = 0; // LOutDir
+    virtual void chooseOutputFolder() = 0;    // CmdOut's picker
     virtual void selectRow(int row) = 0;
     virtual void setStatusCell(int row, const QString &text, const QString &toolTip) = 0;
     virtual void setStatusPanel(const QString &text) = 0; // panel 4
@@ -76,7 +76,7 @@ public:
 };
 
 struct MergeRunResult {
-    int merged = 0;   // rows started (over every pass)
+    int merged = 0; // rows started (over every pass)
     int failed = 0;
     bool stopped = false;
     bool cancelled = false; // the disk guard's Cancel

@@ -8,10 +8,19 @@ namespace {
 int g_modePosition = 0;
 } // namespace
 
-int specialMergeModePosition() { return g_modePosition; }
-void setSpecialMergeModePosition(int position) { g_modePosition = position; }
+int specialMergeModePosition()
+{
+    return g_modePosition;
+}
+void setSpecialMergeModePosition(int position)
+{
+    g_modePosition = position;
+}
 
-bool isAudioMergeMode(int position) { return position >= 8 && position <= 10; }
+bool isAudioMergeMode(int position)
+{
+    return position >= 8 && position <= 10;
+}
 
 bool audioMergeModeActive()
 {

@@ -17,8 +17,7 @@ namespace {
 
 // Fetches the URL and hands each piece of the body to sink (false from the
 // sink ends the transfer). True when the whole body of a 2xx answer arrived.
-bool fetch(const QString &url, int timeoutMs, qint64 maxBytes,
-           const std::function<bool(const QByteArray &)> &sink)
+bool fetch(const QString &url, int timeoutMs, qint64 maxBytes, const std::function<bool(const QByteArray &)> &sink)
 {
     if (timeoutMs <= 0 || timeoutMs > kDownloadTimeoutMs)
         timeoutMs = kDownloadTimeoutMs;
@@ -72,7 +71,7 @@ bool fetch(const QString &url, int timeoutMs, qint64 maxBytes,
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     return !failed && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300
-        && (!length.isValid() || length.toLongLong() == received);
+           && (!length.isValid() || length.toLongLong() == received);
 }
 
 } // namespace
@@ -84,9 +83,8 @@ bool DownloadFile(const QString &url, const QString &path, int timeoutMs, qint64
     QSaveFile target(path);
     if (!target.open(QIODevice::WriteOnly))
         return false;
-    const bool complete = fetch(url, timeoutMs, maxBytes, [&](const QByteArray &chunk) {
-        return target.write(chunk) == chunk.size();
-    });
+    const bool complete =
+        fetch(url, timeoutMs, maxBytes, [&](const QByteArray &chunk) { return target.write(chunk) == chunk.size(); });
     if (!complete) {
         target.cancelWriting();
         return false;

@@ -25,8 +25,7 @@ inline constexpr qint64 kDownloadMaxBytes = 1024 * 1024;
 //   body has arrived, so a failed download leaves no partial file (and an
 //   older file at path untouched).
 // True only for an HTTP 2xx answer whose whole body was saved.
-bool DownloadFile(const QString &url, const QString &path,
-                  int timeoutMs = kDownloadTimeoutMs,
+bool DownloadFile(const QString &url, const QString &path, int timeoutMs = kDownloadTimeoutMs,
                   qint64 maxBytes = kDownloadMaxBytes);
 
 // The same download into memory: the body of a 2xx answer, or no value.

@@ -24,8 +24,7 @@ QString firstLine(const QString &text)
     return text.left(end);
 }
 
-template<typename Text, typename Char>
-Text trimSpaces(const Text &text, Char space)
+template <typename Text, typename Char> Text trimSpaces(const Text &text, Char space)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -41,8 +40,7 @@ Text trimSpaces(const Text &text, Char space)
 QString versionFileText(const QByteArray &fileBytes)
 {
     if (fileBytes.startsWith("\xFF\xFE") || fileBytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decode(fileBytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                               : QStringConverter::Utf16BE);
+        QStringDecoder decode(fileBytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
         const QString text = decode(fileBytes.mid(2));
         return trimSpaces(firstLine(text), u' ');
     }
@@ -83,8 +81,7 @@ bool versionDiffers(const QByteArray &fileBytes, const QString &builtin)
     return looksLikeVersion(text) && text != builtin;
 }
 
-bool checkForNewVersion(const QString &baseUrl, const QString &workDir, const QString &builtin,
-                        int timeoutMs)
+bool checkForNewVersion(const QString &baseUrl, const QString &workDir, const QString &builtin, int timeoutMs)
 {
     if (workDir.isEmpty())
         return false;

@@ -109,18 +109,20 @@ void TestAccelOptions::testCommands_data()
     const QString clip = QStringLiteral("/opt/my tools/Accelerate.mp4");
     const QString out = QStringLiteral("/opt/my tools/Acc.mp4");
     const QStringList tail = {"-vf", "transpose=1", "-s", "720:1280", "-r", "25", "-b:v", "10000k", "-an", "-q:v", "0"};
-    QTest::newRow("Intel")
-        << int(Accelerator::Intel)
-        << "-c:v h264_qsv  -noautorotate   -i \"" + clip + "\" -vf \"transpose=1\" -s 720:1280 -r 25 -b:v 10000k "
-               "-an -q:v 0   -c:v h264_qsv  -y \"" + out + "\""
-        << QStringList{"-c:v", "h264_qsv", "-noautorotate", "-i", clip} + tail
-               + QStringList{"-c:v", "h264_qsv", "-y", out};
-    QTest::newRow("NVIDIA")
-        << int(Accelerator::Nvidia)
-        << " -c:v h264_cuvid   -noautorotate  -i \"" + clip + "\" -vf \"transpose=1\" -s 720:1280 -r 25 -b:v 10000k "
-               "-an -q:v 0  -c:v h264_nvenc  -y \"" + out + "\""
-        << QStringList{"-c:v", "h264_cuvid", "-noautorotate", "-i", clip} + tail
-               + QStringList{"-c:v", "h264_nvenc", "-y", out};
+    QTest::newRow("Intel") << int(Accelerator::Intel)
+                           << "-c:v h264_qsv  -noautorotate   -i \"" + clip
+                                  + "\" -vf \"transpose=1\" -s 720:1280 -r 25 -b:v 10000k "
+                                    "-an -q:v 0   -c:v h264_qsv  -y \""
+                                  + out + "\""
+                           << QStringList{"-c:v", "h264_qsv", "-noautorotate", "-i", clip} + tail
+                                  + QStringList{"-c:v", "h264_qsv", "-y", out};
+    QTest::newRow("NVIDIA") << int(Accelerator::Nvidia)
+                            << " -c:v h264_cuvid   -noautorotate  -i \"" + clip
+                                   + "\" -vf \"transpose=1\" -s 720:1280 -r 25 -b:v 10000k "
+                                     "-an -q:v 0  -c:v h264_nvenc  -y \""
+                                   + out + "\""
+                            << QStringList{"-c:v", "h264_cuvid", "-noautorotate", "-i", clip} + tail
+                                   + QStringList{"-c:v", "h264_nvenc", "-y", out};
 }
 
 void TestAccelOptions::testCommands()
@@ -128,9 +130,9 @@ void TestAccelOptions::testCommands()
     QFETCH(int, accelerator);
     QFETCH(QString, text);
     QFETCH(QStringList, arguments);
-    const ToolCommand command = accelTestCommand(static_cast<Accelerator>(accelerator),
-                                                 QStringLiteral("/opt/my tools/Accelerate.mp4"),
-                                                 QStringLiteral("/opt/my tools/Acc.mp4"));
+    const ToolCommand command =
+        accelTestCommand(static_cast<Accelerator>(accelerator), QStringLiteral("/opt/my tools/Accelerate.mp4"),
+                         QStringLiteral("/opt/my tools/Acc.mp4"));
     QCOMPARE(command.text(), text);
     QCOMPARE(command.arguments(), arguments);
     QCOMPARE(command.outputs(), QStringList{QStringLiteral("/opt/my tools/Acc.mp4")});

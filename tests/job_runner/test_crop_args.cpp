@@ -123,8 +123,8 @@ void TestCropArgs::presetsStayInsideEveryFrame()
             for (int h = 1; h <= 90; ++h) {
                 const CropArgs crop = CropGeometry(preset(w, h, index));
                 const CropRect &r = crop.rect;
-                const QByteArray where = QStringLiteral("%1x%2 preset %3 -> %4")
-                                             .arg(w).arg(h).arg(index).arg(crop.text).toUtf8();
+                const QByteArray where =
+                    QStringLiteral("%1x%2 preset %3 -> %4").arg(w).arg(h).arg(index).arg(crop.text).toUtf8();
                 if (crop.refused()) {
                     // Only a frame too small for an even rectangle is refused.
                     QVERIFY2(w < 4 || h < 4, where);

@@ -43,13 +43,20 @@ void TestOptionArgs::forcedSize_data()
     QTest::addColumn<bool>("forced");
     QTest::addColumn<QString>("arg");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("margins") << 0 << true << "" << "分辨率：0x0，自动";
-    QTest::newRow("9:16") << 1 << true << " -s 720:1280 " << "分辨率：720x1280";
-    QTest::newRow("16:9") << 2 << true << " -s 1280:720 " << "分辨率：1280x720";
-    QTest::newRow("3:4 caption matches size") << 3 << true << " -s 720:960 " << "分辨率：720x960";
-    QTest::newRow("3:4 not forced") << 3 << false << "" << "分辨率：720x960";
-    QTest::newRow("no entry") << -1 << true << "" << "";
-    QTest::newRow("past the list") << 4 << true << "" << "";
+    QTest::newRow("margins") << 0 << true << ""
+                             << "分辨率：0x0，自动";
+    QTest::newRow("9:16") << 1 << true << " -s 720:1280 "
+                          << "分辨率：720x1280";
+    QTest::newRow("16:9") << 2 << true << " -s 1280:720 "
+                          << "分辨率：1280x720";
+    QTest::newRow("3:4 caption matches size") << 3 << true << " -s 720:960 "
+                                              << "分辨率：720x960";
+    QTest::newRow("3:4 not forced") << 3 << false << ""
+                                    << "分辨率：720x960";
+    QTest::newRow("no entry") << -1 << true << ""
+                              << "";
+    QTest::newRow("past the list") << 4 << true << ""
+                                   << "";
 }
 
 void TestOptionArgs::forcedSize()
@@ -111,8 +118,8 @@ void TestOptionArgs::pitchFilterKeepsLength()
     const test::MediaFacts source = test::mediaFacts(m_tone);
     QCOMPARE(source.sampleRate, 48000);
 
-    const QString out = runPitch(m_tone, pitchFilterArg(level, source.sampleRate),
-                                 QStringLiteral("pitch%1.wav").arg(level));
+    const QString out =
+        runPitch(m_tone, pitchFilterArg(level, source.sampleRate), QStringLiteral("pitch%1.wav").arg(level));
     QVERIFY(!out.isEmpty());
     const test::MediaFacts result = test::mediaFacts(out);
     QVERIFY2(qAbs(result.duration - source.duration) <= 0.05,
@@ -133,18 +140,25 @@ void TestOptionArgs::mergeName_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("name");
     const QString fallback = kMergeNameDefault;
-    QTest::newRow("plain") << "my video" << "my video";
-    QTest::newRow("refused characters go") << "  a-b:c?  " << "abc";
+    QTest::newRow("plain") << "my video"
+                           << "my video";
+    QTest::newRow("refused characters go") << "  a-b:c?  "
+                                           << "abc";
     QTest::newRow("blanks only") << "   " << fallback;
     QTest::newRow("empty") << "" << fallback;
     QTest::newRow("only refused characters") << "-:?*<>|" << fallback;
-    QTest::newRow("quote and slashes") << "\"a/b\\c\"" << "abc";
-    QTest::newRow("blanks left at the edges") << " - x - " << "x";
+    QTest::newRow("quote and slashes") << "\"a/b\\c\""
+                                       << "abc";
+    QTest::newRow("blanks left at the edges") << " - x - "
+                                              << "x";
     QTest::newRow("dots only") << "..." << fallback;
     QTest::newRow("refused then dots") << "-.-" << fallback;
-    QTest::newRow("control characters") << "tab\tname\n" << "tabname";
-    QTest::newRow("chinese kept") << "合并<1>" << "合并1";
-    QTest::newRow("inner dot kept") << "v1.2" << "v1.2";
+    QTest::newRow("control characters") << "tab\tname\n"
+                                        << "tabname";
+    QTest::newRow("chinese kept") << "合并<1>"
+                                  << "合并1";
+    QTest::newRow("inner dot kept") << "v1.2"
+                                    << "v1.2";
 }
 
 void TestOptionArgs::mergeName()

@@ -294,7 +294,8 @@ void TestAccelTest::fakeToolOutcomes()
         // The selected entry's own accelerator decides the options.
         const AccelOptions options = accelOptionsForEntry(m_cmbAcc->currentText(), m_cmbAcc->currentIndex());
         const bool nvidia = m_cmbAcc->currentText() == kNvidia;
-        QCOMPARE(options.beforeOutput, nvidia ? QStringLiteral(" -c:v h264_nvenc ") : QStringLiteral("  -c:v h264_qsv "));
+        QCOMPARE(options.beforeOutput,
+                 nvidia ? QStringLiteral(" -c:v h264_nvenc ") : QStringLiteral("  -c:v h264_qsv "));
     }
     QCOMPARE(listing(work), QStringList{QStringLiteral("VtrMediaTool.exe")});
     QCOMPARE(listing(install), (QStringList{QStringLiteral("Accelerate.dll"), QStringLiteral("VtrMediaTool.dll")}));
@@ -330,11 +331,22 @@ void TestAccelTest::restoresStoredChoice_data()
     QTest::addColumn<bool>("checked");
 
     const QString both = kIntel + QStringLiteral("\r\n") + kNvidia + QStringLiteral("\r\n");
-    QTest::newRow("two entries, best selected") << both << "1" << "" << "" << 2 << 1 << false;
-    QTest::newRow("stored selection wins") << both << "1" << "0" << "1" << 2 << 0 << true;
-    QTest::newRow("bad selection skipped") << both << "1" << "x" << "0" << 2 << -1 << false;
-    QTest::newRow("selection out of range") << both << "0" << "5" << "" << 2 << -1 << false;
-    QTest::newRow("no entries stored") << "" << "0" << "" << "" << 0 << -1 << false;
+    QTest::newRow("two entries, best selected") << both << "1"
+                                                << ""
+                                                << "" << 2 << 1 << false;
+    QTest::newRow("stored selection wins") << both << "1"
+                                           << "0"
+                                           << "1" << 2 << 0 << true;
+    QTest::newRow("bad selection skipped") << both << "1"
+                                           << "x"
+                                           << "0" << 2 << -1 << false;
+    QTest::newRow("selection out of range") << both << "0"
+                                            << "5"
+                                            << "" << 2 << -1 << false;
+    QTest::newRow("no entries stored") << ""
+                                       << "0"
+                                       << ""
+                                       << "" << 0 << -1 << false;
 }
 
 void TestAccelTest::restoresStoredChoice()

@@ -7,8 +7,14 @@ using namespace vtr;
 Q_DECLARE_METATYPE(vtr::RegionPercent)
 
 namespace {
-QList<double> values(const RegionPercent &r) { return {r.left, r.top, r.width, r.height}; }
-QList<double> values(const CropMargins &m) { return {m.top, m.bottom, m.left, m.right}; }
+QList<double> values(const RegionPercent &r)
+{
+    return {r.left, r.top, r.width, r.height};
+}
+QList<double> values(const CropMargins &m)
+{
+    return {m.top, m.bottom, m.left, m.right};
+}
 bool same(const QList<double> &a, const QList<double> &b)
 {
     for (qsizetype i = 0; i < a.size(); ++i)
@@ -80,25 +86,25 @@ void TestPreviewRegion::regionToValues_data()
     QTest::addColumn<QList<double>>("percentMargins");
     QTest::addColumn<QList<double>>("pixelMargins");
 
-    QTest::newRow("example on 1920x1080") << QRectF(41, 23, 123, 115) << QSize(410, 231)
-        << RegionPercent{10, 9.957, 30, 49.784} << QSize(1920, 1080)
+    QTest::newRow("example on 1920x1080")
+        << QRectF(41, 23, 123, 115) << QSize(410, 231) << RegionPercent{10, 9.957, 30, 49.784} << QSize(1920, 1080)
         << QList<double>{9.957, 40.259, 10, 60} << QList<double>{107.5356, 434.7972, 192, 1152};
     QTest::newRow("whole box") << QRectF(0, 0, 320, 240) << QSize(320, 240) << RegionPercent{0, 0, 100, 100}
-        << QSize(320, 240) << QList<double>{0, 0, 0, 0} << QList<double>{0, 0, 0, 0};
-    QTest::newRow("dragged past the right and bottom") << QRectF(160, 120, 300, 300) << QSize(320, 240)
-        << RegionPercent{50, 50, 50, 50} << QSize(640, 480)
+                               << QSize(320, 240) << QList<double>{0, 0, 0, 0} << QList<double>{0, 0, 0, 0};
+    QTest::newRow("dragged past the right and bottom")
+        << QRectF(160, 120, 300, 300) << QSize(320, 240) << RegionPercent{50, 50, 50, 50} << QSize(640, 480)
         << QList<double>{50, 0, 50, 0} << QList<double>{240, 0, 320, 0};
-    QTest::newRow("dragged past the left and top") << QRectF(-50, -20, 130, 80) << QSize(320, 240)
-        << RegionPercent{0, 0, 25, 25} << QSize(640, 480)
+    QTest::newRow("dragged past the left and top")
+        << QRectF(-50, -20, 130, 80) << QSize(320, 240) << RegionPercent{0, 0, 25, 25} << QSize(640, 480)
         << QList<double>{0, 75, 0, 75} << QList<double>{0, 360, 0, 480};
-    QTest::newRow("wholly outside") << QRectF(400, 300, 20, 20) << QSize(320, 240)
-        << RegionPercent{100, 100, 0, 0} << QSize(640, 480)
-        << QList<double>{100, 0, 100, 0} << QList<double>{480, 0, 640, 0};
-    QTest::newRow("audio row: pixel margins 0") << QRectF(10, 10, 100, 100) << QSize(410, 231)
-        << RegionPercent{2.439, 4.329, 24.39, 43.29} << QSize(0, 0)
+    QTest::newRow("wholly outside") << QRectF(400, 300, 20, 20) << QSize(320, 240) << RegionPercent{100, 100, 0, 0}
+                                    << QSize(640, 480) << QList<double>{100, 0, 100, 0}
+                                    << QList<double>{480, 0, 640, 0};
+    QTest::newRow("audio row: pixel margins 0")
+        << QRectF(10, 10, 100, 100) << QSize(410, 231) << RegionPercent{2.439, 4.329, 24.39, 43.29} << QSize(0, 0)
         << QList<double>{4.329, 52.381, 2.439, 73.171} << QList<double>{0, 0, 0, 0};
-    QTest::newRow("no box yet") << QRectF(10, 10, 100, 100) << QSize() << RegionPercent{0, 0, 0, 0}
-        << QSize(640, 480) << QList<double>{0, 100, 0, 100} << QList<double>{0, 480, 0, 640};
+    QTest::newRow("no box yet") << QRectF(10, 10, 100, 100) << QSize() << RegionPercent{0, 0, 0, 0} << QSize(640, 480)
+                                << QList<double>{0, 100, 0, 100} << QList<double>{0, 480, 0, 640};
 }
 
 void TestPreviewRegion::regionToValues()
@@ -137,10 +143,10 @@ void TestPreviewRegion::directionLine()
 {
     const QSize box(410, 231);
     const QPointF down = directionLineEnd(-30, box);
-    QVERIFY(down.x() > 0 && down.y() > 0);       // down to the right
+    QVERIFY(down.x() > 0 && down.y() > 0); // down to the right
     QVERIFY(std::abs(down.x() - 410 * std::cos(30 * 3.14159 / 180)) < 1e-9);
     const QPointF up = directionLineEnd(45, box);
-    QVERIFY(up.x() > 0 && up.y() < 0);           // up to the right
+    QVERIFY(up.x() > 0 && up.y() < 0); // up to the right
     QCOMPARE(directionLineEnd(0, box), QPointF(410, 0));
     QCOMPARE(directionLineEnd(qQNaN(), box), QPointF(410, 0));
 }

@@ -26,8 +26,8 @@ namespace {
 // The reference: the formats' patterns ("." never crosses a line end; lines
 // are split before matching). SRT takes a point as well as a comma.
 const QRegularExpression kSrt(QStringLiteral(R"((\d{2}\:\d{2}\:\d{2}[,.]\d{3}).+?(\d{2}\:\d{2}\:\d{2}[,.]\d{3}))"));
-const QRegularExpression kAss(
-    QStringLiteral(R"((\d{1,2}\:\d{2}\:\d{2}\.\d{2,3})\,(\d{1,2}\:\d{2}\:\d{2}\.\d{2,3}).+\,\,(.+))"));
+const QRegularExpression
+    kAss(QStringLiteral(R"((\d{1,2}\:\d{2}\:\d{2}\.\d{2,3})\,(\d{1,2}\:\d{2}\:\d{2}\.\d{2,3}).+\,\,(.+))"));
 const QRegularExpression kLrc(QStringLiteral(R"(\[(\d{2}\:\d{2}\.\d{2,3})\](.+))"));
 
 // The file-name rules as plain replacements, one after another.
@@ -94,15 +94,47 @@ QList<SubtitleCue> reference(const QString &text, SubtitleKind kind)
 
 // Pieces that make near-misses and hits likely.
 const QStringList kPieces = {
-    QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("00"),
-    QStringLiteral("12"), QStringLiteral("345"), QStringLiteral(":"), QStringLiteral(","), QStringLiteral(",,"),
-    QStringLiteral("."), QStringLiteral("["), QStringLiteral("]"), QStringLiteral("{"), QStringLiteral("}"),
-    QStringLiteral("\\N"), QStringLiteral("\\n"), QStringLiteral("\\"), QStringLiteral("N"), QStringLiteral(" --> "), QStringLiteral(" "), QStringLiteral("\t"), QStringLiteral("a"),
-    QStringLiteral("你"), QStringLiteral("?"), QStringLiteral("\""), QStringLiteral("/"), QStringLiteral("\r\n"),
-    QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("00:00:01,000"), QStringLiteral("00:01:02.345"),
-    QStringLiteral("0:00:01.00"), QStringLiteral("10:00:02.345"), QStringLiteral("[00:12.34]"),
-    QStringLiteral("[01:02.345]"), QStringLiteral("Dialogue: 0,"), QStringLiteral(",Default,,0,0,0,,"),
-    QString(QChar(0x0663)), QString(QChar(0xFF11)), QString(QChar(0xD83D)) + QChar(0xDE00),
+    QStringLiteral("0"),
+    QStringLiteral("1"),
+    QStringLiteral("2"),
+    QStringLiteral("9"),
+    QStringLiteral("00"),
+    QStringLiteral("12"),
+    QStringLiteral("345"),
+    QStringLiteral(":"),
+    QStringLiteral(","),
+    QStringLiteral(",,"),
+    QStringLiteral("."),
+    QStringLiteral("["),
+    QStringLiteral("]"),
+    QStringLiteral("{"),
+    QStringLiteral("}"),
+    QStringLiteral("\\N"),
+    QStringLiteral("\\n"),
+    QStringLiteral("\\"),
+    QStringLiteral("N"),
+    QStringLiteral(" --> "),
+    QStringLiteral(" "),
+    QStringLiteral("\t"),
+    QStringLiteral("a"),
+    QStringLiteral("你"),
+    QStringLiteral("?"),
+    QStringLiteral("\""),
+    QStringLiteral("/"),
+    QStringLiteral("\r\n"),
+    QStringLiteral("\n"),
+    QStringLiteral("\r"),
+    QStringLiteral("00:00:01,000"),
+    QStringLiteral("00:01:02.345"),
+    QStringLiteral("0:00:01.00"),
+    QStringLiteral("10:00:02.345"),
+    QStringLiteral("[00:12.34]"),
+    QStringLiteral("[01:02.345]"),
+    QStringLiteral("Dialogue: 0,"),
+    QStringLiteral(",Default,,0,0,0,,"),
+    QString(QChar(0x0663)),
+    QString(QChar(0xFF11)),
+    QString(QChar(0xD83D)) + QChar(0xDE00),
 };
 
 QString randomText(QRandomGenerator &rng)
@@ -127,12 +159,10 @@ QString dump(const QList<SubtitleCue> &cues)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const double seconds = qEnvironmentVariableIsSet("VTR_FUZZ_SECONDS")
-                               ? qEnvironmentVariable("VTR_FUZZ_SECONDS").toDouble()
-                               : 3.0;
-    const quint32 seed = qEnvironmentVariableIsSet("VTR_FUZZ_SEED")
-                             ? qEnvironmentVariable("VTR_FUZZ_SEED").toUInt()
-                             : QRandomGenerator::system()->generate();
+    const double seconds =
+        qEnvironmentVariableIsSet("VTR_FUZZ_SECONDS") ? qEnvironmentVariable("VTR_FUZZ_SECONDS").toDouble() : 3.0;
+    const quint32 seed = qEnvironmentVariableIsSet("VTR_FUZZ_SEED") ? qEnvironmentVariable("VTR_FUZZ_SEED").toUInt()
+                                                                    : QRandomGenerator::system()->generate();
     QRandomGenerator rng(seed);
     QTemporaryDir dir;
     if (!dir.isValid())

@@ -50,15 +50,20 @@ void TestCuePieces::times_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<double>("seconds");
     QTest::addColumn<QString>("padded");
-    QTest::newRow("srt") << QStringLiteral("00:01:02.345") << int(SubtitleKind::Srt) << 62.345 << QStringLiteral("0:01:01.345");
-    QTest::newRow("ass") << QStringLiteral("0:01:02.34") << int(SubtitleKind::Ass) << 62.34 << QStringLiteral("0:01:01.34");
-    QTest::newRow("lrc") << QStringLiteral("01:02.34") << int(SubtitleKind::Lrc) << 62.34 << QStringLiteral("0:01:01.34");
-    QTest::newRow("hours") << QStringLiteral("10:00:00.00") << int(SubtitleKind::Ass) << 36000.0 << QStringLiteral("9:59:59.00");
-    QTest::newRow("within the first second clamps to 0") << QStringLiteral("00:00:00.500") << int(SubtitleKind::Srt)
-                                                         << 0.5 << QStringLiteral("0:00:00");
+    QTest::newRow("srt") << QStringLiteral("00:01:02.345") << int(SubtitleKind::Srt) << 62.345
+                         << QStringLiteral("0:01:01.345");
+    QTest::newRow("ass") << QStringLiteral("0:01:02.34") << int(SubtitleKind::Ass) << 62.34
+                         << QStringLiteral("0:01:01.34");
+    QTest::newRow("lrc") << QStringLiteral("01:02.34") << int(SubtitleKind::Lrc) << 62.34
+                         << QStringLiteral("0:01:01.34");
+    QTest::newRow("hours") << QStringLiteral("10:00:00.00") << int(SubtitleKind::Ass) << 36000.0
+                           << QStringLiteral("9:59:59.00");
+    QTest::newRow("within the first second clamps to 0")
+        << QStringLiteral("00:00:00.500") << int(SubtitleKind::Srt) << 0.5 << QStringLiteral("0:00:00");
     QTest::newRow("exactly one second") << QStringLiteral("00:00:01.000") << int(SubtitleKind::Srt) << 1.0
                                         << QStringLiteral("0:00:00.000");
-    QTest::newRow("lyrics at 0") << QStringLiteral("00:00.00") << int(SubtitleKind::Lrc) << 0.0 << QStringLiteral("0:00:00");
+    QTest::newRow("lyrics at 0") << QStringLiteral("00:00.00") << int(SubtitleKind::Lrc) << 0.0
+                                 << QStringLiteral("0:00:00");
 }
 
 void TestCuePieces::times()
@@ -88,70 +93,100 @@ void TestCuePieces::commands_data()
     QTest::addColumn<QStringList>("runs");
 
     const QString in = QStringLiteral("\"/m/clip.mp4\"");
-    const QList<SubtitleCue> srtCues{{QStringLiteral("00:00:01.000"), QStringLiteral("00:00:02.500"), QStringLiteral("a")},
-                                     {QStringLiteral("00:00:03.000"), QStringLiteral("00:00:03.400"), QStringLiteral("b")}};
-    QTest::newRow("srt, cues only") << int(SubtitleKind::Srt) << ".mp4" << false << false << srtCues
-        << QStringList{
-               "-ss 00:00:01.000 -t 1.5  -accurate_seek   -i " + in + "  -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0001.mp4\"",
-               "-ss 00:00:03.000 -t 00.4  -accurate_seek   -i " + in + "  -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0002.mp4\""};
-    QTest::newRow("srt, lead and gap") << int(SubtitleKind::Srt) << ".mp4" << true << false << srtCues
-        << QStringList{
-               "-ss 00:00:00 -t 00:00:01.000  -accurate_seek   -i " + in + " -y -q:v 0 -q:a 0  -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0001.mp4\"",
-               "-ss 00:00:01.000 -t 1.5  -accurate_seek -i " + in + "  -y -q:v 0 -q:a 0  -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0002.mp4\"",
-               " -ss 00:00:02.500 -t 00.5 -accurate_seek   -i " + in + " -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0003.mp4\"",
-               "-ss 00:00:03.000 -t 00.4  -accurate_seek   -i " + in + "  -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0004.mp4\""};
-    QTest::newRow("srt, padded") << int(SubtitleKind::Srt) << ".mp4" << false << true << srtCues
-        << QStringList{
-               "-ss 0:00:00.000 -t 3.5  -accurate_seek   -i " + in + "  -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0001.mp4\"",
-               "-ss 0:00:02.000 -t 2.4  -accurate_seek   -i " + in + "  -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0002.mp4\""};
+    const QList<SubtitleCue> srtCues{
+        {QStringLiteral("00:00:01.000"), QStringLiteral("00:00:02.500"), QStringLiteral("a")},
+        {QStringLiteral("00:00:03.000"), QStringLiteral("00:00:03.400"), QStringLiteral("b")}};
+    QTest::newRow("srt, cues only")
+        << int(SubtitleKind::Srt) << ".mp4" << false << false << srtCues
+        << QStringList{"-ss 00:00:01.000 -t 1.5  -accurate_seek   -i " + in
+                           + "  -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0001.mp4\"",
+                       "-ss 00:00:03.000 -t 00.4  -accurate_seek   -i " + in
+                           + "  -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0002.mp4\""};
+    QTest::newRow("srt, lead and gap")
+        << int(SubtitleKind::Srt) << ".mp4" << true << false << srtCues
+        << QStringList{"-ss 00:00:00 -t 00:00:01.000  -accurate_seek   -i " + in
+                           + " -y -q:v 0 -q:a 0  -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0001.mp4\"",
+                       "-ss 00:00:01.000 -t 1.5  -accurate_seek -i " + in
+                           + "  -y -q:v 0 -q:a 0  -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0002.mp4\"",
+                       " -ss 00:00:02.500 -t 00.5 -accurate_seek   -i " + in
+                           + " -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0003.mp4\"",
+                       "-ss 00:00:03.000 -t 00.4  -accurate_seek   -i " + in
+                           + "  -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0004.mp4\""};
+    QTest::newRow("srt, padded")
+        << int(SubtitleKind::Srt) << ".mp4" << false << true << srtCues
+        << QStringList{"-ss 0:00:00.000 -t 3.5  -accurate_seek   -i " + in
+                           + "  -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0001.mp4\"",
+                       "-ss 0:00:02.000 -t 2.4  -accurate_seek   -i " + in
+                           + "  -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0002.mp4\""};
     // Touching, zero-length and overlapping cues, and a first cue at 0: no
     // piece without length is run; numbers are kept.
-    const QList<SubtitleCue> awkward{{QStringLiteral("00:00:00.000"), QStringLiteral("00:00:01.000"), QStringLiteral("a")},
-                                     {QStringLiteral("00:00:01.000"), QStringLiteral("00:00:01.000"), QStringLiteral("b")},
-                                     {QStringLiteral("00:00:00.500"), QStringLiteral("00:00:02.000"), QStringLiteral("c")},
-                                     {QStringLiteral("00:00:02.000"), QStringLiteral("00:00:02.500"), QStringLiteral("d")}};
-    QTest::newRow("srt, touching, zero and overlapping") << int(SubtitleKind::Srt) << ".mp4" << true << false << awkward
-        << QStringList{
-               "-ss 00:00:00.000 -t 1  -accurate_seek -i " + in + "  -y -q:v 0 -q:a 0  -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0002.mp4\"",
-               "skip clip_0004.mp4",
-               "-ss 00:00:00.500 -t 1.5  -accurate_seek   -i " + in + "  -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0006.mp4\"",
-               "-ss 00:00:02.000 -t 00.5  -accurate_seek   -i " + in + "  -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0008.mp4\""};
+    const QList<SubtitleCue> awkward{
+        {QStringLiteral("00:00:00.000"), QStringLiteral("00:00:01.000"), QStringLiteral("a")},
+        {QStringLiteral("00:00:01.000"), QStringLiteral("00:00:01.000"), QStringLiteral("b")},
+        {QStringLiteral("00:00:00.500"), QStringLiteral("00:00:02.000"), QStringLiteral("c")},
+        {QStringLiteral("00:00:02.000"), QStringLiteral("00:00:02.500"), QStringLiteral("d")}};
+    QTest::newRow("srt, touching, zero and overlapping")
+        << int(SubtitleKind::Srt) << ".mp4" << true << false << awkward
+        << QStringList{"-ss 00:00:00.000 -t 1  -accurate_seek -i " + in
+                           + "  -y -q:v 0 -q:a 0  -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0002.mp4\"",
+                       "skip clip_0004.mp4",
+                       "-ss 00:00:00.500 -t 1.5  -accurate_seek   -i " + in
+                           + "  -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0006.mp4\"",
+                       "-ss 00:00:02.000 -t 00.5  -accurate_seek   -i " + in
+                           + "  -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0008.mp4\""};
 
     const QList<SubtitleCue> assCues{{QStringLiteral("0:00:01.00"), QStringLiteral("0:00:02.00"), QStringLiteral("a")},
                                      {QStringLiteral("0:00:02.50"), QStringLiteral("0:00:04.00"), QStringLiteral("b")}};
-    QTest::newRow("ass, lead and gap") << int(SubtitleKind::Ass) << ".mkv" << true << false << assCues
-        << QStringList{
-               "-ss 00:00:00 -t 0:00:01.00 -accurate_seek -i \"/m/clip.mkv\"  -y -q:v 0 -q:a 0  -c:v libx264  -avoid_negative_ts 1 \"/out/clip/clip_0001.mkv\"",
-               "-ss 0:00:01.00 -t 1 -accurate_seek -i \"/m/clip.mkv\"  -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1 \"/out/clip/clip_0002.mkv\"",
-               "-ss 0:00:02.00 -t 00.5 -accurate_seek -i \"/m/clip.mkv\" -y  -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1 \"/out/clip/clip_0003.mkv\"",
-               " -ss 0:00:02.50 -t 1.5 -accurate_seek  -i \"/m/clip.mkv\"  -y -q:v 0 -q:a 0  -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0004.mkv\""};
+    QTest::newRow("ass, lead and gap")
+        << int(SubtitleKind::Ass) << ".mkv" << true << false << assCues
+        << QStringList{"-ss 00:00:00 -t 0:00:01.00 -accurate_seek -i \"/m/clip.mkv\"  -y -q:v 0 -q:a 0  -c:v libx264  "
+                       "-avoid_negative_ts 1 \"/out/clip/clip_0001.mkv\"",
+                       "-ss 0:00:01.00 -t 1 -accurate_seek -i \"/m/clip.mkv\"  -y -q:v 0 -q:a 0 -c:v libx264  "
+                       "-avoid_negative_ts 1 \"/out/clip/clip_0002.mkv\"",
+                       "-ss 0:00:02.00 -t 00.5 -accurate_seek -i \"/m/clip.mkv\" -y  -q:v 0 -q:a 0 -c:v libx264  "
+                       "-avoid_negative_ts 1 \"/out/clip/clip_0003.mkv\"",
+                       " -ss 0:00:02.50 -t 1.5 -accurate_seek  -i \"/m/clip.mkv\"  -y -q:v 0 -q:a 0  -c:v libx264  "
+                       "-avoid_negative_ts 1  \"/out/clip/clip_0004.mkv\""};
     QTest::newRow("ass, cues only") << int(SubtitleKind::Ass) << ".mkv" << false << false << assCues.mid(0, 1)
-        << QStringList{"-ss 0:00:01.00 -t 1  -accurate_seek   -i \"/m/clip.mkv\"  -y -q:v 0 -q:a 0 -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0001.mkv\""};
+                                    << QStringList{
+                                           "-ss 0:00:01.00 -t 1  -accurate_seek   -i \"/m/clip.mkv\"  -y -q:v 0 -q:a 0 "
+                                           "-c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0001.mkv\""};
 
     const QList<SubtitleCue> lyrics{{QStringLiteral("00:01.00"), QString(), QStringLiteral("a")},
                                     {QStringLiteral("00:02.50"), QString(), QStringLiteral("b")},
                                     {QStringLiteral("00:04.00"), QString(), QStringLiteral("c")}};
-    QTest::newRow("lrc, lead, mp3") << int(SubtitleKind::Lrc) << ".mp3" << true << false << lyrics
-        << QStringList{
-               "-ss 00:00:00  -accurate_seek  -t 00:01.00 -i \"/m/clip.mp3\"  -c:v libx264  -avoid_negative_ts 1 -y -q:v 0 -q:a 0  -c copy \"/out/clip/clip_0001.mp3\"",
-               "-ss 00:01.00 -t 1.5  -accurate_seek  -i \"/m/clip.mp3\" -y -q:v 0 -q:a 0   -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0002.mp3\"",
-               "-ss 00:02.50 -t 1.5  -accurate_seek  -i \"/m/clip.mp3\" -y -q:v 0 -q:a 0   -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0003.mp3\"",
-               "-ss 00:04.00 -accurate_seek -i \"/m/clip.mp3\"  -y -q:v 0 -q:a 0  -c:v libx264  -avoid_negative_ts 1  \"/out/clip/clip_0004.mp3\""};
-    QTest::newRow("lrc, lead, 3gp") << int(SubtitleKind::Lrc) << ".3gp" << true << false << lyrics.mid(0, 2)
-        << QStringList{
-               "-ss 00:00:00  -accurate_seek  -t 00:01.00 -i \"/m/clip.3gp\"  -c:v libx264  -avoid_negative_ts 1  -y -q:v 0 -q:a 0 -f mpegts  \"/out/clip/clip_0001.3gp\"",
-               "-ss 00:01.00 -t 1.5  -accurate_seek  -i \"/m/clip.3gp\"  -y -q:v 0 -q:a 0  -c:v libx264  -avoid_negative_ts 1  -f mpegts  \"/out/clip/clip_0002.3gp\"",
-               "-ss 00:02.50 -accurate_seek -i \"/m/clip.3gp\"  -y -q:v 0 -q:a 0  -c:v libx264  -avoid_negative_ts 1  -f mpegts  \"/out/clip/clip_0003.3gp\""};
-    QTest::newRow("lrc, lines only, 3gpp, padded") << int(SubtitleKind::Lrc) << ".3gpp" << false << true << lyrics.mid(0, 2)
-        << QStringList{
-               "-ss 0:00:00.00 -t 3.5 -accurate_seek -i \"/m/clip.3gpp\"  -y -q:v 0 -q:a 0  -c:v libx264  -avoid_negative_ts 1  -f mpegts \"/out/clip/clip_0001.3gpp\"",
-               "-ss 0:00:01.50 -accurate_seek -i \"/m/clip.3gpp\"  -y -q:v 0 -q:a 0  -c:v libx264  -avoid_negative_ts 1  -f mpegts  \"/out/clip/clip_0002.3gpp\""};
-    QTest::newRow("lrc, lines only, 3gp, repeated time") << int(SubtitleKind::Lrc) << ".3gp" << false << false
+    QTest::newRow("lrc, lead, mp3")
+        << int(SubtitleKind::Lrc) << ".mp3" << true << false << lyrics
+        << QStringList{"-ss 00:00:00  -accurate_seek  -t 00:01.00 -i \"/m/clip.mp3\"  -c:v libx264  -avoid_negative_ts "
+                       "1 -y -q:v 0 -q:a 0  -c copy \"/out/clip/clip_0001.mp3\"",
+                       "-ss 00:01.00 -t 1.5  -accurate_seek  -i \"/m/clip.mp3\" -y -q:v 0 -q:a 0   -c:v libx264  "
+                       "-avoid_negative_ts 1  \"/out/clip/clip_0002.mp3\"",
+                       "-ss 00:02.50 -t 1.5  -accurate_seek  -i \"/m/clip.mp3\" -y -q:v 0 -q:a 0   -c:v libx264  "
+                       "-avoid_negative_ts 1  \"/out/clip/clip_0003.mp3\"",
+                       "-ss 00:04.00 -accurate_seek -i \"/m/clip.mp3\"  -y -q:v 0 -q:a 0  -c:v libx264  "
+                       "-avoid_negative_ts 1  \"/out/clip/clip_0004.mp3\""};
+    QTest::newRow("lrc, lead, 3gp")
+        << int(SubtitleKind::Lrc) << ".3gp" << true << false << lyrics.mid(0, 2)
+        << QStringList{"-ss 00:00:00  -accurate_seek  -t 00:01.00 -i \"/m/clip.3gp\"  -c:v libx264  -avoid_negative_ts "
+                       "1  -y -q:v 0 -q:a 0 -f mpegts  \"/out/clip/clip_0001.3gp\"",
+                       "-ss 00:01.00 -t 1.5  -accurate_seek  -i \"/m/clip.3gp\"  -y -q:v 0 -q:a 0  -c:v libx264  "
+                       "-avoid_negative_ts 1  -f mpegts  \"/out/clip/clip_0002.3gp\"",
+                       "-ss 00:02.50 -accurate_seek -i \"/m/clip.3gp\"  -y -q:v 0 -q:a 0  -c:v libx264  "
+                       "-avoid_negative_ts 1  -f mpegts  \"/out/clip/clip_0003.3gp\""};
+    QTest::newRow("lrc, lines only, 3gpp, padded")
+        << int(SubtitleKind::Lrc) << ".3gpp" << false << true << lyrics.mid(0, 2)
+        << QStringList{"-ss 0:00:00.00 -t 3.5 -accurate_seek -i \"/m/clip.3gpp\"  -y -q:v 0 -q:a 0  -c:v libx264  "
+                       "-avoid_negative_ts 1  -f mpegts \"/out/clip/clip_0001.3gpp\"",
+                       "-ss 0:00:01.50 -accurate_seek -i \"/m/clip.3gpp\"  -y -q:v 0 -q:a 0  -c:v libx264  "
+                       "-avoid_negative_ts 1  -f mpegts  \"/out/clip/clip_0002.3gpp\""};
+    QTest::newRow("lrc, lines only, 3gp, repeated time")
+        << int(SubtitleKind::Lrc) << ".3gp" << false << false
         << QList<SubtitleCue>{lyrics.at(0), lyrics.at(0), lyrics.at(1)}
-        << QStringList{
-               "skip clip_0001.3gp",
-               "-ss 00:01.00 -t 1.5 -accurate_seek -i \"/m/clip.3gp\"  -y -q:v 0 -q:a 0   -c:v libx264  -avoid_negative_ts 1 -f mpegts \"/out/clip/clip_0002.3gp\"",
-               "-ss 00:02.50 -accurate_seek -i \"/m/clip.3gp\"  -y -q:v 0 -q:a 0  -c:v libx264  -avoid_negative_ts 1  -f mpegts  \"/out/clip/clip_0003.3gp\""};
+        << QStringList{"skip clip_0001.3gp",
+                       "-ss 00:01.00 -t 1.5 -accurate_seek -i \"/m/clip.3gp\"  -y -q:v 0 -q:a 0   -c:v libx264  "
+                       "-avoid_negative_ts 1 -f mpegts \"/out/clip/clip_0002.3gp\"",
+                       "-ss 00:02.50 -accurate_seek -i \"/m/clip.3gp\"  -y -q:v 0 -q:a 0  -c:v libx264  "
+                       "-avoid_negative_ts 1  -f mpegts  \"/out/clip/clip_0003.3gp\""};
 }
 
 void TestCuePieces::commands()
@@ -173,9 +208,9 @@ void TestCuePieces::argvKeepsPathsWhole()
     pair.mediaPath = QStringLiteral("/m/x\" -f null \"evil.mp4");
     pair.pieceFolder = QStringLiteral("/out/-y a b");
     CutJobState state;
-    const CuePieces pieces = BuildCuePieces(
-        pair, {QStringLiteral("00:00:01.000"), QStringLiteral("00:00:02.000"), QStringLiteral("-i x")}, nullptr,
-        {false, false, 0}, state);
+    const CuePieces pieces =
+        BuildCuePieces(pair, {QStringLiteral("00:00:01.000"), QStringLiteral("00:00:02.000"), QStringLiteral("-i x")},
+                       nullptr, {false, false, 0}, state);
     QCOMPARE(pieces.runs.size(), 1);
     const QStringList argv = pieces.runs.first().command.arguments();
     QCOMPARE(argv.at(argv.indexOf(QStringLiteral("-i")) + 1), pair.mediaPath);
@@ -195,7 +230,8 @@ void TestCuePieces::numbersRunOnAcrossPairs()
     const QStringList first = runAll(pairOf(SubtitleKind::Srt), cues, {true, false, 1}, state);
     QCOMPARE(first.size(), 10);
     for (int i = 0; i < 10; ++i)
-        QVERIFY2(first.at(i).endsWith(QStringLiteral("/%1.mp4\"").arg(i + 1, 4, 10, QLatin1Char('0'))), qPrintable(first.at(i)));
+        QVERIFY2(first.at(i).endsWith(QStringLiteral("/%1.mp4\"").arg(i + 1, 4, 10, QLatin1Char('0'))),
+                 qPrintable(first.at(i)));
     state.leadDone = false;
     const QStringList second = runAll(pairOf(SubtitleKind::Srt), cues.mid(0, 1), {true, false, 1}, state);
     QCOMPARE(second.size(), 2);

@@ -67,28 +67,31 @@ void TestCueReader::srt_data()
     QTest::addColumn<QString>("lineEnd");
     QTest::addColumn<Cues>("cues");
 
-    const QString twoCues = QStringLiteral(
-        "1\n00:00:01,000 --> 00:00:02,500\nHello\n\n2\n00:01:02,345 --> 00:01:04,000\nWorld\n\n");
+    const QString twoCues =
+        QStringLiteral("1\n00:00:01,000 --> 00:00:02,500\nHello\n\n2\n00:01:02,345 --> 00:01:04,000\nWorld\n\n");
     const Cues twoCuesExpected{cue("00:00:01.000", "00:00:02.500", QStringLiteral("Hello")),
                                cue("00:01:02.345", "00:01:04.000", QStringLiteral("World"))};
     for (const auto &[name, end] : {std::pair{"CR LF", "\r\n"}, std::pair{"LF", "\n"}, std::pair{"CR", "\r"}})
         QTest::addRow("two cues, %s", name) << twoCues << QString::fromLatin1(end) << twoCuesExpected;
-    QTest::newRow("no final blank line")
-        << QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nLast") << QStringLiteral("\r\n")
-        << Cues{cue("00:00:01.000", "00:00:02.000", QStringLiteral("Last"))};
+    QTest::newRow("no final blank line") << QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nLast")
+                                         << QStringLiteral("\r\n")
+                                         << Cues{cue("00:00:01.000", "00:00:02.000", QStringLiteral("Last"))};
     QTest::newRow("two text lines: the first names the cue")
-        << QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nLine one\nLine two\n\n2\n00:00:03,000 --> 00:00:04,000\nNext\n")
+        << QStringLiteral(
+               "1\n00:00:01,000 --> 00:00:02,000\nLine one\nLine two\n\n2\n00:00:03,000 --> 00:00:04,000\nNext\n")
         << QStringLiteral("\r\n")
         << Cues{cue("00:00:01.000", "00:00:02.000", QStringLiteral("Line one")),
                 cue("00:00:03.000", "00:00:04.000", QStringLiteral("Next"))};
-    QTest::newRow("empty text line")
-        << QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n")
-        << QStringLiteral("\n")
-        << Cues{cue("00:00:01.000", "00:00:02.000", QString()), cue("00:00:03.000", "00:00:04.000", QStringLiteral("B"))};
+    QTest::newRow("empty text line") << QStringLiteral(
+        "1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n")
+                                     << QStringLiteral("\n")
+                                     << Cues{cue("00:00:01.000", "00:00:02.000", QString()),
+                                             cue("00:00:03.000", "00:00:04.000", QStringLiteral("B"))};
     QTest::newRow("last timing line without text")
         << QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000")
         << QStringLiteral("\r\n")
-        << Cues{cue("00:00:01.000", "00:00:02.000", QStringLiteral("A")), cue("00:00:03.000", "00:00:04.000", QString())};
+        << Cues{cue("00:00:01.000", "00:00:02.000", QStringLiteral("A")),
+                cue("00:00:03.000", "00:00:04.000", QString())};
     QTest::newRow("point before the milliseconds")
         << QStringLiteral("1\n00:00:01.000 --> 00:00:02.000\nPoint\n") << QStringLiteral("\n")
         << Cues{cue("00:00:01.000", "00:00:02.000", QStringLiteral("Point"))};
@@ -141,9 +144,8 @@ void TestCueReader::srtEncodings()
     const QByteArray bytes = encoder.encode(text);
     const QString path = writeFile(m_dir, QStringLiteral("enc.SRT"), bytes);
     const CueReading reading = ParseSubtitleCues(path);
-    QCOMPARE(dumpCues(reading.cues),
-             dumpCues({cue("00:00:01.000", "00:00:02.000", QStringLiteral("你好，世界？")),
-                       cue("00:00:03.000", "00:00:04.000", QStringLiteral("第二句：再见"))}));
+    QCOMPARE(dumpCues(reading.cues), dumpCues({cue("00:00:01.000", "00:00:02.000", QStringLiteral("你好，世界？")),
+                                               cue("00:00:03.000", "00:00:04.000", QStringLiteral("第二句：再见"))}));
 }
 
 void TestCueReader::ass_data()
@@ -151,35 +153,39 @@ void TestCueReader::ass_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<Cues>("cues");
     const QString d = QStringLiteral("Dialogue: 0,0:01:02.50,0:01:04.00,Default,,0,0,0,,");
-    QTest::newRow("plain") << d + QStringLiteral("Hello") << Cues{cue("0:01:02.50", "0:01:04.00", QStringLiteral("Hello"))};
-    QTest::newRow("leading override block") << d + QStringLiteral("{\\an8}Top line")
-                                            << Cues{cue("0:01:02.50", "0:01:04.00", QStringLiteral("Top line"))};
+    QTest::newRow("plain") << d + QStringLiteral("Hello")
+                           << Cues{cue("0:01:02.50", "0:01:04.00", QStringLiteral("Hello"))};
+    QTest::newRow("leading override block")
+        << d + QStringLiteral("{\\an8}Top line") << Cues{cue("0:01:02.50", "0:01:04.00", QStringLiteral("Top line"))};
     QTest::newRow("override block inside: only what follows the last one")
         << d + QStringLiteral("Hello {\\i1}world{\\i0}") << Cues{cue("0:01:02.50", "0:01:04.00", QString())};
-    QTest::newRow("hard and soft breaks") << d + QStringLiteral("Line one\\NLine two\\nthree")
-                                          << Cues{cue("0:01:02.50", "0:01:04.00", QStringLiteral("Line one Line two three"))};
+    QTest::newRow("hard and soft breaks")
+        << d + QStringLiteral("Line one\\NLine two\\nthree")
+        << Cues{cue("0:01:02.50", "0:01:04.00", QStringLiteral("Line one Line two three"))};
     QTest::newRow("commas in the text") << d + QStringLiteral("Well, yes, no")
                                         << Cues{cue("0:01:02.50", "0:01:04.00", QStringLiteral("Well, yes, no"))};
-    QTest::newRow("double comma in the text") << d + QStringLiteral("before,,after")
-                                              << Cues{cue("0:01:02.50", "0:01:04.00", QStringLiteral("after"))};
-    QTest::newRow("empty name and empty text")
-        << QStringLiteral("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,")
-        << Cues{cue("0:00:01.00", "0:00:02.00", QString())};
+    QTest::newRow("double comma in the text")
+        << d + QStringLiteral("before,,after") << Cues{cue("0:01:02.50", "0:01:04.00", QStringLiteral("after"))};
+    QTest::newRow("empty name and empty text") << QStringLiteral("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,")
+                                               << Cues{cue("0:00:01.00", "0:00:02.00", QString())};
     QTest::newRow("a name and an empty text give nothing")
         << QStringLiteral("Dialogue: 0,0:00:01.00,0:00:02.00,Default,Bob,0,0,0,") << Cues{};
-    QTest::newRow("only an override block") << d + QStringLiteral("{\\pos(10,20)}")
-                                            << Cues{cue("0:01:02.50", "0:01:04.00", QString())};
+    QTest::newRow("only an override block")
+        << d + QStringLiteral("{\\pos(10,20)}") << Cues{cue("0:01:02.50", "0:01:04.00", QString())};
     QTest::newRow("comment events count too")
         << QStringLiteral("Comment: 0,10:00:00.000,10:00:01.500,Default,,0,0,0,,Note")
         << Cues{cue("10:00:00.000", "10:00:01.500", QStringLiteral("Note"))};
-    QTest::newRow("style line") << QStringLiteral("Style: Default,Arial,20,&H00FFFFFF,&H000000FF,0,0,0,0,100,100,0,0,1,2,2,2,10,10,10,1")
+    QTest::newRow("style line") << QStringLiteral(
+        "Style: Default,Arial,20,&H00FFFFFF,&H000000FF,0,0,0,0,100,100,0,0,1,2,2,2,10,10,10,1")
                                 << Cues{};
-    QTest::newRow("format line") << QStringLiteral("Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text")
+    QTest::newRow("format line") << QStringLiteral(
+        "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text")
                                  << Cues{};
     QTest::newRow("three-digit end right before the double comma")
         << QStringLiteral("0:00:01.00,0:00:02.345,,x") << Cues{cue("0:00:01.00", "0:00:02.34", QStringLiteral("x"))};
-    QTest::newRow("file-name characters") << d + QStringLiteral("Who? / Me: \"yes\" <a|b*c>")
-                                          << Cues{cue("0:01:02.50", "0:01:04.00", QStringLiteral("Who？   Me： yes  a b c "))};
+    QTest::newRow("file-name characters")
+        << d + QStringLiteral("Who? / Me: \"yes\" <a|b*c>")
+        << Cues{cue("0:01:02.50", "0:01:04.00", QStringLiteral("Who？   Me： yes  a b c "))};
 }
 
 void TestCueReader::ass()
@@ -188,7 +194,8 @@ void TestCueReader::ass()
     QFETCH(Cues, cues);
     QCOMPARE(dumpCues(assLineCues(line)), dumpCues(cues));
     // The same line inside a whole file, in both kinds of name.
-    const QString text = QStringLiteral("[Script Info]\r\nTitle: t\r\n\r\n[Events]\r\n") + line + QStringLiteral("\r\n");
+    const QString text =
+        QStringLiteral("[Script Info]\r\nTitle: t\r\n\r\n[Events]\r\n") + line + QStringLiteral("\r\n");
     for (const char *name : {"t.ass", "t.SSA"}) {
         const QString path = writeFile(m_dir, QString::fromLatin1(name), text.toUtf8());
         QCOMPARE(dumpCues(ParseSubtitleCues(path).cues), dumpCues(cues));
@@ -200,16 +207,18 @@ void TestCueReader::lrc_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<Cues>("cues");
     QTest::newRow("one tag") << QStringLiteral("[00:12.34]Hello") << Cues{cue("00:12.34", "", QStringLiteral("Hello"))};
-    QTest::newRow("three fraction digits") << QStringLiteral("[01:02.345]x") << Cues{cue("01:02.345", "", QStringLiteral("x"))};
+    QTest::newRow("three fraction digits")
+        << QStringLiteral("[01:02.345]x") << Cues{cue("01:02.345", "", QStringLiteral("x"))};
     QTest::newRow("several tags: the first starts the cue")
-        << QStringLiteral("[00:12.00][00:15.30]Refrain") << Cues{cue("00:12.00", "", QStringLiteral("[00：15.30]Refrain"))};
+        << QStringLiteral("[00:12.00][00:15.30]Refrain")
+        << Cues{cue("00:12.00", "", QStringLiteral("[00：15.30]Refrain"))};
     QTest::newRow("title tag") << QStringLiteral("[ti:Song]") << Cues{};
     QTest::newRow("offset tag") << QStringLiteral("[offset:+500]") << Cues{};
     QTest::newRow("tag without text") << QStringLiteral("[00:12.34]") << Cues{};
     QTest::newRow("one fraction digit") << QStringLiteral("[00:12.0]x") << Cues{};
     QTest::newRow("one minute digit") << QStringLiteral("[0:12.00]x") << Cues{};
-    QTest::newRow("ASS breaks are plain text in lyrics") << QStringLiteral("[00:01.00]a\\Nb?")
-                                               << Cues{cue("00:01.00", "", QStringLiteral("a Nb？"))};
+    QTest::newRow("ASS breaks are plain text in lyrics")
+        << QStringLiteral("[00:01.00]a\\Nb?") << Cues{cue("00:01.00", "", QStringLiteral("a Nb？"))};
 }
 
 void TestCueReader::lrc()
@@ -257,7 +266,8 @@ void TestCueReader::fileNameText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("subtitle");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("slash between blanks") << QStringLiteral("Who? / Me: yes") << true << QStringLiteral("Who？   Me： yes");
+    QTest::newRow("slash between blanks")
+        << QStringLiteral("Who? / Me: yes") << true << QStringLiteral("Who？   Me： yes");
     QTest::newRow("quotes go") << QStringLiteral("say \"hi\"") << true << QStringLiteral("say hi");
     QTest::newRow("ASS breaks in subtitles") << QStringLiteral("a\\Nb\\nc") << true << QStringLiteral("a b c");
     QTest::newRow("backslashes in lyrics") << QStringLiteral("a\\Nb") << false << QStringLiteral("a Nb");

@@ -49,7 +49,8 @@ private Q_SLOTS:
     void hostileNames();
 
 private:
-    CutJobResult run(const QList<PairEntry> &pairs, const CutOptions &options, bool batch, QStringList *texts = nullptr);
+    CutJobResult run(const QList<PairEntry> &pairs, const CutOptions &options, bool batch,
+                     QStringList *texts = nullptr);
 
     QTemporaryDir m_dir;
     QString m_work;
@@ -110,8 +111,9 @@ void TestCutJob::subtitlesWithLeadAndGaps()
     QVERIFY(result.problems.isEmpty());
 
     // number -> expected duration; missing numbers had no length.
-    const QList<std::pair<QString, double>> film{{"film_0001.mp4", 1.0}, {"film_0002.mp4", 1.0}, {"film_0003.mp4", 1.0},
-                                                 {"film_0004.mp4", 0.5}, {"film_0006.mp4", 1.0}, {"film_0010.mp4", 0.8}};
+    const QList<std::pair<QString, double>> film{{"film_0001.mp4", 1.0}, {"film_0002.mp4", 1.0},
+                                                 {"film_0003.mp4", 1.0}, {"film_0004.mp4", 0.5},
+                                                 {"film_0006.mp4", 1.0}, {"film_0010.mp4", 0.8}};
     QStringList names;
     for (const auto &e : film)
         names << e.first;
@@ -153,7 +155,8 @@ void TestCutJob::lyricsOnAudio()
     for (const auto &[name, seconds] : pieces) {
         const test::MediaFacts facts = test::mediaFacts(m_out + QStringLiteral("/song/") + name);
         QCOMPARE(facts.audioStreams, 1);
-        QVERIFY2(qAbs(facts.duration - seconds) <= 0.1, qPrintable(QStringLiteral("%1: %2 s").arg(name).arg(facts.duration)));
+        QVERIFY2(qAbs(facts.duration - seconds) <= 0.1,
+                 qPrintable(QStringLiteral("%1: %2 s").arg(name).arg(facts.duration)));
     }
 }
 
@@ -177,7 +180,8 @@ void TestCutJob::unreadablePairs()
     QVERIFY(test::folderEntries(m_out + QStringLiteral("/other")).isEmpty());
     QCOMPARE(result.piecesFailed, 1); // the missing media: a failed run, not a piece
     QVERIFY(test::folderEntries(m_out + QStringLiteral("/gone")).isEmpty());
-    QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString &t) { return t.startsWith(QStringLiteral("状态：本节自动分割失败！")); }));
+    QVERIFY(std::any_of(texts.begin(), texts.end(),
+                        [](const QString &t) { return t.startsWith(QStringLiteral("状态：本节自动分割失败！")); }));
     // The padded piece: 0 to 3 s.
     const QStringList film = test::folderEntries(m_out + QStringLiteral("/film"));
     QVERIFY(film.contains(QStringLiteral("0001.mp4")));
@@ -233,7 +237,9 @@ void TestCutJob::hostileNames()
         made << info.fileName();
     }
     QCOMPARE(made.size(), names.size());
-    QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("_../.._.._0") + QString::number(1 + names.indexOf(QStringLiteral(".."))).rightJustified(3, u'0') + QStringLiteral(".mp4"))));
+    QVERIFY(QFileInfo::exists(out.filePath(
+        QStringLiteral("_../.._.._0") + QString::number(1 + names.indexOf(QStringLiteral(".."))).rightJustified(3, u'0')
+        + QStringLiteral(".mp4"))));
 }
 
 QTEST_GUILESS_MAIN(TestCutJob)

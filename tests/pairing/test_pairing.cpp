@@ -42,12 +42,12 @@ void TestPairing::search_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("inner dot kept") << "a.b" << QStringList{"sub/a.b.srt:150"} << true << "sub/a.b.srt";
     QTest::newRow("small srt decides, no pair") << "x" << QStringList{"sub/x.srt:60", "sub/x.ass:500"} << true << "";
-    QTest::newRow("subtitle folder before media folder") << "x" << QStringList{"sub/x.lrc:500", "media/x.srt:500"} << true
-                                                         << "sub/x.lrc";
-    QTest::newRow("subtitle folder: ass before ssa") << "x" << QStringList{"sub/x.ssa:500", "sub/x.ass:500"} << true
-                                                     << "sub/x.ass";
-    QTest::newRow("media folder: ssa before ass") << "x" << QStringList{"media/x.ass:500", "media/x.ssa:500"} << true
-                                                  << "media/x.ssa";
+    QTest::newRow("subtitle folder before media folder")
+        << "x" << QStringList{"sub/x.lrc:500", "media/x.srt:500"} << true << "sub/x.lrc";
+    QTest::newRow("subtitle folder: ass before ssa")
+        << "x" << QStringList{"sub/x.ssa:500", "sub/x.ass:500"} << true << "sub/x.ass";
+    QTest::newRow("media folder: ssa before ass")
+        << "x" << QStringList{"media/x.ass:500", "media/x.ssa:500"} << true << "media/x.ssa";
     QTest::newRow("media folder lyrics") << "x" << QStringList{"media/x.lrc:500"} << true << "media/x.lrc";
     QTest::newRow("media folder not searched") << "x" << QStringList{"media/x.srt:500"} << false << "";
     QTest::newRow("exactly 100 bytes") << "x" << QStringList{"sub/x.srt:100"} << false << "sub/x.srt";

@@ -48,7 +48,8 @@ void TestPieceNaming::schemes_data()
     };
     for (const auto &r : rows) {
         QTest::addRow("%d cue", r.scheme) << r.scheme << 12 << false << t << QString::fromUtf8(r.cue);
-        QTest::addRow("%d cue, blank text", r.scheme) << r.scheme << 12 << false << blanks << QString::fromUtf8(r.cueBlank);
+        QTest::addRow("%d cue, blank text", r.scheme)
+            << r.scheme << 12 << false << blanks << QString::fromUtf8(r.cueBlank);
         QTest::addRow("%d gap", r.scheme) << r.scheme << 12 << true << t << QString::fromUtf8(r.gap);
     }
     QTest::newRow("0 cue, empty text") << 0 << 7 << false << QString() << QStringLiteral("clip__0007");
@@ -80,22 +81,25 @@ void TestPieceNaming::staysInFolder_data()
     QTest::addColumn<QString>("mustContain");
 
     const QString longChinese = QString(QStringLiteral("长")).repeated(200); // 600 bytes
-    QTest::newRow("dots as text, no extension") << 6 << QStringLiteral("x") << QString() << QStringLiteral("..")
-                                                << QStringLiteral("_..");
-    QTest::newRow("single dot as text") << 6 << QStringLiteral("x") << QString() << QStringLiteral(".") << QStringLiteral("_.");
-    QTest::newRow("dots as base") << 2 << QStringLiteral("..") << QString() << QStringLiteral("x") << QStringLiteral(".._0003");
+    QTest::newRow("dots as text, no extension")
+        << 6 << QStringLiteral("x") << QString() << QStringLiteral("..") << QStringLiteral("_..");
+    QTest::newRow("single dot as text") << 6 << QStringLiteral("x") << QString() << QStringLiteral(".")
+                                        << QStringLiteral("_.");
+    QTest::newRow("dots as base") << 2 << QStringLiteral("..") << QString() << QStringLiteral("x")
+                                  << QStringLiteral(".._0003");
     QTest::newRow("leading dash") << 2 << QStringLiteral("-y -i x") << QStringLiteral(".mp4") << QStringLiteral("x")
                                   << QStringLiteral("-y -i x_0003.mp4");
     QTest::newRow("slash and control characters") << 0 << QStringLiteral("a/b") << QStringLiteral(".mp4")
                                                   << QStringLiteral("c/d\te") << QStringLiteral("a b_c d e_0003.mp4");
-    QTest::newRow("long text keeps the number") << 0 << QStringLiteral("clip") << QStringLiteral(".mp4") << longChinese
-                                                << QStringLiteral("_0003.mp4");
-    QTest::newRow("long base keeps the number") << 5 << longChinese << QStringLiteral(".mp4") << QStringLiteral("x")
-                                                << QStringLiteral("0003_");
+    QTest::newRow("long text keeps the number")
+        << 0 << QStringLiteral("clip") << QStringLiteral(".mp4") << longChinese << QStringLiteral("_0003.mp4");
+    QTest::newRow("long base keeps the number")
+        << 5 << longChinese << QStringLiteral(".mp4") << QStringLiteral("x") << QStringLiteral("0003_");
     QTest::newRow("long text alone") << 6 << QStringLiteral("clip") << QStringLiteral(".mkv") << longChinese
                                      << QStringLiteral(".mkv");
-    QTest::newRow("surrogate pairs at the cut") << 7 << QStringLiteral("c") << QStringLiteral(".mp4")
-                                                << QString(QStringLiteral("😀")).repeated(100) << QStringLiteral("0003_😀");
+    QTest::newRow("surrogate pairs at the cut")
+        << 7 << QStringLiteral("c") << QStringLiteral(".mp4") << QString(QStringLiteral("😀")).repeated(100)
+        << QStringLiteral("0003_😀");
 }
 
 void TestPieceNaming::staysInFolder()

@@ -16,7 +16,7 @@ namespace {
 // The mode bits of a path itself (a link is not followed); -1 when missing.
 int modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return static_cast<int>(st.st_mode & 07777);
@@ -38,7 +38,8 @@ private Q_SLOTS:
     // An existing folder is reported as it is, never repaired.
     void privateFolders_data()
     {
-        QTest::addColumn<QString>("setup"); // "missing", "deep", a mode in octal, "link", "link777", "file", "under file"
+        QTest::addColumn<QString>(
+            "setup"); // "missing", "deep", a mode in octal, "link", "link777", "file", "under file"
         QTest::addColumn<bool>("otherOwner");
         QTest::addColumn<FolderCheck>("made");
         QTest::addColumn<int>("modeAfter"); // -2: not looked at

@@ -41,7 +41,7 @@ private:
     {
         const QList<ProcessEntry> all = listProcesses();
         return std::none_of(all.begin(), all.end(), [&](const ProcessEntry &e) { return e.exeName == name; })
-            && !firstProcess([&](const ProcessEntry &e) { return e.exeName == name; });
+               && !firstProcess([&](const ProcessEntry &e) { return e.exeName == name; });
     }
 
     // State letter and parent of a process from /proc/PID/stat.
@@ -79,15 +79,9 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_procs.isValid());
-    }
+    void initTestCase() { QVERIFY(m_procs.isValid()); }
 
-    void cleanup()
-    {
-        m_procs.endAll();
-    }
+    void cleanup() { m_procs.endAll(); }
 
     void findsWholeNameIgnoringCase_data()
     {
@@ -135,7 +129,8 @@ private Q_SLOTS:
     // The same answer as searching the full list, for every listed name.
     void agreesWithTheList()
     {
-        QProcess *p = m_procs.start(m_procs.copyOfSleep(m_procs.uniqueName(QStringLiteral("Listed"))), {QStringLiteral("30")});
+        QProcess *p =
+            m_procs.start(m_procs.copyOfSleep(m_procs.uniqueName(QStringLiteral("Listed"))), {QStringLiteral("30")});
         QVERIFY(p);
         const QList<ProcessEntry> all = listProcesses();
         QVERIFY(!all.isEmpty());
@@ -143,13 +138,13 @@ private Q_SLOTS:
         // runs under that name must be found.
         const auto stillRuns = [](const ProcessEntry &e) {
             return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(e.pid)).symLinkTarget()).fileName()
-                == e.exeName;
+                   == e.exeName;
         };
         for (const ProcessEntry &e : all)
             QVERIFY2(anyProcessNamed(e.exeName) || !stillRuns(e), qPrintable(e.exeName));
         // Every listed process is this user's.
         for (const ProcessEntry &e : all) {
-            struct stat st {};
+            struct stat st { };
             if (::stat(qPrintable(QStringLiteral("/proc/%1").arg(e.pid)), &st) == 0)
                 QCOMPARE(st.st_uid, ::getuid());
         }
@@ -192,8 +187,9 @@ private Q_SLOTS:
         QVERIFY(!copy.isEmpty() && !sleep.isEmpty());
         // The shell starts the copy in the background, then becomes a sleep
         // that never waits for it.
-        QProcess *parent = m_procs.start(QStringLiteral("/bin/sh"),
-                                 {QStringLiteral("-c"), QStringLiteral("\"$0\" 0 & exec \"$1\" 30"), copy, sleep});
+        QProcess *parent =
+            m_procs.start(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"), QStringLiteral("\"$0\" 0 & exec \"$1\" 30"), copy, sleep});
         QVERIFY(parent);
         const qint64 zombie = zombieChildOf(parent->processId());
         QVERIFY(zombie > 0);
@@ -211,11 +207,10 @@ private Q_SLOTS:
         const QString name = m_procs.uniqueName(QStringLiteral("OtherUsersProcess"));
         const QString copy = m_procs.copyOfSleep(name);
         QProcess *p = m_procs.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                      QStringLiteral("--clear-groups"), copy, QStringLiteral("30")});
+                                              QStringLiteral("--clear-groups"), copy, QStringLiteral("30")});
         QVERIFY(p);
         // Once setpriv has handed over to the copy.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(QStringLiteral("/proc/%1/exe").arg(p->processId())).symLinkTarget()
-                                     == copy,
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(QStringLiteral("/proc/%1/exe").arg(p->processId())).symLinkTarget() == copy,
                                  3000);
         QVERIFY(!anyProcessNamed(name));
         QVERIFY(notListed(name));

@@ -32,7 +32,7 @@ void TestTermination::signalsReachTheLoop()
         ++calls;
         inLoop = true;
     });
-    std::raise(sig); // the program is still here
+    std::raise(sig);    // the program is still here
     QCOMPARE(calls, 0); // nothing runs inside the handler
     QTRY_COMPARE(calls, 1);
     QVERIFY(inLoop);

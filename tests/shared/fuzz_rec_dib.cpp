@@ -31,10 +31,15 @@ QList<QByteArray> seeds()
 {
     QList<QByteArray> s;
     const QList<BmpShape> shapes = {
-        {}, {.width = 7, .height = -4}, {.width = 3, .height = 2, .bitCount = 8, .paletteEntries = 256},
-        {.width = 9, .height = 3, .bitCount = 1, .paletteEntries = 2}, {.width = 5, .height = 5, .bitCount = 4, .paletteEntries = 16},
-        {.width = 2, .height = 2, .bitCount = 32}, {.width = 3, .height = 3, .bitCount = 16},
-        {.width = 4, .height = 2, .sizeImage = 0u}, {.width = 2, .height = 2, .gapBytes = 12},
+        {},
+        {.width = 7, .height = -4},
+        {.width = 3, .height = 2, .bitCount = 8, .paletteEntries = 256},
+        {.width = 9, .height = 3, .bitCount = 1, .paletteEntries = 2},
+        {.width = 5, .height = 5, .bitCount = 4, .paletteEntries = 16},
+        {.width = 2, .height = 2, .bitCount = 32},
+        {.width = 3, .height = 3, .bitCount = 16},
+        {.width = 4, .height = 2, .sizeImage = 0u},
+        {.width = 2, .height = 2, .gapBytes = 12},
     };
     for (const BmpShape &shape : shapes) {
         s << test::bmpFile(shape);
@@ -44,10 +49,10 @@ QList<QByteArray> seeds()
     return s;
 }
 
-const quint32 kEdges[] = {0, 1, 2, 3, 12, 14, 40, 54, 108, 124, 255, 256, 0x7fff, 0xffff, 0x10000,
-                          0x7fffffffu, 0x80000000u, 0xfffffffeu, 0xffffffffu};
+const quint32 kEdges[] = {0,   1,   2,      3,      12,      14,          40,          54,          108,        124,
+                          255, 256, 0x7fff, 0xffff, 0x10000, 0x7fffffffu, 0x80000000u, 0xfffffffeu, 0xffffffffu};
 const int kFieldOffsets[] = {0, 2, 10, 14, 18, 22, 26, 28, 30, 34, 46, 50, // file image
-                             0, 4, 8, 12, 14, 16, 20, 32};                 // packed image
+                             0, 4, 8,  12, 14, 16, 20, 32};                // packed image
 
 QByteArray mutate(QByteArray b, QRandomGenerator &rng)
 {
@@ -147,8 +152,8 @@ int main(int argc, char **argv)
             if (dib.sizeBitmapInfo() < RecDIB::kInfoHeaderSize || dib.bitOffset() > quint32(exact.size()))
                 fail("information block or offset out of range", input, seed, round);
             if ((dib.compression() == 0 || dib.compression() == 3)
-                && dib.sizeBits() < RecDIB::uncompressedImageBytes({.width = dib.width(), .height = dib.height(),
-                                                                    .bitCount = dib.bitCount()}))
+                && dib.sizeBits() < RecDIB::uncompressedImageBytes(
+                       {.width = dib.width(), .height = dib.height(), .bitCount = dib.bitCount()}))
                 fail("pixel bits shorter than the rows", input, seed, round);
         } else if (!(identity(dib) == before)) {
             fail("refused file changed the object", input, seed, round);
@@ -161,8 +166,8 @@ int main(int argc, char **argv)
             if (dib.bitCount() < 16 || dib.sizeBitmapInfo() != RecDIB::kInfoHeaderSize)
                 fail("packed bitmap accepted with a colour table or a wrong block", input, seed, round);
             if (dib.compression() == 0
-                && dib.sizeBits() < RecDIB::uncompressedImageBytes({.width = dib.width(), .height = dib.height(),
-                                                                    .bitCount = dib.bitCount()}))
+                && dib.sizeBits() < RecDIB::uncompressedImageBytes(
+                       {.width = dib.width(), .height = dib.height(), .bitCount = dib.bitCount()}))
                 fail("packed pixel bits shorter than the rows", input, seed, round);
         } else if (!(identity(dib) == beforePacked)) {
             fail("refused packed bitmap changed the object", input, seed, round);

@@ -34,13 +34,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("result");
 
-        QTest::newRow("cancelled") << "" << "";
-        QTest::newRow("folder gets a trailing /") << "@/媒体 'a' %b" << "@/媒体 'a' %b/";
-        QTest::newRow("trailing / kept single") << "@/媒体 'a' %b/" << "@/媒体 'a' %b/";
-        QTest::newRow("doubled separators collapse") << "@//媒体 'a' %b//" << "@/媒体 'a' %b/";
-        QTest::newRow("root") << "/" << "/";
-        QTest::newRow("missing folder gives the install folder") << "@/gone" << "<install>/";
-        QTest::newRow("a file is no folder") << "@/file.txt" << "<install>/";
+        QTest::newRow("cancelled") << ""
+                                   << "";
+        QTest::newRow("folder gets a trailing /") << "@/媒体 'a' %b"
+                                                  << "@/媒体 'a' %b/";
+        QTest::newRow("trailing / kept single") << "@/媒体 'a' %b/"
+                                                << "@/媒体 'a' %b/";
+        QTest::newRow("doubled separators collapse") << "@//媒体 'a' %b//"
+                                                     << "@/媒体 'a' %b/";
+        QTest::newRow("root") << "/"
+                              << "/";
+        QTest::newRow("missing folder gives the install folder") << "@/gone"
+                                                                 << "<install>/";
+        QTest::newRow("a file is no folder") << "@/file.txt"
+                                             << "<install>/";
     }
 
     void normalize()
@@ -59,12 +66,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("volumeRoot");
         QTest::addColumn<QString>("result");
 
-        QTest::newRow("folder without /") << "/data/Media" << "/" << "/data/Media/";
-        QTest::newRow("folder with /") << "/data/Media/" << "/" << "/data/Media/";
-        QTest::newRow("doubled separators") << "/data//Media" << "/" << "/data/Media/";
-        QTest::newRow("empty: volume root") << "" << "/mnt/disk" << "/mnt/disk/";
-        QTest::newRow("empty: system root") << "" << "/" << "/";
-        QTest::newRow("empty, root unknown") << "" << "" << "/";
+        QTest::newRow("folder without /") << "/data/Media"
+                                          << "/"
+                                          << "/data/Media/";
+        QTest::newRow("folder with /") << "/data/Media/"
+                                       << "/"
+                                       << "/data/Media/";
+        QTest::newRow("doubled separators") << "/data//Media"
+                                            << "/"
+                                            << "/data/Media/";
+        QTest::newRow("empty: volume root") << ""
+                                            << "/mnt/disk"
+                                            << "/mnt/disk/";
+        QTest::newRow("empty: system root") << ""
+                                            << "/"
+                                            << "/";
+        QTest::newRow("empty, root unknown") << ""
+                                             << ""
+                                             << "/";
     }
 
     void startFolder()

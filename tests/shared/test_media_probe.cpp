@@ -31,14 +31,12 @@ private Q_SLOTS:
         test::ClipSpec audioOnly;
         audioOnly.video = false;
         m_audio = test::makeClip(m_dir.path(), QStringLiteral("tone.m4a"), audioOnly);
-        m_odd = test::makeClip(m_dir.path(),
-                               QStringLiteral("a b 'q' \"d\" 100% 视频 片段.mp4"));
+        m_odd = test::makeClip(m_dir.path(), QStringLiteral("a b 'q' \"d\" 100% 视频 片段.mp4"));
         test::ClipSpec shortClip;
         shortClip.seconds = 1.5;
         shortClip.audio = false;
         m_short = test::makeClip(m_dir.path(), QStringLiteral("short.mp4"), shortClip);
-        QVERIFY(!m_mp4.isEmpty() && !m_mkv.isEmpty() && !m_audio.isEmpty() && !m_odd.isEmpty()
-                && !m_short.isEmpty());
+        QVERIFY(!m_mp4.isEmpty() && !m_mkv.isEmpty() && !m_audio.isEmpty() && !m_odd.isEmpty() && !m_short.isEmpty());
     }
 
     void duration_data()
@@ -60,8 +58,7 @@ private Q_SLOTS:
         QFETCH(double, seconds);
         const QString path = m_dir.filePath(name);
         QVERIFY(test::mediaFacts(path).duration > 0);
-        QVERIFY2(qAbs(GetMediaDuration(path) - seconds) <= 0.1,
-                 qPrintable(QString::number(GetMediaDuration(path))));
+        QVERIFY2(qAbs(GetMediaDuration(path) - seconds) <= 0.1, qPrintable(QString::number(GetMediaDuration(path))));
     }
 
     void durationWithoutMedia()

@@ -30,15 +30,9 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_procs.isValid());
-    }
+    void initTestCase() { QVERIFY(m_procs.isValid()); }
 
-    void cleanup()
-    {
-        m_procs.endAll();
-    }
+    void cleanup() { m_procs.endAll(); }
 
     void listShowsWholeExeName()
     {

@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-
 using namespace vtr;
 using vtr::test::BmpShape;
 
@@ -39,13 +38,22 @@ QByteArray infoOf(const RecDIB &dib)
 QString snapshot(const RecDIB &dib)
 {
     return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 ")
-               .arg(dib.bitCount()).arg(dib.width()).arg(dib.height()).arg(dib.compression())
-               .arg(dib.sizeInfoHeader()).arg(dib.sizeImage()).arg(dib.planes())
-               .arg(dib.clrUsed()).arg(dib.clrImportant())
-        + QStringLiteral("%1 %2 %3 %4 %5 ")
-              .arg(dib.xPPM()).arg(dib.yPPM()).arg(dib.fileType()).arg(dib.sizeFileHeader())
-              .arg(dib.bitOffset())
-        + QString::fromLatin1(infoOf(dib).toHex()) + ' ' + QString::fromLatin1(bitsOf(dib).toHex());
+               .arg(dib.bitCount())
+               .arg(dib.width())
+               .arg(dib.height())
+               .arg(dib.compression())
+               .arg(dib.sizeInfoHeader())
+               .arg(dib.sizeImage())
+               .arg(dib.planes())
+               .arg(dib.clrUsed())
+               .arg(dib.clrImportant())
+           + QStringLiteral("%1 %2 %3 %4 %5 ")
+                 .arg(dib.xPPM())
+                 .arg(dib.yPPM())
+                 .arg(dib.fileType())
+                 .arg(dib.sizeFileHeader())
+                 .arg(dib.bitOffset())
+           + QString::fromLatin1(infoOf(dib).toHex()) + ' ' + QString::fromLatin1(bitsOf(dib).toHex());
 }
 
 const QString kFormat = QStringLiteral("文件格式不支持：\n");
@@ -154,8 +162,16 @@ private Q_SLOTS:
 
         const BmpShape good;
         const QByteArray base = test::bmpFile(good);
-        auto with32 = [&](int pos, quint32 v) { QByteArray b = base; test::putLe32(b, pos, v); return b; };
-        auto with16 = [&](int pos, quint16 v) { QByteArray b = base; test::putLe16(b, pos, v); return b; };
+        auto with32 = [&](int pos, quint32 v) {
+            QByteArray b = base;
+            test::putLe32(b, pos, v);
+            return b;
+        };
+        auto with16 = [&](int pos, quint16 v) {
+            QByteArray b = base;
+            test::putLe16(b, pos, v);
+            return b;
+        };
 
         QTest::newRow("signature M B") << with16(0, 0x424d);
         QTest::newRow("signature X Y") << with16(0, 0x5958);
@@ -263,7 +279,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("packed");
         const QByteArray base = test::packedDib({});
-        auto with32 = [&](int pos, quint32 v) { QByteArray b = base; test::putLe32(b, pos, v); return b; };
+        auto with32 = [&](int pos, quint32 v) {
+            QByteArray b = base;
+            test::putLe32(b, pos, v);
+            return b;
+        };
 
         QTest::newRow("8-bit with a colour table") << test::packedDib({.width = 4, .height = 2, .bitCount = 8});
         QTest::newRow("image size 0") << with32(20, 0);

@@ -44,7 +44,8 @@ private Q_SLOTS:
     {
         bool queuedRan = false;
         bool timerRan = false;
-        QMetaObject::invokeMethod(this, [&] { queuedRan = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [&] { queuedRan = true; }, Qt::QueuedConnection);
         QTimer::singleShot(50, this, [&] { timerRan = true; });
         QElapsedTimer wall;
         wall.start();
@@ -71,7 +72,8 @@ private Q_SLOTS:
     {
         QFETCH(double, seconds);
         bool queuedRan = false;
-        QMetaObject::invokeMethod(this, [&] { queuedRan = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [&] { queuedRan = true; }, Qt::QueuedConnection);
         QElapsedTimer wall;
         wall.start();
         DelaySeconds(seconds);

@@ -64,19 +64,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
 
-        QTest::newRow("FF FE: UTF-16LE, mark dropped")
-            << QByteArray("\xFF\xFE") + utf16le(kChinese) << 1 << kChinese;
-        QTest::newRow("FE FF: UTF-16BE, mark dropped")
-            << QByteArray("\xFE\xFF") + utf16be(kChinese) << 2 << kChinese;
+        QTest::newRow("FF FE: UTF-16LE, mark dropped") << QByteArray("\xFF\xFE") + utf16le(kChinese) << 1 << kChinese;
+        QTest::newRow("FE FF: UTF-16BE, mark dropped") << QByteArray("\xFE\xFF") + utf16be(kChinese) << 2 << kChinese;
         QTest::newRow("EF BB BF: UTF-8, mark dropped")
             << QByteArray("\xEF\xBB\xBF") + kChinese.toUtf8() << 3 << kChinese;
         QTest::newRow("no mark, valid UTF-8") << kChinese.toUtf8() << 0 << kChinese;
         QTest::newRow("no mark, GB18030 bytes") << gb18030(kChinese) << 0 << kChinese;
-        QTest::newRow("no mark, GB18030 beyond GB2312")
-            << gb18030(QStringLiteral("镕")) << 0 << QStringLiteral("镕");
+        QTest::newRow("no mark, GB18030 beyond GB2312") << gb18030(QStringLiteral("镕")) << 0 << QStringLiteral("镕");
         QTest::newRow("no mark, plain ASCII") << QByteArray("abc\r\n") << 0 << QStringLiteral("abc\r\n");
-        QTest::newRow("LF-only line ends stay")
-            << QByteArray("one\ntwo\n") << 0 << QStringLiteral("one\ntwo\n");
+        QTest::newRow("LF-only line ends stay") << QByteArray("one\ntwo\n") << 0 << QStringLiteral("one\ntwo\n");
         QTest::newRow("empty file") << QByteArray() << 0 << QString();
         QTest::newRow("one byte") << QByteArray("A") << 0 << QStringLiteral("A");
     }
@@ -94,7 +90,8 @@ private Q_SLOTS:
     void oddStarts()
     {
         // EF BB with any third byte counts as the UTF-8 mark and reads as UTF-8.
-        const QString efbb = writeBytes(QByteArray("\xEF\xBB" "A"));
+        const QString efbb = writeBytes(QByteArray("\xEF\xBB"
+                                                   "A"));
         QCOMPARE(DetectTextEncoding(efbb), 3);
         QVERIFY(ReadTextFile(efbb).endsWith(u'A'));
         // A lone byte that is neither UTF-8 nor GB18030 still reads as one character.
@@ -111,18 +108,29 @@ private Q_SLOTS:
 
         const QString fffd(QChar::ReplacementCharacter);
         const QString zhong = QStringLiteral("中");
-        QTest::newRow("UTF-16LE, odd last byte")
-            << QByteArray("\xFF\xFE" "a\0b\0c", 7) << "" << QStringLiteral("ab") + fffd;
-        QTest::newRow("UTF-16LE, pair cut after its first half")
-            << QByteArray("\xFF\xFE" "a\0" "\x3D\xD8", 6) << "" << QStringLiteral("a") + fffd;
-        QTest::newRow("UTF-16LE, pair cut after three bytes")
-            << QByteArray("\xFF\xFE" "a\0" "\x3D\xD8\x00", 7) << "" << QStringLiteral("a") + fffd;
+        QTest::newRow("UTF-16LE, odd last byte") << QByteArray("\xFF\xFE"
+                                                               "a\0b\0c",
+                                                               7)
+                                                 << "" << QStringLiteral("ab") + fffd;
+        QTest::newRow("UTF-16LE, pair cut after its first half") << QByteArray("\xFF\xFE"
+                                                                               "a\0"
+                                                                               "\x3D\xD8",
+                                                                               6)
+                                                                 << "" << QStringLiteral("a") + fffd;
+        QTest::newRow("UTF-16LE, pair cut after three bytes") << QByteArray("\xFF\xFE"
+                                                                            "a\0"
+                                                                            "\x3D\xD8\x00",
+                                                                            7)
+                                                              << "" << QStringLiteral("a") + fffd;
         QTest::newRow("Unicode named, odd last byte")
             << utf16le(zhong) + QByteArray("\x2D", 1) << "Unicode" << zhong + fffd;
-        QTest::newRow("UTF-16BE, odd last byte")
-            << QByteArray("\xFE\xFF" "\0a\0", 5) << "" << QStringLiteral("a") + fffd;
-        QTest::newRow("UTF-8 with mark, two of three bytes")
-            << QByteArray("\xEF\xBB\xBF" "a\xE4\xB8") << "" << QStringLiteral("a") + fffd;
+        QTest::newRow("UTF-16BE, odd last byte") << QByteArray("\xFE\xFF"
+                                                               "\0a\0",
+                                                               5)
+                                                 << "" << QStringLiteral("a") + fffd;
+        QTest::newRow("UTF-8 with mark, two of three bytes") << QByteArray("\xEF\xBB\xBF"
+                                                                           "a\xE4\xB8")
+                                                             << "" << QStringLiteral("a") + fffd;
         QTest::newRow("UTF-8 without mark stays UTF-8")
             << zhong.toUtf8() + QByteArray("\xE4\xB8") << "" << zhong + fffd;
         QTest::newRow("UTF-8 named, one of four bytes")
@@ -139,8 +147,7 @@ private Q_SLOTS:
         QTest::newRow("GB18030, whole four-byte character")
             << gb18030(QStringLiteral("镕")) << "GB2312" << QStringLiteral("镕");
         QTest::newRow("UTF-16LE, whole pair")
-            << QByteArray("\xFF\xFE") + utf16le(QStringLiteral("a\U0001F600")) << ""
-            << QStringLiteral("a\U0001F600");
+            << QByteArray("\xFF\xFE") + utf16le(QStringLiteral("a\U0001F600")) << "" << QStringLiteral("a\U0001F600");
     }
 
     void cutOffTail()
@@ -159,13 +166,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("charset");
         QTest::addColumn<bool>("ok");
 
-        QTest::newRow("empty file, by mark") << "empty" << "" << true;
-        QTest::newRow("empty file, UTF-8") << "empty" << "UTF-8" << true;
-        QTest::newRow("missing file") << "missing" << "" << false;
-        QTest::newRow("missing file, UTF-8") << "missing" << "UTF-8" << false;
-        QTest::newRow("a folder") << "folder" << "" << false;
-        QTest::newRow("unknown set") << "text" << "no-such-set" << false;
-        QTest::newRow("readable text") << "text" << "GB2312" << true;
+        QTest::newRow("empty file, by mark") << "empty"
+                                             << "" << true;
+        QTest::newRow("empty file, UTF-8") << "empty"
+                                           << "UTF-8" << true;
+        QTest::newRow("missing file") << "missing"
+                                      << "" << false;
+        QTest::newRow("missing file, UTF-8") << "missing"
+                                             << "UTF-8" << false;
+        QTest::newRow("a folder") << "folder"
+                                  << "" << false;
+        QTest::newRow("unknown set") << "text"
+                                     << "no-such-set" << false;
+        QTest::newRow("readable text") << "text"
+                                       << "GB2312" << true;
     }
 
     void readFailureIsNotAnEmptyFile()
@@ -220,11 +234,9 @@ private Q_SLOTS:
 
         QTest::newRow("GB2312 reads GB18030") << gb18030(kChinese) << "GB2312" << kChinese;
         QTest::newRow("gb2312 in lower case") << gb18030(kChinese) << "gb2312" << kChinese;
-        QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + kChinese.toUtf8() << "UTF-8"
-                                         << kChinese;
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + kChinese.toUtf8() << "UTF-8" << kChinese;
         QTest::newRow("Utf-8 spelling") << kChinese.toUtf8() << "Utf-8" << kChinese;
-        QTest::newRow("Unicode with mark") << QByteArray("\xFF\xFE") + utf16le(kChinese) << "Unicode"
-                                           << kChinese;
+        QTest::newRow("Unicode with mark") << QByteArray("\xFF\xFE") + utf16le(kChinese) << "Unicode" << kChinese;
         QTest::newRow("Unicode without mark") << utf16le(kChinese) << "Unicode" << kChinese;
         QTest::newRow("unknown set") << QByteArray("abc") << "no-such-set" << QString();
     }
@@ -264,8 +276,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
 
         QTest::newRow("UTF-8, no mark") << "UTF-8" << kChinese.toUtf8();
-        QTest::newRow("Unicode: FF FE then UTF-16LE")
-            << "Unicode" << QByteArray("\xFF\xFE") + utf16le(kChinese);
+        QTest::newRow("Unicode: FF FE then UTF-16LE") << "Unicode" << QByteArray("\xFF\xFE") + utf16le(kChinese);
         QTest::newRow("GB2312 writes GB18030") << "GB2312" << gb18030(kChinese);
     }
 

@@ -27,19 +27,19 @@ class TestToolRunner : public QObject {
 
 private:
     QTemporaryDir m_dir;
-    QString m_tag;      // makes every tool name unique
-    QString m_work;     // the work folder with the tool copies
+    QString m_tag;  // makes every tool name unique
+    QString m_work; // the work folder with the tool copies
     QString m_logs;
-    QString m_sleep;    // tool names
+    QString m_sleep; // tool names
     QString m_shell;
     QString m_ffmpeg;
-    QString m_clip;     // media/clip.mp4 of the work folder
+    QString m_clip; // media/clip.mp4 of the work folder
 
     bool copyTool(const QString &source, const QString &name)
     {
         const QString path = QDir(m_work).filePath(name);
         return !source.isEmpty() && QFile::copy(source, path)
-            && QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+               && QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
     }
 
     // Pid of the first process with this name, 0 when none runs.
@@ -89,7 +89,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");
         QTest::newRow("missing tool copy") << QStringLiteral("VtrNoSuchTool%1.exe").arg(m_tag) << m_work;
         QTest::newRow("missing work folder") << m_sleep << m_work + QStringLiteral("/gone");
-        QTest::newRow("tool outside the work folder") << QStringLiteral("../") + m_sleep << m_work + QStringLiteral("/media");
+        QTest::newRow("tool outside the work folder")
+            << QStringLiteral("../") + m_sleep << m_work + QStringLiteral("/media");
         QTest::newRow("no work folder") << m_sleep << QString();
     }
 
@@ -160,13 +161,12 @@ private Q_SLOTS:
             << m_ffmpeg
             << QStringLiteral("-v error -y -f lavfi -i testsrc=size=64x48:rate=25:duration=1 -pix_fmt yuv420p {out}")
             << true << QString();
-        QTest::newRow("missing input")
-            << m_ffmpeg << QStringLiteral("-v error -y -i {in} -c copy {out}") << false
-            << QStringLiteral("No such file or directory");
-        QTest::newRow("bad option")
-            << m_ffmpeg << QStringLiteral("-v error -y -i {in} -no-such-option 1 {out}") << false
-            << QStringLiteral("no-such-option");
-        QTest::newRow("non-zero exit without output") << m_sleep << QStringLiteral("not-a-number") << false << QString();
+        QTest::newRow("missing input") << m_ffmpeg << QStringLiteral("-v error -y -i {in} -c copy {out}") << false
+                                       << QStringLiteral("No such file or directory");
+        QTest::newRow("bad option") << m_ffmpeg << QStringLiteral("-v error -y -i {in} -no-such-option 1 {out}")
+                                    << false << QStringLiteral("no-such-option");
+        QTest::newRow("non-zero exit without output")
+            << m_sleep << QStringLiteral("not-a-number") << false << QString();
     }
 
     void runReportsHowTheToolEnded()
@@ -177,7 +177,8 @@ private Q_SLOTS:
         QFETCH(QString, logText);
         const QString out = m_dir.filePath(QStringLiteral("out %1.mp4").arg(QTest::currentDataTag()));
         const QString in = QTest::currentDataTag() == QLatin1String("missing input")
-            ? m_dir.filePath(QStringLiteral("missing.mp4")) : m_clip;
+                               ? m_dir.filePath(QStringLiteral("missing.mp4"))
+                               : m_clip;
         ToolCommand cmd(command);
         cmd.input(QStringLiteral("in"), in).output(QStringLiteral("out"), out);
 
@@ -337,7 +338,8 @@ private Q_SLOTS:
         QTest::newRow("with ..") << m_clip << media + QStringLiteral("/../media/clip.mp4") << true;
         QTest::newRow("doubled slash") << m_clip << media + QStringLiteral("//clip.mp4") << true;
         QTest::newRow("linked folder") << m_clip << linked + QStringLiteral("/clip.mp4") << true;
-        QTest::newRow("new file, linked folder") << media + QStringLiteral("/new.mp4") << linked + QStringLiteral("/./new.mp4") << true;
+        QTest::newRow("new file, linked folder")
+            << media + QStringLiteral("/new.mp4") << linked + QStringLiteral("/./new.mp4") << true;
         QTest::newRow("other file") << m_clip << media + QStringLiteral("/new.mp4") << false;
         QTest::newRow("other letter case") << m_clip << media + QStringLiteral("/Clip.mp4") << false;
         QTest::newRow("empty") << QString() << QString() << false;

@@ -114,8 +114,8 @@ void TestMergePlan::pairEveryNames_data()
     QTest::newRow("two taken") << QStringList{"/o/a.mp4", "/o/a_1.mp4"} << 1 << "a_2";
     QTest::newRow("two digits") << QStringList{"/o/a.mp4"} << 2 << "a_01";
     QTest::newRow("number longer than the pad")
-        << QStringList{"/o/a.mp4", "/o/a_1.mp4", "/o/a_2.mp4", "/o/a_3.mp4", "/o/a_4.mp4", "/o/a_5.mp4",
-                       "/o/a_6.mp4", "/o/a_7.mp4", "/o/a_8.mp4", "/o/a_9.mp4"}
+        << QStringList{"/o/a.mp4",   "/o/a_1.mp4", "/o/a_2.mp4", "/o/a_3.mp4", "/o/a_4.mp4",
+                       "/o/a_5.mp4", "/o/a_6.mp4", "/o/a_7.mp4", "/o/a_8.mp4", "/o/a_9.mp4"}
         << 1 << "a_10";
 }
 
@@ -257,8 +257,8 @@ void TestMergePlan::startStaysBelowLimit()
 {
     QCOMPARE(keepStartBelowLimit({5, 10}, false).start, 5);
     QCOMPARE(keepStartBelowLimit({5, 10}, false).limit, 10);
-    QCOMPARE(keepStartBelowLimit({30, 10}, true).limit, 30);  // start edited raises the limit
-    QCOMPARE(keepStartBelowLimit({30, 3}, false).start, 3);   // limit edited lowers the start
+    QCOMPARE(keepStartBelowLimit({30, 10}, true).limit, 30); // start edited raises the limit
+    QCOMPARE(keepStartBelowLimit({30, 3}, false).start, 3);  // limit edited lowers the start
 }
 
 void TestMergePlan::outputSizes_data()
@@ -266,13 +266,20 @@ void TestMergePlan::outputSizes_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("result");
     QTest::addColumn<bool>("beep");
-    QTest::newRow("first item loses its blank") << "640×480 " << "640×480" << false;
-    QTest::newRow("odd raised") << "801×601" << "802×602" << false;
-    QTest::newRow("too small") << "72×104" << "640×480 " << true;
-    QTest::newRow("five digits") << "12345×480" << "640×480 " << true;
-    QTest::newRow("letter x") << "640x480" << "640×480 " << true;
-    QTest::newRow("empty") << "  " << "640×480 " << true;
-    QTest::newRow("screen") << "当前屏幕分辨率" << "1920×1080" << false;
+    QTest::newRow("first item loses its blank") << "640×480 "
+                                                << "640×480" << false;
+    QTest::newRow("odd raised") << "801×601"
+                                << "802×602" << false;
+    QTest::newRow("too small") << "72×104"
+                               << "640×480 " << true;
+    QTest::newRow("five digits") << "12345×480"
+                                 << "640×480 " << true;
+    QTest::newRow("letter x") << "640x480"
+                              << "640×480 " << true;
+    QTest::newRow("empty") << "  "
+                           << "640×480 " << true;
+    QTest::newRow("screen") << "当前屏幕分辨率"
+                            << "1920×1080" << false;
 }
 
 void TestMergePlan::outputSizes()
@@ -306,10 +313,10 @@ void TestMergePlan::modeSetups()
         bool vol, audioTypes;
     };
     const Row rows[] = {
-        {0, true, false, false, true, true, 1, false, false},   {3, true, false, false, true, true, 1, false, false},
-        {4, true, true, true, false, true, 1, false, false},    {5, true, true, true, false, true, 1, false, false},
-        {6, true, false, false, false, true, 1, true, false},   {7, false, false, false, false, true, 1, false, false},
-        {8, true, false, false, true, false, 0, true, true},    {9, true, false, false, false, false, 0, true, true},
+        {0, true, false, false, true, true, 1, false, false}, {3, true, false, false, true, true, 1, false, false},
+        {4, true, true, true, false, true, 1, false, false},  {5, true, true, true, false, true, 1, false, false},
+        {6, true, false, false, false, true, 1, true, false}, {7, false, false, false, false, true, 1, false, false},
+        {8, true, false, false, true, false, 0, true, true},  {9, true, false, false, false, false, 0, true, true},
         {10, true, true, true, false, false, 0, true, true},
     };
     for (const Row &r : rows) {

@@ -12,22 +12,31 @@ namespace vtr::test {
 
 struct BmpShape {
     int width = 5;
-    int height = 3;                  // negative: rows stored top-down
+    int height = 3; // negative: rows stored top-down
     int bitCount = 24;
-    int paletteEntries = 0;          // colour-table entries written
-    std::optional<quint32> clrUsed{}; // default: paletteEntries
+    int paletteEntries = 0;             // colour-table entries written
+    std::optional<quint32> clrUsed{};   // default: paletteEntries
     std::optional<quint32> sizeImage{}; // default: the rows' real size
-    std::optional<quint32> offBits{}; // default: right after the colour table and the gap
-    int gapBytes = 0;                // bytes between the colour table and the rows
+    std::optional<quint32> offBits{};   // default: right after the colour table and the gap
+    int gapBytes = 0;                   // bytes between the colour table and the rows
     quint32 headerSize = 40;
     quint32 compression = 0;
     quint16 type = 19778;
 };
 
-inline void putLe16(QByteArray &b, int pos, quint16 v) { qToLittleEndian(v, b.data() + pos); }
-inline void putLe32(QByteArray &b, int pos, quint32 v) { qToLittleEndian(v, b.data() + pos); }
+inline void putLe16(QByteArray &b, int pos, quint16 v)
+{
+    qToLittleEndian(v, b.data() + pos);
+}
+inline void putLe32(QByteArray &b, int pos, quint32 v)
+{
+    qToLittleEndian(v, b.data() + pos);
+}
 
-inline int bmpStride(const BmpShape &s) { return (s.width * s.bitCount + 31) / 32 * 4; }
+inline int bmpStride(const BmpShape &s)
+{
+    return (s.width * s.bitCount + 31) / 32 * 4;
+}
 
 // The pixel rows: byte i of the area holds (i * 7 + 3) & 0xff, a pattern that
 // shows any shift or cut.

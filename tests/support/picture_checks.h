@@ -24,11 +24,20 @@ inline QString makeFlatClip(const QString &dir, const QString &fileName, double 
 {
     const QString path = QDir(dir).filePath(fileName);
     const QString secs = QString::number(seconds);
-    QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i",
-                        QStringLiteral("color=c=0x204060:size=%1x%2:rate=25:duration=%3").arg(width).arg(height).arg(secs)};
+    QStringList args = {
+        "-v",
+        "error",
+        "-y",
+        "-f",
+        "lavfi",
+        "-i",
+        QStringLiteral("color=c=0x204060:size=%1x%2:rate=25:duration=%3").arg(width).arg(height).arg(secs)};
     if (channels > 0)
-        args << "-f" << "lavfi" << "-i" << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(secs);
-    args << "-pix_fmt" << "yuv420p";
+        args << "-f"
+             << "lavfi"
+             << "-i" << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(secs);
+    args << "-pix_fmt"
+         << "yuv420p";
     if (channels > 0)
         args << "-ac" << QString::number(channels);
     args << extra << "-shortest" << path;
@@ -40,9 +49,17 @@ inline QString makeTone(const QString &dir, const QString &fileName, double seco
                         int channels = 2)
 {
     const QString path = QDir(dir).filePath(fileName);
-    const QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i",
-                              QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(frequency).arg(seconds),
-                              "-ac", QString::number(channels), path};
+    const QStringList args = {
+        "-v",
+        "error",
+        "-y",
+        "-f",
+        "lavfi",
+        "-i",
+        QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(frequency).arg(seconds),
+        "-ac",
+        QString::number(channels),
+        path};
     return runProgram(ffmpegPath(), args) == 0 && QFileInfo::exists(path) ? path : QString();
 }
 
@@ -51,8 +68,8 @@ inline QImage frameAt(const QString &path, double seconds)
 {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("frame.png"));
-    const QStringList args = {"-v", "error", "-y", "-ss", QString::number(seconds), "-i", path,
-                              "-frames:v", "1", "-update", "1", png};
+    const QStringList args = {"-v", "error",   "-y", "-ss", QString::number(seconds), "-i", path, "-frames:v",
+                              "1",  "-update", "1",  png};
     if (runProgram(ffmpegPath(), args) != 0)
         return {};
     return QImage(png).convertToFormat(QImage::Format_RGB32);

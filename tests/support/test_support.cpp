@@ -16,8 +16,14 @@
 
 namespace vtr::test {
 
-QString ffmpegPath() { return QStringLiteral(VTR_FFMPEG); }
-QString appDir() { return QStringLiteral(VTR_APP_DIR); }
+QString ffmpegPath()
+{
+    return QStringLiteral(VTR_FFMPEG);
+}
+QString appDir()
+{
+    return QStringLiteral(VTR_APP_DIR);
+}
 
 QList<qint64> toolProcessesIn(const QString &dir)
 {
@@ -56,10 +62,10 @@ QStringList runThisProgramUnprivileged(const QStringList &args, int timeoutMs)
 {
     QProcess child;
     if (geteuid() == 0)
-        child.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                           QStringLiteral("--clear-groups"),
-                                                           QCoreApplication::applicationFilePath()}
-                                                   + args);
+        child.start(QStringLiteral("setpriv"),
+                    QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath()}
+                        + args);
     else
         child.start(QCoreApplication::applicationFilePath(), args);
     if (!child.waitForFinished(timeoutMs)) {
@@ -77,15 +83,22 @@ QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &sh
     QStringList args = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
     if (shape.video)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-             << (shape.color.isEmpty()
-                     ? QStringLiteral("testsrc=size=%1x%2:rate=%3:duration=%4")
-                           .arg(shape.width).arg(shape.height).arg(shape.rate).arg(secs)
-                     : QStringLiteral("color=c=%5:size=%1x%2:rate=%3:duration=%4")
-                           .arg(shape.width).arg(shape.height).arg(shape.rate).arg(secs, shape.color));
+             << (shape.color.isEmpty() ? QStringLiteral("testsrc=size=%1x%2:rate=%3:duration=%4")
+                                             .arg(shape.width)
+                                             .arg(shape.height)
+                                             .arg(shape.rate)
+                                             .arg(secs)
+                                       : QStringLiteral("color=c=%5:size=%1x%2:rate=%3:duration=%4")
+                                             .arg(shape.width)
+                                             .arg(shape.height)
+                                             .arg(shape.rate)
+                                             .arg(secs, shape.color));
     if (shape.audio)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("sine=frequency=%3:sample_rate=%1:duration=%2")
-                    .arg(shape.sampleRate).arg(secs).arg(shape.tone);
+                    .arg(shape.sampleRate)
+                    .arg(secs)
+                    .arg(shape.tone);
     if (shape.audio && shape.channels != 1)
         args << QStringLiteral("-ac") << QString::number(shape.channels);
     if (shape.video && !path.endsWith(QLatin1String(".gif")))

@@ -25,9 +25,9 @@ struct ClipSpec {
     bool audio = true;
     int rate = 25;
     int sampleRate = 44100;
-    QString color;      // a plain picture of this colour ("red") instead of the test picture
-    int tone = 440;     // the sine's frequency in Hz
-    int channels = 1;   // the sound's channel count (1, 2, 6 ...)
+    QString color;     // a plain picture of this colour ("red") instead of the test picture
+    int tone = 440;    // the sine's frequency in Hz
+    int channels = 1;  // the sound's channel count (1, 2, 6 ...)
     QStringList extra; // extra output options, e.g. {"-c:v","mpeg4"}
 };
 QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &shape = {});
@@ -37,14 +37,14 @@ QString makeCutClip(const QString &dir, const QString &fileName, double seconds,
 
 // What MediaInfo says of a file, for checking real outputs.
 struct MediaFacts {
-    double duration = 0;       // seconds (general)
+    double duration = 0; // seconds (general)
     int width = 0;
     int height = 0;
     int videoStreams = 0;
     int audioStreams = 0;
     int textStreams = 0;
     int sampleRate = 0;
-    QString format;            // general format ("MPEG-4", "Matroska", ...)
+    QString format; // general format ("MPEG-4", "Matroska", ...)
 };
 MediaFacts mediaFacts(const QString &path);
 

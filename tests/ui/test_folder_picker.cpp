@@ -30,8 +30,7 @@ private Q_SLOTS:
 
         QTest::newRow("chosen folder") << QVariant(m_dir.path()) << m_dir.path() + u'/';
         QTest::newRow("cancelled") << QVariant() << QString();
-        QTest::newRow("missing folder") << QVariant(m_dir.filePath(QStringLiteral("gone")))
-                                        << m_dir.path() + u'/';
+        QTest::newRow("missing folder") << QVariant(m_dir.filePath(QStringLiteral("gone"))) << m_dir.path() + u'/';
     }
 
     void answers()

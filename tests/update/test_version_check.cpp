@@ -25,9 +25,9 @@ public:
     struct Answer {
         int status = 200;
         QByteArray body;
-        bool sendLength = true;  // false: the body ends when the connection closes
-        bool silent = false;     // accept the request, never answer
-        QByteArray location;     // Location header (for redirects)
+        bool sendLength = true; // false: the body ends when the connection closes
+        bool silent = false;    // accept the request, never answer
+        QByteArray location;    // Location header (for redirects)
     };
     static Answer plain(int status, const QByteArray &body)
     {
@@ -42,17 +42,13 @@ public:
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 socket->setParent(this);
-                QObject::connect(socket, &QTcpSocket::readyRead, this,
-                                 [this, socket] { serve(socket); });
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
             }
         });
         m_server.listen(QHostAddress::LocalHost, 0);
     }
 
-    QString baseUrl() const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/downs/").arg(m_server.serverPort());
-    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/downs/").arg(m_server.serverPort()); }
     quint16 port() const { return m_server.serverPort(); }
     void answer(const QByteArray &path, const Answer &a) { m_answers.insert(path, a); }
     int requestCount(const QByteArray &path) const { return m_counts.value(path); }
@@ -123,21 +119,33 @@ private Q_SLOTS:
         QTest::newRow("no leading zero") << QByteArray("72\r\n") << "072" << true;
         QTest::newRow("longer") << QByteArray("0720") << "072" << true;
         QTest::newRow("case matters") << QByteArray("v1a") << "v1A" << true;
-        QTest::newRow("further lines ignored")
-            << QByteArray("072\r\n073\r\nwhat's new\r\n") << "072" << false;
+        QTest::newRow("further lines ignored") << QByteArray("072\r\n073\r\nwhat's new\r\n") << "072" << false;
         QTest::newRow("only first line counts") << QByteArray("073\r\n072\r\n") << "072" << true;
         QTest::newRow("LF lines") << QByteArray("072\n073\n") << "072" << false;
         QTest::newRow("CR-only lines") << QByteArray(" 072 \r073\r") << "072" << false;
         QTest::newRow("CR-only newer") << QByteArray("073\r072\r") << "072" << true;
-        QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF" "072\r\n") << "072" << false;
-        QTest::newRow("UTF-16LE mark")
-            << QByteArray("\xFF\xFE" "0\0" "7\0" "2\0" "\r\0\n\0", 12) << "072" << false;
-        QTest::newRow("UTF-16BE newer")
-            << QByteArray("\xFE\xFF" "\0" "0\0" "7\0" "3", 8) << "072" << true;
+        QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF"
+                                                  "072\r\n")
+                                    << "072" << false;
+        QTest::newRow("UTF-16LE mark") << QByteArray("\xFF\xFE"
+                                                     "0\0"
+                                                     "7\0"
+                                                     "2\0"
+                                                     "\r\0\n\0",
+                                                     12)
+                                       << "072" << false;
+        QTest::newRow("UTF-16BE newer") << QByteArray("\xFE\xFF"
+                                                      "\0"
+                                                      "0\0"
+                                                      "7\0"
+                                                      "3",
+                                                      8)
+                                        << "072" << true;
         // Only a first line shaped like a version offers an update.
-        QTest::newRow("non-ASCII text is no version") << QByteArray("\xB0\xE6" "072") << "072" << false;
-        QTest::newRow("web page") << QByteArray("<!DOCTYPE html>\r\n<html><body>073</body></html>")
-                                  << "072" << false;
+        QTest::newRow("non-ASCII text is no version") << QByteArray("\xB0\xE6"
+                                                                    "072")
+                                                      << "072" << false;
+        QTest::newRow("web page") << QByteArray("<!DOCTYPE html>\r\n<html><body>073</body></html>") << "072" << false;
         QTest::newRow("error text") << QByteArray("404 Not Found\r\n") << "072" << false;
         // A file without version text tells nothing about a newer version.
         QTest::newRow("empty file") << QByteArray() << "072" << false;
@@ -254,8 +262,8 @@ private Q_SLOTS:
         QTemporaryDir work;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!checkForNewVersion(QStringLiteral("http://127.0.0.1:%1/downs/").arg(port),
-                                    work.path(), kBuiltinVersion));
+        QVERIFY(
+            !checkForNewVersion(QStringLiteral("http://127.0.0.1:%1/downs/").arg(port), work.path(), kBuiltinVersion));
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(QDir(work.path()).isEmpty());
     }
@@ -273,8 +281,7 @@ private Q_SLOTS:
         clock.start();
         QVERIFY(!checkForNewVersion(server.baseUrl(), work.path(), kBuiltinVersion, timeout));
         const qint64 elapsed = clock.elapsed();
-        QVERIFY2(elapsed >= timeout - 100 && elapsed < timeout + 1000,
-                 qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= timeout - 100 && elapsed < timeout + 1000, qPrintable(QString::number(elapsed)));
         QCOMPARE(server.requestCount(kVersionPath), 1);
         QVERIFY(QDir(work.path()).isEmpty());
     }
@@ -348,8 +355,7 @@ private Q_SLOTS:
         LocalHttpServer server;
         LocalHttpServer::Answer moved;
         moved.status = 302;
-        moved.location = location.contains(u"%1") ? location.arg(server.port()).toUtf8()
-                                                   : location.toUtf8();
+        moved.location = location.contains(u"%1") ? location.arg(server.port()).toUtf8() : location.toUtf8();
         server.answer("/moved", moved);
         server.answer("/target", LocalHttpServer::plain(200, "073"));
         QTemporaryDir work;
@@ -380,8 +386,8 @@ private Q_SLOTS:
         QFETCH(QString, url);
         QFETCH(bool, goodFolder);
         QTemporaryDir work;
-        const QString path = goodFolder ? work.filePath(QStringLiteral("f.txt"))
-                                        : work.filePath(QStringLiteral("no/such/f.txt"));
+        const QString path =
+            goodFolder ? work.filePath(QStringLiteral("f.txt")) : work.filePath(QStringLiteral("no/such/f.txt"));
         QVERIFY(!DownloadFile(url, path));
         QVERIFY(QDir(work.path()).isEmpty());
     }

@@ -14,29 +14,29 @@ class JobRunner;
 // What the conversion job reads from the main window: filled once per run,
 // before the first row, by convertOptionsFromControls.
 struct ConvertOptions {
-    QString outputFolder;               // caption of LOutDir
-    QString outType = QStringLiteral("*.mp4"); // CmbOutType text; the extension from its second character on
-    bool compressOnly = false;          // ChCompOnly: keep the source's own extension
-    QString quality = QStringLiteral("0"); // TQ text: the video quality value
-    QString compressArgs;               // CompressArgs: encoder options, empty when ChComp is off
-    int pitchLevel = 0;                 // CmbTone entry with ChTone ticked; 0 keeps the pitch
-    bool extractAudio = false;          // ChAudio: the sound as MP3
-    bool extractSubtitle = false;       // ChSubTitle: the subtitle stream
+    QString outputFolder;                         // caption of LOutDir
+    QString outType = QStringLiteral("*.mp4");    // CmbOutType text; the extension from its second character on
+    bool compressOnly = false;                    // ChCompOnly: keep the source's own extension
+    QString quality = QStringLiteral("0");        // TQ text: the video quality value
+    QString compressArgs;                         // CompressArgs: encoder options, empty when ChComp is off
+    int pitchLevel = 0;                           // CmbTone entry with ChTone ticked; 0 keeps the pitch
+    bool extractAudio = false;                    // ChAudio: the sound as MP3
+    bool extractSubtitle = false;                 // ChSubTitle: the subtitle stream
     QString subtitleType = QStringLiteral("srt"); // CmbSub text: "ass", "srt" or "txt"
-    bool landscapeToPortrait = false;   // ChHToV
-    bool portrait720x960 = true;        // ChSizeMe: scale the portrait result to 720x960
-    QString padColor = QStringLiteral("FF00FF"); // PadColor: six hex digits
-    bool nameAfterSourceDate = false;   // ChDateMod: output named after the source's modification time
-    bool keepSourceDate = false;        // ChModDate: the source's date copied onto the output
-    QStringList protectedPaths;         // every source of the run: never written over
+    bool landscapeToPortrait = false;             // ChHToV
+    bool portrait720x960 = true;                  // ChSizeMe: scale the portrait result to 720x960
+    QString padColor = QStringLiteral("FF00FF");  // PadColor: six hex digits
+    bool nameAfterSourceDate = false;             // ChDateMod: output named after the source's modification time
+    bool keepSourceDate = false;                  // ChModDate: the source's date copied onto the output
+    QStringList protectedPaths;                   // every source of the run: never written over
 };
 
 // What the conversion probes of a row's source before its run, only where
 // the command needs it.
 struct ConvertFacts {
-    QDateTime sourceModified;  // the source's modification time; invalid when unknown
-    int videoBitrate = 0;      // kb/s; only landscape rows of a portrait conversion use it
-    int audioSampleRate = 0;   // Hz, 0 when unknown; the pitch filter is built for it
+    QDateTime sourceModified; // the source's modification time; invalid when unknown
+    int videoBitrate = 0;     // kb/s; only landscape rows of a portrait conversion use it
+    int audioSampleRate = 0;  // Hz, 0 when unknown; the pitch filter is built for it
 };
 
 // Status texts of the conversion. A subtitle extraction from a source without

@@ -20,11 +20,11 @@ struct CropTrimOptions {
     // frame size comes from each row, frameMode from `pictures`.
     CropInput crop;
 
-    bool pictures = false;     // ChFrame "仅视频均匀转图片(忽略裁剪模式)"
+    bool pictures = false; // ChFrame "仅视频均匀转图片(忽略裁剪模式)"
     PictureOptions pictureOptions;
-    bool middleCut = false;    // ChReMid "裁剪片中"
-    MiddleCutOptions middle;   // its crop, AccelFailed and sources are set for each row
-    TrimOptions trim;          // ChReHead, ChReEnd; crop, AccelFailed and sources set for each row
+    bool middleCut = false;  // ChReMid "裁剪片中"
+    MiddleCutOptions middle; // its crop, AccelFailed and sources are set for each row
+    TrimOptions trim;        // ChReHead, ChReEnd; crop, AccelFailed and sources set for each row
 };
 
 // One row of the crop page, in the mode the options choose: video to

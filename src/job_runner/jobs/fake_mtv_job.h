@@ -16,20 +16,20 @@ class JobRunner;
 
 // Options of the fake-MTV job (job type 1), read once per run.
 struct FakeMtvOptions {
-    QStringList audios;       // CmbAudios
-    QStringList lyrics;       // CmbLRC
-    QString lyricsFolder;     // LLRCFrom (empty when none chosen)
-    bool matchAudio = true;   // ChMatch: fit the audio to the video's length
-    bool autoLyrics = false;  // ChAuto: a lyrics file named like the audio first
-    int maxPrefix = 30;       // TMax: longest prefix, in characters
-    QString separator;        // CmbSep text (its first three characters are used)
-    AssStyle style;           // CmbFontname, CmbFontsize, ChB, ChI, LColor
-    QString angle;            // TAngle
-    QString assTemplate;      // AssTemplate
-    QStringList prefixWords;  // PrefixWords
-    QStringList suffixWords;  // SuffixWords
-    QString outputFolder;     // LOutDir
-    QString workDir;          // WorkDir
+    QStringList audios;      // CmbAudios
+    QStringList lyrics;      // CmbLRC
+    QString lyricsFolder;    // LLRCFrom (empty when none chosen)
+    bool matchAudio = true;  // ChMatch: fit the audio to the video's length
+    bool autoLyrics = false; // ChAuto: a lyrics file named like the audio first
+    int maxPrefix = 30;      // TMax: longest prefix, in characters
+    QString separator;       // CmbSep text (its first three characters are used)
+    AssStyle style;          // CmbFontname, CmbFontsize, ChB, ChI, LColor
+    QString angle;           // TAngle
+    QString assTemplate;     // AssTemplate
+    QStringList prefixWords; // PrefixWords
+    QStringList suffixWords; // SuffixWords
+    QString outputFolder;    // LOutDir
+    QString workDir;         // WorkDir
 };
 
 // The keyword list of a keyword file's text: split at every line end (CR LF,

@@ -11,16 +11,16 @@ namespace vtr {
 // the side lists and whether the chosen paths exist.
 struct PrecheckFacts {
     JobType type = JobType::Split;
-    int subtitleJobs = 0;          // List1 rows
-    bool addWatermark = false;     // ChAddSY
-    bool secondWatermark = false;  // ChSY2
-    bool watermark1Exists = false; // a file at LSY1's path
-    bool watermark2Exists = false; // a file at LSy2's path
-    int audios = 0;                // CmbAudios entries
-    bool prefixExists = false;     // a file at LHead's path
+    int subtitleJobs = 0;              // List1 rows
+    bool addWatermark = false;         // ChAddSY
+    bool secondWatermark = false;      // ChSY2
+    bool watermark1Exists = false;     // a file at LSY1's path
+    bool watermark2Exists = false;     // a file at LSy2's path
+    int audios = 0;                    // CmbAudios entries
+    bool prefixExists = false;         // a file at LHead's path
     bool lyricsFolderHasFiles = false; // LLRCFrom names a folder that holds files
-    int lyrics = 0;                // CmbLRC entries
-    bool anyCropMode = false;      // ChReHead, ChReEnd, ChReMid or ChFrame ticked
+    int lyrics = 0;                    // CmbLRC entries
+    bool anyCropMode = false;          // ChReHead, ChReEnd, ChReMid or ChFrame ticked
 };
 
 // Where the window sends the user after a failed check.

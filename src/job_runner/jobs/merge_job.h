@@ -23,12 +23,12 @@ struct MergeSize {
 // What the merge job reads from the main window: filled once per run, before
 // the first row, by mergeOptionsFromControls.
 struct MergeOptions {
-    bool sameSource = true;  // ChAllSame: join by stream copy
-    QString mergeName;       // TMergeName text: base name of the output
-    MergeSize size;          // mergeSize() of CmbVSize's text (normalised mode)
-    AccelChoice accel;       // ChSpeed ticked (normalised mode)
-    QString outputFolder;    // caption of LOutDir
-    QString workDir;         // WorkDir: the list file and the intermediates
+    bool sameSource = true; // ChAllSame: join by stream copy
+    QString mergeName;      // TMergeName text: base name of the output
+    MergeSize size;         // mergeSize() of CmbVSize's text (normalised mode)
+    AccelChoice accel;      // ChSpeed ticked (normalised mode)
+    QString outputFolder;   // caption of LOutDir
+    QString workDir;        // WorkDir: the list file and the intermediates
 };
 
 inline const QString kConcatListName = QStringLiteral("List.txt");
@@ -44,8 +44,7 @@ MergeSize mergeSize(const QString &sizeText);
 
 // Output folder + mergeOutputName(TMergeName) + "." + the last row's extension, never one of
 // the protected files (the inputs, the intermediates, the list file).
-QString mergeOutputPath(const MergeOptions &options, const QString &lastExtension,
-                        const QStringList &protectedPaths);
+QString mergeOutputPath(const MergeOptions &options, const QString &lastExtension, const QStringList &protectedPaths);
 
 // Same-source mode: every row joined by stream copy through the list file;
 // the output takes the last row's extension.

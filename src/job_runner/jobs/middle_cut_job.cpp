@@ -31,7 +31,6 @@ const CommandPair kPairs[] = {
 // "-safe 0".
 const QString kJoin = QStringLiteral(R"(-safe 0 -f concat -i "{list}" -y -q:v 0 -q:a 0 -c copy "{out}")");
 
-
 QChar choosePair(const MiddleCutOptions &o)
 {
     const bool crop = !o.cropArgs.isEmpty();
@@ -99,8 +98,10 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o, const MediaRow &row)
 
     // The parts never stand in for a source, and the output never for a part.
     const QStringList sources = QStringList{inputPath} + o.protectedPaths;
-    const QString headPath = avoidProtectedPath(pathInFolder(o.workDir, QStringLiteral("Head.") + row.extension), sources);
-    const QString endPath = avoidProtectedPath(pathInFolder(o.workDir, QStringLiteral("End.") + row.extension), sources);
+    const QString headPath =
+        avoidProtectedPath(pathInFolder(o.workDir, QStringLiteral("Head.") + row.extension), sources);
+    const QString endPath =
+        avoidProtectedPath(pathInFolder(o.workDir, QStringLiteral("End.") + row.extension), sources);
     QStringList listed;
     JobStep &parts = plan.parts;
     if (wantHead) {
@@ -121,7 +122,8 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o, const MediaRow &row)
     j.concatEntries = listed;
     const QString out = avoidProtectedPath(pathInFolder(o.outputDir, row.name + u'.' + row.extension),
                                            sources + listed + QStringList{j.concatListPath});
-    j.commands = {ToolCommand(kJoin).input(QStringLiteral("list"), j.concatListPath).output(QStringLiteral("out"), out)};
+    j.commands = {
+        ToolCommand(kJoin).input(QStringLiteral("list"), j.concatListPath).output(QStringLiteral("out"), out)};
     j.stage = kCutStage;
     j.doneText = kCutDone;
     return plan;

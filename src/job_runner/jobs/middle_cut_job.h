@@ -29,8 +29,8 @@ struct MiddleCutPlan {
     // The commands of the parts: 'A' stream copy, 'B' sound copied and picture
     // re-encoded, 'C' both re-encoded, 'D' Intel, 'E' NVIDIA.
     QChar pair;
-    QString spanStart;   // {s}
-    QString partEnd;     // {e}: where the part after the span begins
+    QString spanStart; // {s}
+    QString partEnd;   // {e}: where the part after the span begins
     // The parts: one step whose commands start back to back and are waited
     // for together; its progress is the summed size of the parts. A part of
     // no length is left out: the span starting at 0 needs no head part, a
@@ -38,7 +38,7 @@ struct MiddleCutPlan {
     JobStep parts;
     // The join; its concat list (the parts, in order) is written before it runs.
     JobStep join;
-    QString error;       // why the row cannot run; nothing to run then
+    QString error; // why the row cannot run; nothing to run then
     bool ok() const { return error.isEmpty(); }
 };
 

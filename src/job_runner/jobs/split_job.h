@@ -16,17 +16,17 @@ struct RunValues;
 
 // Options of the split job, filled from the split page and the crop row.
 struct SplitOptions {
-    double pieceSeconds = 0;  // CmbSegLength: piece length (fixed-length mode)
-    bool equalParts = false;  // ChDivNum: equal parts
-    double parts = 0;         // TDivNum: number of parts, or percent of the duration
-    bool percent = false;     // ChPercent: parts is a percentage
-    QString size;             // CmbSize text when an entry above 0 is chosen ("1280x720"), else empty
-    bool mute = false;        // ChMute
-    bool preciseCut = false;  // ChCutAcc: re-encode with the 64-bit tool copy
-    CropInput crop;           // the crop row: ChSizeCut, TCutSize0..3, ChPercentCut; margins only,
-                              // the frame size comes from the row
-    AccelChoice accel;        // ChSpeed ticked or merely enabled; used by the precise cut
-    QString outputFolder;     // LOutDir
+    double pieceSeconds = 0; // CmbSegLength: piece length (fixed-length mode)
+    bool equalParts = false; // ChDivNum: equal parts
+    double parts = 0;        // TDivNum: number of parts, or percent of the duration
+    bool percent = false;    // ChPercent: parts is a percentage
+    QString size;            // CmbSize text when an entry above 0 is chosen ("1280x720"), else empty
+    bool mute = false;       // ChMute
+    bool preciseCut = false; // ChCutAcc: re-encode with the 64-bit tool copy
+    CropInput crop;          // the crop row: ChSizeCut, TCutSize0..3, ChPercentCut; margins only,
+                             // the frame size comes from the row
+    AccelChoice accel;       // ChSpeed ticked or merely enabled; used by the precise cut
+    QString outputFolder;    // LOutDir
 };
 
 struct SplitPiece {
@@ -65,8 +65,7 @@ SplitCommandKind splitCommandKind(const SplitOptions &options, const MediaRow &r
 //   accelerated  {decoder}{base}{mute} {encoder} "{out}"
 //   precise      {base}{mute}    "{out}"
 //   stream copy  {base}{mute}  -c copy "{out}"
-ToolCommand splitCommand(const SplitOptions &options, const MediaRow &row, const SplitPiece &piece,
-                         bool accelFailed);
+ToolCommand splitCommand(const SplitOptions &options, const MediaRow &row, const SplitPiece &piece, bool accelFailed);
 
 inline const QString kSplitStage = QStringLiteral("分割中...");
 inline const QString kSplitDone = QStringLiteral("Ok！");

@@ -12,9 +12,9 @@ namespace vtr {
 bool clearWorkFiles(const QString &workDir, const QStringList &protectedInputs, QString *error)
 {
     const QDir dir(workDir);
-    const QStringList names = dir.entryList({QStringLiteral("srt.srt"), QStringLiteral("ass.*"),
-                                             QStringLiteral("Tmp.*"), kConcatListName},
-                                            QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names =
+        dir.entryList({QStringLiteral("srt.srt"), QStringLiteral("ass.*"), QStringLiteral("Tmp.*"), kConcatListName},
+                      QDir::Files | QDir::Hidden | QDir::System);
     QStringList stuck;
     for (const QString &name : names) {
         const QString path = dir.absoluteFilePath(name);

@@ -42,7 +42,11 @@ int half(int value)
 class Printer {
 public:
     Printer(QImage &canvas, const CaptionStyle &style, CaptionResult &result)
-        : m_canvas(canvas), m_style(style), m_result(result) {}
+        : m_canvas(canvas)
+        , m_style(style)
+        , m_result(result)
+    {
+    }
 
     void print(const QString &text, const QString &family, int size, QPoint at)
     {
@@ -111,13 +115,20 @@ QPoint positionedCaption(std::optional<int> position, QSize canvas, QSize text)
     const int left = 0, centre = half(canvas.width() - text.width()), right = canvas.width() - text.width();
     const int top = 0, bottom = canvas.height() - text.height();
     switch (*position) {
-    case 0: return {left, top};
-    case 1: return {centre, top};
-    case 2: return {right, top};
-    case 3: return {left, bottom};
-    case 4: return {centre, bottom};
-    case 5: return {right, bottom};
-    default: return {centre, half(canvas.height() - text.height())};
+    case 0:
+        return {left, top};
+    case 1:
+        return {centre, top};
+    case 2:
+        return {right, top};
+    case 3:
+        return {left, bottom};
+    case 4:
+        return {centre, bottom};
+    case 5:
+        return {right, bottom};
+    default:
+        return {centre, half(canvas.height() - text.height())};
     }
 }
 
@@ -201,8 +212,7 @@ CaptionResult PrntTopBtmTxt(const CaptionRequest &request)
             const QSize extent = captionExtent(lines[k], bottomFamily, bottomSize);
             const QSize block(extent.width(), int(lines.size()) * extent.height() + kLineGap);
             const QPoint at = clampedCaption(positionedCaption(request.position, size, block), size);
-            printer.print(lines[k], bottomFamily, bottomSize,
-                          {at.x(), at.y() + k * extent.height() + kLineGap});
+            printer.print(lines[k], bottomFamily, bottomSize, {at.x(), at.y() + k * extent.height() + kLineGap});
         }
     } else {
         QString text = request.selectedEntry;

@@ -59,7 +59,7 @@ struct CaptionRequest {
 
 struct CaptionResult {
     enum class Outcome {
-        NoPicture,  // the picture could not be loaded; nothing printed
+        NoPicture, // the picture could not be loaded; nothing printed
         NothingToPrint,
         Measured,   // measureOnly: measured holds the caption's place
         Printed,    // printed on the canvas only

@@ -38,7 +38,6 @@ QString scanFilterText(bool audioMergeMode, const QString &mediaFilter);
 // filter, or the audio filter in the audio merge modes.
 QString addDialogFilterText(bool audioMergeMode, const QString &mediaFilter);
 
-
 // The scan's test of a file name: its extension with the dot (from the last
 // "."), lower-cased, occurs anywhere in the filter text. A name without an
 // extension never matches.

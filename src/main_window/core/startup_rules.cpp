@@ -8,9 +8,10 @@ namespace vtr {
 QString mediaFilterText()
 {
     return QStringLiteral("*.mpeg;*.wmv;*.divx;*.dat;*.mpx;*.asf;*.avi;*.mov;")
-         + QStringLiteral("*.mpg;*.rm;*.rmvb;*.mp4;*.mkv;*.ogg;*.vob;*.mka;*.mks;*.ogm;*.mpgv;*.mpv;*.m1v;")
-         + QStringLiteral("*.m2v;*.qt;*.ra;*.ifo;*.dts;*.ape;*.mac;*.au;*.iff;*.svx8;*.sv16;")
-         + QStringLiteral("*.paf;*.sd2;*.irca;*.w64;*.mat;*.pvf;*.xi;*.sds;*.avr;*.flv|其他文件(慎用，可能出错或无结果)|*.*");
+           + QStringLiteral("*.mpg;*.rm;*.rmvb;*.mp4;*.mkv;*.ogg;*.vob;*.mka;*.mks;*.ogm;*.mpgv;*.mpv;*.m1v;")
+           + QStringLiteral("*.m2v;*.qt;*.ra;*.ifo;*.dts;*.ape;*.mac;*.au;*.iff;*.svx8;*.sv16;")
+           + QStringLiteral(
+               "*.paf;*.sd2;*.irca;*.w64;*.mat;*.pvf;*.xi;*.sds;*.avr;*.flv|其他文件(慎用，可能出错或无结果)|*.*");
 }
 
 QString workDirFor(const QString &installDir, const QString &programData, bool hasProgramData)
@@ -55,18 +56,16 @@ QString folderProblem(platform::FolderCheck check)
 
 QString workFolderRefusedText(const QString &path, platform::FolderCheck check)
 {
-    return QStringLiteral("工作目录不安全，程序不能使用：\r\n") + path + QStringLiteral("\r\n")
-         + folderProblem(check)
-         + QStringLiteral("\r\n工作目录必须是本用户自己的目录，且只有本用户可以写入。"
-                          "请删除它或改正它的权限，然后重新启动程序。");
+    return QStringLiteral("工作目录不安全，程序不能使用：\r\n") + path + QStringLiteral("\r\n") + folderProblem(check)
+           + QStringLiteral("\r\n工作目录必须是本用户自己的目录，且只有本用户可以写入。"
+                            "请删除它或改正它的权限，然后重新启动程序。");
 }
 
 QString tempFolderRefusedText(const QString &path, platform::FolderCheck check)
 {
-    return QStringLiteral("临时目录不安全，程序不使用它：\r\n") + path + QStringLiteral("\r\n")
-         + folderProblem(check)
-         + QStringLiteral("\r\n需要临时目录的合并功能将不能使用。"
-                          "请删除它或改正它的权限，然后重新启动程序。");
+    return QStringLiteral("临时目录不安全，程序不使用它：\r\n") + path + QStringLiteral("\r\n") + folderProblem(check)
+           + QStringLiteral("\r\n需要临时目录的合并功能将不能使用。"
+                            "请删除它或改正它的权限，然后重新启动程序。");
 }
 
 QStringList fontListNames(const QStringList &allFamilies, const QStringList &chineseFamilies)
@@ -98,9 +97,12 @@ int preferredFontIndex(const QStringList &names)
 QStringList gridHeader()
 {
     return {QStringLiteral("文件名"), QStringLiteral("类型"), QStringLiteral("路径"), QStringLiteral("宽"),
-            QStringLiteral("高"), QStringLiteral("时长"), QStringLiteral("状态")};
+            QStringLiteral("高"),     QStringLiteral("时长"), QStringLiteral("状态")};
 }
 
-QList<int> gridColumnTwips() { return {1800, 500, 1600, 500, 500, 700, 3200}; }
+QList<int> gridColumnTwips()
+{
+    return {1800, 500, 1600, 500, 500, 700, 3200};
+}
 
 } // namespace vtr

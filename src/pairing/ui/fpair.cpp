@@ -32,8 +32,8 @@ using ui::Icon;
 
 namespace {
 
-const QString kAddTitle = QStringLiteral(
-    "添加视频音频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
+const QString kAddTitle =
+    QStringLiteral("添加视频音频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
 
 QString folderText(const QString &folder)
 {
@@ -42,7 +42,10 @@ QString folderText(const QString &folder)
 
 } // namespace
 
-QString FPair::placeholderFolderText() { return QStringLiteral("字幕文件所在目录(双击指定)"); }
+QString FPair::placeholderFolderText()
+{
+    return QStringLiteral("字幕文件所在目录(双击指定)");
+}
 
 FPair::FPair(PairHost &host, QWidget *parent)
     : QWidget(parent)
@@ -129,7 +132,10 @@ void FPair::applyDeleteButtonRule()
     }
 }
 
-void FPair::applyRunButtonRule() { m_ui->CmdDo->setEnabled(!m_running && !m_host.pairs().isEmpty()); }
+void FPair::applyRunButtonRule()
+{
+    m_ui->CmdDo->setEnabled(!m_running && !m_host.pairs().isEmpty());
+}
 
 void FPair::pairedListChanged()
 {
@@ -140,8 +146,7 @@ void FPair::pairedListChanged()
 
 void FPair::addFilesByDialog()
 {
-    const QStringList files =
-        Dialogs::openFiles(this, kAddTitle, qtDialogFilter(pairingMediaFilter()), QString());
+    const QStringList files = Dialogs::openFiles(this, kAddTitle, qtDialogFilter(pairingMediaFilter()), QString());
     if (files.isEmpty())
         return;
     appState().stopFlag = false;
@@ -190,7 +195,8 @@ void FPair::addDroppedFiles(const QStringList &paths)
     setSubtitleFolder(firstFolder);
     if (m_ui->ChPair->isChecked()) {
         runPairing(true);
-        Dialogs::message(this, QStringLiteral("文件拖放加载并自动匹配完毕！"), Icon::Information, Buttons::Ok, Answer::Ok);
+        Dialogs::message(this, QStringLiteral("文件拖放加载并自动匹配完毕！"), Icon::Information, Buttons::Ok,
+                         Answer::Ok);
     } else {
         Dialogs::message(this, QStringLiteral("文件拖放加载完毕！"), Icon::Information, Buttons::Ok, Answer::Ok);
     }
@@ -201,7 +207,8 @@ void FPair::runPairing(bool fromDrop)
 {
     if (m_ui->ChAuto->isChecked()) {
         if (!isUsableSubtitleFolder(m_subFolder)) {
-            Dialogs::message(this, QStringLiteral("请先指定字幕文件所在的目录！"), Icon::Error, Buttons::Ok, Answer::Ok);
+            Dialogs::message(this, QStringLiteral("请先指定字幕文件所在的目录！"), Icon::Error, Buttons::Ok,
+                             Answer::Ok);
             return;
         }
         m_ui->Frame1->setEnabled(false);
@@ -242,8 +249,9 @@ void FPair::afterPairing()
 
 void FPair::chooseSubtitleFile()
 {
-    const QString file = Dialogs::openFile(this, QStringLiteral("指定字幕文件"),
-                                           qtDialogFilter(QStringLiteral("常用字幕|*.srt;*.ssa;*.ass;*.lrc")), QString());
+    const QString file =
+        Dialogs::openFile(this, QStringLiteral("指定字幕文件"),
+                          qtDialogFilter(QStringLiteral("常用字幕|*.srt;*.ssa;*.ass;*.lrc")), QString());
     if (file.isEmpty())
         return;
     const QFileInfo info(file);
@@ -352,7 +360,9 @@ void FPair::runCutting()
     } else {
         QString text = QStringLiteral("处理完毕！");
         if (result.piecesFailed > 0 || !result.problems.isEmpty()) {
-            text += QStringLiteral("\r\n%1节分割失败，%2个配对无法分割。").arg(result.piecesFailed).arg(result.problems.size());
+            text += QStringLiteral("\r\n%1节分割失败，%2个配对无法分割。")
+                        .arg(result.piecesFailed)
+                        .arg(result.problems.size());
             for (const QString &problem : result.problems.mid(0, 5))
                 text += QStringLiteral("\r\n") + problem;
         }
@@ -418,7 +428,8 @@ bool FPair::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonRelease: {
             auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() == Qt::RightButton && m_ui->List1->count() > 0
-                && Dialogs::message(this, QStringLiteral("清空列表？"), Icon::Exclamation, Buttons::OkCancel, Answer::Ok)
+                && Dialogs::message(this, QStringLiteral("清空列表？"), Icon::Exclamation, Buttons::OkCancel,
+                                    Answer::Ok)
                        == Answer::Ok)
                 m_ui->List1->clear();
             // After the list has handled the release (selection), re-apply the rules.

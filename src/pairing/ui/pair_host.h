@@ -19,8 +19,8 @@ public:
     virtual void clearPairs() = 0;
     virtual void selectPair(int row) = 0;
 
-    virtual QString outputFolder() const = 0;     // LOutDir
-    virtual void chooseOutputFolder() = 0;         // the main window's "输出目录(&O)..."
+    virtual QString outputFolder() const = 0;                        // LOutDir
+    virtual void chooseOutputFolder() = 0;                           // the main window's "输出目录(&O)..."
     virtual void setStatusPanel(int panel, const QString &text) = 0; // Stb panels 3 and 4
     virtual void setMainWindowVisible(bool visible) = 0;
     // The pairing window has closed: unlock the job controls, clear PairMode,

@@ -24,7 +24,8 @@ bool showFileInFolder(const QString &file)
     const QString dbusSend = QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
     if (!dbusSend.isEmpty()) {
         const QStringList args = {
-            QStringLiteral("--session"), QStringLiteral("--print-reply"),
+            QStringLiteral("--session"),
+            QStringLiteral("--print-reply"),
             QStringLiteral("--dest=org.freedesktop.FileManager1"),
             QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1.ShowItems"),

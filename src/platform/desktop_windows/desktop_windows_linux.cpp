@@ -21,12 +21,10 @@ namespace vtr::platform {
 
 namespace {
 
-template <typename T>
-struct FreeReply {
+template <typename T> struct FreeReply {
     void operator()(T *p) const { std::free(p); }
 };
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply<T>>;
+template <typename T> using Reply = std::unique_ptr<T, FreeReply<T>>;
 
 constexpr quint32 kIconicState = 3;
 constexpr int kWindowManagerPatienceMs = 1000;
@@ -36,9 +34,20 @@ constexpr quint32 kSourcePager = 2; // requests on behalf of the user, not of th
 // --- accessibility bus helpers ---------------------------------------------
 
 struct GObjectRef {
-    explicit GObjectRef(gpointer p = nullptr) : ptr(p) {}
-    ~GObjectRef() { if (ptr) g_object_unref(ptr); }
-    GObjectRef(GObjectRef &&o) noexcept : ptr(o.ptr) { o.ptr = nullptr; }
+    explicit GObjectRef(gpointer p = nullptr)
+        : ptr(p)
+    {
+    }
+    ~GObjectRef()
+    {
+        if (ptr)
+            g_object_unref(ptr);
+    }
+    GObjectRef(GObjectRef &&o) noexcept
+        : ptr(o.ptr)
+    {
+        o.ptr = nullptr;
+    }
     GObjectRef(const GObjectRef &) = delete;
     GObjectRef &operator=(const GObjectRef &) = delete;
     GObjectRef &operator=(GObjectRef &&o) noexcept
@@ -69,7 +78,8 @@ const QString &accessibilityBusProblem()
 {
     static const QString problem = [] {
         // Without a session bus the library would try to start one itself.
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS"))
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+            && qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS"))
             return QStringLiteral("no session bus (DBUS_SESSION_BUS_ADDRESS is not set)");
         const int answer = atspi_init();
         if (answer != 0 && answer != 1)
@@ -159,8 +169,7 @@ GObjectRef accessibleWindow(qint64 pid, const QString &title)
 }
 
 // Depth-first walk over the window's controls; `visit` answers true to stop.
-void walkControls(AtspiAccessible *window,
-                  const std::function<bool(AtspiAccessible *, const ControlEntry &)> &visit)
+void walkControls(AtspiAccessible *window, const std::function<bool(AtspiAccessible *, const ControlEntry &)> &visit)
 {
     qint64 ordinal = 0;
     std::function<bool(AtspiAccessible *)> walk = [&](AtspiAccessible *parent) {
@@ -240,7 +249,8 @@ struct DesktopWindows::State {
     }
 };
 
-DesktopWindows::DesktopWindows() : d(std::make_unique<State>())
+DesktopWindows::DesktopWindows()
+    : d(std::make_unique<State>())
 {
     d->conn = xcb_connect(nullptr, &d->screen);
     if (!d->conn || xcb_connection_has_error(d->conn)) {
@@ -269,9 +279,18 @@ DesktopWindows::~DesktopWindows()
     }
 }
 
-bool DesktopWindows::available() const { return d->conn != nullptr; }
-bool DesktopWindows::hasWindowManager() const { return available() && d->hasWindowManager(); }
-QString DesktopWindows::unavailableReason() const { return d->reason; }
+bool DesktopWindows::available() const
+{
+    return d->conn != nullptr;
+}
+bool DesktopWindows::hasWindowManager() const
+{
+    return available() && d->hasWindowManager();
+}
+QString DesktopWindows::unavailableReason() const
+{
+    return d->reason;
+}
 
 QList<WindowId> DesktopWindows::topLevelWindows() const
 {
@@ -280,7 +299,8 @@ QList<WindowId> DesktopWindows::topLevelWindows() const
         return list;
     const bool wm = d->hasWindowManager();
     xcb_ewmh_get_windows_reply_t clients;
-    if (wm && xcb_ewmh_get_client_list_reply(&d->ewmh, xcb_ewmh_get_client_list(&d->ewmh, d->screen), &clients, nullptr)) {
+    if (wm
+        && xcb_ewmh_get_client_list_reply(&d->ewmh, xcb_ewmh_get_client_list(&d->ewmh, d->screen), &clients, nullptr)) {
         for (uint32_t i = 0; i < clients.windows_len; ++i)
             list << clients.windows[i];
         xcb_ewmh_get_windows_reply_wipe(&clients);
@@ -295,8 +315,8 @@ QList<WindowId> DesktopWindows::topLevelWindows() const
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         if (list.contains(children[i]))
             continue;
-        Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
-            d->conn, xcb_get_window_attributes(d->conn, children[i]), nullptr));
+        Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(d->conn, xcb_get_window_attributes(d->conn, children[i]), nullptr));
         if (!a || a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT || a->override_redirect)
             continue;
         if (wm && (a->map_state != XCB_MAP_STATE_UNMAPPED || title(children[i]).isEmpty()))
@@ -366,8 +386,8 @@ std::optional<QRect> DesktopWindows::geometry(WindowId window) const
     Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(d->conn, xcb_get_geometry(d->conn, window), nullptr));
     if (!g)
         return std::nullopt;
-    Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(
-        d->conn, xcb_translate_coordinates(d->conn, window, d->root, 0, 0), nullptr));
+    Reply<xcb_translate_coordinates_reply_t> t(
+        xcb_translate_coordinates_reply(d->conn, xcb_translate_coordinates(d->conn, window, d->root, 0, 0), nullptr));
     if (!t)
         return std::nullopt;
     return QRect(t->dst_x, t->dst_y, g->width, g->height);
@@ -395,9 +415,8 @@ bool DesktopWindows::setGeometry(WindowId window, const QRect &rect)
         return true;
     }
     const uint32_t values[] = {uint32_t(rect.x()), uint32_t(rect.y()), uint32_t(rect.width()), uint32_t(rect.height())};
-    return d->configure(window,
-                        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                        values);
+    return d->configure(
+        window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
 }
 
 bool DesktopWindows::setStacking(WindowId window, WindowStacking stacking)
@@ -458,8 +477,11 @@ bool DesktopWindows::show(WindowId window, WindowShow how)
         } else {
             const xcb_screen_t *s = d->ewmh.screens[d->screen];
             const uint32_t values[] = {0, 0, s->width_in_pixels, s->height_in_pixels};
-            ok = d->configure(window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
-                                          | XCB_CONFIG_WINDOW_HEIGHT, values) && ok;
+            ok = d->configure(window,
+                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
+                                  | XCB_CONFIG_WINDOW_HEIGHT,
+                              values)
+                 && ok;
         }
         break;
     case WindowShow::Hidden:
@@ -485,8 +507,8 @@ bool DesktopWindows::activate(WindowId window)
     if (!exists(window))
         return false;
     if (d->hasWindowManager()) {
-        xcb_ewmh_request_change_active_window(&d->ewmh, d->screen, window,
-                                              xcb_ewmh_client_source_type_t(kSourcePager), XCB_CURRENT_TIME, 0);
+        xcb_ewmh_request_change_active_window(&d->ewmh, d->screen, window, xcb_ewmh_client_source_type_t(kSourcePager),
+                                              XCB_CURRENT_TIME, 0);
         d->sync();
         return true;
     }
@@ -536,8 +558,7 @@ bool DesktopWindows::close(WindowId window)
 qint64 DesktopWindows::processId(WindowId window) const
 {
     uint32_t pid = 0;
-    if (!available()
-        || !xcb_ewmh_get_wm_pid_reply(&d->ewmh, xcb_ewmh_get_wm_pid(&d->ewmh, window), &pid, nullptr))
+    if (!available() || !xcb_ewmh_get_wm_pid_reply(&d->ewmh, xcb_ewmh_get_wm_pid(&d->ewmh, window), &pid, nullptr))
         return 0;
     return pid;
 }

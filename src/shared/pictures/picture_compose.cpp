@@ -17,8 +17,7 @@ constexpr qint64 kMaxCanvasPixels = qint64(16384) * 16384;
 
 bool usableCanvas(QSize canvas)
 {
-    return canvas.width() > 0 && canvas.height() > 0
-        && qint64(canvas.width()) * canvas.height() <= kMaxCanvasPixels;
+    return canvas.width() > 0 && canvas.height() > 0 && qint64(canvas.width()) * canvas.height() <= kMaxCanvasPixels;
 }
 
 QImage transparentCanvas(QSize canvas)

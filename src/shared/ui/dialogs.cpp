@@ -22,21 +22,30 @@ QVariant takeAnswer()
 QMessageBox::StandardButton toStandard(Answer a)
 {
     switch (a) {
-    case Answer::Ok: return QMessageBox::Ok;
-    case Answer::Cancel: return QMessageBox::Cancel;
-    case Answer::Yes: return QMessageBox::Yes;
-    case Answer::No: return QMessageBox::No;
+    case Answer::Ok:
+        return QMessageBox::Ok;
+    case Answer::Cancel:
+        return QMessageBox::Cancel;
+    case Answer::Yes:
+        return QMessageBox::Yes;
+    case Answer::No:
+        return QMessageBox::No;
     }
     return QMessageBox::Ok;
 }
 
 } // namespace
 
-void Dialogs::setScript(DialogScript *script) { g_script = script; }
-DialogScript *Dialogs::script() { return g_script; }
+void Dialogs::setScript(DialogScript *script)
+{
+    g_script = script;
+}
+DialogScript *Dialogs::script()
+{
+    return g_script;
+}
 
-Answer Dialogs::message(QWidget *parent, const QString &text, Icon icon, Buttons buttons,
-                        Answer defaultButton)
+Answer Dialogs::message(QWidget *parent, const QString &text, Icon icon, Buttons buttons, Answer defaultButton)
 {
     if (g_script) {
         g_script->shownMessages.append(text);
@@ -47,30 +56,47 @@ Answer Dialogs::message(QWidget *parent, const QString &text, Icon icon, Buttons
     box.setWindowTitle(QStringLiteral("消息"));
     box.setText(text);
     switch (icon) {
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Icon::Error: box.setIcon(QMessageBox::Critical); break;
-    case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     switch (buttons) {
-    case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case Buttons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case Buttons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
     case Buttons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
     box.setDefaultButton(toStandard(defaultButton));
     switch (box.exec()) {
-    case QMessageBox::Ok: return Answer::Ok;
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::Cancel;
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
     }
 }
 
-QStringList Dialogs::openFiles(QWidget *parent, const QString &title, const QString &filter,
-                               const QString &startDir)
+QStringList Dialogs::openFiles(QWidget *parent, const QString &title, const QString &filter, const QString &startDir)
 {
     if (g_script) {
         g_script->shownTitles.append(title);
@@ -79,8 +105,7 @@ QStringList Dialogs::openFiles(QWidget *parent, const QString &title, const QStr
     return QFileDialog::getOpenFileNames(parent, title, startDir, filter);
 }
 
-QString Dialogs::openFile(QWidget *parent, const QString &title, const QString &filter,
-                          const QString &startDir)
+QString Dialogs::openFile(QWidget *parent, const QString &title, const QString &filter, const QString &startDir)
 {
     if (g_script) {
         g_script->shownTitles.append(title);

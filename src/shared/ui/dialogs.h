@@ -30,12 +30,9 @@ struct DialogScript {
 class Dialogs {
 public:
     // A message box titled "消息".
-    static Answer message(QWidget *parent, const QString &text, Icon icon,
-                          Buttons buttons, Answer defaultButton);
-    static QStringList openFiles(QWidget *parent, const QString &title,
-                                 const QString &filter, const QString &startDir);
-    static QString openFile(QWidget *parent, const QString &title,
-                            const QString &filter, const QString &startDir);
+    static Answer message(QWidget *parent, const QString &text, Icon icon, Buttons buttons, Answer defaultButton);
+    static QStringList openFiles(QWidget *parent, const QString &title, const QString &filter, const QString &startDir);
+    static QString openFile(QWidget *parent, const QString &title, const QString &filter, const QString &startDir);
     // A folder, with a new-folder button; empty on cancel.
     static QString folder(QWidget *parent, const QString &title, const QString &startDir);
     // An invalid colour on cancel.

@@ -11,8 +11,7 @@ namespace vtr::ui {
 
 QString BrowseForFolder(QWidget *parent, const QString &title, const QString &startFolder)
 {
-    const QString installDir =
-        appState().installDir.isEmpty() ? platform::installDir() : appState().installDir;
+    const QString installDir = appState().installDir.isEmpty() ? platform::installDir() : appState().installDir;
     const QString start = pickerStartFolder(startFolder, QStorageInfo(installDir).rootPath());
     return normalizePickedFolder(Dialogs::folder(parent, title, start), installDir);
 }

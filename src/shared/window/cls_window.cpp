@@ -19,7 +19,10 @@ const QString kTab = QStringLiteral("\t");
 
 } // namespace
 
-clsWindow::clsWindow(const QString &traceFolder) : m_traceFolder(traceFolder) {}
+clsWindow::clsWindow(const QString &traceFolder)
+    : m_traceFolder(traceFolder)
+{
+}
 
 QString clsWindow::unavailableReason() const
 {
@@ -72,10 +75,22 @@ int clsWindow::Height() const
     return g ? g->height() : -1;
 }
 
-void clsWindow::setLeft(int lngLeft) { Move(lngLeft); }
-void clsWindow::setTop(int lngTop) { Move(std::nullopt, lngTop); }
-void clsWindow::setWidth(int lngWidth) { Move(std::nullopt, std::nullopt, lngWidth); }
-void clsWindow::setHeight(int lngHeight) { Move(std::nullopt, std::nullopt, std::nullopt, lngHeight); }
+void clsWindow::setLeft(int lngLeft)
+{
+    Move(lngLeft);
+}
+void clsWindow::setTop(int lngTop)
+{
+    Move(std::nullopt, lngTop);
+}
+void clsWindow::setWidth(int lngWidth)
+{
+    Move(std::nullopt, std::nullopt, lngWidth);
+}
+void clsWindow::setHeight(int lngHeight)
+{
+    Move(std::nullopt, std::nullopt, std::nullopt, lngHeight);
+}
 
 // --- stacking and showing ------------------------------------------------------
 
@@ -94,11 +109,26 @@ int clsWindow::SetPosNormal()
     return hasWindow() && m_desk.setStacking(window(), platform::WindowStacking::NotTopmost) ? 1 : 0;
 }
 
-int clsWindow::Minimized() { return hasWindow() && m_desk.show(window(), platform::WindowShow::Minimized) ? 1 : 0; }
-int clsWindow::Maximized() { return hasWindow() && m_desk.show(window(), platform::WindowShow::Maximized) ? 1 : 0; }
-int clsWindow::Hide() { return hasWindow() && m_desk.show(window(), platform::WindowShow::Hidden) ? 1 : 0; }
-int clsWindow::Show() { return hasWindow() && m_desk.show(window(), platform::WindowShow::Shown) ? 1 : 0; }
-int clsWindow::Normal() { return hasWindow() && m_desk.show(window(), platform::WindowShow::Normal) ? 1 : 0; }
+int clsWindow::Minimized()
+{
+    return hasWindow() && m_desk.show(window(), platform::WindowShow::Minimized) ? 1 : 0;
+}
+int clsWindow::Maximized()
+{
+    return hasWindow() && m_desk.show(window(), platform::WindowShow::Maximized) ? 1 : 0;
+}
+int clsWindow::Hide()
+{
+    return hasWindow() && m_desk.show(window(), platform::WindowShow::Hidden) ? 1 : 0;
+}
+int clsWindow::Show()
+{
+    return hasWindow() && m_desk.show(window(), platform::WindowShow::Shown) ? 1 : 0;
+}
+int clsWindow::Normal()
+{
+    return hasWindow() && m_desk.show(window(), platform::WindowShow::Normal) ? 1 : 0;
+}
 
 bool clsWindow::Focus()
 {
@@ -243,8 +273,7 @@ qint64 clsWindow::GetElementHwndByClassName(const QString &strClassName, int int
     trace(QStringLiteral(" 函数GetElementHwndByClassName被调用\n参数为 strClassName：") + strClassName + kTab
           + QStringLiteral(" intIndex：") + QString::number(intIndex));
     trace(QStringLiteral(" 函数GetElementHwndByClassName中调用函数getMatchHwndFromWindow"));
-    return getMatchHwndFromWindow(UseRegExp ? strClassName : classLinePattern(strClassName), intIndex, UseRegExp,
-                                  true);
+    return getMatchHwndFromWindow(UseRegExp ? strClassName : classLinePattern(strClassName), intIndex, UseRegExp, true);
 }
 
 qint64 clsWindow::GetElementHwndByText(const QString &strText, int intIndex, bool UseRegExp)
@@ -255,13 +284,12 @@ qint64 clsWindow::GetElementHwndByText(const QString &strText, int intIndex, boo
 bool clsWindow::SetElementTextByClassName(const QString &strClassName, const QString &strNewText, int intIndex,
                                           bool UseRegExp)
 {
-    const qint64 h = getMatchHwndFromWindow(UseRegExp ? strClassName : classLinePattern(strClassName), intIndex,
-                                            UseRegExp, true);
+    const qint64 h =
+        getMatchHwndFromWindow(UseRegExp ? strClassName : classLinePattern(strClassName), intIndex, UseRegExp, true);
     return h > 0 && m_desk.setControlText(window(), h, strNewText);
 }
 
-bool clsWindow::SetElementTextByText(const QString &strText, const QString &strNewText, int intIndex,
-                                     bool UseRegExp)
+bool clsWindow::SetElementTextByText(const QString &strText, const QString &strNewText, int intIndex, bool UseRegExp)
 {
     const qint64 h = GetElementHwndByText(strText, intIndex, UseRegExp);
     return h > 0 && m_desk.setControlText(window(), h, strNewText);
@@ -272,8 +300,8 @@ QString clsWindow::GetElementTextByClassName(const QString &strClassName, int in
     trace(QStringLiteral(" 函数GetElementTextByClassName被调用\n参数为 strClassName：") + strClassName + kTab
           + QStringLiteral(" intIndex：") + QString::number(intIndex));
     trace(QStringLiteral(" 函数GetElementTextByClassName中调用函数getMatchHwndFromWindow"));
-    const qint64 h = getMatchHwndFromWindow(UseRegExp ? strClassName : classLinePattern(strClassName), intIndex,
-                                            UseRegExp, true);
+    const qint64 h =
+        getMatchHwndFromWindow(UseRegExp ? strClassName : classLinePattern(strClassName), intIndex, UseRegExp, true);
     return h > 0 ? m_desk.controlText(window(), h).value_or(QString()) : QString();
 }
 
@@ -285,8 +313,8 @@ QString clsWindow::GetElementTextByText(const QString &strText, int intIndex, bo
 
 int clsWindow::ClickElementByClassName(const QString &strClassName, int intIndex, bool UseRegExp)
 {
-    const qint64 h = getMatchHwndFromWindow(UseRegExp ? strClassName : classLinePattern(strClassName), intIndex,
-                                            UseRegExp, true);
+    const qint64 h =
+        getMatchHwndFromWindow(UseRegExp ? strClassName : classLinePattern(strClassName), intIndex, UseRegExp, true);
     return h > 0 && m_desk.pressControl(window(), h) ? 1 : 0;
 }
 

@@ -32,7 +32,7 @@ public:
     // Moves and sizes the window; a left-out value keeps the current one.
     int Move(std::optional<int> x = {}, std::optional<int> y = {}, std::optional<int> nWidth = {},
              std::optional<int> nHeight = {});
-    int Left() const;   // -1 without a window
+    int Left() const; // -1 without a window
     int top() const;
     int Width() const;
     int Height() const;
@@ -61,8 +61,7 @@ public:
     qint64 GetWindowHwndByTitle(const QString &strTitle, int intWaitSeconds);
     // intWaitSeconds counts half-second passes here: passes 0 .. intWaitSeconds.
     qint64 GetWindowHwndByTitleEx(const QString &strTitle, int intWaitSeconds, const QString &checkPid = QString());
-    qint64 GetWindowHwndByTitleRegExp(const QString &strTitle, int intWaitSeconds,
-                                      const QString &checkPid = QString());
+    qint64 GetWindowHwndByTitleRegExp(const QString &strTitle, int intWaitSeconds, const QString &checkPid = QString());
 
     bool SetElementTextByClassName(const QString &strClassName, const QString &strNewText, int intIndex = 1,
                                    bool UseRegExp = false);

@@ -26,7 +26,6 @@ bool WriteTextLog(const QString &path, const QString &text, bool overwrite);
 // control's kind), text. The window's own line comes first and keeps line
 // breaks of its title; a control's line breaks become blanks. When save is
 // set the dump replaces "controls.txt" in the given folder.
-QString ControlsInfo(platform::DesktopWindows &desk, platform::WindowId window, bool save,
-                     const QString &folder);
+QString ControlsInfo(platform::DesktopWindows &desk, platform::WindowId window, bool save, const QString &folder);
 
 } // namespace vtr

@@ -120,7 +120,10 @@ void FAVMerge::setScreenSize(int width, int height)
     m_screenHeight = height;
 }
 
-MergeMode FAVMerge::mode() const { return static_cast<MergeMode>(std::max(0, m_ui.CmbOps->currentIndex())); }
+MergeMode FAVMerge::mode() const
+{
+    return static_cast<MergeMode>(std::max(0, m_ui.CmbOps->currentIndex()));
+}
 
 void FAVMerge::build()
 {
@@ -136,9 +139,9 @@ void FAVMerge::build()
     u.CmdAddFiles = button(this, "CmdAddFiles", QStringLiteral("添加文件(&A)..."));
     u.CmdReadFiles = button(this, "CmdReadFiles", QStringLiteral("加载文件(&R)"));
     u.ChBat = checkBox(this, "ChBat", QStringLiteral("批量处理"));
-    for (QWidget *hidden : {static_cast<QWidget *>(u.CmdDo), static_cast<QWidget *>(u.CmdShut),
-                            static_cast<QWidget *>(u.CmdAddFiles), static_cast<QWidget *>(u.CmdReadFiles),
-                            static_cast<QWidget *>(u.ChBat)})
+    for (QWidget *hidden :
+         {static_cast<QWidget *>(u.CmdDo), static_cast<QWidget *>(u.CmdShut), static_cast<QWidget *>(u.CmdAddFiles),
+          static_cast<QWidget *>(u.CmdReadFiles), static_cast<QWidget *>(u.ChBat)})
         hidden->hide();
     u.CmdDo->setEnabled(false);
     u.ChBat->setEnabled(false);
@@ -200,10 +203,12 @@ void FAVMerge::build()
     pos->addWidget(label(f, QStringLiteral("—")));
     pos->addWidget(u.TPos1);
     pos->addWidget(u.ChPercent);
-    pos->addWidget(label(f, QStringLiteral("步进："), QStringLiteral("起点时刻随步进而改变延后，超出上限后又循环从起点时刻开始计")));
+    pos->addWidget(label(f, QStringLiteral("步进："),
+                         QStringLiteral("起点时刻随步进而改变延后，超出上限后又循环从起点时刻开始计")));
     pos->addWidget(u.TStep);
     pos->addWidget(u.UpDStep);
-    g->addWidget(label(f, QStringLiteral("合并起点："), QStringLiteral("待合并的广告元素插入到主视频中的时刻起点")), 3, 0);
+    g->addWidget(label(f, QStringLiteral("合并起点："), QStringLiteral("待合并的广告元素插入到主视频中的时刻起点")), 3,
+                 0);
     g->addLayout(pos, 3, 1, 1, 5);
 
     const QString qTip = QStringLiteral("0-31，值越小，则品质越好越清晰，但生成的文件的大小越大");
@@ -260,7 +265,8 @@ void FAVMerge::build()
     u.ChSize = checkBox(f, "ChSize", QStringLiteral("重设尺寸"), sizeTip);
     u.CmbSize = combo(f, "CmbSize", outputSizeItems(), sizeTip);
     u.CmbSize->setEditable(true);
-    u.ChKeepBit = checkBox(f, "ChKeepBit", QStringLiteral("采用原视频比特率x1.1倍"), QStringLiteral("对视频类有效，音频类忽略"));
+    u.ChKeepBit =
+        checkBox(f, "ChKeepBit", QStringLiteral("采用原视频比特率x1.1倍"), QStringLiteral("对视频类有效，音频类忽略"));
     auto *video = new QHBoxLayout;
     video->addWidget(u.CmbComp);
     video->addWidget(u.ChNoConv);
@@ -278,8 +284,9 @@ void FAVMerge::build()
     const QString volTip = QStringLiteral("0-1000；0代表保留原声音量，>0表示放大音量");
     u.ChAuVol2 = checkBox(f, "ChAuVol2", QStringLiteral("音量"), volTip);
     u.TAudioVol2 = lineEdit(f, "TAudioVol2", QStringLiteral("256"), 4, volTip);
-    u.ChBitRate = checkBox(f, "ChBitRate", QStringLiteral("视频采样率"),
-                           QStringLiteral("通常默认勿勾选，值不宜太高，否则可能结果异常：无画面仅有声音或仅有前半截无后半截"));
+    u.ChBitRate =
+        checkBox(f, "ChBitRate", QStringLiteral("视频采样率"),
+                 QStringLiteral("通常默认勿勾选，值不宜太高，否则可能结果异常：无画面仅有声音或仅有前半截无后半截"));
     u.TBitRate = lineEdit(f, "TBitRate", QStringLiteral("200"), 4, QStringLiteral("24-2000kb"));
     u.ChBitRate->hide(); // outside the frame's visible area: only the mode set-up touches it
     u.TBitRate->hide();
@@ -307,11 +314,11 @@ void FAVMerge::build()
     u.CmbSize->setEnabled(false);
 
     // Key filters: digits and Backspace (and "×" in the size box); other keys beep.
-    for (QWidget *w : {static_cast<QWidget *>(u.TPos0), static_cast<QWidget *>(u.TPos1),
-                       static_cast<QWidget *>(u.TStep), static_cast<QWidget *>(u.TBits),
-                       static_cast<QWidget *>(u.TBitRate), static_cast<QWidget *>(u.TAuBitrate),
-                       static_cast<QWidget *>(u.TAudioFPS), static_cast<QWidget *>(u.TAudioVol2),
-                       static_cast<QWidget *>(u.CmbSize->lineEdit())})
+    for (QWidget *w :
+         {static_cast<QWidget *>(u.TPos0), static_cast<QWidget *>(u.TPos1), static_cast<QWidget *>(u.TStep),
+          static_cast<QWidget *>(u.TBits), static_cast<QWidget *>(u.TBitRate), static_cast<QWidget *>(u.TAuBitrate),
+          static_cast<QWidget *>(u.TAudioFPS), static_cast<QWidget *>(u.TAudioVol2),
+          static_cast<QWidget *>(u.CmbSize->lineEdit())})
         w->installEventFilter(this);
 }
 
@@ -334,7 +341,10 @@ bool FAVMerge::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void FAVMerge::setChecked(QCheckBox *box, bool on) { box->setChecked(on); }
+void FAVMerge::setChecked(QCheckBox *box, bool on)
+{
+    box->setChecked(on);
+}
 
 void FAVMerge::connectControls()
 {
@@ -347,9 +357,8 @@ void FAVMerge::connectControls()
     connect(u.CmdDo, &QPushButton::clicked, this, &FAVMerge::runMergeJob);
     connect(u.CmdShut, &QPushButton::clicked, this, &QWidget::close);
     connect(u.ChSub, &QCheckBox::toggled, this, [this](bool on) { m_side.setSubfolders(on); });
-    connect(u.Timer1, &QTimer::timeout, this, [this] {
-        m_ui.LProg->setText(elapsedCaption(m_jobStart, QDateTime::currentDateTime()));
-    });
+    connect(u.Timer1, &QTimer::timeout, this,
+            [this] { m_ui.LProg->setText(elapsedCaption(m_jobStart, QDateTime::currentDateTime())); });
     for (QCheckBox *box : {u.ChSetBit, u.ChBitRate, u.ChAuBitRate, u.ChAuFPSBit, u.ChAuVol2, u.ChSize})
         connect(box, &QCheckBox::toggled, this, [this, box] { onValueBoxClicked(box); });
     connect(u.ChKeepBit, &QCheckBox::toggled, this, [this] { onKeepBitClicked(); });
@@ -409,8 +418,8 @@ void FAVMerge::applyModeSetup()
     u.CmdClear1->setEnabled(false);
     u.CmdClear2->setEnabled(false);
     u.CmdAdds2->setEnabled(false);
-    for (QCheckBox *box : {u.ChHE, u.ChHead, u.ChEnd, u.ChVer, u.ChCopy, u.ChSetBit, u.ChSize, u.ChBitRate,
-                           u.ChKeepBit, u.ChAuFPSBit, u.ChAuBitRate, u.ChAuVol2, u.ChPercent})
+    for (QCheckBox *box : {u.ChHE, u.ChHead, u.ChEnd, u.ChVer, u.ChCopy, u.ChSetBit, u.ChSize, u.ChBitRate, u.ChKeepBit,
+                           u.ChAuFPSBit, u.ChAuBitRate, u.ChAuVol2, u.ChPercent})
         setChecked(box, false);
     u.TPos0->setText(QStringLiteral("0"));
     u.TPos1->setText(QStringLiteral("0"));
@@ -431,13 +440,13 @@ void FAVMerge::applyModeSetup()
     u.CmdAdds2->setEnabled(s.tailListEnabled);
     u.ChHead->setEnabled(s.positionBoxesEnabled);
     u.ChEnd->setEnabled(s.positionBoxesEnabled);
-    for (QWidget *w : {static_cast<QWidget *>(u.TPos0), static_cast<QWidget *>(u.TPos1),
-                       static_cast<QWidget *>(u.ChPercent), static_cast<QWidget *>(u.TStep),
-                       static_cast<QWidget *>(u.UpDStep)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(u.TPos0), static_cast<QWidget *>(u.TPos1), static_cast<QWidget *>(u.ChPercent),
+          static_cast<QWidget *>(u.TStep), static_cast<QWidget *>(u.UpDStep)})
         w->setEnabled(s.insertPointEnabled);
-    for (QWidget *w : {static_cast<QWidget *>(u.ChSetBit), static_cast<QWidget *>(u.ChSize),
-                       static_cast<QWidget *>(u.CmbComp), static_cast<QWidget *>(u.ChKeepBit),
-                       static_cast<QWidget *>(u.UpDown1)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(u.ChSetBit), static_cast<QWidget *>(u.ChSize), static_cast<QWidget *>(u.CmbComp),
+          static_cast<QWidget *>(u.ChKeepBit), static_cast<QWidget *>(u.UpDown1)})
         w->setEnabled(s.videoOptionsEnabled);
     u.CmbComp->setCurrentIndex(s.compressIndex);
     onCompChanged();
@@ -502,9 +511,9 @@ void FAVMerge::lockInsertPoint(bool locked)
     u.TPos1->setText(QStringLiteral("0"));
     u.TStep->setText(QStringLiteral("0"));
     setChecked(u.ChPercent, false);
-    for (QWidget *w : {static_cast<QWidget *>(u.TPos0), static_cast<QWidget *>(u.TPos1),
-                       static_cast<QWidget *>(u.ChPercent), static_cast<QWidget *>(u.TStep),
-                       static_cast<QWidget *>(u.UpDStep)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(u.TPos0), static_cast<QWidget *>(u.TPos1), static_cast<QWidget *>(u.ChPercent),
+          static_cast<QWidget *>(u.TStep), static_cast<QWidget *>(u.UpDStep)})
         w->setEnabled(!locked);
 }
 
@@ -564,9 +573,9 @@ void FAVMerge::followLimit()
 void FAVMerge::onPositionEdited(bool start)
 {
     validateBox(start ? m_ui.TPos0 : m_ui.TPos1);
-    const InsertRange r = keepStartBelowLimit(
-        {static_cast<qint64>(leadingNumber(m_ui.TPos0->text())), static_cast<qint64>(leadingNumber(m_ui.TPos1->text()))},
-        start);
+    const InsertRange r = keepStartBelowLimit({static_cast<qint64>(leadingNumber(m_ui.TPos0->text())),
+                                               static_cast<qint64>(leadingNumber(m_ui.TPos1->text()))},
+                                              start);
     m_ui.TPos0->setText(QString::number(r.start));
     m_ui.TPos1->setText(QString::number(r.limit));
     followLimit();
@@ -622,9 +631,9 @@ void FAVMerge::addToList(bool tail)
     FAVMergeUi &u = m_ui;
     QComboBox *list = tail ? u.CmbEnds : u.CmbHeads;
     QPushButton *clear = tail ? u.CmdClear2 : u.CmdClear1;
-    for (QWidget *w : {static_cast<QWidget *>(u.Frame1), static_cast<QWidget *>(u.CmdDo),
-                       static_cast<QWidget *>(u.CmdAddFiles), static_cast<QWidget *>(u.CmdReadFiles),
-                       static_cast<QWidget *>(u.CmdAdds2)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(u.Frame1), static_cast<QWidget *>(u.CmdDo), static_cast<QWidget *>(u.CmdAddFiles),
+          static_cast<QWidget *>(u.CmdReadFiles), static_cast<QWidget *>(u.CmdAdds2)})
         w->setEnabled(false);
 
     const QStringList files = m_side.pickFiles(kAdListTitle, adListFilter(mode()));
@@ -730,7 +739,8 @@ bool FAVMerge::askQuestions(MergeAnswers *answers)
 {
     for (const MergeQuestion q : mergeQuestions(mode())) {
         if (q == MergeQuestion::SameNameFolder) {
-            const Answer a = Dialogs::message(this, questionText(q), Icon::Information, Buttons::YesNoCancel, Answer::Yes);
+            const Answer a =
+                Dialogs::message(this, questionText(q), Icon::Information, Buttons::YesNoCancel, Answer::Yes);
             answers->audioBesideVideo = a == Answer::Yes;
             if (a == Answer::Cancel)
                 m_side.chooseOutputFolder();
@@ -738,7 +748,8 @@ bool FAVMerge::askQuestions(MergeAnswers *answers)
                 answers->sameNameFolder = m_side.outputFolder();
             continue;
         }
-        const bool yes = Dialogs::message(this, questionText(q), Icon::Information, Buttons::YesNo, Answer::No) == Answer::Yes;
+        const bool yes =
+            Dialogs::message(this, questionText(q), Icon::Information, Buttons::YesNo, Answer::No) == Answer::Yes;
         if (q == MergeQuestion::RandomClip)
             answers->randomClip = yes;
         else

@@ -25,11 +25,11 @@ struct FAVMergeUi {
     QCheckBox *ChKeepDir = nullptr;
     QLabel *LProg = nullptr;
     QTimer *Timer1 = nullptr;
-    QPushButton *CmdDo = nullptr;       // hidden run button
-    QPushButton *CmdShut = nullptr;     // hidden
-    QPushButton *CmdAddFiles = nullptr; // hidden
+    QPushButton *CmdDo = nullptr;        // hidden run button
+    QPushButton *CmdShut = nullptr;      // hidden
+    QPushButton *CmdAddFiles = nullptr;  // hidden
     QPushButton *CmdReadFiles = nullptr; // hidden
-    QCheckBox *ChBat = nullptr;         // hidden copy of the main window's batch box
+    QCheckBox *ChBat = nullptr;          // hidden copy of the main window's batch box
     QGroupBox *Frame1 = nullptr;
     QComboBox *CmbOps = nullptr;
     QComboBox *CmbHeads = nullptr;

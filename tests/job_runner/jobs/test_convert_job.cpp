@@ -116,11 +116,11 @@ void TestConvertJob::initTestCase()
     f.close();
     m_subMp4 = QDir(src).filePath(QStringLiteral("subbed.mp4"));
     m_subMkv = QDir(src).filePath(QStringLiteral("subbed.mkv"));
-    QCOMPARE(test::runProgram(test::ffmpegPath(), {"-v", "error", "-y", "-i", m_clip, "-i", srt, "-c", "copy",
-                                                   "-c:s", "mov_text", m_subMp4}),
+    QCOMPARE(test::runProgram(test::ffmpegPath(), {"-v", "error", "-y", "-i", m_clip, "-i", srt, "-c", "copy", "-c:s",
+                                                   "mov_text", m_subMp4}),
              0);
-    QCOMPARE(test::runProgram(test::ffmpegPath(), {"-v", "error", "-y", "-i", m_clip, "-i", srt, "-c", "copy",
-                                                   "-c:s", "srt", m_subMkv}),
+    QCOMPARE(test::runProgram(test::ffmpegPath(),
+                              {"-v", "error", "-y", "-i", m_clip, "-i", srt, "-c", "copy", "-c:s", "srt", m_subMkv}),
              0);
     QCOMPARE(test::mediaFacts(m_subMp4).textStreams, 1);
 }
@@ -146,13 +146,16 @@ void TestConvertJob::commandText_data()
         << o << row
         << R"(-i "/media/in dir/clip.mp4" -an -vn -bsf:s mov2textsub  -scodec copy -f rawvideo -y "/out/clip.txt")";
     o.subtitleType = "srt";
-    QTest::newRow("subtitle srt") << o << row << R"(-i "/media/in dir/clip.mp4" -an -vn -scodec srt -y "/out/clip.srt")";
+    QTest::newRow("subtitle srt") << o << row
+                                  << R"(-i "/media/in dir/clip.mp4" -an -vn -scodec srt -y "/out/clip.srt")";
     o.subtitleType = "ass";
-    QTest::newRow("subtitle ass") << o << row << R"(-i "/media/in dir/clip.mp4" -an -vn -scodec ass -y "/out/clip.ass")";
+    QTest::newRow("subtitle ass") << o << row
+                                  << R"(-i "/media/in dir/clip.mp4" -an -vn -scodec ass -y "/out/clip.ass")";
 
     o = optionsFor("/out", "*.mkv");
     o.quality = "5";
-    QTest::newRow("convert") << o << row << R"(-i "/media/in dir/clip.mp4" -y -q:v 5 -q:a 0 -acodec copy  "/out/clip.mkv")";
+    QTest::newRow("convert") << o << row
+                             << R"(-i "/media/in dir/clip.mp4" -y -q:v 5 -q:a 0 -acodec copy  "/out/clip.mkv")";
 
     o = optionsFor("/out");
     o.compressArgs = kCompress;
@@ -181,7 +184,8 @@ void TestConvertJob::commandText_data()
 
     o = optionsFor("/out");
     o.pitchLevel = 0;
-    QTest::newRow("pitch off") << o << row << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
+    QTest::newRow("pitch off") << o << row
+                               << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
 
     o = optionsFor("/out", "*.avi");
     o.compressOnly = true;
@@ -203,9 +207,10 @@ void TestConvertJob::commandText_data()
         << o << rowFor(in, 1279, 720)
         << R"(-i "/media/in dir/clip.mp4" -vf pad=1279:1706:0:493:0A00FF -y -q:v 0 -q:a 0 -acodec copy -b:v 0k "/out/clip.mp4")";
     QTest::newRow("portrait row keeps its mode")
-        << o << rowFor(in, 1080, 1920) << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
-    QTest::newRow("width unknown")
-        << o << rowFor(in, 0, 48) << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
+        << o << rowFor(in, 1080, 1920)
+        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
+    QTest::newRow("width unknown") << o << rowFor(in, 0, 48)
+                                   << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
 
     o = optionsFor("/out");
     o.extractAudio = true;
@@ -416,11 +421,21 @@ void TestConvertJob::subtitleExtraction_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("mustHold");
 
-    QTest::newRow("mov_text to srt") << "mp4" << "srt" << "00:00:01,000 --> 00:00:02,000";
-    QTest::newRow("mov_text to ass") << "mp4" << "ass" << "Dialogue:";
-    QTest::newRow("mov_text to txt") << "mp4" << "txt" << "World";
-    QTest::newRow("srt to srt") << "mkv" << "srt" << "Hello";
-    QTest::newRow("no subtitle stream") << "none" << "srt" << "";
+    QTest::newRow("mov_text to srt") << "mp4"
+                                     << "srt"
+                                     << "00:00:01,000 --> 00:00:02,000";
+    QTest::newRow("mov_text to ass") << "mp4"
+                                     << "ass"
+                                     << "Dialogue:";
+    QTest::newRow("mov_text to txt") << "mp4"
+                                     << "txt"
+                                     << "World";
+    QTest::newRow("srt to srt") << "mkv"
+                                << "srt"
+                                << "Hello";
+    QTest::newRow("no subtitle stream") << "none"
+                                        << "srt"
+                                        << "";
 }
 
 void TestConvertJob::subtitleExtraction()

@@ -94,8 +94,8 @@ void TestFakeMtvJob::keywordLists()
 void TestFakeMtvJob::draws_data()
 {
     QTest::addColumn<double>("r");
-    QTest::addColumn<int>("index");  // of three prefix words (last index 2)
-    QTest::addColumn<int>("entry");  // of three audios
+    QTest::addColumn<int>("index"); // of three prefix words (last index 2)
+    QTest::addColumn<int>("entry"); // of three audios
     QTest::newRow("0") << 0.0 << 0 << 0;
     QTest::newRow("0.25") << 0.25 << 0 << 1;
     QTest::newRow("0.26") << 0.26 << 1 << 1;
@@ -122,13 +122,27 @@ void TestFakeMtvJob::outputNames_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<int>("maxPrefix");
     QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "热门" << "-" << "高清" << 30 << "热门-v-高清.mp4";
-    QTest::newRow("prefix cut, suffix whole") << "abcde" << "" << "vwxyz" << 2 << "abvvwxyz.mp4";
-    QTest::newRow("separator of its first three") << "p" << "#_-+" << "s" << 30 << "p#_-v#_-s.mp4";
-    QTest::newRow("slashes and line ends go") << "../a/b" << "/" << "c\r\nd" << 30 << "abvcd.mp4";
-    QTest::newRow("no leading dash or dot") << "--x" << "" << "" << 30 << "xv.mp4";
-    QTest::newRow("leading dots") << "." << "." << "" << 30 << "v..mp4";
-    QTest::newRow("empty keywords") << "" << "" << "" << 30 << "v.mp4";
+    QTest::newRow("plain") << "热门"
+                           << "-"
+                           << "高清" << 30 << "热门-v-高清.mp4";
+    QTest::newRow("prefix cut, suffix whole") << "abcde"
+                                              << ""
+                                              << "vwxyz" << 2 << "abvvwxyz.mp4";
+    QTest::newRow("separator of its first three") << "p"
+                                                  << "#_-+"
+                                                  << "s" << 30 << "p#_-v#_-s.mp4";
+    QTest::newRow("slashes and line ends go") << "../a/b"
+                                              << "/"
+                                              << "c\r\nd" << 30 << "abvcd.mp4";
+    QTest::newRow("no leading dash or dot") << "--x"
+                                            << ""
+                                            << "" << 30 << "xv.mp4";
+    QTest::newRow("leading dots") << "."
+                                  << "."
+                                  << "" << 30 << "v..mp4";
+    QTest::newRow("empty keywords") << ""
+                                    << ""
+                                    << "" << 30 << "v.mp4";
 }
 
 void TestFakeMtvJob::outputNames()
@@ -237,7 +251,8 @@ void TestFakeMtvJob::rows()
     runner.beginRow();
     const MediaRow row{QStringLiteral("v"), QStringLiteral("mp4"), m_dir.path(), 320, 240, 3};
     FakeMtvDraw drawn;
-    const RowStatus status = runFakeMtvRow(runner, row, o, [] { return 0.5; }, &drawn);
+    const RowStatus status = runFakeMtvRow(
+        runner, row, o, [] { return 0.5; }, &drawn);
     QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
     QCOMPARE(drawn.audio, 0);
     QCOMPARE(drawn.lyrics, 1);

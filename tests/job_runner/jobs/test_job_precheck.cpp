@@ -29,8 +29,7 @@ PrecheckFacts complete(JobType type)
     return f;
 }
 
-template <typename Change>
-PrecheckFacts with(JobType type, Change change)
+template <typename Change> PrecheckFacts with(JobType type, Change change)
 {
     PrecheckFacts f = complete(type);
     change(f);
@@ -65,18 +64,19 @@ void TestJobPrecheck::checks_data()
     // Job types without checks pass with every side input missing.
     QTest::newRow("split, nothing given") << PrecheckFacts{} << QStringList{} << QList<int>{};
 
-    QTest::newRow("subtitle, empty list") << with(JobType::SubtitleBurn, [](auto &f) { f.subtitleJobs = 0; })
-                                          << QStringList{"视频、字幕，或再音频配对列表未生成！"} << acts({A::FocusMatch});
+    QTest::newRow("subtitle, empty list")
+        << with(JobType::SubtitleBurn, [](auto &f) { f.subtitleJobs = 0; })
+        << QStringList{"视频、字幕，或再音频配对列表未生成！"} << acts({A::FocusMatch});
 
     QTest::newRow("watermark, picture 1 missing")
         << with(JobType::Watermark, [](auto &f) { f.watermark1Exists = f.watermark2Exists = false; })
         << QStringList{"水印1图片文件未指定！"} << acts({A::PickWatermark1});
     QTest::newRow("watermark, picture 2 missing")
-        << with(JobType::Watermark, [](auto &f) { f.watermark2Exists = false; })
-        << QStringList{"水印2图片文件未指定！"} << acts({A::PickWatermark2});
+        << with(JobType::Watermark, [](auto &f) { f.watermark2Exists = false; }) << QStringList{"水印2图片文件未指定！"}
+        << acts({A::PickWatermark2});
     QTest::newRow("watermark, picture 2 missing but not used")
-        << with(JobType::Watermark, [](auto &f) { f.watermark2Exists = f.secondWatermark = false; })
-        << QStringList{} << QList<int>{};
+        << with(JobType::Watermark, [](auto &f) { f.watermark2Exists = f.secondWatermark = false; }) << QStringList{}
+        << QList<int>{};
     QTest::newRow("watermark unticked tests no picture")
         << with(JobType::Watermark, [](auto &f) { f.addWatermark = f.watermark1Exists = f.watermark2Exists = false; })
         << QStringList{} << QList<int>{};

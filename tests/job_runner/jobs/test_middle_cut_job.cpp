@@ -101,21 +101,24 @@ void TestMiddleCutJob::commandPairs_data()
     const QStringList pairD = {
         "-c:v h264_qsv  -noautorotate  -ss 0 -t 3 -i " + in + " -y  -q:v 0 -q:a 0   -c:v h264_qsv  " + head,
         "-c:v h264_qsv  -noautorotate  -ss 6 -i " + in + " -y  -q:v 0 -q:a 0    -c:v h264_qsv  " + end};
-    const QStringList pairE = {
-        " -c:v h264_cuvid   -noautorotate -ss 0 -t 3 -i " + in + " -y -acodec copy -q:v 0 -q:a 0   -c:v h264_nvenc  " + head,
-        " -c:v h264_cuvid   -noautorotate -ss 6 -i " + in + " -y  -acodec copy  -q:v 0 -q:a 0   -c:v h264_nvenc  " + end};
+    const QStringList pairE = {" -c:v h264_cuvid   -noautorotate -ss 0 -t 3 -i " + in
+                                   + " -y -acodec copy -q:v 0 -q:a 0   -c:v h264_nvenc  " + head,
+                               " -c:v h264_cuvid   -noautorotate -ss 6 -i " + in
+                                   + " -y  -acodec copy  -q:v 0 -q:a 0   -c:v h264_nvenc  " + end};
     const QString cropText = QStringLiteral(" -vf crop=28:48:18:0  ");
 
     QTest::newRow("stream copy") << base << "A" << pairA;
-    QTest::newRow("accelerator alone changes nothing") << with(base, [](MiddleCutOptions &o) { o.accel.use = true; })
-        << "A" << pairA;
-    QTest::newRow("blank crop re-encodes the picture") << with(base, [](MiddleCutOptions &o) { o.cropArgs = " "; })
-        << "B" << pairB;
+    QTest::newRow("accelerator alone changes nothing")
+        << with(base, [](MiddleCutOptions &o) { o.accel.use = true; }) << "A" << pairA;
+    QTest::newRow("blank crop re-encodes the picture")
+        << with(base, [](MiddleCutOptions &o) { o.cropArgs = " "; }) << "B" << pairB;
     QTest::newRow("precise") << with(base, [](MiddleCutOptions &o) { o.precise = true; }) << "C" << pairC;
-    QTest::newRow("precise with crop") << with(base, [&](MiddleCutOptions &o) { o.precise = true; o.cropArgs = cropText; })
-        << "B" << pairB;
-    QTest::newRow("precise Intel") << with(base, [](MiddleCutOptions &o) { o.precise = o.accel.use = true; })
-        << "D" << pairD;
+    QTest::newRow("precise with crop") << with(base, [&](MiddleCutOptions &o) {
+        o.precise = true;
+        o.cropArgs = cropText;
+    }) << "B" << pairB;
+    QTest::newRow("precise Intel") << with(base, [](MiddleCutOptions &o) { o.precise = o.accel.use = true; }) << "D"
+                                   << pairD;
     QTest::newRow("precise Intel with crop") << with(base, [&](MiddleCutOptions &o) {
         o.precise = o.accel.use = true;
         o.cropArgs = cropText;

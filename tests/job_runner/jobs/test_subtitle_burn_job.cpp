@@ -130,12 +130,18 @@ void TestSubtitleBurnJob::workNames_data()
     QTest::addColumn<QString>("subtitle");
     QTest::addColumn<QString>("work");
     QTest::addColumn<int>("kind");
-    QTest::newRow("srt") << "/a/b.srt" << "srt.srt" << int(SubtitleKind::Srt);
-    QTest::newRow("SRT upper case") << "/a/B.SRT" << "srt.srt" << int(SubtitleKind::Srt);
-    QTest::newRow("ssa") << "/a/b.Ssa" << "ass.ssa" << int(SubtitleKind::Ass);
-    QTest::newRow("ass") << "/a/b.ass" << "ass.ass" << int(SubtitleKind::Ass);
-    QTest::newRow("odd extension") << "/a/b.ass,x=1;[v]" << "ass.ass" << int(SubtitleKind::Ass);
-    QTest::newRow("no extension") << "/a.d/b" << "ass.ass" << int(SubtitleKind::Ass);
+    QTest::newRow("srt") << "/a/b.srt"
+                         << "srt.srt" << int(SubtitleKind::Srt);
+    QTest::newRow("SRT upper case") << "/a/B.SRT"
+                                    << "srt.srt" << int(SubtitleKind::Srt);
+    QTest::newRow("ssa") << "/a/b.Ssa"
+                         << "ass.ssa" << int(SubtitleKind::Ass);
+    QTest::newRow("ass") << "/a/b.ass"
+                         << "ass.ass" << int(SubtitleKind::Ass);
+    QTest::newRow("odd extension") << "/a/b.ass,x=1;[v]"
+                                   << "ass.ass" << int(SubtitleKind::Ass);
+    QTest::newRow("no extension") << "/a.d/b"
+                                  << "ass.ass" << int(SubtitleKind::Ass);
 }
 
 void TestSubtitleBurnJob::workNames()
@@ -153,7 +159,10 @@ void TestSubtitleBurnJob::commandTexts()
     QCOMPARE(burnCommand("/v/a.mp4", "/o/a.mp4", sub, SubtitleKind::Srt, {}).text(),
              QStringLiteral(R"(-i "/v/a.mp4" -vf "subtitles=/w it's/srt.srt" -y -acodec copy -sn "/o/a.mp4")"));
     const ToolCommand withAudio = burnCommand("/v/a.mp4", "/o/a.mp4", sub, SubtitleKind::Ass, "/w/Tmp.wav");
-    QCOMPARE(withAudio.text(), QStringLiteral(R"(-i "/w/Tmp.wav"  -i "/v/a.mp4" -map 1:v:0 -map 0:a:0 -vf "ass=/w it's/srt.srt" -y  -sn "/o/a.mp4")"));
+    QCOMPARE(
+        withAudio.text(),
+        QStringLiteral(
+            R"(-i "/w/Tmp.wav"  -i "/v/a.mp4" -map 1:v:0 -map 0:a:0 -vf "ass=/w it's/srt.srt" -y  -sn "/o/a.mp4")"));
     // The path is escaped inside the filter, and stays one argument.
     QVERIFY(withAudio.arguments().contains(QStringLiteral("ass=") + escapeFilterValue(sub)));
     QVERIFY(burnCommand("/v/a.mkv", "/o/a.mkv", sub, SubtitleKind::Ass, "/w/Tmp.wav").arguments().contains("copy"));
@@ -178,7 +187,8 @@ void TestSubtitleBurnJob::burnsAtCuesOnly()
     if (kind == QLatin1String("srt")) {
         subtitle = srtFile(QStringLiteral("cue.srt"));
     } else {
-        const QString templ = ReadTextFile(test::appDir() + QStringLiteral("/VtrAssTemplate.dll"), QStringLiteral("UTF-8"));
+        const QString templ =
+            ReadTextFile(test::appDir() + QStringLiteral("/VtrAssTemplate.dll"), QStringLiteral("UTF-8"));
         AssRequest request;
         request.assTemplate = templ;
         request.style = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("40"), true, false, 0xFFFFFF};
@@ -249,8 +259,8 @@ void TestSubtitleBurnJob::sourceWithSubtitleTrack()
 {
     const QString srt = srtFile(QStringLiteral("track.srt"));
     const QString subbed = m_dir.filePath(QStringLiteral("subbed.mkv"));
-    QCOMPARE(test::runProgram(test::ffmpegPath(), {"-v", "error", "-y", "-i", m_clip, "-i", srt, "-c", "copy",
-                                                   "-c:s", "srt", subbed}),
+    QCOMPARE(test::runProgram(test::ffmpegPath(),
+                              {"-v", "error", "-y", "-i", m_clip, "-i", srt, "-c", "copy", "-c:s", "srt", subbed}),
              0);
     QCOMPARE(test::audioFacts(subbed).subtitleStreams, 1);
     const RowStatus status = burn({subbed, srtFile(QStringLiteral("cue.srt")), {}, {}});
@@ -350,9 +360,8 @@ void TestSubtitleBurnJob::stopLeavesNoOutput()
     const QString srt = srtFile(QStringLiteral("cue.srt"));
     runner.setProtectedInputs({m_clip, srt});
     bool burning = false;
-    runner.setProgressHandler([&burning](const QString &cell, const QString &) {
-        burning = burning || cell.startsWith(kSubtitleStage);
-    });
+    runner.setProgressHandler(
+        [&burning](const QString &cell, const QString &) { burning = burning || cell.startsWith(kSubtitleStage); });
     runner.setStopRequested([&burning] { return burning; });
     runner.beginJob();
     runner.beginRow();

@@ -104,43 +104,82 @@ void TestTrimJob::commandText_data()
     const QString tool = kToolExe;
     const QString tool64 = kToolExe64;
     auto precise = [](TrimOptions &o) { o.precise = true; };
-    auto intel = [](TrimOptions &o) { o.precise = true; o.accel = {true, Accelerator::Intel}; };
-    auto nvidia = [](TrimOptions &o) { o.precise = true; o.accel = {true, Accelerator::Nvidia}; };
+    auto intel = [](TrimOptions &o) {
+        o.precise = true;
+        o.accel = {true, Accelerator::Intel};
+    };
+    auto nvidia = [](TrimOptions &o) {
+        o.precise = true;
+        o.accel = {true, Accelerator::Nvidia};
+    };
     auto crop = [](TrimOptions &o) { o.cropArgs = kForcedCrop; };
 
-    QTest::newRow("stream copy") << base
-        << "-ss 3 -t 54.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
-    QTest::newRow("accelerator without precise cut") << with(base, [](TrimOptions &o) { o.accel.use = true; })
+    QTest::newRow("stream copy") << base << "-ss 3 -t 54.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
+    QTest::newRow("accelerator without precise cut")
+        << with(base, [](TrimOptions &o) { o.accel.use = true; })
         << "-ss 3 -t 54.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
     QTest::newRow("blank crop is no crop") << with(base, [](TrimOptions &o) { o.cropArgs = QStringLiteral(" "); })
-        << "-ss 3 -t 54.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
-    QTest::newRow("precise") << with(base, precise)
-        << "-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut << tool64;
+                                           << "-ss 3 -t 54.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
+    QTest::newRow("precise") << with(base, precise) << "-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut
+                             << tool64;
     QTest::newRow("precise Intel") << with(base, intel)
-        << "-c:v h264_qsv  -noautorotate  -ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0   -c:v h264_qsv  " + kOut
-        << tool64;
+                                   << "-c:v h264_qsv  -noautorotate  -ss 3 -t 54.5 -i " + kIn
+                                          + " -y -q:v 0 -q:a 0   -c:v h264_qsv  " + kOut
+                                   << tool64;
     QTest::newRow("precise NVIDIA") << with(base, nvidia)
-        << " -c:v h264_cuvid   -noautorotate -ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0  -c:v h264_nvenc  " + kOut
-        << tool64;
-    QTest::newRow("precise, accelerator lost before") << with(base, [&](TrimOptions &o) { nvidia(o); o.accel.use = false; })
+                                    << " -c:v h264_cuvid   -noautorotate -ss 3 -t 54.5 -i " + kIn
+                                           + " -y -q:v 0 -q:a 0  -c:v h264_nvenc  " + kOut
+                                    << tool64;
+    QTest::newRow("precise, accelerator lost before")
+        << with(base,
+                [&](TrimOptions &o) {
+                    nvidia(o);
+                    o.accel.use = false;
+                })
         << "-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut << tool64;
     QTest::newRow("crop") << with(base, crop)
-        << "-ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop + " -y -acodec copy -q:v 0 -q:a 0 " + kOut << tool;
-    QTest::newRow("crop precise") << with(base, [&](TrimOptions &o) { crop(o); precise(o); })
-        << "-ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop + " -y -acodec copy -q:v 0 -q:a 0 " + kOut << tool64;
-    QTest::newRow("crop precise Intel") << with(base, [&](TrimOptions &o) { crop(o); intel(o); })
-        << "-c:v h264_qsv  -noautorotate  -ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop
-               + " -y -acodec copy -q:v 0 -q:a 0    -c:v h264_qsv  " + kOut
-        << tool64;
-    QTest::newRow("crop precise NVIDIA") << with(base, [&](TrimOptions &o) { crop(o); nvidia(o); })
-        << " -c:v h264_cuvid   -noautorotate -ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop
-               + " -y -acodec copy -q:v 0 -q:a 0  -c:v h264_nvenc  " + kOut
-        << tool64;
+                          << "-ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop + " -y -acodec copy -q:v 0 -q:a 0 " + kOut
+                          << tool;
+    QTest::newRow("crop precise") << with(base,
+                                          [&](TrimOptions &o) {
+                                              crop(o);
+                                              precise(o);
+                                          })
+                                  << "-ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop + " -y -acodec copy -q:v 0 -q:a 0 "
+                                         + kOut
+                                  << tool64;
+    QTest::newRow("crop precise Intel") << with(base,
+                                                [&](TrimOptions &o) {
+                                                    crop(o);
+                                                    intel(o);
+                                                })
+                                        << "-c:v h264_qsv  -noautorotate  -ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop
+                                               + " -y -acodec copy -q:v 0 -q:a 0    -c:v h264_qsv  " + kOut
+                                        << tool64;
+    QTest::newRow("crop precise NVIDIA") << with(base,
+                                                 [&](TrimOptions &o) {
+                                                     crop(o);
+                                                     nvidia(o);
+                                                 })
+                                         << " -c:v h264_cuvid   -noautorotate -ss 3 -t 54.5 -i " + kIn + " "
+                                                + kForcedCrop + " -y -acodec copy -q:v 0 -q:a 0  -c:v h264_nvenc  "
+                                                + kOut
+                                         << tool64;
     QTest::newRow("tail only") << with(base, [](TrimOptions &o) { o.trimHead = false; })
-        << "-ss 0 -t 57.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
-    QTest::newRow("head only, 2500 ms") << with(base, [](TrimOptions &o) { o.trimTail = false; o.headMs = 2500; })
-        << "-ss 2.5 -t 58 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
-    QTest::newRow("crop alone: head of 0") << with(base, [&](TrimOptions &o) { o.trimTail = false; o.headMs = 0; crop(o); })
+                               << "-ss 0 -t 57.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
+    QTest::newRow("head only, 2500 ms") << with(base,
+                                                [](TrimOptions &o) {
+                                                    o.trimTail = false;
+                                                    o.headMs = 2500;
+                                                })
+                                        << "-ss 2.5 -t 58 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
+    QTest::newRow("crop alone: head of 0")
+        << with(base,
+                [&](TrimOptions &o) {
+                    o.trimTail = false;
+                    o.headMs = 0;
+                    crop(o);
+                })
         << "-ss 0 -t 60.5 -i " + kIn + " " + kForcedCrop + " -y -acodec copy -q:v 0 -q:a 0 " + kOut << tool;
 }
 
@@ -169,8 +208,8 @@ void TestTrimJob::argumentsKeepPathsWhole()
     o.cropArgs = kForcedCrop;
     const TrimPlan plan = buildTrimPlan(o, row);
     QCOMPARE(plan.step.commands.first().arguments(),
-             QStringList({"-ss", "3", "-t", "54.5", "-i", in, "-vf", "crop=406:720:437:0", "-s", "720:1280",
-                          "-y", "-acodec", "copy", "-q:v", "0", "-q:a", "0", "/out/" + row.name + ".mp4"}));
+             QStringList({"-ss", "3", "-t", "54.5", "-i", in, "-vf", "crop=406:720:437:0", "-s", "720:1280", "-y",
+                          "-acodec", "copy", "-q:v", "0", "-q:a", "0", "/out/" + row.name + ".mp4"}));
     QCOMPARE(plan.step.commands.first().inputs(), QStringList{in});
     QCOMPARE(plan.step.commands.first().outputs(), QStringList{"/out/" + row.name + ".mp4"});
 
@@ -186,10 +225,14 @@ void TestTrimJob::refusedRows_data()
     QTest::addColumn<double>("duration");
     const TrimOptions base = tableRow();
     QTest::newRow("unknown duration") << base << 0.0;
-    QTest::newRow("trims as long as the video") << with(base, [](TrimOptions &o) { o.headMs = 30000; o.tailMs = 30500; })
-                                                << 60.5;
-    QTest::newRow("head past the end") << with(base, [](TrimOptions &o) { o.trimTail = false; o.headMs = 61000; })
-                                       << 60.5;
+    QTest::newRow("trims as long as the video") << with(base, [](TrimOptions &o) {
+        o.headMs = 30000;
+        o.tailMs = 30500;
+    }) << 60.5;
+    QTest::newRow("head past the end") << with(base, [](TrimOptions &o) {
+        o.trimTail = false;
+        o.headMs = 61000;
+    }) << 60.5;
     QTest::newRow("negative head") << with(base, [](TrimOptions &o) { o.headMs = -1000; }) << 60.5;
     // Never the file system root in place of a folder.
     QTest::newRow("no output folder") << with(base, [](TrimOptions &o) { o.outputDir.clear(); }) << 60.5;
@@ -442,7 +485,8 @@ void TestTrimJob::pictureCommands()
     o.outputDir = QStringLiteral("/out");
     plan = buildPicturePlan(o, row);
     QCOMPARE(plan.steps[1].commands.first().text(),
-             QStringLiteral(R"(-i "/src/50% off.mp4" -ss 0.95 -vframes 1 -y -q:v 0 -f image2 -update 1  "/out/50% off/002.jpg")"));
+             QStringLiteral(
+                 R"(-i "/src/50% off.mp4" -ss 0.95 -vframes 1 -y -q:v 0 -f image2 -update 1  "/out/50% off/002.jpg")"));
     QCOMPARE(plan.steps[1].commands.first().outputs(), QStringList{QStringLiteral("/out/50% off/002.jpg")});
     QCOMPARE(plan.steps[1].stage, QStringLiteral("转换中..."));
     QCOMPARE(plan.steps[1].progressText, QStringLiteral("2/10"));
@@ -455,10 +499,9 @@ void TestTrimJob::picturesPerVideoSteps_data()
     QTest::addColumn<double>("duration");
     QTest::addColumn<int>("frames");
     QTest::addColumn<QStringList>("times");
-    QTest::newRow("100 s, 10") << 100.0 << 10
-        << QStringList{"0", "10", "20", "30", "40", "50", "60", "70", "80", "90"};
+    QTest::newRow("100 s, 10") << 100.0 << 10 << QStringList{"0", "10", "20", "30", "40", "50", "60", "70", "80", "90"};
     QTest::newRow("9.5 s, 10") << 9.5 << 10
-        << QStringList{"0", "0.95", "1.9", "2.85", "3.8", "4.75", "5.7", "6.65", "7.6", "8.55"};
+                               << QStringList{"0", "0.95", "1.9", "2.85", "3.8", "4.75", "5.7", "6.65", "7.6", "8.55"};
     QTest::newRow("2 s, 3: step rounded to 0.667") << 2.0 << 3 << QStringList{"0", "0.667", "1.334"};
     QTest::newRow("unknown duration: one picture") << 0.0 << 10 << QStringList{"0"};
 }

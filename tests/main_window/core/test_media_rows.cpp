@@ -28,19 +28,56 @@ void TestMediaRows::splitsPathIntoCells_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("fullPath"); // the path a row gives back
 
-    QTest::newRow("plain") << "/m/v/clip.mp4" << "clip" << "mp4" << "/m/v" << "/m/v/clip.mp4";
-    QTest::newRow("upper-case ext kept") << "/m/clip.MP4" << "clip" << "MP4" << "/m" << "/m/clip.MP4";
-    QTest::newRow("last dot parts") << "/m/a.b.tar.mkv" << "a.b.tar" << "mkv" << "/m" << "/m/a.b.tar.mkv";
-    QTest::newRow("root folder") << "/clip.avi" << "clip" << "avi" << "/" << "/clip.avi";
-    QTest::newRow("hostile characters")
-        << "/m/it's \"a\" 100% [x];,.mp4" << "it's \"a\" 100% [x];," << "mp4" << "/m"
-        << "/m/it's \"a\" 100% [x];,.mp4";
-    QTest::newRow("chinese and blanks") << "/媒体 文件/视频 一.mkv" << "视频 一" << "mkv" << "/媒体 文件"
+    QTest::newRow("plain") << "/m/v/clip.mp4"
+                           << "clip"
+                           << "mp4"
+                           << "/m/v"
+                           << "/m/v/clip.mp4";
+    QTest::newRow("upper-case ext kept") << "/m/clip.MP4"
+                                         << "clip"
+                                         << "MP4"
+                                         << "/m"
+                                         << "/m/clip.MP4";
+    QTest::newRow("last dot parts") << "/m/a.b.tar.mkv"
+                                    << "a.b.tar"
+                                    << "mkv"
+                                    << "/m"
+                                    << "/m/a.b.tar.mkv";
+    QTest::newRow("root folder") << "/clip.avi"
+                                 << "clip"
+                                 << "avi"
+                                 << "/"
+                                 << "/clip.avi";
+    QTest::newRow("hostile characters") << "/m/it's \"a\" 100% [x];,.mp4"
+                                        << "it's \"a\" 100% [x];,"
+                                        << "mp4"
+                                        << "/m"
+                                        << "/m/it's \"a\" 100% [x];,.mp4";
+    QTest::newRow("chinese and blanks") << "/媒体 文件/视频 一.mkv"
+                                        << "视频 一"
+                                        << "mkv"
+                                        << "/媒体 文件"
                                         << "/媒体 文件/视频 一.mkv";
-    QTest::newRow("dot in folder only") << "/m.d/noext" << "noext" << "" << "/m.d" << "/m.d/noext";
-    QTest::newRow("trailing dot") << "/m/name." << "name." << "" << "/m" << "/m/name.";
-    QTest::newRow("hidden file") << "/m/.mp4" << "" << "mp4" << "/m" << "/m/.mp4";
-    QTest::newRow("doubled separators") << "/m//v/clip.mp4" << "clip" << "mp4" << "/m/v" << "/m/v/clip.mp4";
+    QTest::newRow("dot in folder only") << "/m.d/noext"
+                                        << "noext"
+                                        << ""
+                                        << "/m.d"
+                                        << "/m.d/noext";
+    QTest::newRow("trailing dot") << "/m/name."
+                                  << "name."
+                                  << ""
+                                  << "/m"
+                                  << "/m/name.";
+    QTest::newRow("hidden file") << "/m/.mp4"
+                                 << ""
+                                 << "mp4"
+                                 << "/m"
+                                 << "/m/.mp4";
+    QTest::newRow("doubled separators") << "/m//v/clip.mp4"
+                                        << "clip"
+                                        << "mp4"
+                                        << "/m/v"
+                                        << "/m/v/clip.mp4";
 }
 
 void TestMediaRows::splitsPathIntoCells()
@@ -117,7 +154,8 @@ void TestMediaRows::dialogFilterInQtForm()
 {
     QCOMPARE(qtDialogFilter(audioFilterText()),
              QStringLiteral("常用音频 (*.mp3 *.MP3 *.m4a *.M4A *.mp2 *.MP2 *.wav *.WAV *.wma *.WMA *.acc *.ACC)"));
-    const QStringList filters = qtDialogFilter(addDialogFilterText(false, mediaFilterText())).split(QStringLiteral(";;"));
+    const QStringList filters =
+        qtDialogFilter(addDialogFilterText(false, mediaFilterText())).split(QStringLiteral(";;"));
     QCOMPARE(filters.size(), 2);
     QVERIFY(filters.at(0).startsWith(QStringLiteral("常用视频 (*.mpeg *.MPEG *.wmv *.WMV ")));
     QVERIFY(filters.at(0).endsWith(QStringLiteral(" *.flv *.FLV)")));

@@ -22,8 +22,8 @@
 
 using namespace vtr;
 using ui::Answer;
-using ui::DialogScript;
 using ui::Dialogs;
+using ui::DialogScript;
 
 namespace {
 
@@ -39,7 +39,7 @@ struct FakeHost : PairHost {
     void clearPairs() override { list.clear(); }
     void selectPair(int row) override { selected = row; }
     QString outputFolder() const override { return out; }
-    void chooseOutputFolder() override {}
+    void chooseOutputFolder() override { }
     void setStatusPanel(int panel, const QString &text) override { panels[panel] = text; }
     void setMainWindowVisible(bool v) override { visibility << v; }
     void pairWindowClosed() override { ++closed; }
@@ -121,16 +121,19 @@ void TestFPair::init()
     settings::setLSubFold(QString());
 }
 
-void TestFPair::cleanup() { Dialogs::setScript(nullptr); }
+void TestFPair::cleanup()
+{
+    Dialogs::setScript(nullptr);
+}
 
 void TestFPair::freshWindow()
 {
     FPair w(m_host);
     Ui::FPair *u = w.ui();
     QCOMPARE(w.windowTitle(), QStringLiteral("媒体跟字幕配对导入编辑器"));
-    for (QWidget *off : {static_cast<QWidget *>(u->CmdPair), static_cast<QWidget *>(u->CmdSub),
-                         static_cast<QWidget *>(u->CmdDo), static_cast<QWidget *>(u->ChDelPaired),
-                         static_cast<QWidget *>(u->ChNameZimu)})
+    for (QWidget *off :
+         {static_cast<QWidget *>(u->CmdPair), static_cast<QWidget *>(u->CmdSub), static_cast<QWidget *>(u->CmdDo),
+          static_cast<QWidget *>(u->ChDelPaired), static_cast<QWidget *>(u->ChNameZimu)})
         QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
     QVERIFY(u->CmdDelAll->isEnabled());
     QCOMPARE(u->CmbName->currentIndex(), 2);
@@ -198,8 +201,8 @@ void TestFPair::dropThenPairInAnotherFolder()
 
     FPair w(m_host);
     w.ui()->ChPair->setChecked(false);
-    drop(w, {media + QStringLiteral("/one.MP4"), media + QStringLiteral("/two.3gp"), media + QStringLiteral("/notes.txt"),
-             media + QStringLiteral("/folder.mp4")});
+    drop(w, {media + QStringLiteral("/one.MP4"), media + QStringLiteral("/two.3gp"),
+             media + QStringLiteral("/notes.txt"), media + QStringLiteral("/folder.mp4")});
     QCOMPARE(w.ui()->List1->count(), 2);
     QCOMPARE(w.subtitleFolder(), media);
     QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("文件拖放加载完毕！")});
@@ -229,7 +232,8 @@ void TestFPair::dropWithAutomaticPairing()
     makeFile(media + QStringLiteral("/song.lrc"), QByteArray("[00:01.00]la\r\n").repeated(10));
     FPair w(m_host);
     drop(w, {media + QStringLiteral("/song.mp3")});
-    QCOMPARE(m_host.list, (QList<PairEntry>{{media + QStringLiteral("/song.mp3"), media + QStringLiteral("/song.lrc")}}));
+    QCOMPARE(m_host.list,
+             (QList<PairEntry>{{media + QStringLiteral("/song.mp3"), media + QStringLiteral("/song.lrc")}}));
     QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("文件拖放加载并自动匹配完毕！")});
 }
 
@@ -240,7 +244,8 @@ void TestFPair::pairingByHand()
     makeFile(sub, srtBytes());
     makeFile(empty, QByteArray());
     FPair w(m_host);
-    m_script.answers = {QVariant(QStringList{m_dir.filePath(QStringLiteral("x.mp4")), m_dir.filePath(QStringLiteral("y.mp4"))})};
+    m_script.answers = {
+        QVariant(QStringList{m_dir.filePath(QStringLiteral("x.mp4")), m_dir.filePath(QStringLiteral("y.mp4"))})};
     w.addFilesByDialog();
     w.ui()->ChAuto->setChecked(false);
     QVERIFY(!w.ui()->CmdPair->isEnabled());
@@ -372,7 +377,11 @@ void TestFPair::closeWhileCutting()
     const QString srt = m_dir.filePath(QStringLiteral("long.srt"));
     QByteArray cues;
     for (int i = 0; i < 9; ++i)
-        cues += QStringLiteral("%1\r\n00:00:%2,000 --> 00:00:%3,000\r\nc\r\n\r\n").arg(i + 1).arg(2 * i, 2, 10, QLatin1Char('0')).arg(2 * i + 2, 2, 10, QLatin1Char('0')).toUtf8();
+        cues += QStringLiteral("%1\r\n00:00:%2,000 --> 00:00:%3,000\r\nc\r\n\r\n")
+                    .arg(i + 1)
+                    .arg(2 * i, 2, 10, QLatin1Char('0'))
+                    .arg(2 * i + 2, 2, 10, QLatin1Char('0'))
+                    .toUtf8();
     makeFile(srt, cues);
     m_host.list = {{clip, srt}};
     auto *w = new FPair(m_host);

@@ -30,7 +30,10 @@ QImage solid(int w, int h, QColor colour)
     return image;
 }
 
-QColor at(const QImage &image, int x, int y) { return image.pixelColor(x, y); }
+QColor at(const QImage &image, int x, int y)
+{
+    return image.pixelColor(x, y);
+}
 
 } // namespace
 
@@ -149,11 +152,10 @@ void TestPictureCompose::failuresLeaveNoFile()
     // An earlier job's picture at the output path must not survive a failure.
     const QString out = path(QStringLiteral("stale.png"));
     QVERIFY(solid(10, 10, Qt::magenta).save(out));
-    const bool ok = twoPictures
-                      ? ComposePngFrame(out, canvas,
-                                        {{path(QStringLiteral("blue.png")), QRect(0, 0, 40, 30)},
-                                         {path(picture), QRect(50, 50, 40, 30)}})
-                      : ComposePngFrame(out, path(picture), canvas);
+    const bool ok = twoPictures ? ComposePngFrame(out, canvas,
+                                                  {{path(QStringLiteral("blue.png")), QRect(0, 0, 40, 30)},
+                                                   {path(picture), QRect(50, 50, 40, 30)}})
+                                : ComposePngFrame(out, path(picture), canvas);
     QVERIFY(!ok);
     QVERIFY(!QFile::exists(out));
 }

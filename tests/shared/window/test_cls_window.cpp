@@ -109,7 +109,10 @@ class TestClsWindow : public QObject {
     Q_OBJECT
 
 public:
-    explicit TestClsWindow(bool withWindowManager) : m_withWindowManager(withWindowManager) {}
+    explicit TestClsWindow(bool withWindowManager)
+        : m_withWindowManager(withWindowManager)
+    {
+    }
 
 private:
     const bool m_withWindowManager;
@@ -118,8 +121,7 @@ private:
     QTemporaryDir m_traces;
 
     // Polls until the condition holds or the time is up, with events running.
-    template <typename F>
-    bool eventually(F condition, int ms = 5000)
+    template <typename F> bool eventually(F condition, int ms = 5000)
     {
         QElapsedTimer clock;
         clock.start();
@@ -309,10 +311,15 @@ private Q_SLOTS:
         // The button's middle, inside the window's own area.
         QVERIFY(w.ClickPoint(w.Left() + 60, w.top() + 120, 2));
         QVERIFY2(eventually([&] {
-            m_target.waitForReadyRead(50);
-            return presses() == before + 2;
-        }), qPrintable(QStringLiteral("window manager %1, presses before %2, now %3, window at %4,%5")
-                            .arg(m_withWindowManager).arg(before).arg(presses()).arg(w.Left()).arg(w.top())));
+                     m_target.waitForReadyRead(50);
+                     return presses() == before + 2;
+                 }),
+                 qPrintable(QStringLiteral("window manager %1, presses before %2, now %3, window at %4,%5")
+                                .arg(m_withWindowManager)
+                                .arg(before)
+                                .arg(presses())
+                                .arg(w.Left())
+                                .arg(w.top())));
     }
 
     void showAndHide()
@@ -352,8 +359,8 @@ private Q_SLOTS:
         QVERIFY(!xcb_connection_has_error(c));
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         const xcb_window_t bare = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, bare, screen->root, 0, 0, 50, 50, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, bare, screen->root, 0, 0, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, 0, nullptr);
         const QByteArray name = "裸窗口";
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, bare, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, name.size(),
                             name.constData());

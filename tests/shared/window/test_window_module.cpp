@@ -10,15 +10,14 @@ using namespace vtr;
 namespace {
 
 // A control dump as ControlsInfo writes it.
-const QString kDump = QStringLiteral(
-    "4194305\t0\tTargetWindow\tTitle\r\n"
-    "1\t0\tFiller\t\r\n"
-    "2\t0\tText\tfirst.txt\r\n"
-    "3\t1\tText\t1+1=2 (a.b)*\r\n"
-    "4\t2\tPushButton\t按钮\r\n"
-    "5\t3\tText\tfirstXtxt\r\n"
-    "6\t4\tA.B\tdot class\r\n"
-    "7\t5\tAxB\tx class\r\n");
+const QString kDump = QStringLiteral("4194305\t0\tTargetWindow\tTitle\r\n"
+                                     "1\t0\tFiller\t\r\n"
+                                     "2\t0\tText\tfirst.txt\r\n"
+                                     "3\t1\tText\t1+1=2 (a.b)*\r\n"
+                                     "4\t2\tPushButton\t按钮\r\n"
+                                     "5\t3\tText\tfirstXtxt\r\n"
+                                     "6\t4\tA.B\tdot class\r\n"
+                                     "7\t5\tAxB\tx class\r\n");
 
 QStringList matchedHandles(const QString &pattern)
 {

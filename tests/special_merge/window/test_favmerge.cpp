@@ -46,12 +46,12 @@ public:
         if (!pickedOutDir.isEmpty())
             outDir = pickedOutDir;
     }
-    void selectRow(int) override {}
-    void setStatusCell(int, const QString &, const QString &) override {}
+    void selectRow(int) override { }
+    void setStatusCell(int, const QString &, const QString &) override { }
     void setStatusPanel(const QString &text) override { panels += text; }
     void setProgress(int percent) override { progress += percent; }
     bool stopRequested() const override { return false; }
-    void selectClip(bool, int) override {}
+    void selectClip(bool, int) override { }
     LowSpaceAnswer askLowSpace(const QString &message) override
     {
         calls += message;
@@ -65,7 +65,7 @@ public:
         return ui::Dialogs::openFiles(nullptr, title, filter, {});
     }
     void setFileCountPanel(const QString &text) override { calls += text; }
-    void setMediaListEnabled(bool) override {}
+    void setMediaListEnabled(bool) override { }
     void setSubfolders(bool on) override { subfolders = on; }
     bool accelerate() const override { return false; }
     AccelOptions accelOptions() const override { return {}; }
@@ -297,15 +297,33 @@ void TestFAVMerge::validators_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("bits empty") << "TBits" << "" << "419";
-    QTest::newRow("bits 9000") << "TBits" << "9000" << "419";
-    QTest::newRow("bits 2000") << "TBits" << "2000" << "2000";
-    QTest::newRow("sample rate 4000") << "TAuBitrate" << "4000" << "44100";
-    QTest::newRow("sample rate 176400") << "TAuBitrate" << "176400" << "176400";
-    QTest::newRow("audio kbps 128") << "TAudioFPS" << "128" << "128";
-    QTest::newRow("volume 0") << "TAudioVol2" << "0" << "0";
-    QTest::newRow("step 500") << "TStep" << "500" << "120";
-    QTest::newRow("limit 20000") << "TPos1" << "20000" << "0";
+    QTest::newRow("bits empty") << "TBits"
+                                << ""
+                                << "419";
+    QTest::newRow("bits 9000") << "TBits"
+                               << "9000"
+                               << "419";
+    QTest::newRow("bits 2000") << "TBits"
+                               << "2000"
+                               << "2000";
+    QTest::newRow("sample rate 4000") << "TAuBitrate"
+                                      << "4000"
+                                      << "44100";
+    QTest::newRow("sample rate 176400") << "TAuBitrate"
+                                        << "176400"
+                                        << "176400";
+    QTest::newRow("audio kbps 128") << "TAudioFPS"
+                                    << "128"
+                                    << "128";
+    QTest::newRow("volume 0") << "TAudioVol2"
+                              << "0"
+                              << "0";
+    QTest::newRow("step 500") << "TStep"
+                              << "500"
+                              << "120";
+    QTest::newRow("limit 20000") << "TPos1"
+                                 << "20000"
+                                 << "0";
 }
 
 void TestFAVMerge::validators()
