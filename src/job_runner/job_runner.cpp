@@ -72,7 +72,10 @@ void JobRunner::beginJob()
     m_stoppedTool.clear();
 }
 
-void JobRunner::beginRow() { m_fileStart = QDateTime::currentDateTime(); }
+void JobRunner::beginRow()
+{
+    m_fileStart = QDateTime::currentDateTime();
+}
 
 void JobRunner::endJob()
 {
@@ -106,7 +109,10 @@ void JobRunner::noteIntermediate(const QString &path)
         m_intermediates += path;
 }
 
-ElapsedTimes JobRunner::elapsed() const { return GetElapsedTimes(m_fileStart, m_jobStart); }
+ElapsedTimes JobRunner::elapsed() const
+{
+    return GetElapsedTimes(m_fileStart, m_jobStart);
+}
 
 QString JobRunner::resolve(const QString &path) const
 {
@@ -115,8 +121,8 @@ QString JobRunner::resolve(const QString &path) const
     return QDir::cleanPath(QDir(m_workDir).absoluteFilePath(path));
 }
 
-RowStatus JobRunner::rowStatus(RowState state, const QString &stage, const QString &doneText,
-                               const QString &progress, const QString &detail) const
+RowStatus JobRunner::rowStatus(RowState state, const QString &stage, const QString &doneText, const QString &progress,
+                               const QString &detail) const
 {
     return {state, stage, doneText, progress, elapsed().file(), detail};
 }
@@ -248,8 +254,8 @@ StepOutcome JobRunner::runStep(const JobStep &step)
     };
     QList<ToolCommand> commands;
     for (const ToolCommand &command : step.commands)
-        commands += command.withOutputsRenamed(
-            [this](const QString &out) { return m_writingAs.value(resolve(out), out); });
+        commands +=
+            command.withOutputsRenamed([this](const QString &out) { return m_writingAs.value(resolve(out), out); });
 
     m_lastSize.clear();
     report(step);
@@ -295,8 +301,8 @@ StepOutcome JobRunner::runStep(const JobStep &step)
             if (outcome.detail.isEmpty())
                 outcome.detail = r.refusal.isEmpty() ? r.lastLogLines(kDetailLines) : r.refusal;
             if (outcome.detail.isEmpty())
-                outcome.detail = r.crashed ? QStringLiteral("程序异常结束")
-                                           : QStringLiteral("退出码 %1").arg(r.exitCode);
+                outcome.detail =
+                    r.crashed ? QStringLiteral("程序异常结束") : QStringLiteral("退出码 %1").arg(r.exitCode);
         }
     }
     if (!outcome.toolOk) {

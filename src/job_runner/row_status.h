@@ -12,12 +12,12 @@ enum class RowState { Pending, Running, Ok, Failed, Stopped };
 // with the tool's own verdict.
 struct StepOutcome {
     bool stopped = false;
-    QString refusal;        // why the step was not run
-    bool started = false;   // the tool process could be started
-    bool toolOk = false;    // it ended normally with exit status 0
+    QString refusal;         // why the step was not run
+    bool started = false;    // the tool process could be started
+    bool toolOk = false;     // it ended normally with exit status 0
     bool outputsMade = true; // every expected output exists and is not empty
-    QString detail;         // the tool's last lines, or the refusal
-    QString progress;       // the step's progress text when it ended (its output size)
+    QString detail;          // the tool's last lines, or the refusal
+    QString progress;        // the step's progress text when it ended (its output size)
 };
 
 // The one mapping from a step's outcome to a row state. A step is Ok only when

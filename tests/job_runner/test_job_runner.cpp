@@ -143,8 +143,8 @@ void TestJobRunner::statusCell()
 {
     QFETCH(int, state);
     QFETCH(QString, expected);
-    const RowStatus s{RowState(state), QStringLiteral("分割中..."), QStringLiteral("Ok！"), QStringLiteral("3/10"),
-                      QStringLiteral("0:00:05"), QStringLiteral("why")};
+    const RowStatus s{RowState(state),        QStringLiteral("分割中..."), QStringLiteral("Ok！"),
+                      QStringLiteral("3/10"), QStringLiteral("0:00:05"),   QStringLiteral("why")};
     QCOMPARE(statusCellText(s), expected);
     QVERIFY(state == int(RowState::Ok) || !statusCellText(s).startsWith(QLatin1String("Ok")));
     QCOMPARE(statusPanelText(QStringLiteral("分割中..."), QStringLiteral("3/10"), QStringLiteral("0:01:00")),
@@ -216,7 +216,8 @@ void TestJobRunner::outputGuard()
         QVERIFY2(outputRefusal(same, inputs).contains(QStringLiteral("相同")), qPrintable(same));
     QVERIFY(!outputRefusal(QString(), inputs).isEmpty());
     QVERIFY(!outputRefusal(QStringLiteral("a_1.mp4"), inputs).isEmpty());
-    QVERIFY(outputRefusal(m_dir.filePath(QStringLiteral("missing/a_1.mp4")), inputs).contains(QStringLiteral("不存在")));
+    QVERIFY(
+        outputRefusal(m_dir.filePath(QStringLiteral("missing/a_1.mp4")), inputs).contains(QStringLiteral("不存在")));
     QVERIFY(!outputRefusal(src, inputs).isEmpty());
 }
 
@@ -338,8 +339,9 @@ void TestJobRunner::missingOutputFails()
     JobRunner runner(m_work, {});
     runner.beginJob();
     JobStep step;
-    step.commands = {ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration=0.2 -f null \"{out}\""))
-                         .output(QStringLiteral("out"), out)};
+    step.commands = {
+        ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration=0.2 -f null \"{out}\""))
+            .output(QStringLiteral("out"), out)};
     const StepOutcome o = runner.runStep(step);
     QVERIFY(o.toolOk);
     QVERIFY(!o.outputsMade);
@@ -397,7 +399,8 @@ void TestJobRunner::refusedOutputLeavesInputAlone()
 void TestJobRunner::stopEndsEveryProcessOfTheStep()
 {
     // Two slow runs started back to back and waited for together.
-    const QString templ = QStringLiteral("-v error -re -f lavfi -i testsrc=size=64x48:rate=25:duration=30 -y \"{out}\"");
+    const QString templ =
+        QStringLiteral("-v error -re -f lavfi -i testsrc=size=64x48:rate=25:duration=30 -y \"{out}\"");
     const QString out1 = m_dir.filePath(QStringLiteral("slow1.mp4"));
     const QString out2 = m_dir.filePath(QStringLiteral("slow2.mp4"));
     JobStep step;
@@ -548,8 +551,12 @@ void TestJobRunner::guardByFileIdentity_data()
     QTest::addColumn<QString>("avoided");
     // A hard link in another folder, and the same file under another letter
     // case as a volume that ignores case shows it (two names of one inode).
-    QTest::newRow("hard link elsewhere") << "a.mp4" << "linked/a.mp4" << "linked/a_1.mp4";
-    QTest::newRow("other letter case") << "Clip.MP4" << "Clip.mp4" << "Clip_1.mp4";
+    QTest::newRow("hard link elsewhere") << "a.mp4"
+                                         << "linked/a.mp4"
+                                         << "linked/a_1.mp4";
+    QTest::newRow("other letter case") << "Clip.MP4"
+                                       << "Clip.mp4"
+                                       << "Clip_1.mp4";
 }
 
 void TestJobRunner::guardByFileIdentity()
@@ -613,18 +620,18 @@ void TestJobRunner::unfinishedStepKeepsEarlierOutput()
 
     JobStep step;
     step.stage = QStringLiteral("转换中...");
-    step.commands = {stop ? ToolCommand(QStringLiteral("-v error -re -f lavfi -i testsrc=size=64x48:duration=30 -y \"{out}\""))
-                                .output(QStringLiteral("out"), output)
-                          : ToolCommand(QStringLiteral("-v error -i \"{in}\" -y \"{out}\""))
-                                .input(QStringLiteral("in"), broken)
-                                .output(QStringLiteral("out"), output)};
+    step.commands = {
+        stop ? ToolCommand(QStringLiteral("-v error -re -f lavfi -i testsrc=size=64x48:duration=30 -y \"{out}\""))
+                   .output(QStringLiteral("out"), output)
+             : ToolCommand(QStringLiteral("-v error -i \"{in}\" -y \"{out}\""))
+                   .input(QStringLiteral("in"), broken)
+                   .output(QStringLiteral("out"), output)};
     bool stopNow = false;
     bool keptWhileRunning = true;
     JobRunner runner(m_work, {});
     runner.setStopRequested([&] { return stopNow; });
-    runner.setProgressHandler([&](const QString &, const QString &) {
-        keptWhileRunning = keptWhileRunning && contentsOf(output) == before;
-    });
+    runner.setProgressHandler(
+        [&](const QString &, const QString &) { keptWhileRunning = keptWhileRunning && contentsOf(output) == before; });
     runner.beginJob();
     if (stop)
         QTimer::singleShot(800, [&] { stopNow = true; });
@@ -655,9 +662,10 @@ void TestJobRunner::sameNameTwiceInOneRun()
     runner.beginJob();
     const auto stepTo = [](const QString &path, int seconds) {
         JobStep step;
-        step.commands = {ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration={d} -y \"{out}\""))
-                             .value(QStringLiteral("d"), seconds)
-                             .output(QStringLiteral("out"), path)};
+        step.commands = {
+            ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration={d} -y \"{out}\""))
+                .value(QStringLiteral("d"), seconds)
+                .output(QStringLiteral("out"), path)};
         return step;
     };
     QVERIFY(rowStateFrom(runner.runStep(stepTo(out, 2))) == RowState::Ok);

@@ -32,11 +32,11 @@ using ui::Answer;
 
 namespace {
 
-const QString kPreciseHint = QStringLiteral("如果裁剪后所得的片段时间分割不精确，请启用【精确裁剪】功能！\r\n是否继续？");
+const QString kPreciseHint =
+    QStringLiteral("如果裁剪后所得的片段时间分割不精确，请启用【精确裁剪】功能！\r\n是否继续？");
 const QString kFinished = QStringLiteral("处理完毕！  要打开输出目录吗？");
 
-template <typename T>
-T *control(QWidget *page, const QString &name)
+template <typename T> T *control(QWidget *page, const QString &name)
 {
     QWidget *window = page->window();
     if (auto *existing = window->findChild<T *>(name))
@@ -68,8 +68,7 @@ private Q_SLOTS:
     void missingToolIsDownloaded();
 
 private:
-    template <typename T>
-    T *w(const char *name) const
+    template <typename T> T *w(const char *name) const
     {
         T *found = m_window->findChild<T *>(QString::fromLatin1(name));
         Q_ASSERT(found);
@@ -153,8 +152,8 @@ void TestExecuteHandler::splitsTwoRowsEndToEnd()
         if (!m_handler->running())
             return;
         const bool locked = !w<QComboBox>("CmbType")->isEnabled() && !w<QTabWidget>("SSTab1")->isEnabled()
-                         && !grid()->isEnabled() && !w<QCheckBox>("ChBat")->isEnabled()
-                         && !w<QPushButton>("CmdStop")->isHidden() && w<QPushButton>("CmdDo")->isHidden();
+                            && !grid()->isEnabled() && !w<QCheckBox>("ChBat")->isEnabled()
+                            && !w<QPushButton>("CmdStop")->isHidden() && w<QPushButton>("CmdDo")->isHidden();
         (locked ? sawLocked : sawUnlockedDuringRun) = true;
         const QString c = cell(grid()->currentRow());
         if (c.startsWith(QStringLiteral("分割中...")))
@@ -171,7 +170,8 @@ void TestExecuteHandler::splitsTwoRowsEndToEnd()
     QVERIFY(cell(1).startsWith(QStringLiteral("Ok！3/3；0:00:")));
     QVERIFY(!progress.isEmpty());
     for (const QString &p : progress)
-        QVERIFY2(QRegularExpression(QStringLiteral("^分割中\\.\\.\\.[1-3]/3；0:00:\\d\\d$")).match(p).hasMatch(), qPrintable(p));
+        QVERIFY2(QRegularExpression(QStringLiteral("^分割中\\.\\.\\.[1-3]/3；0:00:\\d\\d$")).match(p).hasMatch(),
+                 qPrintable(p));
     QVERIFY(m_window->statusPanel(4).startsWith(QStringLiteral("状态：处理完毕，总耗时：0:00:")));
     QVERIFY(!m_window->statusPanel(4).contains(QStringLiteral("失败")));
     const QString out = outDir()->text();
@@ -219,9 +219,11 @@ void TestExecuteHandler::failingRowsSayFailed()
     QVERIFY(cell(1).startsWith(QStringLiteral("Ok！3/3；")));
     QCOMPARE(cell(2), QStringLiteral("分割中...失败：时长未知或分割设置无效，没有可分割的片段"));
     QCOMPARE(m_handler->failedRows(), 2);
-    QVERIFY2(m_window->statusPanel(4).endsWith(QStringLiteral("；2个文件处理失败")), qPrintable(m_window->statusPanel(4)));
+    QVERIFY2(m_window->statusPanel(4).endsWith(QStringLiteral("；2个文件处理失败")),
+             qPrintable(m_window->statusPanel(4)));
     const QStringList outs = QDir(outDir()->text()).entryList(QDir::Files);
-    QCOMPARE(outs, QStringList({QStringLiteral("good_1.mp4"), QStringLiteral("good_2.mp4"), QStringLiteral("good_3.mp4")}));
+    QCOMPARE(outs,
+             QStringList({QStringLiteral("good_1.mp4"), QStringLiteral("good_2.mp4"), QStringLiteral("good_3.mp4")}));
 }
 
 void TestExecuteHandler::stopEndsTheToolsOfTheStep()
@@ -238,7 +240,8 @@ void TestExecuteHandler::stopEndsTheToolsOfTheStep()
     addRow(slow, 8);
     addRow(slow, 8);
     qobject_cast<QCheckBox *>(m_window->findChild<QWidget *>(QStringLiteral("ChCutAcc")))->setChecked(true);
-    qobject_cast<QComboBox *>(m_window->findChild<QWidget *>(QStringLiteral("CmbSegLength")))->setEditText(QStringLiteral("4"));
+    qobject_cast<QComboBox *>(m_window->findChild<QWidget *>(QStringLiteral("CmbSegLength")))
+        ->setEditText(QStringLiteral("4"));
     m_script.answers = {QVariant::fromValue(Answer::No)};
 
     int seen = 0;
@@ -301,7 +304,8 @@ void TestExecuteHandler::missingOutputFolder_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("message");
-    QTest::newRow("does not exist") << QStringLiteral("/nonexistent_vtr_out") << QStringLiteral("输出目录不存在：/nonexistent_vtr_out");
+    QTest::newRow("does not exist") << QStringLiteral("/nonexistent_vtr_out")
+                                    << QStringLiteral("输出目录不存在：/nonexistent_vtr_out");
     QTest::newRow("empty") << QString() << QStringLiteral("输出目录未指定");
 }
 

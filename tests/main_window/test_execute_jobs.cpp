@@ -34,7 +34,8 @@ using ui::Answer;
 
 namespace {
 
-const QString kPreciseHint = QStringLiteral("如果裁剪后所得的片段时间分割不精确，请启用【精确裁剪】功能！\r\n是否继续？");
+const QString kPreciseHint =
+    QStringLiteral("如果裁剪后所得的片段时间分割不精确，请启用【精确裁剪】功能！\r\n是否继续？");
 const QString kFinished = QStringLiteral("处理完毕！  要打开输出目录吗？");
 
 enum Type { Split = 0, Merge = 2, CropTrim = 3, Convert = 6 };
@@ -46,7 +47,10 @@ QByteArray fileHash(const QString &path)
                                        : QByteArray();
 }
 
-bool near(double a, double b, double tolerance = 0.1) { return qAbs(a - b) <= tolerance; }
+bool near(double a, double b, double tolerance = 0.1)
+{
+    return qAbs(a - b) <= tolerance;
+}
 
 } // namespace
 
@@ -85,8 +89,7 @@ private Q_SLOTS:
     void workFolderAsOutputFolderKeepsResults();
 
 private:
-    template <typename T>
-    T *w(const QString &name) const
+    template <typename T> T *w(const QString &name) const
     {
         T *found = m_window->findChild<T *>(name);
         if (!found)
@@ -283,18 +286,34 @@ QStringList TestExecuteJobs::commandLinesRun() const
 void TestExecuteJobs::conversion_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::addColumn<QString>("output");   // the good row's output name
-    QTest::addColumn<QString>("format");   // general format of the output ("" for text)
-    QTest::addColumn<int>("width");        // 0: no video
+    QTest::addColumn<QString>("output"); // the good row's output name
+    QTest::addColumn<QString>("format"); // general format of the output ("" for text)
+    QTest::addColumn<int>("width");      // 0: no video
     QTest::addColumn<int>("height");
-    QTest::newRow("to another type") << "mkv" << "clip.mkv" << "Matroska" << 64 << 48;
-    QTest::newRow("compression") << "compress" << "clip.mp4" << "MPEG-4" << 64 << 48;
-    QTest::newRow("audio extraction") << "audio" << "clip.mp3" << "MPEG Audio" << 0 << 0;
-    QTest::newRow("subtitle extraction") << "subtitle" << "subbed.srt" << "" << 0 << 0;
-    QTest::newRow("landscape to portrait") << "portrait" << "clip.mp4" << "MPEG-4" << 720 << 960;
-    QTest::newRow("pitch at the source's rate") << "pitch" << "clip48k.mkv" << "Matroska" << 64 << 48;
-    QTest::newRow("named after the source's date") << "datename" << "20210726143005.mp4" << "MPEG-4" << 64 << 48;
-    QTest::newRow("source's date kept") << "datekeep" << "clip.mp4" << "MPEG-4" << 64 << 48;
+    QTest::newRow("to another type") << "mkv"
+                                     << "clip.mkv"
+                                     << "Matroska" << 64 << 48;
+    QTest::newRow("compression") << "compress"
+                                 << "clip.mp4"
+                                 << "MPEG-4" << 64 << 48;
+    QTest::newRow("audio extraction") << "audio"
+                                      << "clip.mp3"
+                                      << "MPEG Audio" << 0 << 0;
+    QTest::newRow("subtitle extraction") << "subtitle"
+                                         << "subbed.srt"
+                                         << "" << 0 << 0;
+    QTest::newRow("landscape to portrait") << "portrait"
+                                           << "clip.mp4"
+                                           << "MPEG-4" << 720 << 960;
+    QTest::newRow("pitch at the source's rate") << "pitch"
+                                                << "clip48k.mkv"
+                                                << "Matroska" << 64 << 48;
+    QTest::newRow("named after the source's date") << "datename"
+                                                   << "20210726143005.mp4"
+                                                   << "MPEG-4" << 64 << 48;
+    QTest::newRow("source's date kept") << "datekeep"
+                                        << "clip.mp4"
+                                        << "MPEG-4" << 64 << 48;
 }
 
 void TestExecuteJobs::conversion()
@@ -306,7 +325,7 @@ void TestExecuteJobs::conversion()
     QFETCH(int, height);
     const QString src = freshFolder(QStringLiteral("conv_src"));
     const QString good = mode == u"subtitle" ? copyInto(m_subbed, src, QStringLiteral("subbed.mkv"))
-                       : mode == u"pitch"    ? copyInto(m_clip48k, src, QStringLiteral("clip48k.mkv"))
+                         : mode == u"pitch"  ? copyInto(m_clip48k, src, QStringLiteral("clip48k.mkv"))
                                              : copyInto(m_clip, src, QStringLiteral("clip.mp4"));
     const QDateTime sourceDate(QDate(2021, 7, 26), QTime(14, 30, 5));
     QVERIFY(platform::setFileTimes(good, sourceDate));
@@ -713,8 +732,8 @@ void TestExecuteJobs::hostileNames()
         for (int row = 0; row < names.size(); ++row) {
             const QString &name = names.at(row);
             QVERIFY2(!cell(row).contains(QStringLiteral("失败")), qPrintable(name + u' ' + tip(row)));
-            const QString out = outDir() + u'/' + (job == u"convert" ? name + QStringLiteral(".mkv")
-                                                                     : name + QStringLiteral(".mp4"));
+            const QString out =
+                outDir() + u'/' + (job == u"convert" ? name + QStringLiteral(".mkv") : name + QStringLiteral(".mp4"));
             const test::MediaFacts facts = test::mediaFacts(out);
             const double wanted = job == u"convert" ? 2.0 : 1.5;
             QVERIFY2(near(facts.duration, wanted), qPrintable(name));
@@ -906,10 +925,14 @@ void TestExecuteJobs::outputFolderIsTheSourceFolder_data()
 {
     QTest::addColumn<QString>("job");
     QTest::addColumn<QString>("spelling"); // how the output folder names the source folder
-    QTest::newRow("conversion, same spelling") << "convert" << "same";
-    QTest::newRow("trim, with /./") << "trim" << "dot";
-    QTest::newRow("trim, through a linked folder") << "trim" << "link";
-    QTest::newRow("middle cut, through a linked folder") << "middle" << "link";
+    QTest::newRow("conversion, same spelling") << "convert"
+                                               << "same";
+    QTest::newRow("trim, with /./") << "trim"
+                                    << "dot";
+    QTest::newRow("trim, through a linked folder") << "trim"
+                                                   << "link";
+    QTest::newRow("middle cut, through a linked folder") << "middle"
+                                                         << "link";
 }
 
 void TestExecuteJobs::outputFolderIsTheSourceFolder()

@@ -70,10 +70,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("programData");
         QTest::addColumn<bool>("has");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("under ProgramData") << "/opt/Tools/Cutter" << "/var/pd" << true << "/var/pd/Cutter";
-        QTest::newRow("trailing separators") << "/opt/Tools/Cutter/" << "/var/pd/" << true << "/var/pd/Cutter";
-        QTest::newRow("no ProgramData") << "/opt/Tools/Cutter" << "" << false << "/opt/Tools/Cutter";
-        QTest::newRow("install at the root") << "/" << "/var/pd" << true << "/var/pd";
+        QTest::newRow("under ProgramData") << "/opt/Tools/Cutter"
+                                           << "/var/pd" << true << "/var/pd/Cutter";
+        QTest::newRow("trailing separators") << "/opt/Tools/Cutter/"
+                                             << "/var/pd/" << true << "/var/pd/Cutter";
+        QTest::newRow("no ProgramData") << "/opt/Tools/Cutter"
+                                        << "" << false << "/opt/Tools/Cutter";
+        QTest::newRow("install at the root") << "/"
+                                             << "/var/pd" << true << "/var/pd";
     }
     void workFolderRule()
     {
@@ -132,9 +136,9 @@ private Q_SLOTS:
         // The temporary folder is the user's own, never a fixed name in a shared folder.
         QCOMPARE(appState().tempDir, privateTempFolder(appState().tempDrive, platform::currentUserId()));
         QCOMPARE(platform::checkPrivateDir(appState().tempDir), platform::FolderCheck::Private);
-        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
-                                              | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                              | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                                | QFileDevice::ExeOther;
         QCOMPARE(QFileInfo(appState().tempDir).permissions() & others, QFileDevice::Permissions());
         QVERIFY(appState().assTemplate.contains(QStringLiteral("{subtitletext}")));
         QVERIFY(appState().mediaFilter.endsWith(QStringLiteral("|其他文件(慎用，可能出错或无结果)|*.*")));
@@ -249,8 +253,7 @@ private Q_SLOTS:
         m_script.answers = {QVariant::fromValue(ui::Answer(answer))};
         FVantorclip w;
         QVERIFY(!w.load());
-        QCOMPARE(m_script.shownMessages,
-                 QStringList{QStringLiteral("禁止重复运行！\r\n要强制终止正在运行的程序吗？")});
+        QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("禁止重复运行！\r\n要强制终止正在运行的程序吗？")});
         QCOMPARE(other.waitForFinished(3000), otherEnds);
         if (!otherEnds) {
             other.kill();
@@ -421,8 +424,8 @@ private Q_SLOTS:
         QHeaderView *header = grid->horizontalHeader();
         const QFontMetrics metrics = grid->fontMetrics();
         // Caption and a usual value of each column fit ("类型" and "mp4" were cut to "m…").
-        const QStringList values{{}, QStringLiteral("webm"), {}, QStringLiteral("1920"), QStringLiteral("1080"),
-                                 QStringLiteral("3600"), {}};
+        const QStringList values{
+            {}, QStringLiteral("webm"), {}, QStringLiteral("1920"), QStringLiteral("1080"), QStringLiteral("3600"), {}};
         for (int c = 0; c < grid->columnCount(); ++c) {
             QVERIFY2(grid->columnWidth(c) >= header->sectionSizeHint(c), qPrintable(gridHeader()[c]));
             QVERIFY2(grid->columnWidth(c) > metrics.horizontalAdvance(values[c]) + 6, qPrintable(gridHeader()[c]));

@@ -109,8 +109,8 @@ QString colorName(const QColor &c)
 double toneAt(const QString &path, double seconds)
 {
     // Decoded from the start and cut after: a seek into MP3 begins with silence.
-    const QByteArray pcm = toolOutput({"-v", "error", "-i", path, "-ss", QString::number(seconds), "-t", "0.2",
-                                       "-map", "0:a:0", "-ac", "1", "-ar", "16000", "-f", "s16le", "-"});
+    const QByteArray pcm = toolOutput({"-v", "error", "-i", path, "-ss", QString::number(seconds), "-t", "0.2", "-map",
+                                       "0:a:0", "-ac", "1", "-ar", "16000", "-f", "s16le", "-"});
     const int n = pcm.size() / 2;
     if (n < 100)
         return 0;
@@ -121,7 +121,10 @@ double toneAt(const QString &path, double seconds)
     return crossings / 2.0 / (n / 16000.0);
 }
 
-bool near(double tone, double expected) { return std::abs(tone - expected) < expected * 0.15; }
+bool near(double tone, double expected)
+{
+    return std::abs(tone - expected) < expected * 0.15;
+}
 
 // Decoding the whole file shows no error.
 QByteArray decodeErrors(const QString &path)
@@ -159,11 +162,10 @@ private Q_SLOTS:
     void hostileNames();
 
 private:
-    MergeRunResult run(FakeHost &host, SpecialMergeOptions o, MergeAnswers a = {},
-                       std::function<double()> random = {});
+    MergeRunResult run(FakeHost &host, SpecialMergeOptions o, MergeAnswers a = {}, std::function<double()> random = {});
     SpecialMergeOptions options(MergeMode mode, const QStringList &heads, const QStringList &ends = {});
-    QString clip(const QString &name, const QString &color, double seconds, int tone, int channels = 1,
-                 int width = 64, int height = 48, int rate = 25);
+    QString clip(const QString &name, const QString &color, double seconds, int tone, int channels = 1, int width = 64,
+                 int height = 48, int rate = 25);
     QString audio(const QString &name, double seconds, int tone, int channels = 1);
     // The main clip under another name in a folder of its own.
     QString copyOfMain(const QString &name);
@@ -178,8 +180,8 @@ private:
     QString m_green;  // 1 s
 };
 
-QString TestSpecialMergeJob::clip(const QString &name, const QString &color, double seconds, int tone,
-                                  int channels, int width, int height, int rate)
+QString TestSpecialMergeJob::clip(const QString &name, const QString &color, double seconds, int tone, int channels,
+                                  int width, int height, int rate)
 {
     test::ClipSpec s;
     s.seconds = seconds;
@@ -624,19 +626,20 @@ void TestSpecialMergeJob::hostileNames()
         sound.rowList += rowOf(audioPath);
     }
     // Hostile names as head and tail too; the fixed size lets later rows reuse them.
-    SpecialMergeOptions o = options(MergeMode::FixedHeadTail, {video.rowList.first().inputPath()},
-                                    {video.rowList.last().inputPath()});
+    SpecialMergeOptions o =
+        options(MergeMode::FixedHeadTail, {video.rowList.first().inputPath()}, {video.rowList.last().inputPath()});
     o.outSize = "128×96";
     video.outDir = m_out + "/video";
     QVERIFY(QDir().mkpath(video.outDir));
     QVERIFY2(run(video, o).failed == 0, qPrintable(QStringList(video.cells.values()).join(u'|')));
-    SpecialMergeOptions a = options(MergeMode::AudioHeadTail, {sound.rowList.at(1).inputPath()},
-                                    {sound.rowList.at(2).inputPath()});
+    SpecialMergeOptions a =
+        options(MergeMode::AudioHeadTail, {sound.rowList.at(1).inputPath()}, {sound.rowList.at(2).inputPath()});
     sound.outDir = m_out + "/sound";
     QVERIFY(QDir().mkpath(sound.outDir));
     QVERIFY2(run(sound, a).failed == 0, qPrintable(QStringList(sound.cells.values()).join(u'|')));
     for (const QString &name : test::hostileFileNames()) {
-        QVERIFY2(std::abs(test::mediaFacts(video.outDir + "/" + name + ".mp4").duration - 1.8) < 0.25, qPrintable(name));
+        QVERIFY2(std::abs(test::mediaFacts(video.outDir + "/" + name + ".mp4").duration - 1.8) < 0.25,
+                 qPrintable(name));
         QVERIFY2(std::abs(test::mediaFacts(sound.outDir + "/" + name + ".mp3").duration - 1.8) < 0.3, qPrintable(name));
     }
     QCOMPARE(test::folderEntries(video.outDir).size(), test::hostileFileNames().size());

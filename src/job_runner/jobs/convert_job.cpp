@@ -23,12 +23,11 @@ const QString kSubtitleTextTemplate =
 // ass writers take no stream copy of an MP4 (mov_text) subtitle.
 const QString kSubtitleTemplate = QStringLiteral(R"(-i "{in}" -an -vn -scodec {scodec} -y "{out}")");
 const QString kPitchTemplate = QStringLiteral(R"(-i "{in}" -y -q:v {q} -q:a 0 {pitch} {compress} "{out}")");
-const QString kConvertTemplate =
-    QStringLiteral(R"(-i "{in}" -y -q:v {q} -q:a 0 -acodec copy {compress} "{out}")");
+const QString kConvertTemplate = QStringLiteral(R"(-i "{in}" -y -q:v {q} -q:a 0 -acodec copy {compress} "{out}")");
 const QString kPortrait720Template = QStringLiteral(
     R"(-i "{in}" -vf pad={W}:{P}:0:{Y}:{colour} -s 720:960 -y -q:v 0 -q:a 0 -acodec copy -b:v {K}k "{out}")");
-const QString kPortraitTemplate = QStringLiteral(
-    R"(-i "{in}" -vf pad={W}:{P}:0:{Y}:{colour} -y -q:v 0 -q:a 0 -acodec copy -b:v {K}k "{out}")");
+const QString kPortraitTemplate =
+    QStringLiteral(R"(-i "{in}" -vf pad={W}:{P}:0:{Y}:{colour} -y -q:v 0 -q:a 0 -acodec copy -b:v {K}k "{out}")");
 
 struct PortraitGeometry {
     qint64 paddedHeight = 0;
@@ -82,8 +81,7 @@ ToolCommand modeCommand(const ConvertOptions &o, const MediaRow &row, const Conv
     return command;
 }
 
-ToolCommand portraitCommand(const ConvertOptions &o, const MediaRow &row, const ConvertFacts &facts,
-                            const QString &out)
+ToolCommand portraitCommand(const ConvertOptions &o, const MediaRow &row, const ConvertFacts &facts, const QString &out)
 {
     const PortraitGeometry g = portraitGeometry(row);
     return ToolCommand(o.portrait720x960 ? kPortrait720Template : kPortraitTemplate)
@@ -107,7 +105,7 @@ bool convertNeedsBitrate(const ConvertOptions &options, const MediaRow &row)
 bool convertNeedsSampleRate(const ConvertOptions &options)
 {
     return !options.extractAudio && !options.extractSubtitle
-        && !pitchFilterArg(options.pitchLevel, 0).trimmed().isEmpty();
+           && !pitchFilterArg(options.pitchLevel, 0).trimmed().isEmpty();
 }
 
 QString convertOutputName(const ConvertOptions &options, const MediaRow &row)

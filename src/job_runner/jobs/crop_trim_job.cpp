@@ -82,8 +82,8 @@ RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOpti
     plan = buildPicturePlan(o.pictureOptions, row, staging.path());
     const auto finished = [&](const RowStatus &status) {
         if (const QString name = movePicturesIn(staging.path(), plan.folder); !name.isEmpty())
-            return unfinished(runner.rowStatus(RowState::Failed, stage, kPicturesDone, {},
-                                               QStringLiteral("无法保存图片：") + name));
+            return unfinished(
+                runner.rowStatus(RowState::Failed, stage, kPicturesDone, {}, QStringLiteral("无法保存图片：") + name));
         staging.remove();
         return status;
     };
@@ -117,8 +117,8 @@ RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOpti
         }
         return unfinished(statusOf(runner, step, outcome));
     }
-    return finished(runner.rowStatus(RowState::Ok, stage, kPicturesDone,
-                                     QString::number(taken) + u'/' + plan.framesText));
+    return finished(
+        runner.rowStatus(RowState::Ok, stage, kPicturesDone, QString::number(taken) + u'/' + plan.framesText));
 }
 
 RowStatus runMiddleCut(JobRunner &runner, const MediaRow &row, const CropTrimOptions &o, const CropArgs &crop,
@@ -138,10 +138,9 @@ RowStatus runMiddleCut(JobRunner &runner, const MediaRow &row, const CropTrimOpt
         plan = buildMiddleCutPlan(m, row);
         return plan.parts;
     };
-    const AccelRun parts = runWithAccelRetry(runner, run, o.middle.precise && o.middle.accel.use, build,
-                                             [](const AccelRun &ran) {
-                                                 return rowStateFrom(ran.outcome) == RowState::Ok;
-                                             });
+    const AccelRun parts =
+        runWithAccelRetry(runner, run, o.middle.precise && o.middle.accel.use, build,
+                          [](const AccelRun &ran) { return rowStateFrom(ran.outcome) == RowState::Ok; });
     if (rowStateFrom(parts.outcome) != RowState::Ok)
         return statusOf(runner, parts.step, parts.outcome);
     return statusOf(runner, plan.join, runner.runStep(plan.join));

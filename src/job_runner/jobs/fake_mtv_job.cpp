@@ -181,8 +181,9 @@ RowStatus runFakeMtvRow(JobRunner &runner, const MediaRow &row, const FakeMtvOpt
     if (options.matchAudio) {
         const AudioFit fit = audioFitFor(GetMediaDuration(chosenAudio), videoSeconds);
         if (fit.kind != AudioFit::Kind::Unchanged) {
-            const QString tmp = pathInFolder(
-                options.workDir, QStringLiteral("Tmp.") + safeExtension(extensionOf(chosenAudio), QStringLiteral("mka")));
+            const QString tmp =
+                pathInFolder(options.workDir,
+                             QStringLiteral("Tmp.") + safeExtension(extensionOf(chosenAudio), QStringLiteral("mka")));
             JobStep step;
             step.stage = kAudioFitStage;
             step.doneText = kFakeMtvDone;

@@ -24,8 +24,8 @@ const QString kJoinTemplate = QStringLiteral(R"(-safe 0 -f concat -i List.txt -y
 // picture. The picture is scaled keeping its aspect and padded to the merge
 // size. {dec} and {enc} stand for the accelerator's option texts, {sound} for
 // the silent input and the stream choice of a part without sound.
-const QString kNormaliseAccelTemplate = QStringLiteral(
-    R"({dec}-i "{in}" {sound} -vf {fit} -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 {enc} "{out}")");
+const QString kNormaliseAccelTemplate =
+    QStringLiteral(R"({dec}-i "{in}" {sound} -vf {fit} -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 {enc} "{out}")");
 const QString kNormaliseTemplate =
     QStringLiteral(R"(-i "{in}" {sound} -vf {fit} -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "{out}")");
 const QString kSilentTrack = QStringLiteral("-f lavfi -i anullsrc=r=44100:cl=stereo -map 0:v:0 -map 1:a:0 -shortest");
@@ -51,8 +51,7 @@ int normalisedSide(const QString &part, int fallback)
 
 // A join through the list file, which the runner writes before the run; the
 // list's entries are inputs of the run too.
-JobStep concatStep(const QString &templ, const MergeOptions &options, const QStringList &entries,
-                   const QString &out)
+JobStep concatStep(const QString &templ, const MergeOptions &options, const QStringList &entries, const QString &out)
 {
     JobStep step;
     step.concatListPath = pathInFolder(options.workDir, kConcatListName);
@@ -88,8 +87,7 @@ MergeSize mergeSize(const QString &sizeText)
     return size;
 }
 
-QString mergeOutputPath(const MergeOptions &options, const QString &lastExtension,
-                        const QStringList &protectedPaths)
+QString mergeOutputPath(const MergeOptions &options, const QString &lastExtension, const QStringList &protectedPaths)
 {
     const QString name = mergeOutputName(options.mergeName) + u'.' + lastExtension;
     return avoidProtectedPath(pathInFolder(options.outputFolder, name), protectedPaths);
@@ -224,7 +222,7 @@ int firstDifferingPart(const QList<StreamParameters> &parts)
 QString differingPartMessage(const QString &path)
 {
     return QStringLiteral("视频的编码、尺寸、帧率或音频与第一个视频不同，不能直接合并：") + path
-        + QStringLiteral("\r\n请取消【同源视频】，用普通合并（统一尺寸后合并）。");
+           + QStringLiteral("\r\n请取消【同源视频】，用普通合并（统一尺寸后合并）。");
 }
 
 RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber, const MergeOptions &options,
@@ -234,9 +232,9 @@ RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber,
         return runner.rowStatus(RowState::Failed, kNormaliseStage, kNormaliseDone, {}, problem);
     QString output;
     const bool hasSound = !GetStreamParameters(row.inputPath()).audioFormat.isEmpty();
-    const RowStatus status = runPlan(runner,
-                                     normaliseSteps(options, row, rowNumber, runner.protectedInputs(), hasSound),
-                                     kNormaliseStage, kNormaliseDone, &output);
+    const RowStatus status =
+        runPlan(runner, normaliseSteps(options, row, rowNumber, runner.protectedInputs(), hasSound), kNormaliseStage,
+                kNormaliseDone, &output);
     if (made && !output.isEmpty())
         made->append(output);
     return status;

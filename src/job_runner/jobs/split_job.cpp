@@ -20,7 +20,10 @@ namespace {
 // A piece that would start this close to the end has nothing left to cut.
 constexpr double kEndTolerance = 0.0005;
 
-double roundTo3(double v) { return static_cast<double>(roundHalfEven(v * 1000.0)) / 1000.0; }
+double roundTo3(double v)
+{
+    return static_cast<double>(roundHalfEven(v * 1000.0)) / 1000.0;
+}
 
 int piecesNeeded(double duration, double length)
 {
@@ -103,10 +106,13 @@ QString splitCropArgs(const SplitOptions &options, const MediaRow &row)
 bool isRealMedia(const QString &extension)
 {
     return extension.compare(QLatin1String("rm"), Qt::CaseInsensitive) == 0
-        || extension.compare(QLatin1String("rmvb"), Qt::CaseInsensitive) == 0;
+           || extension.compare(QLatin1String("rmvb"), Qt::CaseInsensitive) == 0;
 }
 
-QString splitToolName(const SplitOptions &options) { return options.preciseCut ? kToolExe64 : kToolExe; }
+QString splitToolName(const SplitOptions &options)
+{
+    return options.preciseCut ? kToolExe64 : kToolExe;
+}
 
 QString splitOutputPath(const SplitOptions &options, const MediaRow &row, int number)
 {
@@ -126,13 +132,11 @@ SplitCommandKind splitCommandKind(const SplitOptions &options, const MediaRow &r
         || isRealMedia(row.extension))
         return SplitCommandKind::ReEncode;
     if (options.preciseCut)
-        return options.accel.use && !accelFailed ? SplitCommandKind::AcceleratedPrecise
-                                                  : SplitCommandKind::Precise;
+        return options.accel.use && !accelFailed ? SplitCommandKind::AcceleratedPrecise : SplitCommandKind::Precise;
     return SplitCommandKind::StreamCopy;
 }
 
-ToolCommand splitCommand(const SplitOptions &options, const MediaRow &row, const SplitPiece &piece,
-                         bool accelFailed)
+ToolCommand splitCommand(const SplitOptions &options, const MediaRow &row, const SplitPiece &piece, bool accelFailed)
 {
     // The option texts are the program's own, so they go into the template as
     // they are; only the numbers and the paths are values.
@@ -142,11 +146,11 @@ ToolCommand splitCommand(const SplitOptions &options, const MediaRow &row, const
     switch (splitCommandKind(options, row, accelFailed)) {
     case SplitCommandKind::ReEncode:
         templ = base + splitCropArgs(options, row) + splitSizeArgs(options.size) + u' ' + mute
-              + QStringLiteral(" \"{out}\"");
+                + QStringLiteral(" \"{out}\"");
         break;
     case SplitCommandKind::AcceleratedPrecise:
         templ = options.accel.options().beforeInput + base + mute + u' ' + options.accel.options().beforeOutput
-              + QStringLiteral(" \"{out}\"");
+                + QStringLiteral(" \"{out}\"");
         break;
     case SplitCommandKind::Precise:
         templ = base + mute + QStringLiteral("    \"{out}\"");

@@ -69,14 +69,14 @@ ToolCommand burnCommand(const QString &video, const QString &out, const QString 
 {
     ToolCommand command(audio.isEmpty() ? kNoAudio : kWithAudio);
     command.input(QStringLiteral("video"), video)
-        .value(QStringLiteral("filter"), kind == SubtitleKind::Srt ? QStringLiteral("subtitles") : QStringLiteral("ass"))
+        .value(QStringLiteral("filter"),
+               kind == SubtitleKind::Srt ? QStringLiteral("subtitles") : QStringLiteral("ass"))
         .filterPath(QStringLiteral("sub"), subtitleFile)
         .output(QStringLiteral("out"), out);
     if (!audio.isEmpty()) {
         command.input(QStringLiteral("audio"), audio)
-            .options(QStringLiteral("acodec"), audioCopyFits(extensionOf(out), extensionOf(audio))
-                                                   ? QStringLiteral("-acodec copy")
-                                                   : QString());
+            .options(QStringLiteral("acodec"),
+                     audioCopyFits(extensionOf(out), extensionOf(audio)) ? QStringLiteral("-acodec copy") : QString());
     }
     return command;
 }
@@ -127,8 +127,9 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
             JobStep cut;
             cut.stage = kAudioFitStage;
             cut.doneText = kSubtitleDone;
-            const QString tmp = pathInFolder(
-                options.workDir, QStringLiteral("Tmp.") + safeExtension(extensionOf(entry.audio), QStringLiteral("mka")));
+            const QString tmp =
+                pathInFolder(options.workDir,
+                             QStringLiteral("Tmp.") + safeExtension(extensionOf(entry.audio), QStringLiteral("mka")));
             cut.commands = {audioCutCommand(entry.audio, seconds, tmp)};
             cut.tempFiles = {tmp};
             const StepOutcome outcome = runner.runStep(cut);

@@ -18,12 +18,11 @@ namespace {
 const QString kTrimCopy = QStringLiteral(R"(-ss {t0} -t {len} -i "{in}" -y -c copy  -q:v 0 -q:a 0 "{out}")");
 const QString kTrimPrecise = QStringLiteral(R"(-ss {t0} -t {len} -i "{in}" -y -q:v 0 -q:a 0 "{out}")");
 const QString kTrimAccel = QStringLiteral(R"({dec}-ss {t0} -t {len} -i "{in}" -y -q:v 0 -q:a 0 {enc} "{out}")");
-const QString kTrimCrop = QStringLiteral(
-    R"(-ss {t0} -t {len} -i "{in}" {crop} -y -acodec copy -q:v 0 -q:a 0 "{out}")");
-const QString kTrimCropIntel = QStringLiteral(
-    R"({dec}-ss {t0} -t {len} -i "{in}" {crop} -y -acodec copy -q:v 0 -q:a 0  {enc} "{out}")");
-const QString kTrimCropNvidia = QStringLiteral(
-    R"({dec}-ss {t0} -t {len} -i "{in}" {crop} -y -acodec copy -q:v 0 -q:a 0 {enc} "{out}")");
+const QString kTrimCrop = QStringLiteral(R"(-ss {t0} -t {len} -i "{in}" {crop} -y -acodec copy -q:v 0 -q:a 0 "{out}")");
+const QString kTrimCropIntel =
+    QStringLiteral(R"({dec}-ss {t0} -t {len} -i "{in}" {crop} -y -acodec copy -q:v 0 -q:a 0  {enc} "{out}")");
+const QString kTrimCropNvidia =
+    QStringLiteral(R"({dec}-ss {t0} -t {len} -i "{in}" {crop} -y -acodec copy -q:v 0 -q:a 0 {enc} "{out}")");
 
 // Pictures. The per-second pattern names the folder through "%%" so that a
 // "%" of the folder stays literal; a single picture is written with
@@ -39,7 +38,10 @@ QString withAccel(const QString &templ, Accelerator accelerator)
         .replace(QStringLiteral("{enc}"), accel.beforeOutput);
 }
 
-double roundTo3(double value) { return std::round(value * 1000.0) / 1000.0; }
+double roundTo3(double value)
+{
+    return std::round(value * 1000.0) / 1000.0;
+}
 
 } // namespace
 
@@ -76,7 +78,7 @@ TrimPlan buildTrimPlan(const TrimOptions &o, const MediaRow &row)
     plan.accelerated = o.precise && o.accel.use;
     QString templ;
     if (plan.accelerated)
-        templ = withAccel(!crop ? kTrimAccel
+        templ = withAccel(!crop                                       ? kTrimAccel
                           : o.accel.accelerator == Accelerator::Intel ? kTrimCropIntel
                                                                       : kTrimCropNvidia,
                           o.accel.accelerator);

@@ -13,14 +13,14 @@ namespace vtr {
 // Head and tail trimming, with the row's crop. The output takes the row's
 // name and extension; the times count from the row's duration.
 struct TrimOptions {
-    bool trimHead = true;     // ChReHead "裁剪片头"
-    qint64 headMs = 3000;     // TReCut(0)
-    bool trimTail = false;    // ChReEnd "裁剪片尾"
-    qint64 tailMs = 3000;     // TReCut(1)
-    bool precise = false;     // ChCutAcc2 "精确裁剪": re-encode with the 64-bit tool
-    AccelChoice accel;        // ChSpeed ticked, or merely enabled; only the precise cut uses it
-    QString cropArgs;         // CropArgs of the row, set by the crop job; blank: no crop
-    QString outputDir;        // LOutDir
+    bool trimHead = true;  // ChReHead "裁剪片头"
+    qint64 headMs = 3000;  // TReCut(0)
+    bool trimTail = false; // ChReEnd "裁剪片尾"
+    qint64 tailMs = 3000;  // TReCut(1)
+    bool precise = false;  // ChCutAcc2 "精确裁剪": re-encode with the 64-bit tool
+    AccelChoice accel;     // ChSpeed ticked, or merely enabled; only the precise cut uses it
+    QString cropArgs;      // CropArgs of the row, set by the crop job; blank: no crop
+    QString outputDir;     // LOutDir
     // Files the output must never name (every source of the run); the output
     // then gets "_1", "_2", ... after its name.
     QStringList protectedPaths;
@@ -50,8 +50,8 @@ struct PictureOptions {
 };
 
 struct PicturePlan {
-    QString folder;           // {dir}, created when missing (preparePictureFolder)
-    QString writeFolder;      // where the steps write: folder, or the staging folder given
+    QString folder;      // {dir}, created when missing (preparePictureFolder)
+    QString writeFolder; // where the steps write: folder, or the staging folder given
     bool perSecond = true;
     int rate = 0;             // per second: TFrames within 1 to 30
     double expectedCount = 0; // per second: duration × rate, not rounded

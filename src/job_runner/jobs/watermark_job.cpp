@@ -112,10 +112,10 @@ ToolCommand pictureOverlayCommand(const WatermarkOptions &options, const QString
         templ = QStringLiteral("-i \"{in}\" -y") + kMovieOverlay + QStringLiteral("-q:v 0 -q:a 0 \"{out}\"");
     else if (options.accel.accelerator == Accelerator::Intel)
         templ = QStringLiteral("-c:v h264_qsv  -noautorotate  -i \"{in}\" -y") + kMovieOverlay
-              + QStringLiteral("-q:v 0 -q:a 0   -c:v h264_qsv  \"{out}\"");
+                + QStringLiteral("-q:v 0 -q:a 0   -c:v h264_qsv  \"{out}\"");
     else
         templ = QStringLiteral(" -c:v h264_cuvid   -noautorotate -i \"{in}\" -y") + kMovieOverlay
-              + QStringLiteral("-q:v 0 -q:a 0   -c:v h264_nvenc  \"{out}\"");
+                + QStringLiteral("-q:v 0 -q:a 0   -c:v h264_nvenc  \"{out}\"");
     ToolCommand command(templ);
     command.input(QStringLiteral("in"), input)
         .filterPath(QStringLiteral("png"), pngPath)
@@ -135,15 +135,15 @@ ToolCommand textOverlayCommand(const WatermarkOptions &options, const QString &i
     else if (options.accel.accelerator == Accelerator::Intel)
         templ = (afterPictures ? QStringLiteral("-c:v h264_qsv  -noautorotate   -i \"{in}\" -y")
                                : QStringLiteral("-c:v h264_qsv  -noautorotate  -i \"{in}\" -y"))
-              + kAssText
-              + (afterPictures ? QStringLiteral("-q:v 0 -q:a 0   -c:v h264_qsv  \"{out}\"")
-                               : QStringLiteral("-q:v 0 -q:a 0    -c:v h264_qsv  \"{out}\""));
+                + kAssText
+                + (afterPictures ? QStringLiteral("-q:v 0 -q:a 0   -c:v h264_qsv  \"{out}\"")
+                                 : QStringLiteral("-q:v 0 -q:a 0    -c:v h264_qsv  \"{out}\""));
     else
         templ = (afterPictures ? QStringLiteral(" -c:v h264_cuvid   -noautorotate  -i \"{in}\" -y")
                                : QStringLiteral(" -c:v h264_cuvid   -noautorotate -i \"{in}\" -y"))
-              + kAssText
-              + (afterPictures ? QStringLiteral("-q:v 0 -q:a 0   -c:v h264_nvenc  \"{out}\"")
-                               : QStringLiteral("-q:v 0 -q:a 0  -c:v h264_nvenc  \"{out}\""));
+                + kAssText
+                + (afterPictures ? QStringLiteral("-q:v 0 -q:a 0   -c:v h264_nvenc  \"{out}\"")
+                                 : QStringLiteral("-q:v 0 -q:a 0  -c:v h264_nvenc  \"{out}\""));
     ToolCommand command(templ);
     command.input(QStringLiteral("in"), input)
         .filterPath(QStringLiteral("ass"), assPath)
@@ -157,13 +157,13 @@ ToolCommand delogoCommand(const WatermarkOptions &options, const QString &input,
     QString templ;
     if (!options.accel.use)
         templ = QStringLiteral("-i \"{in}\"") + kDelogo
-              + QStringLiteral("-y -q:v 0 -q:a 0  -threads 2 -preset slow -crf 32   \"{out}\"");
+                + QStringLiteral("-y -q:v 0 -q:a 0  -threads 2 -preset slow -crf 32   \"{out}\"");
     else if (options.accel.accelerator == Accelerator::Intel)
         templ = QStringLiteral("-c:v h264_qsv  -noautorotate  -i \"{in}\"") + kDelogo
-              + QStringLiteral("-y -q:v 0 -q:a 0   -c:v h264_qsv  -threads 2 -preset slow -crf 32  \"{out}\"");
+                + QStringLiteral("-y -q:v 0 -q:a 0   -c:v h264_qsv  -threads 2 -preset slow -crf 32  \"{out}\"");
     else
         templ = QStringLiteral(" -c:v h264_cuvid   -noautorotate -i \"{in}\"") + kDelogo
-              + QStringLiteral("-y -q:v 0 -q:a 0  -c:v h264_nvenc   -threads 2 -preset slow -crf 32  \"{out}\"");
+                + QStringLiteral("-y -q:v 0 -q:a 0  -c:v h264_nvenc   -threads 2 -preset slow -crf 32  \"{out}\"");
     ToolCommand command(templ);
     command.input(QStringLiteral("in"), input)
         .value(QStringLiteral("x"), QString::number(logo.x()))
@@ -231,9 +231,7 @@ RowStatus runWatermarkRow(JobRunner &runner, const MediaRow &row, const Watermar
 {
     const bool pictures = options.addPicture || (!options.addText && options.colorBlock);
     const bool text = options.addText;
-    const QString firstStage = pictures ? kWatermarkPictureStage
-                             : text     ? kWatermarkTextStage
-                                        : kWatermarkRemoveStage;
+    const QString firstStage = pictures ? kWatermarkPictureStage : text ? kWatermarkTextStage : kWatermarkRemoveStage;
     const QString input = row.inputPath();
     if (const QString problem = rowSourceProblem(row); !problem.isEmpty())
         return failed(runner, firstStage, problem);
@@ -244,14 +242,12 @@ RowStatus runWatermarkRow(JobRunner &runner, const MediaRow &row, const Watermar
         return failed(runner, firstStage, QStringLiteral("输出目录无效"));
 
     if (!pictures && !text) {
-        const QRect logo = delogoRect(watermarkPixels(options.region1, row.width, row.height), row.width,
-                                      row.height);
+        const QRect logo = delogoRect(watermarkPixels(options.region1, row.width, row.height), row.width, row.height);
         if (logo.isEmpty())
             return failed(runner, kWatermarkRemoveStage, QStringLiteral("去水印区域在画面之外或为空"));
         const JobStep step = watermarkStep(kWatermarkRemoveStage, delogoCommand(options, input, logo, output));
         const StepOutcome outcome = runner.runStep(step);
-        return runner.rowStatus(rowStateFrom(outcome), step.stage, kWatermarkDone, outcome.progress,
-                                outcome.detail);
+        return runner.rowStatus(rowStateFrom(outcome), step.stage, kWatermarkDone, outcome.progress, outcome.detail);
     }
 
     StepOutcome last;
@@ -266,7 +262,8 @@ RowStatus runWatermarkRow(JobRunner &runner, const MediaRow &row, const Watermar
         if (const QString why = makePictures(options, row, work, picture1, &at); !why.isEmpty())
             return failed(runner, kWatermarkPictureStage, why);
         const QString png = QDir(options.workDir).filePath(kWatermarkPng);
-        const JobStep step = watermarkStep(kWatermarkPictureStage, pictureOverlayCommand(options, input, png, at, output));
+        const JobStep step =
+            watermarkStep(kWatermarkPictureStage, pictureOverlayCommand(options, input, png, at, output));
         last = runner.runStep(step);
         if (const RowState state = rowStateFrom(last); state != RowState::Ok)
             return runner.rowStatus(state, step.stage, kWatermarkDone, last.progress, last.detail);
@@ -275,18 +272,15 @@ RowStatus runWatermarkRow(JobRunner &runner, const MediaRow &row, const Watermar
     if (text) {
         const QString assPath = QDir(options.workDir).filePath(kWatermarkAss);
         QFile::remove(assPath);
-        const QString words =
-            watermarkText(options.textFrom, options.text, row.name, QFileInfo(input).lastModified());
-        const QString why = work.buildAss ? work.buildAss(assPath, words, row)
-                                          : QStringLiteral("没有字幕生成器");
+        const QString words = watermarkText(options.textFrom, options.text, row.name, QFileInfo(input).lastModified());
+        const QString why = work.buildAss ? work.buildAss(assPath, words, row) : QStringLiteral("没有字幕生成器");
         if (!why.isEmpty() || !QFileInfo::exists(assPath))
             return failed(runner, kWatermarkTextStage,
                           QStringLiteral("文字水印字幕无法生成") + (why.isEmpty() ? QString() : u'：' + why));
         // On the picture pass's output the text goes through an intermediate
         // file, which replaces that output only after a good run.
-        const QString textOut = pictures ? freshIntermediate(options.outputFolder, row.extension,
-                                                             runner.protectedInputs())
-                                         : output;
+        const QString textOut =
+            pictures ? freshIntermediate(options.outputFolder, row.extension, runner.protectedInputs()) : output;
         if (textOut.isEmpty())
             return failed(runner, kWatermarkTextStage, QStringLiteral("无法为中间文件命名"));
         const JobStep step = watermarkStep(kWatermarkTextStage,

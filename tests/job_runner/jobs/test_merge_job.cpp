@@ -121,12 +121,15 @@ void TestMergeJob::commandText_data()
     QTest::addColumn<QString>("expected");
 
     MergeOptions o = optionsFor("/out", "/work", "new");
-    QTest::newRow("stream copy") << o << "copy" << R"(-safe 0 -f concat -i List.txt -y -c copy -q:v 0 -q:a 0 "/out/new.mkv")";
-    QTest::newRow("join") << o << "join" << R"(-safe 0 -f concat -i List.txt -y -crf 32 -q:v 0 -q:a 0 "/out/new.mkv")";
+    QTest::newRow("stream copy") << o << "copy"
+                                 << R"(-safe 0 -f concat -i List.txt -y -c copy -q:v 0 -q:a 0 "/out/new.mkv")";
+    QTest::newRow("join") << o << "join"
+                          << R"(-safe 0 -f concat -i List.txt -y -crf 32 -q:v 0 -q:a 0 "/out/new.mkv")";
 
     o.size = MergeSize{1280, 720};
-    QTest::newRow("normalise") << o << "normalise"
-                               << R"(-i "/in dir/a.avi"  -vf scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "/work/3.mp4")";
+    QTest::newRow("normalise")
+        << o << "normalise"
+        << R"(-i "/in dir/a.avi"  -vf scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "/work/3.mp4")";
     QTest::newRow("normalise, no sound")
         << o << "silent"
         << R"(-i "/in dir/a.avi" -f lavfi -i anullsrc=r=44100:cl=stereo -map 0:v:0 -map 1:a:0 -shortest -vf scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "/work/3.mp4")";
@@ -289,7 +292,8 @@ void TestMergeJob::streamCopyOfDifferingParts()
     QVERIFY2(status.detail.contains(odd), qPrintable(status.detail));
     QVERIFY(status.detail.contains(QStringLiteral("同源视频")));
     // The cell names the part, the tip holds the way out as well.
-    QVERIFY2(statusCellText(status).endsWith(QStringLiteral("不能直接合并：odd.mp4")), qPrintable(statusCellText(status)));
+    QVERIFY2(statusCellText(status).endsWith(QStringLiteral("不能直接合并：odd.mp4")),
+             qPrintable(statusCellText(status)));
     QVERIFY(test::folderEntries(out).isEmpty());
     // Parts that match are joined as before.
     const RowStatus same = runStreamCopyMerge(runner, inputsFor(m_clips), optionsFor(out, m_work, "joined"));

@@ -121,15 +121,17 @@ void TestSplitJob::pieces_data()
     QTest::addColumn<QList<double>>("lengths");
     using L = QList<double>;
     QTest::newRow("100 s by 30") << 100.0 << false << 30.0 << false << L{0, 30, 60, 90} << L{30, 30, 30, 30};
-    QTest::newRow("100 s by 10, exact") << 100.0 << false << 10.0 << false
-                                        << L{0, 10, 20, 30, 40, 50, 60, 70, 80, 90} << L(10, 10);
-    QTest::newRow("110 s by 10") << 110.0 << false << 10.0 << false
-                                 << L{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100} << L(11, 10);
-    QTest::newRow("105 s by 10") << 105.0 << false << 10.0 << false
-                                 << L{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100} << L(11, 10);
-    QTest::newRow("1.1 s by 0.1, no extra piece") << 1.1 << false << 0.1 << false << L{0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0} << L(11, 0.1);
+    QTest::newRow("100 s by 10, exact") << 100.0 << false << 10.0 << false << L{0, 10, 20, 30, 40, 50, 60, 70, 80, 90}
+                                        << L(10, 10);
+    QTest::newRow("110 s by 10") << 110.0 << false << 10.0 << false << L{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}
+                                 << L(11, 10);
+    QTest::newRow("105 s by 10") << 105.0 << false << 10.0 << false << L{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}
+                                 << L(11, 10);
+    QTest::newRow("1.1 s by 0.1, no extra piece")
+        << 1.1 << false << 0.1 << false << L{0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0} << L(11, 0.1);
     // The last of equal parts reaches the end that rounding left over.
-    QTest::newRow("3 parts of 100 s") << 100.0 << true << 3.0 << false << L{0, 33.333, 66.666} << L{33.333, 33.333, 33.334};
+    QTest::newRow("3 parts of 100 s") << 100.0 << true << 3.0 << false << L{0, 33.333, 66.666}
+                                      << L{33.333, 33.333, 33.334};
     QTest::newRow("25 % of 100 s") << 100.0 << true << 25.0 << true << L{0, 25, 50, 75} << L{25, 25, 25, 25};
     QTest::newRow("33 % of 10 s") << 10.0 << true << 33.0 << true << L{0, 3.3, 6.6, 9.9} << L{3.3, 3.3, 3.3, 3.3};
     // A length rounded down would start a piece at the very end: left out.
@@ -205,13 +207,20 @@ void TestSplitJob::sizeTexts_data()
 {
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("1280x720") << "1280x720" << " -s 1280:720 ";
-    QTest::newRow("800x600") << "800x600" << " -s 800:600 ";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("no x") << "1280" << "";
-    QTest::newRow("options typed in") << "1280x720 -f null" << "";
-    QTest::newRow("negative") << "-1280x720" << "";
-    QTest::newRow("zero") << "0x720" << "";
+    QTest::newRow("1280x720") << "1280x720"
+                              << " -s 1280:720 ";
+    QTest::newRow("800x600") << "800x600"
+                             << " -s 800:600 ";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("no x") << "1280"
+                          << "";
+    QTest::newRow("options typed in") << "1280x720 -f null"
+                                      << "";
+    QTest::newRow("negative") << "-1280x720"
+                              << "";
+    QTest::newRow("zero") << "0x720"
+                          << "";
 }
 
 void TestSplitJob::sizeTexts()
@@ -234,9 +243,11 @@ void TestSplitJob::outputNames()
     QCOMPARE(splitToolName(o), kToolExe64);
     // No folder never means the root.
     o.outputFolder.clear();
-    QCOMPARE(splitOutputPath(o, {QStringLiteral("movie"), QStringLiteral("mp4"), QStringLiteral("/src")}, 1), QString());
+    QCOMPARE(splitOutputPath(o, {QStringLiteral("movie"), QStringLiteral("mp4"), QStringLiteral("/src")}, 1),
+             QString());
     o.outputFolder = QStringLiteral("relative");
-    QCOMPARE(splitOutputPath(o, {QStringLiteral("movie"), QStringLiteral("mp4"), QStringLiteral("/src")}, 1), QString());
+    QCOMPARE(splitOutputPath(o, {QStringLiteral("movie"), QStringLiteral("mp4"), QStringLiteral("/src")}, 1),
+             QString());
 }
 
 void TestSplitJob::commandText_data()
@@ -261,14 +272,15 @@ void TestSplitJob::commandText_data()
     QTest::newRow("precise") << "mp4" << true << false << 0 << false << false << "" << false << base + "    " + out;
     QTest::newRow("precise, Intel") << "mp4" << true << true << 0 << false << false << "" << false
                                     << "-c:v h264_qsv  -noautorotate  " + base + "   -c:v h264_qsv  " + out;
-    QTest::newRow("precise, NVIDIA, mute") << "mp4" << true << true << 1 << false << true << "" << false
-                                           << " -c:v h264_cuvid   -noautorotate " + base + " -an   -c:v h264_nvenc  " + out;
-    QTest::newRow("precise after the accelerator failed") << "mp4" << true << true << 1 << true << false << "" << false
-                                                          << base + "    " + out;
+    QTest::newRow("precise, NVIDIA, mute")
+        << "mp4" << true << true << 1 << false << true << "" << false
+        << " -c:v h264_cuvid   -noautorotate " + base + " -an   -c:v h264_nvenc  " + out;
+    QTest::newRow("precise after the accelerator failed")
+        << "mp4" << true << true << 1 << true << false << "" << false << base + "    " + out;
     QTest::newRow("size and mute") << "mp4" << false << false << 0 << false << true << "1280x720" << false
                                    << base + " -s 1280:720   -an  " + out;
-    QTest::newRow("crop wins over precise") << "mp4" << true << true << 0 << false << false << "" << true
-                                            << base + " -vf crop=1280:700:0:10   " + out;
+    QTest::newRow("crop wins over precise")
+        << "mp4" << true << true << 0 << false << false << "" << true << base + " -vf crop=1280:700:0:10   " + out;
     QTest::newRow("RealMedia") << "rmvb" << false << false << 0 << false << false << "" << false
                                << baseRm + "  \"/out/my clip_2.MP4\"";
 }
@@ -308,13 +320,15 @@ void TestSplitJob::argvKeepsPathsWhole()
     SplitOptions o;
     o.outputFolder = QStringLiteral("/out/a \"b\" 'c'");
     o.mute = true;
-    const MediaRow row{QStringLiteral("-y -i x; rm \"$HOME\""), QStringLiteral("mp4"), QStringLiteral("/src/[a], b"), 64, 48, 3};
+    const MediaRow row{
+        QStringLiteral("-y -i x; rm \"$HOME\""), QStringLiteral("mp4"), QStringLiteral("/src/[a], b"), 64, 48, 3};
     const ToolCommand c = splitCommand(o, row, {1, 0, 1.5}, false);
     const QStringList expected{
-        QStringLiteral("-ss"), QStringLiteral("0"), QStringLiteral("-t"), QStringLiteral("1.5"), QStringLiteral("-i"),
-        QStringLiteral("/src/[a], b/-y -i x; rm \"$HOME\".mp4"), QStringLiteral("-y"), QStringLiteral("-q:v"),
-        QStringLiteral("0"), QStringLiteral("-q:a"), QStringLiteral("0"), QStringLiteral("-an"), QStringLiteral("-c"),
-        QStringLiteral("copy"), QStringLiteral("/out/a \"b\" 'c'/-y -i x; rm \"$HOME\"_1.mp4")};
+        QStringLiteral("-ss"),  QStringLiteral("0"),    QStringLiteral("-t"),
+        QStringLiteral("1.5"),  QStringLiteral("-i"),   QStringLiteral("/src/[a], b/-y -i x; rm \"$HOME\".mp4"),
+        QStringLiteral("-y"),   QStringLiteral("-q:v"), QStringLiteral("0"),
+        QStringLiteral("-q:a"), QStringLiteral("0"),    QStringLiteral("-an"),
+        QStringLiteral("-c"),   QStringLiteral("copy"), QStringLiteral("/out/a \"b\" 'c'/-y -i x; rm \"$HOME\"_1.mp4")};
     QCOMPARE(c.arguments(), expected);
 }
 
@@ -329,7 +343,8 @@ void TestSplitJob::splitsByLength()
     QCOMPARE(s.state, RowState::Ok);
     QVERIFY2(statusCellText(s).startsWith(QStringLiteral("Ok！3/3；0:00:0")), qPrintable(statusCellText(s)));
     for (const QString &cell : cells)
-        QVERIFY2(cell.startsWith(QStringLiteral("分割中...")) && cell.contains(QStringLiteral("/3；")), qPrintable(cell));
+        QVERIFY2(cell.startsWith(QStringLiteral("分割中...")) && cell.contains(QStringLiteral("/3；")),
+                 qPrintable(cell));
     QCOMPARE(QDir(o.outputFolder).entryList(QDir::Files),
              QStringList({QStringLiteral("clip_1.mp4"), QStringLiteral("clip_2.mp4"), QStringLiteral("clip_3.mp4")}));
     for (int k = 1; k <= 3; ++k) {
@@ -467,7 +482,8 @@ void TestSplitJob::hostileNames()
     QCOMPARE(QDir(src).entryList(QDir::Files | QDir::Hidden), QStringList{name + QStringLiteral(".mp4")});
     const QStringList work = QDir(m_work).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(work, QStringList({kToolExe, kToolExe64}));
-    QVERIFY(qAbs(test::mediaFacts(o.outputFolder + u'/' + name + QStringLiteral("_1.mp4")).duration - 3.0) <= 2 * kFrame);
+    QVERIFY(qAbs(test::mediaFacts(o.outputFolder + u'/' + name + QStringLiteral("_1.mp4")).duration - 3.0)
+            <= 2 * kFrame);
 }
 
 QTEST_GUILESS_MAIN(TestSplitJob)

@@ -21,7 +21,10 @@ Q_DECLARE_METATYPE(vtr::WatermarkOptions)
 
 namespace {
 
-WatermarkRegion region(double l, double t, double w, double h) { return {l, t, w, h}; }
+WatermarkRegion region(double l, double t, double w, double h)
+{
+    return {l, t, w, h};
+}
 
 // The picture library bound as the window binds it; ASS files come from the
 // given text as one big bottom-centred line.
@@ -53,7 +56,8 @@ QImage frameOf(const QString &video, const QString &dir)
 {
     const QString png = QDir(dir).filePath(QStringLiteral("frame.png"));
     QFile::remove(png);
-    if (runProgram(ffmpegPath(), {"-v", "error", "-y", "-ss", "0.5", "-i", video, "-frames:v", "1", "-update", "1", png})
+    if (runProgram(ffmpegPath(),
+                   {"-v", "error", "-y", "-ss", "0.5", "-i", video, "-frames:v", "1", "-update", "1", png})
         != 0)
         return {};
     return QImage(png);
@@ -62,7 +66,7 @@ QImage frameOf(const QString &video, const QString &dir)
 bool near(QColor c, QColor want, int tolerance = 40)
 {
     return std::abs(c.red() - want.red()) <= tolerance && std::abs(c.green() - want.green()) <= tolerance
-        && std::abs(c.blue() - want.blue()) <= tolerance;
+           && std::abs(c.blue() - want.blue()) <= tolerance;
 }
 
 int brightPixels(const QImage &image, const QRect &area)
@@ -120,9 +124,9 @@ private:
 
     QTemporaryDir m_dir;
     QString m_work;
-    QString m_black;  // 320x240, 1 s, black with sound
-    QString m_red;    // 40x30 red PNG
-    QString m_blue;   // 40x30 blue BMP
+    QString m_black; // 320x240, 1 s, black with sound
+    QString m_red;   // 40x30 red PNG
+    QString m_blue;  // 40x30 blue BMP
 };
 
 void TestWatermarkJob::initTestCase()
@@ -149,7 +153,16 @@ QString TestWatermarkJob::makeBlackClip(const QString &name, const QString &draw
     QString video = QStringLiteral("color=c=black:s=320x240:r=25:d=1");
     if (!drawbox.isEmpty())
         video += u',' + drawbox;
-    QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
+    QStringList args = {"-v",
+                        "error",
+                        "-y",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        video,
+                        "-f",
+                        "lavfi",
+                        "-i",
                         "sine=frequency=440:sample_rate=44100:duration=1"};
     args << extra << QStringList{"-pix_fmt", "yuv420p", "-shortest", path};
     return runProgram(ffmpegPath(), args) == 0 ? path : QString();
@@ -181,20 +194,19 @@ void TestWatermarkJob::pixelRegion_data()
     QTest::addColumn<double>("w");
     QTest::addColumn<QRect>("picture"); // X, Y, pictureW, pictureH
 
-    QTest::newRow("limited to the frame") << region(90, 90, 20, 20) << 1920 << 1080 << 1728.0 << 192.0
-                                          << QRect(1728, 972, 192, 108);
-    QTest::newRow("fraction kept, rounded for the picture") << region(33, 0, 10, 10) << 1280 << 720 << 422.4
-                                                            << 128.0 << QRect(422, 0, 128, 72);
+    QTest::newRow("limited to the frame")
+        << region(90, 90, 20, 20) << 1920 << 1080 << 1728.0 << 192.0 << QRect(1728, 972, 192, 108);
+    QTest::newRow("fraction kept, rounded for the picture")
+        << region(33, 0, 10, 10) << 1280 << 720 << 422.4 << 128.0 << QRect(422, 0, 128, 72);
     QTest::newRow("half goes to even") << region(50, 0, 10, 10) << 1281 << 720 << 640.5 << 128.0
                                        << QRect(640, 0, 128, 72);
-    QTest::newRow("half rounds up to even, picture stays inside") << region(50, 0, 60, 10) << 1283 << 720
-                                                                  << 641.5 << 641.5 << QRect(642, 0, 641, 72);
-    QTest::newRow("dragged past the picture") << region(-10, 120, 150, 30) << 320 << 240 << 0.0 << 320.0
-                                              << QRect(0, 240, 320, 0);
+    QTest::newRow("half rounds up to even, picture stays inside")
+        << region(50, 0, 60, 10) << 1283 << 720 << 641.5 << 641.5 << QRect(642, 0, 641, 72);
+    QTest::newRow("dragged past the picture")
+        << region(-10, 120, 150, 30) << 320 << 240 << 0.0 << 320.0 << QRect(0, 240, 320, 0);
     QTest::newRow("default region") << region(0, 0, 5, 5) << 320 << 240 << 0.0 << 16.0 << QRect(0, 0, 16, 12);
     QTest::newRow("no frame size (audio)") << region(10, 10, 5, 5) << 0 << 0 << 0.0 << 0.0 << QRect(0, 0, 0, 0);
-    QTest::newRow("not a number") << region(qQNaN(), 10, 5, 5) << 320 << 240 << 0.0 << 16.0
-                                  << QRect(0, 24, 16, 12);
+    QTest::newRow("not a number") << region(qQNaN(), 10, 5, 5) << 320 << 240 << 0.0 << 16.0 << QRect(0, 24, 16, 12);
 }
 
 void TestWatermarkJob::pixelRegion()
@@ -238,7 +250,7 @@ void TestWatermarkJob::delogoRectangle()
 
 void TestWatermarkJob::commandText_data()
 {
-    QTest::addColumn<int>("kind"); // 0 picture, 1 text, 2 text after pictures, 3 delogo
+    QTest::addColumn<int>("kind");  // 0 picture, 1 text, 2 text after pictures, 3 delogo
     QTest::addColumn<int>("accel"); // 0 off, 1 Intel, 2 NVIDIA
     QTest::addColumn<QString>("text");
     const QString ov = QStringLiteral(" -vf \"movie=/w/Png.png[watermark];[in][watermark] overlay=1728:972\" ");
@@ -246,24 +258,33 @@ void TestWatermarkJob::commandText_data()
     const QString dl = QStringLiteral(" -vf delogo=x=1728:y=972:w=191:h=107 ");
     QTest::newRow("picture") << 0 << 0 << "-i \"/in/a.mp4\" -y" + ov + "-q:v 0 -q:a 0 \"/out/a.mp4\"";
     QTest::newRow("picture Intel") << 0 << 1
-        << "-c:v h264_qsv  -noautorotate  -i \"/in/a.mp4\" -y" + ov + "-q:v 0 -q:a 0   -c:v h264_qsv  \"/out/a.mp4\"";
+                                   << "-c:v h264_qsv  -noautorotate  -i \"/in/a.mp4\" -y" + ov
+                                          + "-q:v 0 -q:a 0   -c:v h264_qsv  \"/out/a.mp4\"";
     QTest::newRow("picture NVIDIA") << 0 << 2
-        << " -c:v h264_cuvid   -noautorotate -i \"/in/a.mp4\" -y" + ov + "-q:v 0 -q:a 0   -c:v h264_nvenc  \"/out/a.mp4\"";
+                                    << " -c:v h264_cuvid   -noautorotate -i \"/in/a.mp4\" -y" + ov
+                                           + "-q:v 0 -q:a 0   -c:v h264_nvenc  \"/out/a.mp4\"";
     QTest::newRow("text") << 1 << 0 << "-i \"/in/a.mp4\" -y" + tx + "-q:v 0 -q:a 0 \"/out/a.mp4\"";
     QTest::newRow("text Intel") << 1 << 1
-        << "-c:v h264_qsv  -noautorotate  -i \"/in/a.mp4\" -y" + tx + "-q:v 0 -q:a 0    -c:v h264_qsv  \"/out/a.mp4\"";
+                                << "-c:v h264_qsv  -noautorotate  -i \"/in/a.mp4\" -y" + tx
+                                       + "-q:v 0 -q:a 0    -c:v h264_qsv  \"/out/a.mp4\"";
     QTest::newRow("text NVIDIA") << 1 << 2
-        << " -c:v h264_cuvid   -noautorotate -i \"/in/a.mp4\" -y" + tx + "-q:v 0 -q:a 0  -c:v h264_nvenc  \"/out/a.mp4\"";
-    QTest::newRow("text after pictures, Intel") << 2 << 1
+                                 << " -c:v h264_cuvid   -noautorotate -i \"/in/a.mp4\" -y" + tx
+                                        + "-q:v 0 -q:a 0  -c:v h264_nvenc  \"/out/a.mp4\"";
+    QTest::newRow("text after pictures, Intel")
+        << 2 << 1
         << "-c:v h264_qsv  -noautorotate   -i \"/in/a.mp4\" -y" + tx + "-q:v 0 -q:a 0   -c:v h264_qsv  \"/out/a.mp4\"";
     QTest::newRow("text after pictures, NVIDIA") << 2 << 2
-        << " -c:v h264_cuvid   -noautorotate  -i \"/in/a.mp4\" -y" + tx + "-q:v 0 -q:a 0   -c:v h264_nvenc  \"/out/a.mp4\"";
+                                                 << " -c:v h264_cuvid   -noautorotate  -i \"/in/a.mp4\" -y" + tx
+                                                        + "-q:v 0 -q:a 0   -c:v h264_nvenc  \"/out/a.mp4\"";
     QTest::newRow("delogo") << 3 << 0
-        << "-i \"/in/a.mp4\"" + dl + "-y -q:v 0 -q:a 0  -threads 2 -preset slow -crf 32   \"/out/a.mp4\"";
-    QTest::newRow("delogo Intel") << 3 << 1
+                            << "-i \"/in/a.mp4\"" + dl
+                                   + "-y -q:v 0 -q:a 0  -threads 2 -preset slow -crf 32   \"/out/a.mp4\"";
+    QTest::newRow("delogo Intel")
+        << 3 << 1
         << "-c:v h264_qsv  -noautorotate  -i \"/in/a.mp4\"" + dl
                + "-y -q:v 0 -q:a 0   -c:v h264_qsv  -threads 2 -preset slow -crf 32  \"/out/a.mp4\"";
-    QTest::newRow("delogo NVIDIA") << 3 << 2
+    QTest::newRow("delogo NVIDIA")
+        << 3 << 2
         << " -c:v h264_cuvid   -noautorotate -i \"/in/a.mp4\"" + dl
                + "-y -q:v 0 -q:a 0  -c:v h264_nvenc   -threads 2 -preset slow -crf 32  \"/out/a.mp4\"";
 }
@@ -305,9 +326,9 @@ void TestWatermarkJob::filterPathsAreEscaped()
             .arguments();
     QCOMPARE(args.at(1), QStringLiteral("/in/x \"y\".mp4"));
     QCOMPARE(args.at(4), "movie=" + escapeFilterValue(png) + "[watermark];[in][watermark] overlay=3:4");
-    const QStringList text =
-        textOverlayCommand(o, QStringLiteral("/in/x.mp4"), QStringLiteral("/w o'rk/ass.ass"), QStringLiteral("/o/x.mp4"))
-            .arguments();
+    const QStringList text = textOverlayCommand(o, QStringLiteral("/in/x.mp4"), QStringLiteral("/w o'rk/ass.ass"),
+                                                QStringLiteral("/o/x.mp4"))
+                                 .arguments();
     QCOMPARE(text.at(4), "ass=" + escapeFilterValue(QStringLiteral("/w o'rk/ass.ass")));
     QCOMPARE(text.at(5), QStringLiteral("-sn"));
 }
@@ -317,9 +338,12 @@ void TestWatermarkJob::textSources_data()
     QTest::addColumn<int>("from");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    QTest::newRow("fixed text as typed") << 0 << "ignored" << "文字水印1\r\n{\\b1}typed";
-    QTest::newRow("file name with dots") << 1 << "a.b" << "a.b";
-    QTest::newRow("date without leading zeros") << 2 << "ignored" << "2021-8-2";
+    QTest::newRow("fixed text as typed") << 0 << "ignored"
+                                         << "文字水印1\r\n{\\b1}typed";
+    QTest::newRow("file name with dots") << 1 << "a.b"
+                                         << "a.b";
+    QTest::newRow("date without leading zeros") << 2 << "ignored"
+                                                << "2021-8-2";
 }
 
 void TestWatermarkJob::textSources()
@@ -360,9 +384,9 @@ void TestWatermarkJob::twoPictures()
     WatermarkOptions o = options(out);
     o.addPicture = o.secondPicture = true;
     o.picture1 = m_red;
-    o.picture2 = m_blue; // not a PNG: scaled all the same
-    o.region1 = region(10, 10, 20, 20);  // 32,24 64x48
-    o.region2 = region(60, 60, 50, 50);  // 192,144, limited to 128x96
+    o.picture2 = m_blue;                // not a PNG: scaled all the same
+    o.region1 = region(10, 10, 20, 20); // 32,24 64x48
+    o.region2 = region(60, 60, 50, 50); // 192,144, limited to 128x96
     QCOMPARE(run(mediaRow(m_black, 1, 320, 240), o).state, RowState::Ok);
     const QImage frame = frameOf(QDir(out).filePath(QStringLiteral("black.mp4")), m_dir.path());
     QVERIFY(near(frame.pixelColor(60, 45), QColor(255, 0, 0)));
@@ -411,7 +435,7 @@ void TestWatermarkJob::colourBlock()
     WatermarkOptions o = options(out);
     o.colorBlock = true;
     o.blockRgb = 0x00FF00;
-    o.picture1 = m_red; // the picture label is not what the block uses
+    o.picture1 = m_red;                 // the picture label is not what the block uses
     o.region1 = region(50, 50, 25, 25); // 160,120 80x60
     QCOMPARE(run(mediaRow(m_black, 1, 320, 240), o).state, RowState::Ok);
     const QImage frame = frameOf(QDir(out).filePath(QStringLiteral("black.mp4")), m_dir.path());
@@ -424,10 +448,9 @@ void TestWatermarkJob::logoRemoval_data()
     QTest::addColumn<QString>("drawbox");
     QTest::addColumn<WatermarkRegion>("region");
     QTest::addColumn<QPoint>("logoPixel");
-    QTest::newRow("default region") << "drawbox=x=2:y=2:w=12:h=8:c=white:t=fill" << region(0, 0, 5, 5)
-                                    << QPoint(8, 6);
-    QTest::newRow("region at the bottom-right edge") << "drawbox=x=300:y=225:w=15:h=10:c=white:t=fill"
-                                                     << region(90, 90, 20, 20) << QPoint(307, 230);
+    QTest::newRow("default region") << "drawbox=x=2:y=2:w=12:h=8:c=white:t=fill" << region(0, 0, 5, 5) << QPoint(8, 6);
+    QTest::newRow("region at the bottom-right edge")
+        << "drawbox=x=300:y=225:w=15:h=10:c=white:t=fill" << region(90, 90, 20, 20) << QPoint(307, 230);
 }
 
 void TestWatermarkJob::logoRemoval()
@@ -435,8 +458,7 @@ void TestWatermarkJob::logoRemoval()
     QFETCH(QString, drawbox);
     QFETCH(WatermarkRegion, region);
     QFETCH(QPoint, logoPixel);
-    const QString source = makeBlackClip(QStringLiteral("logo_%1.mp4").arg(QTest::currentDataTag()[0] == 'd'),
-                                         drawbox);
+    const QString source = makeBlackClip(QStringLiteral("logo_%1.mp4").arg(QTest::currentDataTag()[0] == 'd'), drawbox);
     QVERIFY(!source.isEmpty());
     QVERIFY(qGray(frameOf(source, m_dir.path()).pixel(logoPixel)) > 200);
     const QString out = m_dir.filePath(QStringLiteral("out_delogo"));
