@@ -68,12 +68,6 @@ private Q_SLOTS:
     void missingToolIsDownloaded();
 
 private:
-    template <typename T> T *w(const char *name) const
-    {
-        T *found = m_window->findChild<T *>(QString::fromLatin1(name));
-        Q_ASSERT(found);
-        return found;
-    }
     QTableWidget *grid() const { return w<QTableWidget>("MSF"); }
     QLabel *outDir() const { return w<QLabel>("LOutDir"); }
     void click(const char *button) const { w<QPushButton>(button)->click(); }

@@ -89,13 +89,6 @@ private Q_SLOTS:
     void workFolderAsOutputFolderKeepsResults();
 
 private:
-    template <typename T> T *w(const QString &name) const
-    {
-        T *found = m_window->findChild<T *>(name);
-        if (!found)
-            qFatal("no control %s", qPrintable(name));
-        return found;
-    }
     void tick(const QString &name, bool on = true) const { w<QCheckBox>(name)->setChecked(on); }
     void setText(const QString &name, const QString &text) const { w<QLineEdit>(name)->setText(text); }
     void chooseType(int type) const { w<QComboBox>(QStringLiteral("CmbType"))->setCurrentIndex(type); }

@@ -68,13 +68,6 @@ private Q_SLOTS:
 private:
     QString copyClip(const QString &dir, const QString &name);
     QStringList row(int index) const;
-    template <class T> T *w(const char *name) const
-    {
-        T *widget = m_window->findChild<T *>(QString::fromLatin1(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
-    }
     void runScan(const QString &folder, bool subfolders);
 
     QString m_clip;

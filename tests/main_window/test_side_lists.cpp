@@ -48,13 +48,6 @@ private Q_SLOTS:
     void pairModeWithPairingWindow();
 
 private:
-    template <typename T> T *w(const QString &name) const
-    {
-        T *found = m_window->findChild<T *>(name);
-        if (!found)
-            qFatal("no control %s", qPrintable(name));
-        return found;
-    }
     QString touch(const QString &name);
     void doubleClick(QWidget *widget, QPoint at = QPoint(4, 4));
     QStringList rowTexts(const QString &list) const;

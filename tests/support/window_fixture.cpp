@@ -70,4 +70,9 @@ QString WindowTest::freshFolder(const QString &name) const
     return path;
 }
 
+QObject *WindowTest::windowObject() const
+{
+    return m_window.get();
+}
+
 } // namespace vtr::test

@@ -34,6 +34,17 @@ protected:
     bool endWindow();
     // An empty folder of that name in m_dir (an older one is removed first).
     QString freshFolder(const QString &name) const;
+    // A control of the window by its object name; a missing one ends the
+    // test program at once.
+    template <typename T> T *w(const QString &name) const
+    {
+        T *found = windowObject()->findChild<T *>(name);
+        if (!found)
+            qFatal("no control %s", qPrintable(name));
+        return found;
+    }
+    template <typename T> T *w(const char *name) const { return w<T>(QString::fromLatin1(name)); }
+    QObject *windowObject() const;
 
     QTemporaryDir m_dir;
     QString m_work;
