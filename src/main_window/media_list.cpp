@@ -7,6 +7,7 @@
 #include "shared/app_state.h"
 #include "shared/dialog_filter.h"
 #include "shared/media_probe.h"
+#include "shared/probe_pool.h"
 #include "shared/ui/dialogs.h"
 #include "special_merge/special_merge_link.h"
 
@@ -16,13 +17,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMouseEvent>
-#include <QThread>
 #include <QTimer>
-
-#include <algorithm>
-#include <atomic>
-#include <memory>
-#include <vector>
 
 namespace vtr {
 
@@ -40,18 +35,6 @@ const QString kOutTitle = QStringLiteral("指定输出目录(Win7及以上操作
 
 constexpr int kAddTickMs = 50;     // rows, status text and bar follow the probes this often
 constexpr int kBatchBudgetMs = 20; // at most this long drawing rows per tick
-constexpr int kProbeWorkers = 2;
-
-// The probes of one add: workers take the next file, the UI thread takes
-// the finished ones in order.
-struct ProbeBatch {
-    QStringList paths;
-    std::vector<DurationAndSize> facts;
-    std::unique_ptr<std::atomic_bool[]> ready;
-    std::atomic_int next = 0;
-    std::atomic_bool stop = false;
-};
-
 // A file's row with what its probe found.
 MediaRow rowWithFacts(const QString &path, const DurationAndSize &facts)
 {
@@ -77,10 +60,6 @@ MediaList::MediaList(FVantorclip *window)
     : QObject(window)
     , m_window(window)
 {
-    // MediaInfo serialises much of its work behind locks of its own: two
-    // workers probe about 15 % faster than one, more add only CPU time (eight
-    // used five times the CPU of one for the same wall time).
-    m_probePool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kProbeWorkers));
     setObjectName(QStringLiteral("MediaList"));
     Ui::FVantorclip *ui = window->ui();
     connect(ui->CmdAdd, &QPushButton::clicked, this, &MediaList::addFromDialog);
@@ -139,20 +118,13 @@ void MediaList::addFiles(const QStringList &paths, const std::function<void(int 
     const int n = static_cast<int>(paths.size());
     if (n == 0 || appState().stopFlag)
         return;
-    auto probes = std::make_shared<ProbeBatch>();
-    probes->paths = paths;
-    probes->facts.resize(static_cast<std::size_t>(n));
-    probes->ready = std::make_unique<std::atomic_bool[]>(static_cast<std::size_t>(n));
-    const int workers = std::min(n, m_probePool.maxThreadCount());
-    for (int w = 0; w < workers; ++w) {
-        m_probePool.start([probes, n] {
-            for (int i = probes->next++; i < n && !probes->stop; i = probes->next++) {
-                probes->facts[static_cast<std::size_t>(i)] =
-                    GetDurationAndVideoSize(mediaRowForPath(probes->paths.at(i)).inputPath());
-                probes->ready[static_cast<std::size_t>(i)].store(true, std::memory_order_release);
-            }
-        });
-    }
+    // Probed in worker processes beside the program, in parallel.
+    QStringList inputs;
+    inputs.reserve(n);
+    for (const QString &path : paths)
+        inputs << mediaRowForPath(path).inputPath();
+    ProbePool probes(ProbePool::installedWorkerProgram());
+    probes.start(inputs);
 
     int added = 0;
     QEventLoop loop;
@@ -169,10 +141,10 @@ void MediaList::addFiles(const QStringList &paths, const std::function<void(int 
         budget.start();
         QList<MediaRow> batch;
         while (added + batch.size() < n && budget.elapsed() < kBatchBudgetMs) {
-            const auto i = static_cast<std::size_t>(added + batch.size());
-            if (!probes->ready[i].load(std::memory_order_acquire))
+            const int i = added + static_cast<int>(batch.size());
+            if (!probes.isReady(i))
                 break;
-            batch.append(rowWithFacts(paths.at(static_cast<int>(i)), probes->facts[i]));
+            batch.append(rowWithFacts(paths.at(i), probes.facts(i)));
         }
         if (!batch.isEmpty()) {
             const int first = rowCount();
@@ -196,8 +168,8 @@ void MediaList::addFiles(const QStringList &paths, const std::function<void(int 
     connect(&tick, &QTimer::timeout, &loop, takeReady);
     tick.start();
     loop.exec();
-    // Probes still under way end on their own; their results are dropped.
-    probes->stop = true;
+    // Workers still under way end now; their results are dropped.
+    probes.stop();
 }
 
 // The one way a row reaches the grid.

@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QThreadPool>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -52,7 +51,7 @@ public:
     int addFile(const QString &path);
     // Adds a row whose facts are known and draws it; the new row's index.
     int appendRow(const MediaRow &row);
-    // Probes the files on worker threads (in parallel) and adds their rows in
+    // Probes the files in worker processes (in parallel) and adds their rows in
     // the given order, a batch at a time on a short timer, until all are in
     // or the stop flag is set (no row follows a stop). afterBatch(added) runs
     // after each batch, before fileAdded of its rows.
@@ -101,7 +100,6 @@ private:
     QStringList m_statusDetail;
     bool m_busy = false;
     bool m_askingStop = false; // rows wait while the stop question is open
-    QThreadPool m_probePool;
 };
 
 } // namespace vtr

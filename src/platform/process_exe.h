@@ -12,4 +12,9 @@ bool anyProcessRunsExecutable(const QString &absolutePath);
 // destructors, nothing saved. Pending standard output is written first.
 [[noreturn]] void endProgramNow(int exitCode);
 
+// Makes the system end this process (at once, without cleaning up) when the
+// process that started it ends, even when that one is killed or crashes.
+// For helper processes that would otherwise be left running.
+void endWithParentProcess();
+
 } // namespace vtr::platform

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace vtr::platform {
@@ -32,6 +34,11 @@ void endProgramNow(int exitCode)
 {
     std::fflush(nullptr);
     ::_exit(exitCode);
+}
+
+void endWithParentProcess()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 
 } // namespace vtr::platform

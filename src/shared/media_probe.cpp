@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <type_traits>
 
@@ -149,6 +150,11 @@ public:
     {
         if (!m_open)
             return {};
+        // MediaInfo keeps these options for all handles of the process: a
+        // probe on another thread must not switch them between setting and
+        // writing the report.
+        static std::mutex reportOptions;
+        const std::lock_guard<std::mutex> lock(reportOptions);
         mediaInfo().option(m_handle, L"LineSeparator", L"\r\n");
         mediaInfo().option(m_handle, L"Complete", complete ? L"1" : L"");
         const wchar_t *text = mediaInfo().inform(m_handle, 0);

@@ -15,6 +15,7 @@ struct VideoSize {
     QString width; // whole-number text, "0" when the field held no number
     QString height;
     int bitrate = 0; // kb/s
+    bool operator==(const VideoSize &) const = default;
 };
 
 // Video picture size and bit rate from MediaInfo's report. No value when the
@@ -42,6 +43,7 @@ struct DurationAndSize {
     double duration = 0;      // whole seconds, as GetMediaDuration gives
     double exactDuration = 0; // seconds to the millisecond MediaInfo gives (4.6, 0.52); the jobs cut by it
     std::optional<VideoSize> size;
+    bool operator==(const DurationAndSize &) const = default;
 };
 DurationAndSize GetDurationAndVideoSize(const QString &path);
 

@@ -247,6 +247,8 @@ void TestMediaList::stopEndsDialogAddAtOnce()
     w<QPushButton>("CmdAdd")->click();
     QCOMPARE(afterStop, 0);
     QVERIFY(m_list->rowCount() < 10);
+    // The probe workers went with the stop.
+    QCOMPARE(test::childProcesses(QStringLiteral("VtrProbe")), QList<qint64>{});
     for (int i = 0; i < m_list->rowCount(); ++i)
         QCOMPARE(m_list->fullPath(i), files[i]);
     QCOMPARE(m_script.shownMessages, (QStringList{QStringLiteral("终止操作？"), QStringLiteral("文件添加完毕！")}));

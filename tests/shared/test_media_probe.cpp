@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
+#include <atomic>
 #include <clocale>
 #include <string>
 
@@ -188,6 +190,37 @@ private Q_SLOTS:
             QCOMPARE(facts.size->width, QStringLiteral("64"));
             QVERIFY(facts.duration > 0);
         }
+    }
+
+    // Probes on several threads at once give what one probe at a time gives,
+    // also while others ask for the complete report (a file without a
+    // duration): MediaInfo keeps the report's options for the whole process.
+    void parallelProbesAgree()
+    {
+        const QString text = m_dir.filePath(QStringLiteral("plain.txt"));
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a media file either\r\n");
+        f.close();
+        const QStringList files = {m_mp4, text, m_mkv, text, m_audio, text};
+        QList<DurationAndSize> alone;
+        for (const QString &file : files)
+            alone << GetDurationAndVideoSize(file);
+        QVERIFY(alone[0].size && alone[0].size->bitrate > 0);
+        std::atomic_int wrong = 0;
+        QThreadPool threads;
+        threads.setMaxThreadCount(4);
+        for (int t = 0; t < 4; ++t) {
+            threads.start([&, t] {
+                for (int round = 0; round < 50; ++round) {
+                    const int i = (t + round) % static_cast<int>(files.size());
+                    if (!(GetDurationAndVideoSize(files[i]) == alone[i]))
+                        ++wrong;
+                }
+            });
+        }
+        threads.waitForDone();
+        QCOMPARE(wrong.load(), 0);
     }
 
     void chineseNameUnderPlainCLocale()

@@ -25,19 +25,54 @@ QString appDir()
     return QStringLiteral(VTR_APP_DIR);
 }
 
-QList<qint64> toolProcessesIn(const QString &dir)
+namespace {
+
+// Every process in /proc.
+QList<qint64> allProcessIds()
 {
     QList<qint64> pids;
-    const QString wanted = QFileInfo(dir).canonicalFilePath();
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &e : entries) {
         bool ok = false;
         const qint64 pid = e.toLongLong(&ok);
-        if (!ok)
-            continue;
-        const QString exe = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
-        if (exe.startsWith(QLatin1String("VtrMediaTool"))
+        if (ok)
+            pids += pid;
+    }
+    return pids;
+}
+
+QString exeName(qint64 pid)
+{
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
+}
+
+} // namespace
+
+QList<qint64> toolProcessesIn(const QString &dir)
+{
+    QList<qint64> pids;
+    const QString wanted = QFileInfo(dir).canonicalFilePath();
+    for (const qint64 pid : allProcessIds()) {
+        if (exeName(pid).startsWith(QLatin1String("VtrMediaTool"))
             && QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid)) == wanted)
+            pids += pid;
+    }
+    return pids;
+}
+
+QList<qint64> childProcesses(const QString &name)
+{
+    QList<qint64> pids;
+    for (const qint64 pid : allProcessIds()) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() < 2 || rest[0] == "Z" || rest[1].toLongLong() != ::getpid())
+            continue;
+        if (name.isEmpty() || exeName(pid) == name)
             pids += pid;
     }
     return pids;

@@ -52,6 +52,10 @@ MediaFacts mediaFacts(const QString &path);
 // one: only a test's own runs, since every test has its own work folder.
 QList<qint64> toolProcessesIn(const QString &dir);
 
+// This process's live children (zombies left out); with a name, only those
+// running an executable of that file name.
+QList<qint64> childProcesses(const QString &exeName = {});
+
 // Runs a program to its end; returns its exit code (-1 when it could not start).
 int runProgram(const QString &program, const QStringList &args, int timeoutMs = 60000);
 
