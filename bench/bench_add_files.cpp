@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -119,6 +120,7 @@ QStringList cachedClips(int count)
 struct Add {
     double wall = -1;
     double cpu = 0;
+    double workerCpu = 0; // the probe workers (child processes)
     double stallMs = 0;
 };
 
@@ -136,11 +138,13 @@ Add addThroughWindow(const QStringList &files)
         bench::StallMeter stall;
         stall.start();
         const double cpu0 = bench::cpuSeconds();
+        const double workerCpu0 = bench::childrenCpuSeconds();
         QElapsedTimer clock;
         clock.start();
         window.ui()->CmdAdd->click();
         a.wall = clock.nsecsElapsed() / 1e9;
         a.cpu = bench::cpuSeconds() - cpu0;
+        a.workerCpu = bench::childrenCpuSeconds() - workerCpu0;
         a.stallMs = stall.stop();
         if (window.mediaList()->rowCount() != files.size()
             || script.shownMessages != QStringList{QStringLiteral("文件添加完毕！")}) {
@@ -182,12 +186,29 @@ int memoryRun(int rows)
     if (files.isEmpty())
         return 1;
     const double before = bench::residentMiB();
+    // The probe workers' memory, looked at while they run.
+    double workerMax = 0;
+    double workersTotal = 0;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        double total = 0;
+        for (const qint64 pid : test::childProcesses(QStringLiteral("VtrProbe"))) {
+            const double mib = std::max(0.0, bench::residentMiB(pid));
+            workerMax = std::max(workerMax, mib);
+            total += mib;
+        }
+        workersTotal = std::max(workersTotal, total);
+    });
+    sample.start(50);
     const Add a = addThroughWindow(files);
+    sample.stop();
     if (a.wall < 0)
         return 1;
     std::printf("rows %d: resident %.1f MiB before the window, %.1f MiB at the end (peak %.1f MiB); "
-                "add %.2f s, longest UI stall %.1f ms\n",
-                rows, before, bench::residentMiB(), bench::peakResidentMiB(), a.wall, a.stallMs);
+                "add %.2f s, longest UI stall %.1f ms\n"
+                "  probe workers (sampled every 50 ms): at most %.1f MiB resident each, %.1f MiB together\n",
+                rows, before, bench::residentMiB(), bench::peakResidentMiB(), a.wall, a.stallMs, workerMax,
+                workersTotal);
     return 0;
 }
 
@@ -222,7 +243,7 @@ int main(int argc, char *argv[])
     double ignored = 0;
     mediainfoRun(mediainfo, files, ignored); // both sides find the files in the page cache
 
-    QList<double> walls, cliWalls, ratios, cpus, cliCpus, stalls;
+    QList<double> walls, cliWalls, ratios, cpus, workerCpus, cliCpus, stalls;
     for (int r = 0; r < rounds; ++r) {
         Add a;
         double cli = -1;
@@ -241,6 +262,7 @@ int main(int argc, char *argv[])
         cliWalls << cli;
         ratios << a.wall / cli;
         cpus << a.cpu;
+        workerCpus << a.workerCpu;
         cliCpus << cliCpu;
         stalls << a.stallMs;
     }
@@ -248,11 +270,11 @@ int main(int argc, char *argv[])
                 "  window %.3f s, mediainfo %.3f s (medians); window/mediainfo, median of the rounds' ratios %.3f "
                 "(target <= 0.5)\n"
                 "  rounds' ratios:%s\n"
-                "  CPU: window %.2f s, mediainfo %.2f s (medians)\n"
+                "  CPU: window %.2f s, its probe workers %.2f s, mediainfo %.2f s (medians)\n"
                 "  longest UI stall %.1f ms (worst round; median %.1f; target <= 50)\n",
                 count, rounds, bench::median(walls), bench::median(cliWalls), bench::median(ratios),
-                qPrintable(bench::listed(ratios)), bench::median(cpus), bench::median(cliCpus),
-                *std::max_element(stalls.begin(), stalls.end()), bench::median(stalls));
+                qPrintable(bench::listed(ratios)), bench::median(cpus), bench::median(workerCpus),
+                bench::median(cliCpus), *std::max_element(stalls.begin(), stalls.end()), bench::median(stalls));
     std::fflush(stdout);
 
     if (memoryRows > 0) {

@@ -23,9 +23,9 @@ namespace {
 
 constexpr int kTickMs = 10;
 
-double statusMiB(const char *field)
+double statusMiB(const char *field, const QString &process = QStringLiteral("self"))
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
@@ -36,11 +36,27 @@ double statusMiB(const char *field)
 
 } // namespace
 
+namespace {
+
+double seconds(const rusage &u)
+{
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+} // namespace
+
 double cpuSeconds()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+    return seconds(u);
+}
+
+double childrenCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return seconds(u);
 }
 
 double residentMiB()
@@ -51,6 +67,11 @@ double residentMiB()
 double peakResidentMiB()
 {
     return statusMiB("VmHWM:");
+}
+
+double residentMiB(qint64 pid)
+{
+    return statusMiB("VmRSS:", QString::number(pid));
 }
 
 double median(QList<double> values)

@@ -19,9 +19,13 @@ namespace vtr::bench {
 // User plus system CPU seconds of this process (all its threads, not its
 // children).
 double cpuSeconds();
+// The same of this process's ended and waited-for children, all together.
+double childrenCpuSeconds();
 // Resident memory of this process now and at its peak, in MiB.
 double residentMiB();
 double peakResidentMiB();
+// Resident memory of another process now, in MiB; -1 when it is gone.
+double residentMiB(qint64 pid);
 
 double median(QList<double> values);
 // " 1.010 0.990 ...": each value with three decimals.
