@@ -189,15 +189,19 @@ int memoryRun(int rows)
     // The probe workers' memory, looked at while they run.
     double workerMax = 0;
     double workersTotal = 0;
+    double workersShare = 0;
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, [&] {
         double total = 0;
+        double share = 0;
         for (const qint64 pid : test::childProcesses(QStringLiteral("VtrProbe"))) {
             const double mib = std::max(0.0, bench::residentMiB(pid));
             workerMax = std::max(workerMax, mib);
             total += mib;
+            share += std::max(0.0, bench::proportionalMiB(pid));
         }
         workersTotal = std::max(workersTotal, total);
+        workersShare = std::max(workersShare, share);
     });
     sample.start(50);
     const Add a = addThroughWindow(files);
@@ -206,9 +210,10 @@ int memoryRun(int rows)
         return 1;
     std::printf("rows %d: resident %.1f MiB before the window, %.1f MiB at the end (peak %.1f MiB); "
                 "add %.2f s, longest UI stall %.1f ms\n"
-                "  probe workers (sampled every 50 ms): at most %.1f MiB resident each, %.1f MiB together\n",
+                "  probe workers (sampled every 50 ms): at most %.1f MiB resident each, %.1f MiB together, "
+                "%.1f MiB together counting shared pages once (proportional set size)\n",
                 rows, before, bench::residentMiB(), bench::peakResidentMiB(), a.wall, a.stallMs, workerMax,
-                workersTotal);
+                workersTotal, workersShare);
     return 0;
 }
 

@@ -23,9 +23,10 @@ namespace {
 
 constexpr int kTickMs = 10;
 
-double statusMiB(const char *field, const QString &process = QStringLiteral("self"))
+double statusMiB(const char *field, const QString &process = QStringLiteral("self"),
+                 const QString &file = QStringLiteral("status"))
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(process));
+    QFile status(QStringLiteral("/proc/%1/%2").arg(process, file));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
@@ -72,6 +73,11 @@ double peakResidentMiB()
 double residentMiB(qint64 pid)
 {
     return statusMiB("VmRSS:", QString::number(pid));
+}
+
+double proportionalMiB(qint64 pid)
+{
+    return statusMiB("Pss:", QString::number(pid), QStringLiteral("smaps_rollup"));
 }
 
 double median(QList<double> values)

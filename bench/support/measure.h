@@ -26,6 +26,9 @@ double residentMiB();
 double peakResidentMiB();
 // Resident memory of another process now, in MiB; -1 when it is gone.
 double residentMiB(qint64 pid);
+// Its proportional share of memory (shared pages divided among the processes
+// that map them), in MiB; -1 when it is gone.
+double proportionalMiB(qint64 pid);
 
 double median(QList<double> values);
 // " 1.010 0.990 ...": each value with three decimals.

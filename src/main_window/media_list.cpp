@@ -34,7 +34,8 @@ const QString kInTitle = QStringLiteral("指定输入目录：");
 const QString kOutTitle = QStringLiteral("指定输出目录(Win7及以上操作系统，请勿指定只读目录Program Files(x86))：");
 
 constexpr int kAddTickMs = 50;     // rows, status text and bar follow the probes this often
-constexpr int kBatchBudgetMs = 20; // at most this long drawing rows per tick
+constexpr int kBatchBudgetMs = 20; // at most about this long drawing rows per tick
+constexpr int kRowChunk = 32;      // rows drawn between looks at the clock
 // A file's row with what its probe found.
 MediaRow rowWithFacts(const QString &path, const DurationAndSize &facts)
 {
@@ -137,26 +138,28 @@ void MediaList::addFiles(const QStringList &paths, const std::function<void(int 
         }
         if (m_askingStop)
             return;
+        // The probed rows in order, drawn a chunk at a time until the tick's
+        // time is used: a window that stays responsive however far the
+        // probes are ahead.
         QElapsedTimer budget;
         budget.start();
-        QList<MediaRow> batch;
-        while (added + batch.size() < n && budget.elapsed() < kBatchBudgetMs) {
-            const int i = added + static_cast<int>(batch.size());
-            if (!probes.isReady(i))
+        const int first = rowCount();
+        QTableWidget *g = grid();
+        while (added < n && budget.elapsed() < kBatchBudgetMs) {
+            int end = added;
+            while (end < n && end - added < kRowChunk && probes.isReady(end))
+                ++end;
+            if (end == added)
                 break;
-            batch.append(rowWithFacts(paths.at(i), probes.facts(i)));
-        }
-        if (!batch.isEmpty()) {
-            const int first = rowCount();
-            QTableWidget *g = grid();
-            g->setRowCount(first + static_cast<int>(batch.size()));
-            for (const MediaRow &r : batch) {
-                m_rows.append(r);
+            g->setRowCount(rowCount() + (end - added));
+            for (; added < end; ++added) {
+                m_rows.append(rowWithFacts(paths.at(added), probes.facts(added)));
                 m_status.append(QString());
                 m_statusDetail.append(QString());
                 drawRow(rowCount() - 1);
             }
-            added += static_cast<int>(batch.size());
+        }
+        if (rowCount() > first) {
             showCurrentAndScroll(rowCount() - 1);
             afterBatch(added);
             for (int r = first; r < rowCount(); ++r)
