@@ -38,6 +38,8 @@ int main()
         if (c != '\0')
             continue;
         const std::optional<QString> path = vtr::takeProbePath(pending);
+        if (!send(vtr::probeStartMark()))
+            return 1;
         if (!abortOn.isEmpty() && QFileInfo(*path).fileName() == abortOn)
             std::abort();
         if (!send(vtr::encodeProbeResult(vtr::GetDurationAndVideoSize(*path))))

@@ -20,8 +20,9 @@ namespace {
 // Threads probing in this process when the workers cannot run: MediaInfo's
 // own locks make more threads cost CPU time without ending sooner.
 constexpr int kInProcessThreads = 2;
-// Workers that end before their greeting are started again this often in
-// all; a program that cannot start at all is not tried again.
+// Workers that end with no file to blame (before their greeting, or between
+// files) are started again this often in all; a program that cannot start at
+// all is not tried again.
 constexpr int kMaxFailedStarts = 3;
 // Files handed to a worker at a time; it holds at most two such batches, so
 // the last files are spread over all workers.
@@ -168,7 +169,9 @@ void ProbePool::startWorker()
 // Keeps at most two batches with the worker; the paths are written at once.
 void ProbePool::feed(Worker &worker)
 {
-    if (worker.broken || worker.inputClosed)
+    // Never to a worker that has ended: files it was never sent would count
+    // as the one it died on.
+    if (worker.broken || worker.inputClosed || worker.process->state() == QProcess::NotRunning)
         return;
     QByteArray bytes;
     while (worker.pending.size() <= static_cast<std::size_t>(m_batch) && !m_queue.empty()) {
@@ -197,13 +200,16 @@ void ProbePool::readOutput(Worker &worker)
     if (!worker.greeted)
         worker.greeted = takeProbeGreeting(worker.output, malformed);
     while (worker.greeted && !malformed && !worker.output.isEmpty()) {
-        if (worker.pending.empty()) {
-            malformed = true; // an answer to nothing asked
-            break;
+        if (!worker.onFile) {
+            worker.onFile = takeProbeStart(worker.output, malformed);
+            if (worker.pending.empty())
+                malformed = true; // a start on nothing asked
+            continue;
         }
         const std::optional<DurationAndSize> facts = takeProbeResult(worker.output, malformed);
         if (!facts)
             break;
+        worker.onFile = false;
         const int i = worker.pending.front();
         worker.pending.pop_front();
         setFacts(i, *facts);
@@ -228,13 +234,14 @@ void ProbePool::workerEnded(int id, bool failedToStart)
     gone->process->disconnect();
     gone->process.release()->deleteLater();
 
-    const bool started = gone->greeted;
-    if (!started)
-        ++m_failedStarts;
-    if (started && !gone->pending.empty()) {
+    if (gone->onFile) {
         // The file it was on: probing it again could end the next worker too.
         setFacts(gone->pending.front(), {});
         gone->pending.pop_front();
+    } else {
+        // Ended before its greeting, or between files: no file to blame, so
+        // another start could end the same way.
+        ++m_failedStarts;
     }
     m_queue.insert(m_queue.begin(), gone->pending.begin(), gone->pending.end());
     if (m_queue.empty() || m_stopped)

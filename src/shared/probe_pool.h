@@ -71,6 +71,7 @@ private:
         QByteArray output;
         std::deque<int> pending; // sent, not answered, in the order sent
         bool greeted = false;
+        bool onFile = false; // started on pending.front(), no answer yet
         bool inputClosed = false;
         bool broken = false; // wrote what no worker writes; killed
     };

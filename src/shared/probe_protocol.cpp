@@ -94,6 +94,23 @@ bool takeProbeGreeting(QByteArray &buffer, bool &malformed)
     return true;
 }
 
+QByteArray probeStartMark()
+{
+    return QByteArrayLiteral(">");
+}
+
+bool takeProbeStart(QByteArray &buffer, bool &malformed)
+{
+    if (buffer.isEmpty())
+        return false;
+    if (!buffer.startsWith(probeStartMark())) {
+        malformed = true;
+        return false;
+    }
+    buffer.remove(0, probeStartMark().size());
+    return true;
+}
+
 QByteArray encodeProbePath(const QString &path)
 {
     if (path.isEmpty() || path.contains(QChar(u'\0')))

@@ -154,6 +154,12 @@ private Q_SLOTS:
         QTest::newRow("not executable") << plain;
         QTest::newRow("ends at once") << script(QStringLiteral("ends.sh"), "#!/bin/sh\nexit 0\n");
         QTest::newRow("crashes at start") << script(QStringLiteral("crash.sh"), "#!/bin/sh\nkill -SEGV $$\n");
+        // Nothing to blame on a file: the files must not be lost one by one.
+        QTest::newRow("greets, then ends")
+            << script(QStringLiteral("greets.sh"), "#!/bin/sh\nprintf 'VtrProbe 1\\n'\n");
+        QTest::newRow("answers without starting on a file")
+            << script(QStringLiteral("answers.sh"),
+                      "#!/bin/sh\nprintf 'VtrProbe 1\\n1:0 1:0 1:0 0: 0: 1:0\\n'\nexec cat >/dev/null\n");
         QTest::newRow("another program's output")
             << script(QStringLiteral("other.sh"), "#!/bin/sh\necho 'usage: other [file]'\nexec cat >/dev/null\n");
     }

@@ -129,7 +129,7 @@ private Q_SLOTS:
         QVERIFY(encodeProbePath(QStringLiteral("/tmp/a") + QChar(u'\0') + QStringLiteral("b")).isEmpty());
     }
 
-    void greeting()
+    void greetingAndStartMark()
     {
         const QByteArray greeting = probeGreeting();
         for (qsizetype cut = 0; cut < greeting.size(); ++cut) {
@@ -142,6 +142,17 @@ private Q_SLOTS:
         bool malformed = false;
         QVERIFY(takeProbeGreeting(buffer, malformed));
         QCOMPARE(buffer, QByteArrayLiteral("1:"));
+        // The start mark on a file, then the record.
+        buffer = probeStartMark() + encodeProbeResult({});
+        QVERIFY(takeProbeStart(buffer, malformed));
+        QVERIFY(!malformed);
+        QCOMPARE(buffer, encodeProbeResult({}));
+        QVERIFY(!takeProbeStart(buffer, malformed));
+        QVERIFY(malformed);
+        buffer.clear();
+        malformed = false;
+        QVERIFY(!takeProbeStart(buffer, malformed));
+        QVERIFY(!malformed);
         // Another program's output.
         for (const QByteArray &other : {QByteArrayLiteral("VtrProbe 2\n"), QByteArrayLiteral("usage: x\n"),
                                         QByteArrayLiteral("1:1 1:1 1:0 0: 0: 1:0\n")}) {
