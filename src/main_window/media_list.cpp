@@ -36,6 +36,7 @@ const QString kOutTitle = QStringLiteral("指定输出目录(Win7及以上操作
 constexpr int kAddTickMs = 50;     // rows, status text and bar follow the probes this often
 constexpr int kBatchBudgetMs = 20; // at most about this long drawing rows per tick
 constexpr int kRowChunk = 32;      // rows drawn between looks at the clock
+
 // A file's row with what its probe found.
 MediaRow rowWithFacts(const QString &path, const DurationAndSize &facts)
 {

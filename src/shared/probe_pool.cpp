@@ -201,9 +201,11 @@ void ProbePool::readOutput(Worker &worker)
         worker.greeted = takeProbeGreeting(worker.output, malformed);
     while (worker.greeted && !malformed && !worker.output.isEmpty()) {
         if (!worker.onFile) {
+            if (worker.pending.empty()) {
+                malformed = true; // output for nothing asked
+                break;
+            }
             worker.onFile = takeProbeStart(worker.output, malformed);
-            if (worker.pending.empty())
-                malformed = true; // a start on nothing asked
             continue;
         }
         const std::optional<DurationAndSize> facts = takeProbeResult(worker.output, malformed);
@@ -234,7 +236,7 @@ void ProbePool::workerEnded(int id, bool failedToStart)
     gone->process->disconnect();
     gone->process.release()->deleteLater();
 
-    if (gone->onFile) {
+    if (gone->onFile && !gone->pending.empty()) {
         // The file it was on: probing it again could end the next worker too.
         setFacts(gone->pending.front(), {});
         gone->pending.pop_front();
