@@ -8,11 +8,13 @@
 // Prints per mode the medians of the job and the shell, the median of the
 // rounds' job/shell ratios, the program's CPU time as a share of the job's
 // wall time and the UI's longest stall during the job (a 10 ms timer's
-// worst lateness).
+// worst lateness, in a third run of the job per round, since the timer costs
+// CPU of its own).
 //
 // Arguments: rounds (7), the number of processes the system should list
 // (250; idle ones are started, as in a desktop session, since the job waits
-// for its tool by name). Run it on a real X server in its own PID namespace:
+// for its tool by name), the modes ("copy", "precise" or both when left out;
+// one mode alone is handy under a profiler). Run it on a real X server in its own PID namespace:
 //   unshare --pid --fork --mount-proc xvfb-run -a -s '-screen 0 1600x1000x24' ./bench/bench_execute
 #include "ui_fvantorclip.h"
 #include "ui_page_split.h"
@@ -56,7 +58,7 @@ int filesIn(const QString &folder)
     return static_cast<int>(QDir(folder).entryList(QDir::Files).size());
 }
 
-Round runJob(FVantorclip &window, ui::DialogScript &script, bool precise, const QString &out)
+Round runJob(FVantorclip &window, ui::DialogScript &script, bool precise, const QString &out, bool meterStalls)
 {
     window.ui()->LOutDir->setText(out);
     script.answers.clear();
@@ -65,7 +67,8 @@ Round runJob(FVantorclip &window, ui::DialogScript &script, bool precise, const 
         script.answers << QVariant::fromValue(Answer::Yes); // go on without the precise cut
     script.answers << QVariant::fromValue(Answer::No);      // do not open the output folder
     bench::StallMeter stall;
-    stall.start();
+    if (meterStalls)
+        stall.start();
     const double cpu0 = bench::cpuSeconds();
     QElapsedTimer clock;
     clock.start();
@@ -73,7 +76,8 @@ Round runJob(FVantorclip &window, ui::DialogScript &script, bool precise, const 
     Round r;
     r.wall = clock.nsecsElapsed() / 1e9;
     r.cpu = bench::cpuSeconds() - cpu0;
-    r.stallMs = stall.stop();
+    if (meterStalls)
+        r.stallMs = stall.stop();
     if (filesIn(out) != kPieces || script.shownMessages.isEmpty()
         || !script.shownMessages.constLast().startsWith(QStringLiteral("处理完毕"))) {
         std::fprintf(stderr, "job: %d pieces; messages: %s\n", filesIn(out),
@@ -106,6 +110,7 @@ int main(int argc, char **argv)
         return 1;
     const int rounds = std::max(1, argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 7);
     const int processes = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 250;
+    const QString modes = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
 
     test::ClipSpec shape;
     shape.seconds = 60;
@@ -136,6 +141,8 @@ int main(int argc, char **argv)
     const QString work = appState().workDir;
 
     for (const bool precise : {false, true}) {
+        if (!modes.isEmpty() && modes != (precise ? QStringLiteral("precise") : QStringLiteral("copy")))
+            continue;
         window.pages()->split()->ui()->ChCutAcc->setChecked(precise);
         if (shellLines(window, dir.path()).size() != kPieces) {
             std::fprintf(stderr, "the page does not give %d pieces\n", kPieces);
@@ -144,6 +151,9 @@ int main(int argc, char **argv)
         QList<double> jobWalls, shellWalls, ratios, cpuShares, stalls;
         for (int i = 0; i < rounds; ++i) {
             // Alternate the order, so neither side always finds warm caches.
+            // The stall meter's timer wakes the UI thread a hundred times a
+            // second, which costs CPU of its own: stalls are measured in a
+            // run of their own, wall and CPU in one without the meter.
             Round job;
             double shell = -1;
             for (int side = 0; side < 2; ++side) {
@@ -151,12 +161,15 @@ int main(int argc, char **argv)
                 if ((side == 0) == (i % 2 == 0))
                     shell = bench::runShellLines(work, shellLines(window, out));
                 else
-                    job = runJob(window, script, precise, out);
+                    job = runJob(window, script, precise, out, false);
             }
-            if (job.wall < 0 || shell < 0) {
+            const Round metered =
+                runJob(window, script, precise, bench::freshFolder(dir.path(), QStringLiteral("out")), true);
+            if (job.wall < 0 || shell < 0 || metered.wall < 0) {
                 std::fprintf(stderr, "a run failed\n");
                 return 1;
             }
+            job.stallMs = metered.stallMs;
             jobWalls += job.wall;
             shellWalls += shell;
             ratios += job.wall / shell;

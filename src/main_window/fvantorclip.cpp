@@ -12,6 +12,7 @@
 #include "main_window/page_common.h"
 #include "main_window/page_fake_mtv.h"
 #include "main_window/page_watermark.h"
+#include "main_window/status_panel.h"
 #include "main_window/window_boxes.h"
 #include "main_window/special_merge_side.h"
 #include "main_window/input_boxes.h"
@@ -59,7 +60,7 @@ FVantorclip::FVantorclip(QWidget *parent)
 {
     m_ui->setupUi(this);
     for (int i = 0; i < 4; ++i) {
-        m_panels[i] = new QLabel(this);
+        m_panels[i] = new StatusPanel(StatusPanel::Width::FitText, this);
         m_panels[i]->setObjectName(QStringLiteral("StbPanel%1").arg(i + 1));
         m_ui->Stb->addWidget(m_panels[i], i == 3 ? 1 : 0);
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLabel>
 #include <QMainWindow>
 
 #include <array>
@@ -24,6 +23,7 @@ class OptionPages;
 class PairHandOver;
 class SideLists;
 class SpecialMergeSide;
+class StatusPanel;
 
 // The main window: the media grid, the job-type pages and the execute button.
 class FVantorclip : public QMainWindow {
@@ -84,7 +84,7 @@ private:
     void setupPreviewAndBoxes();
 
     std::unique_ptr<Ui::FVantorclip> m_ui;
-    std::array<QLabel *, 4> m_panels{};
+    std::array<StatusPanel *, 4> m_panels{};
     ExecuteHandler *m_execute = nullptr;
     MediaList *m_mediaList = nullptr;
     OptionPages *m_pages = nullptr;

@@ -79,7 +79,25 @@ void OptionPages::placePages()
                     {m_main->Page7, m_ad}};
     for (const auto &[tabPage, page] : std::as_const(m_notLaidOut))
         page->setParent(tabPage);
-    connect(m_main->SSTab1, &QTabWidget::currentChanged, this, [this] { layOutPage(m_main->SSTab1->currentWidget()); });
+    connect(m_main->SSTab1, &QTabWidget::currentChanged, this, [this] {
+        layOutPage(m_main->SSTab1->currentWidget());
+        sizeByCurrentPage();
+    });
+    sizeByCurrentPage();
+}
+
+// The tabs' stack is as large as its largest page; only the page on show
+// should count, or the window could not become narrow again once the wide
+// watermark page had been laid out.
+void OptionPages::sizeByCurrentPage()
+{
+    QTabWidget *tabs = m_main->SSTab1;
+    for (int i = 0; i < tabs->count(); ++i) {
+        const bool current = i == tabs->currentIndex();
+        tabs->widget(i)->setSizePolicy(current ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                       current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    tabs->updateGeometry(); // the window's layout asks the tabs again
 }
 
 void OptionPages::layOutPage(QWidget *tabPage)

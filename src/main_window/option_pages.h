@@ -82,6 +82,7 @@ Q_SIGNALS:
 private:
     void placePages();
     void layOutPage(QWidget *tabPage);
+    void sizeByCurrentPage();
     void setupConnections();
     void onJobTypeChanged(int index);
     void onSizeCutToggled();

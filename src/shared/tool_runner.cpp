@@ -52,9 +52,7 @@ QString commandLineText(const QString &program, const QStringList &arguments)
     return parts.join(u' ');
 }
 
-// The run logs of a folder ("run-*.log" files, letter case ignored). Read
-// before every tool start, so without a name filter: QDir turns each filter
-// into a regular expression on every listing.
+// The run logs of a folder ("run-*.log" files, letter case ignored).
 QStringList logFileNames(const QString &folder)
 {
     QStringList names;
@@ -233,11 +231,19 @@ QString ToolRunner::newLogPath(const QString &toolName, const QString &commandLi
     file.write(commandLine.toUtf8() + "\n\n");
     file.close();
 
-    // Only the newest logs stay; the names sort by the time they were made.
-    QStringList logs = logFileNames(m_logDir);
-    std::sort(logs.begin(), logs.end());
-    for (qsizetype i = 0; i + kLogFilesKept < logs.size(); ++i)
-        QFile::remove(dir.filePath(logs.at(i)));
+    // Only the newest logs stay. The folder is read once per runner (its
+    // names sort by the time they were made); after that the runner keeps the
+    // list itself, in the order it made them, so a tool start costs no
+    // folder listing.
+    if (!m_logsListed) {
+        m_logNames = logFileNames(m_logDir);
+        m_logNames.removeAll(name);
+        std::sort(m_logNames.begin(), m_logNames.end());
+        m_logsListed = true;
+    }
+    m_logNames += name;
+    while (m_logNames.size() > kLogFilesKept)
+        QFile::remove(dir.filePath(m_logNames.takeFirst()));
     return path;
 }
 

@@ -98,6 +98,8 @@ private:
     std::vector<std::unique_ptr<Run>> m_runs;
     QString m_logDir;
     int m_logCounter = 0;
+    QStringList m_logNames; // this folder's run logs, oldest first
+    bool m_logsListed = false;
 };
 
 // True when both paths name the same file: the same canonical path (for a

@@ -316,10 +316,14 @@ void TestOptionPages::windowNarrowsAgainAfterWatermark()
     selectType(0);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // The font lists fill after the first paint; with them the watermark
+    // page is wider than the narrow window.
+    QTRY_VERIFY(pages()->watermark()->ui()->CmbFontname2->count() > 0);
     QTest::qWait(20);
-    // The narrow width is what the window has before the watermark ever showed.
+    // The narrow width is what the window has before the watermark ever
+    // showed: the narrow design width, whatever the widest page needs.
     const int narrow = m_window->width();
-    QVERIFY(narrow < OptionPages::kWideTwips / 15 - 200);
+    QCOMPARE(narrow, OptionPages::kNarrowTwips / 15);
     int wide = 0;
     for (int type = 0; type < 8; ++type) {
         selectType(4);

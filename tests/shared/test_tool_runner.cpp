@@ -395,6 +395,13 @@ private Q_SLOTS:
         QFile notes(logs + QStringLiteral("/notes.txt"));
         QVERIFY(notes.open(QIODevice::WriteOnly));
         notes.close();
+        // Logs of earlier runs count as well, the oldest go first.
+        for (int i = 0; i < ToolRunner::kLogFilesKept; ++i) {
+            QFile old(
+                logs
+                + QStringLiteral("/run-20000101-000000-000-1-%1-VtrMediaTool.log").arg(i, 4, 10, QLatin1Char('0')));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+        }
         ToolRunner runner(logs);
         QString lastLog;
         for (int i = 0; i < ToolRunner::kLogFilesKept + 5; ++i) {
@@ -407,7 +414,15 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(notes.fileName()));
         QVERIFY(QFileInfo(logs + QStringLiteral("/run-folder.log")).isDir());
         QVERIFY(files.contains(QFileInfo(lastLog).fileName()));
+        QVERIFY(!files.join(u' ').contains(QStringLiteral("run-2000")));
         QCOMPARE(runner.takeResults().size(), ToolRunner::kLogFilesKept + 5);
+        // A second runner on the folder finds the first one's logs.
+        ToolRunner second(logs);
+        const QString newest = second.run(m_sleep, ToolCommand(QStringLiteral("0")), m_work).logPath;
+        const QStringList after = QDir(logs).entryList({QStringLiteral("run-*.log")}, QDir::Files);
+        QCOMPARE(after.size(), ToolRunner::kLogFilesKept);
+        QVERIFY(after.contains(QFileInfo(newest).fileName()));
+        QVERIFY(!after.contains(files.constFirst()));
     }
 };
 

@@ -1,0 +1,67 @@
+#include "main_window/status_panel.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
+
+namespace vtr {
+
+namespace {
+constexpr int kStretchHintChars = 20; // what a stretching panel asks for when room is short
+} // namespace
+
+StatusPanel::StatusPanel(Width width, QWidget *parent)
+    : QWidget(parent)
+    , m_width(width)
+{
+    setSizePolicy(width == Width::Stretch ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+int StatusPanel::textWidth() const
+{
+    return fontMetrics().horizontalAdvance(m_text);
+}
+
+void StatusPanel::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    if (m_width == Width::FitText && textWidth() != m_hintWidth)
+        updateGeometry();
+    update();
+}
+
+QSize StatusPanel::sizeHint() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    if (m_width == Width::FitText) {
+        const_cast<StatusPanel *>(this)->m_hintWidth = textWidth();
+        return {m_hintWidth, metrics.height()};
+    }
+    return {metrics.averageCharWidth() * kStretchHintChars, metrics.height()};
+}
+
+QSize StatusPanel::minimumSizeHint() const
+{
+    return m_width == Width::FitText ? sizeHint() : QSize(0, fontMetrics().height());
+}
+
+void StatusPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QString shown =
+        m_width == Width::Stretch ? fontMetrics().elidedText(m_text, Qt::ElideRight, width()) : m_text;
+    style()->drawItemText(&painter, rect(), Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), shown,
+                          foregroundRole());
+}
+
+void StatusPanel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange && m_width == Width::FitText)
+        updateGeometry();
+    QWidget::changeEvent(event);
+}
+
+} // namespace vtr

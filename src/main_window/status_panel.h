@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace vtr {
+
+// One text panel of the status bar. Unlike a QLabel it does not ask the
+// status bar to lay itself out again when its text changes: a job writes the
+// status texts at every poll of its waits, and all that should cost is the
+// panel's own repaint.
+//
+// A panel that fits its text is as wide as the text (a new width lays the bar
+// out again, a new text of the same width does not). A stretching panel takes
+// the room the status bar gives it and cuts a longer text with an ellipsis;
+// its text never widens the window.
+class StatusPanel : public QWidget {
+    Q_OBJECT
+public:
+    enum class Width { FitText, Stretch };
+
+    explicit StatusPanel(Width width, QWidget *parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    int textWidth() const;
+
+    Width m_width;
+    QString m_text;
+    int m_hintWidth = 0; // FitText: the width the layout was last told
+};
+
+} // namespace vtr
