@@ -1,6 +1,7 @@
 #include "shared/probe_pool.h"
 
 #include "platform/process_list.h"
+#include "shared/app_state.h"
 #include "shared/media_probe.h"
 #include "shared/probe_protocol.h"
 #include "test_support.h"
@@ -121,6 +122,16 @@ private Q_SLOTS:
     }
 
     void cleanup() { qunsetenv("VTR_PROBE_TEST_ABORT_ON"); }
+
+    // The media list looks for the worker the build puts beside the program.
+    void installedWorkerIsTheBuiltOne()
+    {
+        const QString saved = appState().installDir;
+        appState().installDir = test::appDir();
+        const QString installed = ProbePool::installedWorkerProgram();
+        appState().installDir = saved;
+        QCOMPARE(QFileInfo(installed).canonicalFilePath(), QFileInfo(kWorker).canonicalFilePath());
+    }
 
     // Each file's facts at its own index, whatever worker probed it.
     void workersGiveTheInProcessFacts_data()
