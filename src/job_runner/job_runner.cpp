@@ -58,13 +58,14 @@ JobRunner::~JobRunner() = default;
 void JobRunner::setProtectedInputs(const QStringList &paths)
 {
     m_protected = paths;
-    m_guarded = m_protected + m_written;
+    m_guarded = FileSet(m_protected);
+    m_guarded.add(m_written);
 }
 
 void JobRunner::beginJob()
 {
     m_written.clear();
-    m_guarded = m_protected;
+    m_guarded = FileSet(m_protected);
     m_jobStart = QDateTime::currentDateTime();
     m_fileStart = m_jobStart;
     m_lastTotal.clear();
@@ -194,23 +195,31 @@ StepOutcome JobRunner::runStep(const JobStep &step)
     for (const QString &entry : step.concatEntries)
         listed += resolve(entry);
     const QString listPath = resolve(step.concatListPath);
+    // The step's own inputs are guarded as well; they are few, the run's are
+    // many, so they are looked up apart.
+    const auto refusalFor = [this](const QString &path, const FileSet &stepInputs) {
+        const QString refusal = outputRefusal(path, m_guarded);
+        if (!refusal.isEmpty() || !stepInputs.contains(path))
+            return refusal;
+        return QStringLiteral("输出文件与源文件相同，已跳过：") + path;
+    };
+    FileSet stepInputs(listed);
     if (!listPath.isEmpty()) {
-        const QString refusal = outputRefusal(listPath, m_guarded + listed);
+        const QString refusal = refusalFor(listPath, stepInputs);
         if (!refusal.isEmpty()) {
             outcome.refusal = outcome.detail = refusal;
             return outcome;
         }
+        stepInputs.add(listPath);
     }
     QStringList outputs;
     for (const ToolCommand &command : step.commands) {
-        QStringList guarded = m_guarded + listed;
-        if (!listPath.isEmpty())
-            guarded += listPath;
+        FileSet commandInputs = stepInputs;
         for (const QString &in : command.inputs())
-            guarded += resolve(in);
+            commandInputs.add(resolve(in));
         for (const QString &out : command.outputs()) {
             const QString path = resolve(out);
-            const QString refusal = outputRefusal(path, guarded);
+            const QString refusal = refusalFor(path, commandInputs);
             if (!refusal.isEmpty()) {
                 outcome.refusal = outcome.detail = refusal;
                 return outcome;
@@ -349,7 +358,7 @@ StepOutcome JobRunner::runStep(const JobStep &step)
             noteIntermediate(path);
         } else {
             m_written += path;
-            m_guarded += path;
+            m_guarded.add(path);
         }
     }
     m_writingAs.clear();

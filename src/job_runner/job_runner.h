@@ -3,6 +3,7 @@
 #include "job_runner/elapsed_times.h"
 #include "job_runner/job_step.h"
 #include "job_runner/row_status.h"
+#include "shared/file_set.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -37,7 +38,7 @@ public:
     // every result a step of this run has written (so that two rows whose
     // outputs get one name take "_1" rather than overwrite each other).
     void setProtectedInputs(const QStringList &paths);
-    const QStringList &protectedInputs() const { return m_guarded; }
+    const FileSet &protectedInputs() const { return m_guarded; }
     void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
     // Asked at every poll of a wait and before each step starts.
     void setStopRequested(std::function<bool()> test) { m_stopRequested = std::move(test); }
@@ -90,7 +91,7 @@ private:
     std::unique_ptr<ToolRunner> m_tools;
     QStringList m_protected;
     QStringList m_written; // results of this run
-    QStringList m_guarded; // m_protected + m_written
+    FileSet m_guarded;     // m_protected + m_written
     QStringList m_intermediates;
     QHash<QString, QString> m_writingAs; // final output -> temporary name, while a step runs
     ProgressHandler m_progress;

@@ -1,10 +1,6 @@
 #include "job_runner/output_guard.h"
 
-#include "shared/tool_runner.h"
-
 #include <QFileInfo>
-
-#include <algorithm>
 
 namespace vtr {
 
@@ -20,7 +16,7 @@ QString outputFolderProblem(const QString &folder)
     return {};
 }
 
-QString outputRefusal(const QString &output, const QStringList &protectedInputs)
+QString outputRefusal(const QString &output, const FileSet &protectedInputs)
 {
     if (output.trimmed().isEmpty())
         return QStringLiteral("没有输出文件名");
@@ -31,10 +27,8 @@ QString outputRefusal(const QString &output, const QStringList &protectedInputs)
         return QStringLiteral("输出目录不存在：") + info.absolutePath();
     if (info.isDir())
         return QStringLiteral("输出路径是一个文件夹：") + output;
-    for (const QString &input : protectedInputs) {
-        if (isSameFile(output, input))
-            return QStringLiteral("输出文件与源文件相同，已跳过：") + output;
-    }
+    if (protectedInputs.contains(output))
+        return QStringLiteral("输出文件与源文件相同，已跳过：") + output;
     return {};
 }
 
@@ -49,12 +43,9 @@ QString pathInFolder(const QString &folder, const QString &name)
     return base.endsWith(u'/') ? base + name : base + u'/' + name;
 }
 
-QString avoidProtectedPath(const QString &path, const QStringList &protectedPaths)
+QString avoidProtectedPath(const QString &path, const FileSet &protectedPaths)
 {
-    const auto isProtected = [&protectedPaths](const QString &candidate) {
-        return std::any_of(protectedPaths.begin(), protectedPaths.end(),
-                           [&candidate](const QString &p) { return isSameFile(candidate, p); });
-    };
+    const auto isProtected = [&protectedPaths](const QString &candidate) { return protectedPaths.contains(candidate); };
     if (!isProtected(path))
         return path;
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "shared/file_set.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace vtr {
 
-// Where outputs may go. Paths are compared with isSameFile (shared/tool_runner.h),
+// Where outputs may go. Paths are compared as isSameFile (shared/file_set.h) does,
 // so different spellings of one file ("/./", "..", a linked folder) and two
 // names of one file (a hard link, another letter case on a volume that
 // ignores case) count as one.
@@ -18,7 +20,7 @@ QString outputFolderProblem(const QString &folder);
 // Empty when a step may write this output, else why not: an empty path, a
 // relative path, a folder that does not exist, or a file that is one of the
 // protected inputs.
-QString outputRefusal(const QString &output, const QStringList &protectedInputs);
+QString outputRefusal(const QString &output, const FileSet &protectedInputs);
 
 // folder + "/" + name, with one separator between them; empty (no path, which
 // every step refuses) when the folder is empty or blank.
@@ -27,6 +29,6 @@ QString pathInFolder(const QString &folder, const QString &name);
 // The path itself when it names none of the protected files; otherwise the
 // first of "<base>_1.<ext>", "<base>_2.<ext>", ... that names none of them.
 // Keeps a job from writing over a source file.
-QString avoidProtectedPath(const QString &path, const QStringList &protectedPaths);
+QString avoidProtectedPath(const QString &path, const FileSet &protectedPaths);
 
 } // namespace vtr

@@ -16,8 +16,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace vtr {
 
@@ -29,19 +27,6 @@ constexpr qint64 kLogTailBytes = 16 * 1024;
 
 const QString kLogPrefix = QStringLiteral("run-");
 const QString kLogSuffix = QStringLiteral(".log");
-
-QString canonicalForm(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    // Not there yet: the canonical folder plus the name.
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (!folder.isEmpty())
-        return folder + u'/' + info.fileName();
-    return QDir::cleanPath(info.absoluteFilePath());
-}
 
 // The argument list as one line for the log (items with blanks quoted).
 QString commandLineText(const QString &program, const QStringList &arguments)
@@ -66,20 +51,6 @@ QStringList logFileNames(const QString &folder)
 }
 
 } // namespace
-
-bool isSameFile(const QString &a, const QString &b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    if (canonicalForm(a) == canonicalForm(b))
-        return true;
-    // Two existing names of one file: a hard link, or another letter case on
-    // a volume that ignores it. The file system's identity decides.
-    std::error_code error;
-    const bool same = std::filesystem::equivalent(QFileInfo(a).filesystemAbsoluteFilePath(),
-                                                  QFileInfo(b).filesystemAbsoluteFilePath(), error);
-    return !error && same;
-}
 
 QString ToolRunResult::lastLogLines(int count) const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/file_set.h" // isSameFile, which the run checks use
 #include "shared/tool_command.h"
 
 #include <QList>
@@ -101,11 +102,5 @@ private:
     QStringList m_logNames; // this folder's run logs, oldest first
     bool m_logsListed = false;
 };
-
-// True when both paths name the same file: the same canonical path (for a
-// file that does not exist yet, the canonical folder plus the name), or two
-// existing names of one file (same device and file number: hard links, or
-// names that differ in letter case on a volume that ignores case).
-bool isSameFile(const QString &a, const QString &b);
 
 } // namespace vtr

@@ -326,34 +326,6 @@ private Q_SLOTS:
         QVERIFY(reaped(pid));
     }
 
-    void isSameFile_data()
-    {
-        QTest::addColumn<QString>("a");
-        QTest::addColumn<QString>("b");
-        QTest::addColumn<bool>("same");
-        const QString media = m_work + QStringLiteral("/media");
-        const QString linked = m_work + QStringLiteral("/linked");
-        QTest::newRow("same text") << m_clip << m_clip << true;
-        QTest::newRow("with ./") << m_clip << media + QStringLiteral("/./clip.mp4") << true;
-        QTest::newRow("with ..") << m_clip << media + QStringLiteral("/../media/clip.mp4") << true;
-        QTest::newRow("doubled slash") << m_clip << media + QStringLiteral("//clip.mp4") << true;
-        QTest::newRow("linked folder") << m_clip << linked + QStringLiteral("/clip.mp4") << true;
-        QTest::newRow("new file, linked folder")
-            << media + QStringLiteral("/new.mp4") << linked + QStringLiteral("/./new.mp4") << true;
-        QTest::newRow("other file") << m_clip << media + QStringLiteral("/new.mp4") << false;
-        QTest::newRow("other letter case") << m_clip << media + QStringLiteral("/Clip.mp4") << false;
-        QTest::newRow("empty") << QString() << QString() << false;
-    }
-
-    void isSameFile()
-    {
-        QFETCH(QString, a);
-        QFETCH(QString, b);
-        QFETCH(bool, same);
-        QCOMPARE(vtr::isSameFile(a, b), same);
-        QCOMPARE(vtr::isSameFile(b, a), same);
-    }
-
     void refusesToWriteOverItsInput_data()
     {
         QTest::addColumn<QString>("output");

@@ -133,8 +133,8 @@ QString convertOutputPath(const ConvertOptions &options, const MediaRow &row, co
     QString name = convertOutputName(options, row);
     if (options.nameAfterSourceDate)
         name = dateOutputName(name, facts.sourceModified);
-    QStringList protectedPaths = options.protectedPaths;
-    protectedPaths.prepend(row.inputPath());
+    FileSet protectedPaths = options.protectedPaths;
+    protectedPaths.add(row.inputPath());
     return avoidProtectedPath(pathInFolder(options.outputFolder, name), protectedPaths);
 }
 
@@ -184,7 +184,7 @@ RowStatus runConvertRow(JobRunner &runner, const MediaRow &row, const ConvertOpt
     if (const QString problem = rowSourceProblem(row); !problem.isEmpty())
         return runner.rowStatus(RowState::Failed, kConvertStage, kConvertDone, {}, problem);
     ConvertOptions o = options;
-    o.protectedPaths += runner.protectedInputs();
+    o.protectedPaths.add(runner.protectedInputs().paths());
     const QString inputPath = row.inputPath();
     ConvertFacts facts;
     if (o.nameAfterSourceDate)

@@ -2,6 +2,7 @@
 
 #include "job_runner/job_step.h"
 #include "job_runner/media_row.h"
+#include "shared/file_set.h"
 
 #include <QDateTime>
 #include <QString>
@@ -28,7 +29,7 @@ struct ConvertOptions {
     QString padColor = QStringLiteral("FF00FF");  // PadColor: six hex digits
     bool nameAfterSourceDate = false;             // ChDateMod: output named after the source's modification time
     bool keepSourceDate = false;                  // ChModDate: the source's date copied onto the output
-    QStringList protectedPaths;                   // every source of the run: never written over
+    FileSet protectedPaths;                       // every source of the run: never written over
 };
 
 // What the conversion probes of a row's source before its run, only where

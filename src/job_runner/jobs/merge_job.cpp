@@ -87,7 +87,7 @@ MergeSize mergeSize(const QString &sizeText)
     return size;
 }
 
-QString mergeOutputPath(const MergeOptions &options, const QString &lastExtension, const QStringList &protectedPaths)
+QString mergeOutputPath(const MergeOptions &options, const QString &lastExtension, const FileSet &protectedPaths)
 {
     const QString name = mergeOutputName(options.mergeName) + u'.' + lastExtension;
     return avoidProtectedPath(pathInFolder(options.outputFolder, name), protectedPaths);
@@ -107,20 +107,20 @@ StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MediaRow>
     if (!plan.ok())
         return plan;
 
-    QStringList protectedPaths = entries;
-    protectedPaths += pathInFolder(options.workDir, kConcatListName);
+    FileSet protectedPaths(entries);
+    protectedPaths.add(pathInFolder(options.workDir, kConcatListName));
     const QString out = mergeOutputPath(options, rows.last().extension, protectedPaths);
     plan.steps.append(concatStep(kStreamCopyTemplate, options, entries, out));
     return plan;
 }
 
-QString intermediatePath(const QString &workDir, int row, const QStringList &protectedPaths)
+QString intermediatePath(const QString &workDir, int row, const FileSet &protectedPaths)
 {
     return avoidProtectedPath(pathInFolder(workDir, QString::number(row) + QStringLiteral(".mp4")), protectedPaths);
 }
 
-StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int rowNumber,
-                        const QStringList &protectedPaths, bool hasSound)
+StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int rowNumber, const FileSet &protectedPaths,
+                        bool hasSound)
 {
     const QString inputPath = row.inputPath();
     StepPlan plan;
@@ -130,8 +130,8 @@ StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int ro
     if (!plan.ok())
         return plan;
 
-    QStringList keep = protectedPaths;
-    keep.prepend(inputPath);
+    FileSet keep = protectedPaths;
+    keep.add(inputPath);
     QString templ = kNormaliseTemplate;
     if (options.accel.use) {
         const AccelOptions accel = options.accel.options();
@@ -155,7 +155,7 @@ StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int ro
 }
 
 StepPlan normalisedJoinSteps(const MergeOptions &options, const QStringList &intermediates,
-                             const QString &lastExtension, const QStringList &protectedPaths)
+                             const QString &lastExtension, const FileSet &protectedPaths)
 {
     StepPlan plan;
     plan.error = checkFolders(options);
@@ -166,8 +166,9 @@ StepPlan normalisedJoinSteps(const MergeOptions &options, const QStringList &int
     if (!plan.ok())
         return plan;
 
-    QStringList keep = protectedPaths + intermediates;
-    keep += pathInFolder(options.workDir, kConcatListName);
+    FileSet keep = protectedPaths;
+    keep.add(intermediates);
+    keep.add(pathInFolder(options.workDir, kConcatListName));
     const QString out = mergeOutputPath(options, lastExtension, keep);
     plan.steps.append(concatStep(kJoinTemplate, options, intermediates, out));
     return plan;

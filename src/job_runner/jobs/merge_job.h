@@ -3,6 +3,7 @@
 #include "job_runner/accel_options.h"
 #include "job_runner/job_step.h"
 #include "job_runner/media_row.h"
+#include "shared/file_set.h"
 #include "shared/media_probe.h"
 
 #include <QByteArray>
@@ -44,7 +45,7 @@ MergeSize mergeSize(const QString &sizeText);
 
 // Output folder + mergeOutputName(TMergeName) + "." + the last row's extension, never one of
 // the protected files (the inputs, the intermediates, the list file).
-QString mergeOutputPath(const MergeOptions &options, const QString &lastExtension, const QStringList &protectedPaths);
+QString mergeOutputPath(const MergeOptions &options, const QString &lastExtension, const FileSet &protectedPaths);
 
 // Same-source mode: every row joined by stream copy through the list file;
 // the output takes the last row's extension.
@@ -54,14 +55,14 @@ StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MediaRow>
 // intermediate "<workDir>/<row>.mp4" (never one of the protected files),
 // its picture fitted into the merge size keeping its aspect, with a silent
 // track when the input has no sound (hasSound false).
-QString intermediatePath(const QString &workDir, int row, const QStringList &protectedPaths = {});
+QString intermediatePath(const QString &workDir, int row, const FileSet &protectedPaths = {});
 StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int rowNumber,
-                        const QStringList &protectedPaths = {}, bool hasSound = true);
+                        const FileSet &protectedPaths = {}, bool hasSound = true);
 
 // Normalised mode, the final join of the intermediates that were made
 // (pass only those whose run went well).
 StepPlan normalisedJoinSteps(const MergeOptions &options, const QStringList &intermediates,
-                             const QString &lastExtension, const QStringList &protectedPaths = {});
+                             const QString &lastExtension, const FileSet &protectedPaths = {});
 
 // Same-source mode: every row joined by stream copy in one run; the status
 // belongs to the last row.

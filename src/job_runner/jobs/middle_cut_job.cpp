@@ -97,7 +97,8 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o, const MediaRow &row)
     const CommandPair &cmds = pairFor(plan.pair);
 
     // The parts never stand in for a source, and the output never for a part.
-    const QStringList sources = QStringList{inputPath} + o.protectedPaths;
+    FileSet sources = o.protectedPaths;
+    sources.add(inputPath);
     const QString headPath =
         avoidProtectedPath(pathInFolder(o.workDir, QStringLiteral("Head.") + row.extension), sources);
     const QString endPath =
@@ -120,8 +121,9 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o, const MediaRow &row)
     JobStep &j = plan.join;
     j.concatListPath = pathInFolder(o.workDir, QStringLiteral("List.txt"));
     j.concatEntries = listed;
-    const QString out = avoidProtectedPath(pathInFolder(o.outputDir, row.name + u'.' + row.extension),
-                                           sources + listed + QStringList{j.concatListPath});
+    sources.add(listed);
+    sources.add(j.concatListPath);
+    const QString out = avoidProtectedPath(pathInFolder(o.outputDir, row.name + u'.' + row.extension), sources);
     j.commands = {
         ToolCommand(kJoin).input(QStringLiteral("list"), j.concatListPath).output(QStringLiteral("out"), out)};
     j.stage = kCutStage;

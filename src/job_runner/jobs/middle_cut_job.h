@@ -22,7 +22,7 @@ struct MiddleCutOptions {
     QString cropArgs;           // CropArgs of the row, set by the crop job: empty or not chooses the commands
     QString outputDir;          // LOutDir
     QString workDir;            // WorkDir: the parts and the list file
-    QStringList protectedPaths; // every source of the run: never a part or the output
+    FileSet protectedPaths;     // every source of the run: never a part or the output
 };
 
 struct MiddleCutPlan {

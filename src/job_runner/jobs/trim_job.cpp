@@ -87,8 +87,9 @@ TrimPlan buildTrimPlan(const TrimOptions &o, const MediaRow &row)
     else
         templ = o.precise ? kTrimPrecise : kTrimCopy;
 
-    const QString out = avoidProtectedPath(pathInFolder(o.outputDir, row.name + u'.' + row.extension),
-                                           QStringList{inputPath} + o.protectedPaths);
+    FileSet sources = o.protectedPaths;
+    sources.add(inputPath);
+    const QString out = avoidProtectedPath(pathInFolder(o.outputDir, row.name + u'.' + row.extension), sources);
     ToolCommand cmd(templ);
     cmd.value(QStringLiteral("t0"), plan.start)
         .value(QStringLiteral("len"), plan.length)

@@ -3,6 +3,7 @@
 #include "job_runner/accel_options.h"
 #include "job_runner/job_step.h"
 #include "job_runner/media_row.h"
+#include "shared/file_set.h"
 
 #include <QList>
 #include <QString>
@@ -23,7 +24,7 @@ struct TrimOptions {
     QString outputDir;     // LOutDir
     // Files the output must never name (every source of the run); the output
     // then gets "_1", "_2", ... after its name.
-    QStringList protectedPaths;
+    FileSet protectedPaths;
 };
 
 // Status texts of the crop page's cuts.

@@ -29,7 +29,7 @@ const QString kDelogo = QStringLiteral(" -vf delogo=x={x}:y={y}:w={w}:h={h} ");
 
 // A file name in the output folder for the text pass's intermediate result
 // that names nothing that exists (nor a source of the run).
-QString freshIntermediate(const QString &folder, const QString &extension, const QStringList &protectedPaths)
+QString freshIntermediate(const QString &folder, const QString &extension, const FileSet &protectedPaths)
 {
     const QString suffix = extension.isEmpty() ? QString() : u'.' + extension;
     for (int n = 0; n < 1000; ++n) {
@@ -94,7 +94,7 @@ QString watermarkText(int textFrom, const QString &fixedText, const QString &fil
     }
 }
 
-QString watermarkOutputPath(const WatermarkOptions &options, const MediaRow &row, const QStringList &protectedPaths)
+QString watermarkOutputPath(const WatermarkOptions &options, const MediaRow &row, const FileSet &protectedPaths)
 {
     if (options.outputFolder.trimmed().isEmpty() || !QDir::isAbsolutePath(options.outputFolder))
         return {};

@@ -3,6 +3,7 @@
 #include "job_runner/accel_options.h"
 #include "job_runner/job_step.h"
 #include "job_runner/media_row.h"
+#include "shared/file_set.h"
 #include "job_runner/row_status.h"
 
 #include <QDateTime>
@@ -92,7 +93,7 @@ QString watermarkText(int textFrom, const QString &fixedText, const QString &fil
 
 // Output of a row: output folder + name + "." + extension, renamed by the
 // "_1" rule when that would name a protected file.
-QString watermarkOutputPath(const WatermarkOptions &options, const MediaRow &row, const QStringList &protectedPaths);
+QString watermarkOutputPath(const WatermarkOptions &options, const MediaRow &row, const FileSet &protectedPaths);
 
 // The tool runs, each with the job's template text:
 //   picture pass  -i "{in}" -y  -vf "movie={png}[watermark];[in][watermark] overlay={x}:{y}"  -q:v 0 -q:a 0 "{out}"

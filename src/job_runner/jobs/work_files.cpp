@@ -9,7 +9,7 @@
 
 namespace vtr {
 
-bool clearWorkFiles(const QString &workDir, const QStringList &protectedInputs, QString *error)
+bool clearWorkFiles(const QString &workDir, const FileSet &protectedInputs, QString *error)
 {
     const QDir dir(workDir);
     const QStringList names =

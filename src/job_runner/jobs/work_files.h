@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/file_set.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +18,7 @@ inline const QString kConcatListName = QStringLiteral("List.txt");
 // Tmp.*, List.txt) before a row, so nothing of an earlier row is taken for
 // this one. A protected file (a source of the run) is never removed.
 // False with the names when one could not be removed.
-bool clearWorkFiles(const QString &workDir, const QStringList &protectedInputs, QString *error = nullptr);
+bool clearWorkFiles(const QString &workDir, const FileSet &protectedInputs, QString *error = nullptr);
 
 // A file extension that may go into a work file name: letters and digits,
 // at most 8; anything else gives `fallback`.
