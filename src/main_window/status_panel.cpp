@@ -37,7 +37,7 @@ QSize StatusPanel::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
     if (m_width == Width::FitText) {
-        const_cast<StatusPanel *>(this)->m_hintWidth = textWidth();
+        m_hintWidth = textWidth();
         return {m_hintWidth, metrics.height()};
     }
     return {metrics.averageCharWidth() * kStretchHintChars, metrics.height()};

@@ -36,7 +36,7 @@ private:
 
     Width m_width;
     QString m_text;
-    int m_hintWidth = 0; // FitText: the width the layout was last told
+    mutable int m_hintWidth = 0; // FitText: the width the layout was last told
 };
 
 } // namespace vtr

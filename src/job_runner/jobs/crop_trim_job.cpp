@@ -54,9 +54,10 @@ RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOpti
     // The numbered pictures of the folder are written without a name check:
     // a source of the run must not live there.
     const FileSet &sources = runner.protectedInputs();
-    const QStringList there = QDir(plan.folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QDir folder(plan.folder);
+    const QStringList there = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     if (std::any_of(there.begin(), there.end(),
-                    [&](const QString &name) { return sources.contains(QDir(plan.folder).filePath(name)); }))
+                    [&](const QString &name) { return sources.contains(folder.filePath(name)); }))
         return runner.rowStatus(RowState::Failed, stage, kPicturesDone, {},
                                 QStringLiteral("图片目录中有源文件，已跳过：") + plan.folder);
     const bool folderWasThere = QFileInfo(plan.folder).isDir();
