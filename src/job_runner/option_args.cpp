@@ -76,6 +76,14 @@ QString pitchFilterArg(int level, int sampleRate)
         .arg(rate, QLatin1String(row.rateFactor), QLatin1String(row.tempo));
 }
 
+QString fitPictureFilter(int width, int height)
+{
+    return QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease:force_divisible_by=2,"
+                          "pad=%1:%2:(ow-iw)/2:(oh-ih)/2,setsar=1")
+        .arg(width)
+        .arg(height);
+}
+
 QString mergeOutputName(const QString &typed)
 {
     QString name = typed.trimmed();

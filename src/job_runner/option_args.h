@@ -39,6 +39,11 @@ QString pitchFilterArg(int level, int sampleRate);
 // name is used, so the output never becomes ".mp4" or a hidden file.
 QString mergeOutputName(const QString &typed);
 
+// A video filter that fits a picture into width x height: scaled keeping its
+// aspect (to even sides) and padded with black bars, centred, square pixels.
+// A picture of another shape is never stretched.
+QString fitPictureFilter(int width, int height);
+
 // The default merge name (also the tag of TMergeName).
 inline const QString kMergeNameDefault = QStringLiteral("合并后的新视频名称");
 

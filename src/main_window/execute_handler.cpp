@@ -298,6 +298,14 @@ void ExecuteHandler::runCmdDo()
         last = m_window->mediaList()->rowCount() - 1;
     }
 
+    // The cells of the rows this run will work on lose what an earlier run
+    // wrote there, so a row this run never reaches (after a stop) shows no
+    // earlier "Ok".
+    if (type != static_cast<int>(JobType::SubtitleBurn) || app.specialMergeMode) {
+        for (int row = first; row <= last; ++row)
+            m_window->mediaList()->setStatus(row, {});
+    }
+
     bool stopped = false;
     if (type == static_cast<int>(JobType::Merge) && !app.specialMergeMode) {
         stopped = runMerge();
@@ -343,6 +351,8 @@ bool ExecuteHandler::runSubtitleEntries()
     }
     const SubtitleBurnOptions options{outputFolder(*m_window), appState().workDir};
     m_subtitleEntries = true;
+    for (int i = first; i <= last && i < entries.size(); ++i)
+        lists.setSubtitleJobStatus(i, {}, {});
     bool stopped = false;
     for (int i = first; i <= last && i < entries.size(); ++i) {
         m_currentRow = i;
@@ -363,8 +373,10 @@ bool ExecuteHandler::runSubtitleEntries()
 
 bool ExecuteHandler::runMerge()
 {
-    const MergeOptions options = mergeOptionsFromControls(*m_window, appState().workDir);
+    MergeOptions options = mergeOptionsFromControls(*m_window, appState().workDir);
     const QList<MediaRow> &rows = m_window->mediaList()->rows();
+    if (!options.sameSource)
+        options.frameRate = partsFrameRate(rows);
     const int last = static_cast<int>(rows.size()) - 1;
     if (options.sameSource) {
         // One pass over every row: the join's status goes to the last row.
@@ -410,8 +422,10 @@ void ExecuteHandler::finish(bool stopped)
     m_runner->endJob();
     m_window->setStatusPanel(4, panel);
 
+    // The special merge ends with its own question, or with its refusal:
+    // one end message per run, none after a refusal.
     const QString outDir = m_window->ui()->LOutDir->text();
-    if (!m_quitAfterRun
+    if (!m_quitAfterRun && !app.specialMergeMode
         && Dialogs::message(m_window, finishQuestion(stopped, m_failedRows), Icon::Information, Buttons::YesNo,
                             Answer::Yes)
                == Answer::Yes)

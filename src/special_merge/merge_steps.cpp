@@ -1,5 +1,6 @@
 #include "special_merge/merge_steps.h"
 
+#include "job_runner/option_args.h"
 #include "shared/app_state.h"
 #include "shared/numbers.h"
 #include "special_merge/merge_options.h"
@@ -29,13 +30,20 @@ QString audioOptionText(const AudioValues &a, int defaultVolume)
         .arg(volumeOr(a.volume, defaultVolume));
 }
 
+// The picture fitted into a size keeping its aspect (black bars where the
+// shapes differ), never stretched.
+QString fitOption(int width, int height)
+{
+    return QStringLiteral(" -vf ") + fitPictureFilter(width, height) + u' ';
+}
+
 QString sizeOption(const QString &outSize)
 {
     int w = 0;
     int h = 0;
     if (!parseOutputSize(outSize, &w, &h))
         return {};
-    return QStringLiteral(" -s %1:%2 ").arg(w).arg(h);
+    return fitOption(w, h);
 }
 
 // One segment of the video ad merge: an input (cut by the cut text), its
@@ -108,7 +116,7 @@ MergeSteps videoAdSteps(const VideoAdRow &row)
     common += mainAudio ? audioOptionText(row.audio, 256) : QStringLiteral(" -an ");
     QString om = common + sized;
     QString oa = common;
-    oa += sized.isEmpty() ? QStringLiteral(" -s %1:%2 ").arg(row.width).arg(row.height) : sized;
+    oa += sized.isEmpty() ? fitOption(row.width, row.height) : sized;
     if (row.main.frameRate > 0)
         oa += QStringLiteral(" -r %1 ").arg(numberText(row.main.frameRate));
     if (mainAudio && row.main.channels > 0)

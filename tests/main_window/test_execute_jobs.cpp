@@ -12,6 +12,7 @@
 #include "platform/file_times.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
+#include "picture_checks.h"
 #include "test_support.h"
 #include "window_fixture.h"
 
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -52,6 +54,45 @@ bool near(double a, double b, double tolerance = 0.1)
     return qAbs(a - b) <= tolerance;
 }
 
+// A test picture at a frame rate with a tone that may end before the picture.
+QString makeRateClip(const QString &dir, const QString &name, int rate, double pictureSeconds, double soundSeconds)
+{
+    const QString path = QDir(dir).filePath(name);
+    const QStringList args = {"-v",
+                              "error",
+                              "-y",
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              QStringLiteral("testsrc=size=64x48:rate=%1:duration=%2").arg(rate).arg(pictureSeconds),
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(soundSeconds),
+                              "-pix_fmt",
+                              "yuv420p",
+                              path};
+    return test::runProgram(test::ffmpegPath(), args) == 0 ? path : QString();
+}
+
+// Seconds of sound a player hears from the first audio stream: its decoded
+// samples, so a gap between parts does not count as sound.
+double heardSeconds(const QString &path)
+{
+    const QString probe = QFileInfo(test::ffmpegPath()).dir().filePath(QStringLiteral("ffprobe"));
+    const auto entries = [&](const QString &what) {
+        QProcess p;
+        p.start(probe, {"-v", "error", "-select_streams", "a:0", "-show_entries", what, "-of", "csv=p=0", path});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    };
+    const double rate = entries(QStringLiteral("stream=sample_rate")).value(0).toDouble();
+    double samples = 0;
+    for (const QString &line : entries(QStringLiteral("frame=nb_samples")))
+        samples += line.toDouble();
+    return rate > 0 ? samples / rate : 0;
+}
+
 } // namespace
 
 class TestExecuteJobs : public test::WindowTest {
@@ -63,8 +104,11 @@ private Q_SLOTS:
 
     void conversion_data();
     void conversion();
+    void audioFromClipWithoutSound();
     void mergeByStreamCopy();
     void mergeAfterNormalising();
+    void normalisedMergeKeepsPictureAndSoundTogether_data();
+    void normalisedMergeKeepsPictureAndSoundTogether();
     void cropModesAndPresets_data();
     void cropModesAndPresets();
     void refusedCropFailsTheRow();
@@ -394,6 +438,26 @@ void TestExecuteJobs::conversion()
         QVERIFY(QFileInfo(out).size() < QFileInfo(good).size());
 }
 
+void TestExecuteJobs::audioFromClipWithoutSound()
+{
+    const QString src = freshFolder(QStringLiteral("mute_src"));
+    test::ClipSpec mute;
+    mute.audio = false;
+    addRow(test::makeClip(src, QStringLiteral("mute.mp4"), mute));
+    addRow(copyInto(m_clip, src, QStringLiteral("clip.mp4")));
+    chooseType(Convert);
+    tick(QStringLiteral("ChAudio"));
+
+    execute();
+
+    // The row says why in the user's words; the tool's own lines stay in the tip.
+    QCOMPARE(cell(0), QStringLiteral("转换/压缩/提取中...失败：源文件没有音频"));
+    QVERIFY2(tip(0).contains(QStringLiteral("does not contain any stream")), qPrintable(tip(0)));
+    QVERIFY2(cell(1).startsWith(QStringLiteral("转换/压缩/提取OK！")), qPrintable(cell(1)));
+    QCOMPARE(test::folderEntries(outDir()), QStringList{QStringLiteral("clip.mp3")});
+    QCOMPARE(m_handler->failedRows(), 1);
+}
+
 // --------------------------------------------------------------------- merge
 
 void TestExecuteJobs::mergeByStreamCopy()
@@ -463,6 +527,54 @@ void TestExecuteJobs::mergeAfterNormalising()
     QCOMPARE(facts.audioStreams, 1);
     QVERIFY2(near(facts.duration, 4.5, 0.35), qPrintable(QString::number(facts.duration)));
     QCOMPARE(m_handler->failedRows(), 1);
+}
+
+void TestExecuteJobs::normalisedMergeKeepsPictureAndSoundTogether_data()
+{
+    // Parts as "<frame rate>:<picture seconds>:<sound seconds>".
+    QTest::addColumn<QStringList>("parts");
+    QTest::newRow("25 then 30 fps") << QStringList{"25:2.4:2.4", "30:3.2:3.2"};
+    QTest::newRow("30 then 25 fps") << QStringList{"30:3.2:3.2", "25:2.4:2.4"};
+    QTest::newRow("25, 30, 60 fps") << QStringList{"25:1.2:1.2", "30:1.6:1.6", "60:1.0:1.0"};
+    QTest::newRow("a part's sound ends early") << QStringList{"25:2.4:1.5", "30:3.2:3.2"};
+}
+
+void TestExecuteJobs::normalisedMergeKeepsPictureAndSoundTogether()
+{
+    QFETCH(QStringList, parts);
+    const QString src = freshFolder(QStringLiteral("rates_src"));
+    double pictureSeconds = 0;
+    int firstRate = 0;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QStringList f = parts.at(i).split(u':');
+        const QString clip = makeRateClip(src, QStringLiteral("part%1.mp4").arg(i), f.at(0).toInt(), f.at(1).toDouble(),
+                                          f.at(2).toDouble());
+        QVERIFY(!clip.isEmpty());
+        addRow(clip);
+        pictureSeconds += f.at(1).toDouble();
+        if (firstRate == 0)
+            firstRate = f.at(0).toInt();
+    }
+    chooseType(Merge);
+    tick(QStringLiteral("ChAllSame"), false);
+    w<QComboBox>(QStringLiteral("CmbVSize"))->setEditText(QStringLiteral("160x120"));
+    setText(QStringLiteral("TMergeName"), QStringLiteral("joined"));
+
+    execute();
+
+    QVERIFY2(cell(parts.size() - 1).startsWith(QStringLiteral("Ok！")), qPrintable(tip(parts.size() - 1)));
+    const QString output = outDir() + QStringLiteral("/joined.mp4");
+    const test::AudioFacts streams = test::audioFacts(output);
+    const double frame = 1.0 / firstRate;
+    const QString facts = QStringLiteral("picture %1, sound %2, heard %3")
+                              .arg(streams.videoDuration)
+                              .arg(streams.duration)
+                              .arg(heardSeconds(output));
+    // The picture is as long as the parts together, within two frames, and
+    // the sound runs beside it to the end, within a frame.
+    QVERIFY2(near(streams.videoDuration, pictureSeconds, 2 * frame + 0.001), qPrintable(facts));
+    QVERIFY2(near(streams.duration, streams.videoDuration, frame + 0.001), qPrintable(facts));
+    QVERIFY2(near(heardSeconds(output), streams.videoDuration, frame + 0.001), qPrintable(facts));
 }
 
 // ---------------------------------------------------------------- crop page
@@ -747,6 +859,9 @@ void TestExecuteJobs::stopDuringMiddleCutEndsBothTools()
 {
     // Parts slow enough to catch both at work: a precise cut re-encodes them.
     QVERIFY(!chooseSlowMiddleCut(QStringLiteral("slow_src")).isEmpty());
+    // Cells as an earlier run over the same rows left them.
+    for (int row : {0, 1})
+        m_window->mediaList()->setStatus(row, QStringLiteral("Ok！1/1；00:00:01"));
 
     int seen = 0;
     QTimer timer;
@@ -765,7 +880,7 @@ void TestExecuteJobs::stopDuringMiddleCutEndsBothTools()
     QCOMPARE(seen, 2);
     QVERIFY(test::toolProcessesIn(m_work).isEmpty());
     QVERIFY2(cell(0).startsWith(QStringLiteral("已终止！")), qPrintable(cell(0)));
-    QCOMPARE(cell(1), QString()); // the next row never started
+    QCOMPARE(cell(1), QString()); // the next row never started: not the earlier run's "Ok"
     QCOMPARE(m_killed, QStringList{QStringLiteral("VtrMediaTool.exe")});
     QVERIFY(m_window->statusPanel(4).startsWith(QStringLiteral("状态：操作已终止")));
     // Neither half-made part is left, and no output.

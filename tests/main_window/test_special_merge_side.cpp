@@ -37,6 +37,7 @@ private Q_SLOTS:
 
     void openingLocksTheMainWindow();
     void executeButtonRunsTheMergeJob();
+    void refusedMergeEndsWithoutEndMessage();
     void closingHandsBack();
 
 private:
@@ -127,9 +128,8 @@ void TestSpecialMergeSide::executeButtonRunsTheMergeJob()
     m_script.answers = {QVariant::fromValue(Answer::No), QVariant::fromValue(Answer::No)};
     m_script.shownMessages.clear();
     ui()->CmdDo->click();
-    // The merge job's question, then the runner's own finish.
-    QCOMPARE(m_script.shownMessages, QStringList({QStringLiteral("媒体合并完毕！要打开输出目录吗？"),
-                                                  QStringLiteral("处理完毕！  要打开输出目录吗？")}));
+    // The merge job's question is the run's one end message.
+    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("媒体合并完毕！要打开输出目录吗？")});
     const QString out = ui()->LOutDir->text() + "/main.mp4";
     QVERIFY(std::abs(test::mediaFacts(out).duration - 2.0) < 0.25);
     QVERIFY(m_window->mediaList()->status(0).startsWith(QStringLiteral("合并Ok！")));
@@ -137,6 +137,21 @@ void TestSpecialMergeSide::executeButtonRunsTheMergeJob()
     QVERIFY(merge()->isVisible());                                      // shown again after the run
     QVERIFY(!ui()->SSTab1->isEnabled() && !ui()->CmbType->isEnabled()); // still the merge's
     QCOMPARE(merge()->lastResult().merged, 1);
+}
+
+void TestSpecialMergeSide::refusedMergeEndsWithoutEndMessage()
+{
+    refreshToolCopies(test::appDir(), appState().workDir);
+    ui()->ChSpMerge->click();
+    addRow(m_clip);
+    ui()->ChBat->setChecked(true);
+    ui()->CmdDo->setEnabled(true);
+    // No ad list: the refusal, then the list's file picker, cancelled.
+    m_script.answers = {QVariant::fromValue(Answer::Ok), QVariant::fromValue(QStringList())};
+    m_script.shownMessages.clear();
+    ui()->CmdDo->click();
+    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("请先加载片头文件列表！")});
+    QCOMPARE(test::folderEntries(ui()->LOutDir->text()), QStringList());
 }
 
 void TestSpecialMergeSide::closingHandsBack()

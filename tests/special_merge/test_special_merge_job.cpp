@@ -88,6 +88,18 @@ QColor frameColor(const QString &path, double seconds)
     return QColor(static_cast<uchar>(rgb[0]), static_cast<uchar>(rgb[1]), static_cast<uchar>(rgb[2]));
 }
 
+// The colour of an area (x, y, width, height) of the frame at a time, averaged.
+QColor areaColor(const QString &path, double seconds, const QRect &area)
+{
+    const QString crop =
+        QStringLiteral("crop=%1:%2:%3:%4,scale=1:1").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
+    const QByteArray rgb = toolOutput({"-v", "error", "-ss", QString::number(seconds), "-i", path, "-frames:v", "1",
+                                       "-vf", crop, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (rgb.size() < 3)
+        return {};
+    return QColor(static_cast<uchar>(rgb[0]), static_cast<uchar>(rgb[1]), static_cast<uchar>(rgb[2]));
+}
+
 // Which of the test colours a frame shows.
 QString colorName(const QColor &c)
 {
@@ -102,6 +114,8 @@ QString colorName(const QColor &c)
         return QStringLiteral("blue");
     if (g > 100 && r < 100 && b < 100)
         return QStringLiteral("green");
+    if (r < 30 && g < 30 && b < 30)
+        return QStringLiteral("black");
     return QStringLiteral("other");
 }
 
@@ -145,6 +159,8 @@ private Q_SLOTS:
 
     void fixedAdInsideWithOtherRateAndSize();
     void cyclicAdsBefore();
+    void adOfAnotherShapeIsNotStretched_data();
+    void adOfAnotherShapeIsNotStretched();
     void randomAdAfterWithLimit();
     void pairEveryAdPasses();
     void fixedHeadTailReusesSegments();
@@ -310,6 +326,46 @@ void TestSpecialMergeJob::cyclicAdsBefore()
     QCOMPARE(colorName(frameColor(m_out + "/b.mp4", 0.3)), QStringLiteral("yellow"));
     QCOMPARE(colorName(frameColor(m_out + "/c.mp4", 0.3)), QStringLiteral("blue"));
     QCOMPARE(colorName(frameColor(m_out + "/c.mp4", 1.5)), QStringLiteral("red"));
+}
+
+void TestSpecialMergeJob::adOfAnotherShapeIsNotStretched_data()
+{
+    // The main video's size, the ad's size, and the areas of the ad's frame
+    // that show the bars and the ad's picture.
+    QTest::addColumn<QSize>("mainSize");
+    QTest::addColumn<QSize>("adSize");
+    QTest::addColumn<QRect>("bar");
+    QTest::addColumn<QRect>("picture");
+    QTest::newRow("landscape ad before a portrait video")
+        << QSize(48, 96) << QSize(128, 72) << QRect(0, 0, 48, 24) << QRect(8, 40, 32, 16);
+    QTest::newRow("portrait ad before a landscape video")
+        << QSize(96, 48) << QSize(72, 128) << QRect(0, 0, 24, 48) << QRect(40, 8, 16, 32);
+}
+
+void TestSpecialMergeJob::adOfAnotherShapeIsNotStretched()
+{
+    QFETCH(QSize, mainSize);
+    QFETCH(QSize, adSize);
+    QFETCH(QRect, bar);
+    QFETCH(QRect, picture);
+    const QString main = clip(QStringLiteral("main_%1x%2.mp4").arg(mainSize.width()).arg(mainSize.height()), "red", 2,
+                              440, 2, mainSize.width(), mainSize.height());
+    const QString ad = clip(QStringLiteral("ad_%1x%2.mp4").arg(adSize.width()).arg(adSize.height()), "blue", 1, 1000, 2,
+                            adSize.width(), adSize.height());
+    QVERIFY(!main.isEmpty() && !ad.isEmpty());
+    FakeHost host;
+    host.rowList = {rowOf(main)};
+    SpecialMergeOptions o = options(MergeMode::FixedAd, {ad});
+    o.adBefore = true;
+    const MergeRunResult r = run(host, o);
+    QCOMPARE(r.failed, 0);
+    const QString out = m_out + u'/' + QFileInfo(main).fileName();
+    const test::MediaFacts f = test::mediaFacts(out);
+    QCOMPARE(QSize(f.width, f.height), mainSize);
+    // The ad keeps its shape inside black bars; the main video fills the frame.
+    QCOMPARE(colorName(areaColor(out, 0.5, bar)), QStringLiteral("black"));
+    QCOMPARE(colorName(areaColor(out, 0.5, picture)), QStringLiteral("blue"));
+    QCOMPARE(colorName(areaColor(out, 2.0, bar)), QStringLiteral("red"));
 }
 
 void TestSpecialMergeJob::randomAdAfterWithLimit()

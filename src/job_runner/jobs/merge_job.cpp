@@ -17,25 +17,36 @@ namespace {
 // Argument lines of the merge. The blanks are part of each line. The list
 // holds absolute paths, which the concat input reads only with "-safe 0".
 const QString kStreamCopyTemplate = QStringLiteral(R"(-safe 0 -f concat -i List.txt -y -c copy -q:v 0 -q:a 0 "{out}")");
-const QString kJoinTemplate = QStringLiteral(R"(-safe 0 -f concat -i List.txt -y -crf 32 -q:v 0 -q:a 0 "{out}")");
+// The join fills a gap in a part's sound (sound shorter than its picture)
+// with silence, so the sound of the parts after it keeps its place.
+const QString kJoinTemplate =
+    QStringLiteral(R"(-safe 0 -f concat -i List.txt -y -crf 32 -q:v 0 -q:a 0 -af aresample=async=1 "{out}")");
 // Every intermediate gets the same streams and the same sound format, so
 // that the join decodes each part with the right parameters and picture and
 // sound stay in step: a part without sound gets a silent track as long as its
-// picture. The picture is scaled keeping its aspect and padded to the merge
-// size. {dec} and {enc} stand for the accelerator's option texts, {sound} for
+// picture. The picture is scaled keeping its aspect, padded to the merge
+// size and brought to one frame rate and one time base. {dec} and {enc} stand for the accelerator's option texts, {sound} for
 // the silent input and the stream choice of a part without sound.
 const QString kNormaliseAccelTemplate =
-    QStringLiteral(R"({dec}-i "{in}" {sound} -vf {fit} -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 {enc} "{out}")");
+    QStringLiteral(R"({dec}-i "{in}" {sound} -vf {fit} -video_track_timescale 90000 -y -b:v 1830k -q:v 0 -q:a 0 )"
+                   R"(-ar 44100 -ac 2 {enc} "{out}")");
 const QString kNormaliseTemplate =
-    QStringLiteral(R"(-i "{in}" {sound} -vf {fit} -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "{out}")");
+    QStringLiteral(R"(-i "{in}" {sound} -vf {fit} -video_track_timescale 90000 -y -b:v 1830k -q:v 0 -q:a 0 )"
+                   R"(-ar 44100 -ac 2 "{out}")");
 const QString kSilentTrack = QStringLiteral("-f lavfi -i anullsrc=r=44100:cl=stereo -map 0:v:0 -map 1:a:0 -shortest");
 
-QString fitFilter(const MergeSize &size)
+constexpr double kFallbackFrameRate = 25;
+constexpr double kHighestFrameRate = 240;
+
+QString fitFilter(const MergeSize &size, double frameRate)
 {
-    return QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease:force_divisible_by=2,"
-                          "pad=%1:%2:(ow-iw)/2:(oh-ih)/2,setsar=1")
-        .arg(size.width)
-        .arg(size.height);
+    return fitPictureFilter(size.width, size.height) + QStringLiteral(",fps=")
+           + numberText(frameRate > 0 ? frameRate : kFallbackFrameRate);
+}
+
+bool usableFrameRate(double rate)
+{
+    return std::isfinite(rate) && rate > 0 && rate <= kHighestFrameRate;
 }
 
 int normalisedSide(const QString &part, int fallback)
@@ -77,6 +88,23 @@ QString checkFolders(const MergeOptions &options)
 }
 
 } // namespace
+
+double commonFrameRate(const QList<double> &rates)
+{
+    for (double rate : rates) {
+        if (usableFrameRate(rate))
+            return rate;
+    }
+    return kFallbackFrameRate;
+}
+
+double partsFrameRate(const QList<MediaRow> &rows)
+{
+    QList<double> rates;
+    for (const MediaRow &row : rows)
+        rates += GetMediaShape(row.inputPath()).value_or(MediaShape{}).frameRate;
+    return commonFrameRate(rates);
+}
 
 MergeSize mergeSize(const QString &sizeText)
 {
@@ -144,7 +172,7 @@ StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int ro
     step.commands = {ToolCommand(templ)
                          .input(QStringLiteral("in"), inputPath)
                          .options(QStringLiteral("sound"), hasSound ? QString() : kSilentTrack)
-                         .value(QStringLiteral("fit"), fitFilter(options.size))
+                         .value(QStringLiteral("fit"), fitFilter(options.size, options.frameRate))
                          .output(QStringLiteral("out"), out)};
     // An intermediate left by an earlier job must not stand in for a failed run.
     step.tempFiles = {out};

@@ -28,6 +28,7 @@ struct MergeOptions {
     QString mergeName;      // TMergeName text: base name of the output
     MergeSize size;         // mergeSize() of CmbVSize's text (normalised mode)
     AccelChoice accel;      // ChSpeed ticked (normalised mode)
+    double frameRate = 0;   // normalised mode: every part's frame rate (partsFrameRate); 0 gives 25
     QString outputFolder;   // caption of LOutDir
     QString workDir;        // WorkDir: the list file and the intermediates
 };
@@ -43,6 +44,14 @@ inline const QString kNormaliseDone = QStringLiteral("合并预处理中Ok！");
 // height outside 100..1920 becomes 1080.
 MergeSize mergeSize(const QString &sizeText);
 
+// The frame rate every normalised part is made at: the first known constant
+// rate of the parts in merge order (rates are 0 when unknown or variable),
+// else 25. Parts of one rate and time base join without drift; parts at
+// their own rates would freeze the picture while the sound runs ahead.
+double commonFrameRate(const QList<double> &rates);
+// commonFrameRate of the rows' probed frame rates.
+double partsFrameRate(const QList<MediaRow> &rows);
+
 // Output folder + mergeOutputName(TMergeName) + "." + the last row's extension, never one of
 // the protected files (the inputs, the intermediates, the list file).
 QString mergeOutputPath(const MergeOptions &options, const QString &lastExtension, const FileSet &protectedPaths);
@@ -53,8 +62,9 @@ StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MediaRow>
 
 // Normalised mode, one row: the input re-encoded to the merge size into the
 // intermediate "<workDir>/<row>.mp4" (never one of the protected files),
-// its picture fitted into the merge size keeping its aspect, with a silent
-// track when the input has no sound (hasSound false).
+// its picture fitted into the merge size keeping its aspect and brought to
+// the common frame rate, with a silent track when the input has no sound
+// (hasSound false).
 QString intermediatePath(const QString &workDir, int row, const FileSet &protectedPaths = {});
 StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int rowNumber,
                         const FileSet &protectedPaths = {}, bool hasSound = true);

@@ -50,6 +50,8 @@ private Q_SLOTS:
 
     void mergeSizeRule_data();
     void mergeSizeRule();
+    void commonFrameRate_data();
+    void commonFrameRate();
     void commandText_data();
     void commandText();
     void stepTexts();
@@ -114,6 +116,25 @@ void TestMergeJob::mergeSizeRule()
     QCOMPARE(size.height, height);
 }
 
+void TestMergeJob::commonFrameRate_data()
+{
+    QTest::addColumn<QList<double>>("rates");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("the first part's") << QList<double>{30, 25, 60} << 30.0;
+    QTest::newRow("a fraction kept") << QList<double>{29.97, 25} << 29.97;
+    QTest::newRow("unknown first part skipped") << QList<double>{0, 25, 30} << 25.0;
+    QTest::newRow("absurd rate skipped") << QList<double>{1000, -5, 24} << 24.0;
+    QTest::newRow("none known") << QList<double>{0, 0} << 25.0;
+    QTest::newRow("no parts") << QList<double>{} << 25.0;
+}
+
+void TestMergeJob::commonFrameRate()
+{
+    QFETCH(QList<double>, rates);
+    QFETCH(double, expected);
+    QCOMPARE(vtr::commonFrameRate(rates), expected);
+}
+
 void TestMergeJob::commandText_data()
 {
     QTest::addColumn<MergeOptions>("options");
@@ -123,24 +144,30 @@ void TestMergeJob::commandText_data()
     MergeOptions o = optionsFor("/out", "/work", "new");
     QTest::newRow("stream copy") << o << "copy"
                                  << R"(-safe 0 -f concat -i List.txt -y -c copy -q:v 0 -q:a 0 "/out/new.mkv")";
-    QTest::newRow("join") << o << "join"
-                          << R"(-safe 0 -f concat -i List.txt -y -crf 32 -q:v 0 -q:a 0 "/out/new.mkv")";
+    QTest::newRow("join")
+        << o << "join"
+        << R"(-safe 0 -f concat -i List.txt -y -crf 32 -q:v 0 -q:a 0 -af aresample=async=1 "/out/new.mkv")";
 
     o.size = MergeSize{1280, 720};
     QTest::newRow("normalise")
         << o << "normalise"
-        << R"(-i "/in dir/a.avi"  -vf scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "/work/3.mp4")";
+        << R"(-i "/in dir/a.avi"  -vf scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1,fps=25 -video_track_timescale 90000 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "/work/3.mp4")";
     QTest::newRow("normalise, no sound")
         << o << "silent"
-        << R"(-i "/in dir/a.avi" -f lavfi -i anullsrc=r=44100:cl=stereo -map 0:v:0 -map 1:a:0 -shortest -vf scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "/work/3.mp4")";
+        << R"(-i "/in dir/a.avi" -f lavfi -i anullsrc=r=44100:cl=stereo -map 0:v:0 -map 1:a:0 -shortest -vf scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1,fps=25 -video_track_timescale 90000 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "/work/3.mp4")";
+    MergeOptions rated = o;
+    rated.frameRate = 29.97;
+    QTest::newRow("normalise at the parts' rate")
+        << rated << "normalise"
+        << R"(-i "/in dir/a.avi"  -vf scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1,fps=29.97 -video_track_timescale 90000 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2 "/work/3.mp4")";
     o.accel = {true, Accelerator::Intel};
     QTest::newRow("normalise intel")
         << o << "normalise"
-        << R"(-c:v h264_qsv  -noautorotate  -i "/in dir/a.avi"  -vf scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2   -c:v h264_qsv  "/work/3.mp4")";
+        << R"(-c:v h264_qsv  -noautorotate  -i "/in dir/a.avi"  -vf scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1,fps=25 -video_track_timescale 90000 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2   -c:v h264_qsv  "/work/3.mp4")";
     o.accel.accelerator = Accelerator::Nvidia;
     QTest::newRow("normalise nvidia")
         << o << "normalise"
-        << R"( -c:v h264_cuvid   -noautorotate -i "/in dir/a.avi"  -vf scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2  -c:v h264_nvenc  "/work/3.mp4")";
+        << R"( -c:v h264_cuvid   -noautorotate -i "/in dir/a.avi"  -vf scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1,fps=25 -video_track_timescale 90000 -y -b:v 1830k -q:v 0 -q:a 0 -ar 44100 -ac 2  -c:v h264_nvenc  "/work/3.mp4")";
 }
 
 void TestMergeJob::commandText()
