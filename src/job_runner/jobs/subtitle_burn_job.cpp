@@ -121,8 +121,10 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
         if (!QFileInfo(entry.audio).isFile())
             return failed(runner, kAudioFitStage, QStringLiteral("音频文件不存在：") + entry.audio);
         audio = entry.audio;
-        // Cut to the video's length; a length that cannot be found leaves the audio whole.
-        const double seconds = GetMediaDuration(entry.video);
+        // Cut to the video's length to the millisecond (whole seconds would
+        // end the sound early); a length that cannot be found leaves the
+        // audio whole.
+        const double seconds = GetDurationAndVideoSize(entry.video).exactDuration;
         if (seconds > 0) {
             JobStep cut;
             cut.stage = kAudioFitStage;

@@ -226,26 +226,35 @@ void TestSubtitleBurnJob::burnsAtCuesOnly()
 void TestSubtitleBurnJob::audioReplacesTheSound_data()
 {
     QTest::addColumn<bool>("sixChannels");
+    QTest::addColumn<double>("videoSeconds");
     QTest::addColumn<QString>("audioName");
     QTest::addColumn<double>("audioSeconds");
     QTest::addColumn<QString>("codec");
     QTest::addColumn<double>("expectedSeconds");
-    QTest::newRow("longer mp3 is cut") << false << "long.mp3" << 3.0 << "mp3" << 2.0;
-    QTest::newRow("shorter m4a stays short") << false << "short.m4a" << 1.0 << "aac" << 1.0;
-    QTest::newRow("mp3 under a 6-channel source") << true << "long.mp3" << 3.0 << "mp3" << 2.0;
-    QTest::newRow("wav is encoded for mp4") << true << "tone.wav" << 3.0 << "aac" << 2.0;
+    QTest::newRow("longer mp3 is cut") << false << 2.0 << "long.mp3" << 3.0 << "mp3" << 2.0;
+    QTest::newRow("shorter m4a stays short") << false << 2.0 << "short.m4a" << 1.0 << "aac" << 1.0;
+    QTest::newRow("mp3 under a 6-channel source") << true << 2.0 << "long.mp3" << 3.0 << "mp3" << 2.0;
+    QTest::newRow("wav is encoded for mp4") << true << 2.0 << "tone.wav" << 3.0 << "aac" << 2.0;
+    // The cut keeps the video's fraction of a second.
+    QTest::newRow("cut to 2.4 s, not 2 s") << false << 2.4 << "long.mp3" << 3.0 << "mp3" << 2.4;
+    QTest::newRow("cut to 1.6 s, not 1 s") << false << 1.6 << "tone.wav" << 3.0 << "aac" << 1.6;
 }
 
 void TestSubtitleBurnJob::audioReplacesTheSound()
 {
     QFETCH(bool, sixChannels);
+    QFETCH(double, videoSeconds);
     QFETCH(QString, audioName);
     QFETCH(double, audioSeconds);
     QFETCH(QString, codec);
     QFETCH(double, expectedSeconds);
     const QString audio = test::makeTone(m_dir.path(), audioName, audioSeconds);
     QVERIFY(!audio.isEmpty());
-    const QString video = sixChannels ? m_clip6 : m_clip;
+    QString video = sixChannels ? m_clip6 : m_clip;
+    if (videoSeconds != 2.0)
+        video =
+            test::makeFlatClip(m_dir.path(), QStringLiteral("clip%1.mp4").arg(videoSeconds), videoSeconds, kW, kH, 2);
+    QVERIFY(!video.isEmpty());
     const RowStatus status = burn({video, srtFile(QStringLiteral("cue.srt")), audio, {}});
     QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
     const test::AudioFacts facts = test::audioFacts(outPath(video));
