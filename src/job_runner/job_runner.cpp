@@ -19,6 +19,9 @@ namespace vtr {
 
 namespace {
 constexpr int kDetailLines = 5;
+// The tool's closing statistics follow a failed write: the lines searched
+// for a full disk reach back past them.
+constexpr int kDiskFullLines = 40;
 
 // A name for an output while it is being written: hidden, in the output's own
 // folder (so the rename is one step on one volume), with the output's
@@ -314,6 +317,24 @@ StepOutcome JobRunner::runStep(const JobStep &step)
                     r.crashed ? QStringLiteral("程序异常结束") : QStringLiteral("退出码 %1").arg(r.exitCode);
         }
     }
+    // A full disk can end the tool well all the same; its output is cut off.
+    for (const ToolRunResult &r : results) {
+        const QString lines = r.started ? r.lastLogLines(kDiskFullLines) : QString();
+        if (!saysDiskFull(lines))
+            continue;
+        QString named = outputs.value(0);
+        for (const QString &path : std::as_const(outputs)) {
+            if (lines.contains(m_writingAs.value(path)))
+                named = path;
+        }
+        outcome.toolOk = false;
+        outcome.detail = lines + u'\n' + diskFullText(named);
+        break;
+    }
+    // The tool names the outputs by the temporary names they are written
+    // under; the user knows them by their own.
+    for (auto it = m_writingAs.cbegin(); it != m_writingAs.cend(); ++it)
+        outcome.detail.replace(it.value(), it.key());
     if (!outcome.toolOk) {
         // A source that went away or holds nothing is the reason to show,
         // whatever the tool wrote about it.

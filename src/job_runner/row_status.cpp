@@ -62,6 +62,17 @@ QString failureReason(const QString &detail)
     return line;
 }
 
+bool saysDiskFull(const QString &toolLines)
+{
+    return toolLines.contains(QLatin1String("No space left on device"))
+           || toolLines.contains(QLatin1String("Disk quota exceeded"));
+}
+
+QString diskFullText(const QString &outputPath)
+{
+    return QStringLiteral("磁盘空间已满，无法写入输出文件：") + outputPath;
+}
+
 RowState rowStateFrom(const StepOutcome &outcome)
 {
     if (outcome.stopped)

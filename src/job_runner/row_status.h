@@ -50,6 +50,13 @@ QString statusCellText(const RowStatus &status);
 inline constexpr int kFailureReasonLength = 60;
 QString failureReason(const QString &detail);
 
+// Whether the tool's lines say that the disk it wrote to is full. The tool
+// may still end with exit code 0 then, leaving a cut-off output.
+bool saysDiskFull(const QString &toolLines);
+// The reason of a run that filled the disk, naming the output's own path
+// (never the temporary name it was written under).
+QString diskFullText(const QString &outputPath);
+
 // Status panel 4 while a step runs: "状态：" + stage + progress + "；" + total.
 QString statusPanelText(const QString &stage, const QString &progress, const QString &totalElapsed);
 

@@ -205,6 +205,12 @@ RowStatus runConvertRow(JobRunner &runner, const MediaRow &row, const ConvertOpt
     if (state == RowState::Failed && o.extractSubtitle && outcome.started && !convertNeedsBitrate(o, row)
         && GetSubtitleStreamCount(inputPath) == 0)
         return runner.rowStatus(RowState::Ok, kConvertStage, kConvertNoSubtitle, {});
+    // Sound cannot be taken from a source without sound: the row says so
+    // rather than the tool's words about an output without streams.
+    if (state == RowState::Failed && o.extractAudio && outcome.started && !convertNeedsBitrate(o, row)
+        && GetMediaShape(inputPath).value_or(MediaShape{}).audioStreams == 0)
+        return runner.rowStatus(RowState::Failed, step.stage, step.doneText, {},
+                                outcome.detail + u'\n' + kConvertNoSound);
     return runner.rowStatus(state, step.stage, step.doneText, outcome.progress, outcome.detail);
 }
 

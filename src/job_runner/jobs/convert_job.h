@@ -45,6 +45,8 @@ struct ConvertFacts {
 inline const QString kConvertStage = QStringLiteral("转换/压缩/提取中...");
 inline const QString kConvertDone = QStringLiteral("转换/压缩/提取OK！");
 inline const QString kConvertNoSubtitle = QStringLiteral("转换/压缩/提取OK！无字幕");
+// An audio extraction from a source without sound fails with this reason.
+inline const QString kConvertNoSound = QStringLiteral("源文件没有音频");
 
 // True when the row is turned from landscape into portrait: the job then
 // probes the input's video bit rate into ConvertFacts::videoBitrate.
