@@ -1,5 +1,7 @@
 #include "pairing/pairing.h"
 
+#include "pairing/cue_reader.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -38,13 +40,20 @@ namespace {
 
 enum class Found { None, Paired, TooSmall };
 
+// Lyrics are short by nature: a few timed lines are a whole lyrics file.
+// One below the subtitle minimum still pairs when it holds a timed line.
+bool isShortLyrics(const QString &path)
+{
+    return subtitleKindOf(path) == SubtitleKind::Lrc && !ParseSubtitleCues(path).cues.isEmpty();
+}
+
 Found firstOf(const QString &folder, const QString &base, const QStringList &exts, QString *path)
 {
     for (const QString &ext : exts) {
         const QFileInfo info(QDir(folder).filePath(base + ext));
         if (!info.isFile())
             continue;
-        if (info.size() < kMinSubtitleBytes || !info.isReadable())
+        if (!info.isReadable() || (info.size() < kMinSubtitleBytes && !isShortLyrics(info.filePath())))
             return Found::TooSmall;
         *path = info.filePath();
         return Found::Paired;

@@ -10,7 +10,8 @@
 
 namespace vtr {
 
-// A subtitle file smaller than this is not paired.
+// A subtitle file smaller than this is not paired; a lyrics file (.lrc)
+// smaller than this pairs when it holds at least one timed line.
 inline constexpr qint64 kMinSubtitleBytes = 100;
 
 // The media filter of the pairing window's add dialog; a dropped file is

@@ -4,6 +4,7 @@
 // subtitle folder, and a cutting job run from the window (also closed
 // while it runs).
 #include "job_runner/tool_check.h"
+#include "pairing/pairing.h"
 #include "pairing/ui/fpair.h"
 #include "pairing/ui/pair_host.h"
 #include "shared/app_state.h"
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void addByDialog();
     void dropThenPairInAnotherFolder();
     void dropWithAutomaticPairing();
+    void shortLyricsPairByName_data();
+    void shortLyricsPairByName();
     void pairingByHand();
     void placeholderIsNoFolder();
     void clearPairedList();
@@ -235,6 +238,43 @@ void TestFPair::dropWithAutomaticPairing()
     QCOMPARE(m_host.list,
              (QList<PairEntry>{{media + QStringLiteral("/song.mp3"), media + QStringLiteral("/song.lrc")}}));
     QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("文件拖放加载并自动匹配完毕！")});
+}
+
+void TestFPair::shortLyricsPairByName_data()
+{
+    QTest::addColumn<QByteArray>("lyrics");
+    QTest::addColumn<bool>("paired");
+    QTest::newRow("two timed lines") << QByteArray("[00:00.50]第一句\r\n[00:02.00]第二句\r\n") << true;
+    QTest::newRow("one timed line, no line end") << QByteArray("[00:01.00]la") << true;
+    QTest::newRow("no timed line") << QByteArray("just some words") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestFPair::shortLyricsPairByName()
+{
+    // Videos and songs beside their lyrics in one folder, each lyrics file
+    // below the subtitle minimum.
+    QFETCH(QByteArray, lyrics);
+    QFETCH(bool, paired);
+    const QString folder = m_dir.filePath(QStringLiteral("lyrics_%1").arg(QTest::currentDataTag()));
+    const QStringList media = {folder + QStringLiteral("/clip.mp4"), folder + QStringLiteral("/song.mp3"),
+                               folder + QStringLiteral("/live.mkv")};
+    QList<PairEntry> expected;
+    for (const QString &path : media) {
+        makeFile(path, "x");
+        const QString lrc = path.left(path.lastIndexOf(u'.')) + QStringLiteral(".lrc");
+        makeFile(lrc, lyrics);
+        QVERIFY(QFileInfo(lrc).size() < kMinSubtitleBytes);
+        if (paired)
+            expected += PairEntry{path, lrc};
+    }
+    FPair w(m_host);
+    w.ui()->ChPair->setChecked(false);
+    drop(w, media);
+    QCOMPARE(w.ui()->List1->count(), 3);
+    w.runPairing(false);
+    QCOMPARE(m_host.list, expected);
+    QCOMPARE(m_script.shownMessages.last(), QStringLiteral("配对完毕！"));
 }
 
 void TestFPair::pairingByHand()
