@@ -3,6 +3,7 @@
 #include "job_runner/job_runner.h"
 #include "job_runner/source_check.h"
 #include "job_runner/output_guard.h"
+#include "shared/file_names.h"
 #include "shared/numbers.h"
 
 #include <QDir>
@@ -98,10 +99,8 @@ QString watermarkOutputPath(const WatermarkOptions &options, const MediaRow &row
 {
     if (options.outputFolder.trimmed().isEmpty() || !QDir::isAbsolutePath(options.outputFolder))
         return {};
-    QString file = row.name;
-    if (!row.extension.isEmpty())
-        file += u'.' + row.extension;
-    return avoidProtectedPath(pathInFolder(options.outputFolder, file), protectedPaths);
+    return avoidProtectedPath(pathInFolder(options.outputFolder, safeFileName(row.name, row.extension)),
+                              protectedPaths);
 }
 
 ToolCommand pictureOverlayCommand(const WatermarkOptions &options, const QString &input, const QString &pngPath,
