@@ -123,7 +123,7 @@ CutJobResult runCutJob(JobRunner &runner, const CutJobInput &input, const CutJob
                 const SubtitleCue &c = reading.cues.at(j);
                 const SubtitleCue *next = j + 1 < cues ? &reading.cues.at(j + 1) : nullptr;
                 const CutOptions options = input.options ? input.options() : CutOptions{};
-                const CuePieces pieces = BuildCuePieces(pair, c, next, options, state);
+                const CuePieces pieces = BuildCuePieces(pair, c, next, options, state, runner.protectedInputs());
                 cue = j + 1;
                 watched = pieces.cuePath;
                 size.clear();
