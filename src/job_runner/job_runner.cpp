@@ -65,6 +65,7 @@ void JobRunner::setProtectedInputs(const QStringList &paths)
 void JobRunner::beginJob()
 {
     m_written.clear();
+    m_writtenFiles = FileSet();
     m_guarded = FileSet(m_protected);
     m_jobStart = QDateTime::currentDateTime();
     m_fileStart = m_jobStart;
@@ -199,6 +200,9 @@ StepOutcome JobRunner::runStep(const JobStep &step)
     // many, so they are looked up apart.
     const auto refusalFor = [this](const QString &path, const FileSet &stepInputs) {
         const QString refusal = outputRefusal(path, m_guarded);
+        // A clash with a result of this run is no clash with a source.
+        if (!refusal.isEmpty() && m_writtenFiles.contains(path))
+            return sameRunOutputRefusal(path);
         if (!refusal.isEmpty() || !stepInputs.contains(path))
             return refusal;
         return QStringLiteral("输出文件与源文件相同，已跳过：") + path;
@@ -358,6 +362,7 @@ StepOutcome JobRunner::runStep(const JobStep &step)
             noteIntermediate(path);
         } else {
             m_written += path;
+            m_writtenFiles.add(path);
             m_guarded.add(path);
         }
     }

@@ -90,8 +90,9 @@ private:
     QStringList m_scratchFolders;
     std::unique_ptr<ToolRunner> m_tools;
     QStringList m_protected;
-    QStringList m_written; // results of this run
-    FileSet m_guarded;     // m_protected + m_written
+    QStringList m_written;  // results of this run
+    FileSet m_writtenFiles; // the same as a set, to tell such a clash from one with a source
+    FileSet m_guarded;      // m_protected + m_written
     QStringList m_intermediates;
     QHash<QString, QString> m_writingAs; // final output -> temporary name, while a step runs
     ProgressHandler m_progress;

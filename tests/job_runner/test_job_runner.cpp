@@ -674,7 +674,12 @@ void TestJobRunner::sameNameTwiceInOneRun()
     QVERIFY(runner.protectedInputs().contains(m_clip));
     const QString next = avoidProtectedPath(out, runner.protectedInputs());
     QCOMPARE(next, dir.filePath(QStringLiteral("b12_1.mp4")));
-    QCOMPARE(rowStateFrom(runner.runStep(stepTo(out, 1))), RowState::Failed);
+    const StepOutcome again = runner.runStep(stepTo(out, 1));
+    QCOMPARE(rowStateFrom(again), RowState::Failed);
+    // The refusal names a clash with this run's output, never one with a source.
+    QCOMPARE(again.refusal, sameRunOutputRefusal(out));
+    QVERIFY(!again.detail.contains(QStringLiteral("源文件")));
+    QVERIFY(runner.runStep(stepTo(m_clip, 1)).refusal.startsWith(QStringLiteral("输出文件与源文件相同")));
     QVERIFY(rowStateFrom(runner.runStep(stepTo(next, 1))) == RowState::Ok);
     QVERIFY(qAbs(test::mediaFacts(out).duration - 2) < 0.1);
     QVERIFY(qAbs(test::mediaFacts(next).duration - 1) < 0.1);
