@@ -131,20 +131,32 @@ void TestJobRunner::rowState()
 void TestJobRunner::statusCell_data()
 {
     QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("pending") << int(RowState::Pending) << "";
-    QTest::newRow("running") << int(RowState::Running) << "分割中...3/10；0:00:05";
-    QTest::newRow("ok") << int(RowState::Ok) << "Ok！3/10；0:00:05";
-    QTest::newRow("failed") << int(RowState::Failed) << "分割中...失败：why";
-    QTest::newRow("stopped") << int(RowState::Stopped) << "已终止！3/10；0:00:05";
+    const QString none;
+    const QString label = QStringLiteral("已耗时：");
+    QTest::newRow("pending") << int(RowState::Pending) << none << "";
+    QTest::newRow("running") << int(RowState::Running) << none << "分割中...3/10；0:00:05";
+    QTest::newRow("ok") << int(RowState::Ok) << none << "Ok！3/10；0:00:05";
+    QTest::newRow("failed") << int(RowState::Failed) << none << "分割中...失败：why";
+    QTest::newRow("stopped") << int(RowState::Stopped) << none << "已终止！3/10；0:00:05";
+    QTest::newRow("running, labelled") << int(RowState::Running) << label << "分割中...3/10；已耗时：0:00:05";
+    QTest::newRow("ok, labelled") << int(RowState::Ok) << label << "Ok！3/10；已耗时：0:00:05";
+    QTest::newRow("failed, labelled") << int(RowState::Failed) << label << "分割中...失败：why";
 }
 
 void TestJobRunner::statusCell()
 {
     QFETCH(int, state);
+    QFETCH(QString, label);
     QFETCH(QString, expected);
-    const RowStatus s{RowState(state),        QStringLiteral("分割中..."), QStringLiteral("Ok！"),
-                      QStringLiteral("3/10"), QStringLiteral("0:00:05"),   QStringLiteral("why")};
+    const RowStatus s{RowState(state),
+                      QStringLiteral("分割中..."),
+                      QStringLiteral("Ok！"),
+                      QStringLiteral("3/10"),
+                      QStringLiteral("0:00:05"),
+                      QStringLiteral("why"),
+                      label};
     QCOMPARE(statusCellText(s), expected);
     QVERIFY(state == int(RowState::Ok) || !statusCellText(s).startsWith(QLatin1String("Ok")));
     QCOMPARE(statusPanelText(QStringLiteral("分割中..."), QStringLiteral("3/10"), QStringLiteral("0:01:00")),
