@@ -20,6 +20,21 @@ namespace vtr {
 namespace {
 constexpr int kDetailLines = 5;
 
+// Why a tool run failed: its refusal, else the last lines of its log. A tool
+// the system ended (a signal) wrote no reason of its own, so the last line
+// says so and names the signal; the log's last line (often the command line)
+// would stand as the reason otherwise.
+QString failedRunDetail(const ToolRunResult &r)
+{
+    if (!r.refusal.isEmpty())
+        return r.refusal;
+    const QString log = r.lastLogLines(kDetailLines);
+    if (r.crashed)
+        return log + (log.isEmpty() ? QString() : QStringLiteral("\n"))
+               + QStringLiteral("媒体工具异常结束（信号 %1）").arg(r.exitCode);
+    return log.isEmpty() ? QStringLiteral("退出码 %1").arg(r.exitCode) : log;
+}
+
 // A name for an output while it is being written: hidden, in the output's own
 // folder (so the rename is one step on one volume), with the output's
 // extension (the tool picks the format by it), and not taken.
@@ -308,10 +323,7 @@ StepOutcome JobRunner::runStep(const JobStep &step)
         if (!r.ok()) {
             outcome.toolOk = false;
             if (outcome.detail.isEmpty())
-                outcome.detail = r.refusal.isEmpty() ? r.lastLogLines(kDetailLines) : r.refusal;
-            if (outcome.detail.isEmpty())
-                outcome.detail =
-                    r.crashed ? QStringLiteral("程序异常结束") : QStringLiteral("退出码 %1").arg(r.exitCode);
+                outcome.detail = failedRunDetail(r);
         }
     }
     if (!outcome.toolOk) {

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void versionRunIgnoresOthersOfTheName();
     void failedStepRemovesOutput();
     void missingOutputFails();
+    void toolEndedBySignal_data();
+    void toolEndedBySignal();
     void tempFilesGoBeforeTheStep();
     void refusedOutputLeavesInputAlone();
     void stopEndsEveryProcessOfTheStep();
@@ -358,6 +360,44 @@ void TestJobRunner::missingOutputFails()
     QVERIFY(o.toolOk);
     QVERIFY(!o.outputsMade);
     QCOMPARE(rowStateFrom(o), RowState::Failed);
+}
+
+void TestJobRunner::toolEndedBySignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("keepLogs");
+    QTest::newRow("killed, log kept") << 9 << true;
+    QTest::newRow("terminated, log kept") << 15 << true;
+    QTest::newRow("crashed, log kept") << 11 << true;
+    QTest::newRow("killed, no log") << 9 << false;
+}
+
+void TestJobRunner::toolEndedBySignal()
+{
+    // A stand-in tool that the system ends by a signal before it writes a
+    // word: the row names the abnormal end and the signal, never the command
+    // line the log begins with.
+    QFETCH(int, signal);
+    QFETCH(bool, keepLogs);
+    const QString work = m_dir.filePath(QStringLiteral("signal_%1_%2").arg(signal).arg(keepLogs));
+    QVERIFY(QDir().mkpath(work));
+    QVERIFY(test::writeFileBytes(QDir(work).filePath(kToolExe),
+                                 "#!/bin/sh\nkill -" + QByteArray::number(signal) + " $$\nexit 0\n", true));
+    JobRunner runner(work, keepLogs ? work + QStringLiteral("/logs") : QString());
+    runner.beginJob();
+    runner.beginRow();
+    const QString out = m_dir.filePath(QStringLiteral("signal_out.mp4"));
+    JobStep step;
+    step.stage = QStringLiteral("合并预处理中...");
+    step.commands = {ToolCommand(QStringLiteral("-i \"{in}\" -y \"{out}\""))
+                         .input(QStringLiteral("in"), m_clip)
+                         .output(QStringLiteral("out"), out)};
+    const StepOutcome o = runner.runStep(step);
+    QCOMPARE(rowStateFrom(o), RowState::Failed);
+    QVERIFY(o.started);
+    const RowStatus status = runner.rowStatus(rowStateFrom(o), step.stage, {}, o.progress, o.detail);
+    QCOMPARE(statusCellText(status), QStringLiteral("合并预处理中...失败：媒体工具异常结束（信号 %1）").arg(signal));
+    QVERIFY(!QFileInfo::exists(out));
 }
 
 void TestJobRunner::tempFilesGoBeforeTheStep()
