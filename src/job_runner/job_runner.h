@@ -65,6 +65,10 @@ public:
     // carries the step's last progress text.
     StepOutcome runStep(const JobStep &step);
 
+    // The word the status cells put before the elapsed time, for the steps
+    // from now on and the statuses of rowStatus() (empty: none).
+    void setElapsedLabel(const QString &label) { m_elapsedLabel = label; }
+
     // The row's status with the current FileElapsed.
     RowStatus rowStatus(RowState state, const QString &stage, const QString &doneText, const QString &progress,
                         const QString &detail = {}) const;
@@ -102,6 +106,7 @@ private:
     QString m_lastTotal;
     QString m_lastSize;
     QString m_stoppedTool;
+    QString m_elapsedLabel;
 };
 
 } // namespace vtr

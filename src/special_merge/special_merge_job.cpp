@@ -115,9 +115,12 @@ MergeRunResult SpecialMergeJob::run()
         ~HandlerReset()
         {
             runner.setProgressHandler({});
+            runner.setElapsedLabel({});
             runner.endJob();
         }
     } handlerReset{m_runner};
+    // The merge's cells name the row's time: "合并Ok！0.05Mb；已耗时：0:00:03".
+    m_runner.setElapsedLabel(kElapsedLabel);
 
     for (int pass = 0; pass < passes; ++pass) {
         if (pass > 0)

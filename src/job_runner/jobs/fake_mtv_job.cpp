@@ -8,10 +8,10 @@
 #include "shared/file_names.h"
 #include "shared/media_probe.h"
 #include "shared/numbers.h"
+#include "shared/text_file.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -24,12 +24,6 @@ constexpr int kFewKeywords = 11;
 
 // The list holds absolute paths, which the concat input reads only with "-safe 0".
 const QString kLoop = QStringLiteral(R"(-safe 0 -f concat -i "{list}" -t {seconds} -y -q:a 0 -acodec copy "{out}")");
-
-QStringList splitAtLineEnds(const QString &text)
-{
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-    return text.split(lineEnd);
-}
 
 QString firstCharacters(const QString &text, int count)
 {
