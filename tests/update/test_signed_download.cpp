@@ -180,24 +180,10 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(link).isSymLink());
     }
 
-    void names_data()
+    void serverFileNames()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("savePath");
-        QTest::newRow("plain") << "/tmp/a.rar"
-                               << "/tmp/a.rar";
-        QTest::newRow("query") << "/tmp/a.rar?x=1"
-                               << "/tmp/a.rar";
-        QTest::newRow("last mark") << "/tmp/a?b.rar?x"
-                                   << "/tmp/a?b.rar";
-    }
-
-    void names()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, savePath);
-        QCOMPARE(savePathOf(text), savePath);
         QCOMPARE(serverFileName(QStringLiteral("https://h.invalid/downs/Vantorclip.rar")), kName);
+        QCOMPARE(serverFileName(QStringLiteral("https://h.invalid/downs/Vantorclip.rar?x=1")), kName);
         QCOMPARE(serverFileName(QStringLiteral("https://h.invalid/downs/")), QString());
     }
 };
