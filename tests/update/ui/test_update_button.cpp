@@ -188,6 +188,7 @@ private Q_SLOTS:
         QTest::newRow("unsigned") << "unsigned";
         QTest::newRow("signed, but no archive") << "not an archive";
         QTest::newRow("missing on the server") << "missing";
+        QTest::newRow("redirected to another port") << "redirected";
     }
 
     void failures()
@@ -195,7 +196,12 @@ private Q_SLOTS:
         QFETCH(QString, what);
         const QByteArray body =
             what == u"not an archive" ? QByteArray("plain text, signed") : test::makeArchive({{"a", "a"}});
-        if (what != u"missing")
+        LocalHttpServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.setFile(kArchivePath, body);
+        if (what == u"redirected")
+            m_server->setRedirect(kArchivePath, elsewhere.baseUrl().toUtf8() + "Vantorclip.rar");
+        else if (what != u"missing")
             m_server->setFile(kArchivePath, body);
         if (what != u"unsigned")
             m_server->setFile(kArchivePath + kSignatureSuffix, m_key.signatureFile(kUpdateArchiveName, body));
