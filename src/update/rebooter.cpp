@@ -85,7 +85,7 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
 
     // Held until the swap is whole: a start of the program waits for it
     // instead of ending the updater half-way.
-    const platform::FolderLock lock = platform::FolderLock::take(context.installDir, context.lockWaitMs);
+    platform::FolderLock lock = platform::FolderLock::take(context.installDir, context.lockWaitMs);
     if (!lock.held())
         return result(RebootOutcome::UpdateUnderWay, QStringLiteral("另一个更新升级正在进行，未做任何更改！"));
     recoverInterruptedSwap(context.installDir);
@@ -113,6 +113,7 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
                                                      + request.archive + QStringLiteral("】覆盖原文件。"));
     }
 
+    lock.release(); // the restarted program takes it first thing
     if (request.restart && context.startProgram)
         context.startProgram(install.filePath(kProgramExe), context.installDir);
     return result(RebootOutcome::Updated, {});
