@@ -20,10 +20,12 @@ vtr_install() {
     fi
 }
 
-# vtr_build [target...]: the whole tree, or only the named targets.
+# vtr_build [target...]: the whole tree, or only the named targets, in the
+# folder VTR_BUILD_DIR (build) with the extra CMake settings VTR_CMAKE_ARGS.
 vtr_build() {
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    local dir="${VTR_BUILD_DIR:-build}"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${VTR_CMAKE_ARGS:-} >/dev/null
     local targets=()
     for t in "$@"; do targets+=(--target "$t"); done
-    cmake --build build -j"${VTR_JOBS:-$(nproc)}" "${targets[@]}"
+    cmake --build "$dir" -j"${VTR_JOBS:-$(nproc)}" "${targets[@]}"
 }
