@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/app_state.h"
 #include "update/signed_file.h"
 
 #include <QString>
@@ -31,12 +32,14 @@ struct RebooterContext {
     int pollMs = 100;
     // Starts a program detached; false when it could not be started.
     std::function<bool(const QString &program, const QString &workDir)> startProgram;
+    QString installedVersion = kBuiltinVersion; // an archive signed for an older one is refused
 };
 
 enum class RebootOutcome {
     Updated,
     ProgramStillRunning,
     ArchiveRefused,     // missing, unsigned or not the signed file
+    OlderArchive,       // signed for a release older than the installed one
     UnsafeArchive,      // unreadable, or an entry that could reach outside the folder
     InstallNotWritable, // a system-wide install: the package manager updates it
     SwapFailed,         // the older files were put back
@@ -48,7 +51,8 @@ struct RebootResult {
 };
 
 // Waits (bounded) for the program to end, checks the archive's signature
-// (archive + ".sig", signed for "Vantorclip.rar") again, unpacks it into a
+// (archive + ".sig", signed for "Vantorclip.rar") again, refuses one signed
+// for a release older than the installed program, unpacks it into a
 // staging folder inside the install folder, swaps the files in (putting the
 // older ones back when a step fails), removes the archive and restarts the
 // program when asked. Never asks for more rights than the user has: an

@@ -255,6 +255,46 @@ private Q_SLOTS:
         QCOMPARE(test::folderEntries(dir.path()), (QStringList{"in", folder}));
     }
 
+    // The media tool and the setup archive of an older release (a replayed
+    // old file) are not taken; the older file stays.
+    void resourcesOfAnOlderRelease_data()
+    {
+        QTest::addColumn<bool>("tool");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("arrived");
+        QTest::newRow("media tool, older") << true << "071" << false;
+        QTest::newRow("media tool, newer") << true << "073" << true;
+        QTest::newRow("setup archive, older") << false << "071" << false;
+        QTest::newRow("setup archive, this release") << false << "072" << true;
+    }
+
+    void resourcesOfAnOlderRelease()
+    {
+        QFETCH(bool, tool);
+        QFETCH(QString, version);
+        QFETCH(bool, arrived);
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        const QString served = tool ? QStringLiteral("VirOduro.dll") : kName;
+        const QString saved = tool ? QStringLiteral("VtrMediaTool.dll") : kName;
+        const QByteArray body = QByteArray("\x7f"
+                                           "ELF")
+                                + QByteArray(5000, 'n');
+        server.setFile("/downs/" + served, body);
+        server.setFile("/downs/" + served + kSignatureSuffix, m_key.signatureFile(served, body, version));
+        QTemporaryDir dir;
+        QVERIFY(test::writeFileBytes(dir.filePath(saved), "old"));
+        AppState &app = appState();
+        const AppState before = app;
+        app.downloadBaseUrl = server.baseUrl();
+        (tool ? app.installDir : app.desktopDir) = dir.path();
+
+        const bool result = tool ? downloadToolResource(nullptr) : downloadSetupArchive(nullptr);
+        app = before;
+        QCOMPARE(result, arrived);
+        QCOMPARE(test::fileBytes(dir.filePath(saved)), arrived ? body : QByteArray("old"));
+    }
+
     // The program's own keys are used when no test stands in: a file signed
     // with a key made here is not taken.
     void builtInKeysByDefault()
