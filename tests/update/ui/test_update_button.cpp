@@ -189,13 +189,17 @@ private Q_SLOTS:
         QTest::newRow("signed, but no archive") << "not an archive";
         QTest::newRow("missing on the server") << "missing";
         QTest::newRow("redirected to another port") << "redirected";
+        QTest::newRow("signed, but its files past the cap") << "past the cap";
     }
 
     void failures()
     {
         QFETCH(QString, what);
-        const QByteArray body =
-            what == u"not an archive" ? QByteArray("plain text, signed") : test::makeArchive({{"a", "a"}});
+        // 9 GiB of holes in a tiny tar: past the 8 GiB cap.
+        const QByteArray body = what == u"not an archive" ? QByteArray("plain text, signed")
+                                : what == u"past the cap"
+                                    ? test::makeZerosArchive("Vantorclip", qint64(9) << 30, "sparse tar")
+                                    : test::makeArchive({{"a", "a"}});
         LocalHttpServer elsewhere;
         QVERIFY(elsewhere.listen());
         elsewhere.setFile(kArchivePath, body);
