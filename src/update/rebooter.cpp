@@ -4,6 +4,7 @@
 #include "update/archive_install.h"
 #include "update/install_swap.h"
 #include "update/update_rules.h"
+#include "update/version_check.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,6 +40,12 @@ QString notWritableText(const QString &installDir)
 {
     return QStringLiteral("安装目录【") + installDir + QStringLiteral("】不可写，本程序不能自行更新。")
            + QStringLiteral("\r\n") + QStringLiteral("请通过系统的软件包管理器更新本程序！");
+}
+
+QString olderArchiveText(const QString &archiveVersion, const QString &installedVersion)
+{
+    return QStringLiteral("更新升级文件包的版本【") + archiveVersion + QStringLiteral("】早于已安装的版本【")
+           + installedVersion + QStringLiteral("】，未做任何更改！");
 }
 
 } // namespace
@@ -77,6 +84,10 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
     if (!context.verifier.verifyFile(archive, signature, kUpdateArchiveName))
         return result(RebootOutcome::ArchiveRefused,
                       QStringLiteral("更新升级文件包校验失败，未做任何更改！请稍后重新更新。"));
+    // A genuine but older release (one replayed in place of its fix) is no update.
+    const QString version = context.verifier.verify(signature, kUpdateArchiveName)->version;
+    if (compareVersions(version, context.installedVersion) < 0)
+        return result(RebootOutcome::OlderArchive, olderArchiveText(version, context.installedVersion));
 
     const QDir install(context.installDir);
     const QFileInfo installInfo(context.installDir);

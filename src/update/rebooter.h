@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/app_state.h"
 #include "update/archive_install.h"
 #include "update/install_guard.h"
 #include "update/signed_file.h"
@@ -33,8 +34,9 @@ struct RebooterContext {
     int pollMs = 100;
     // Starts a program detached; false when it could not be started.
     std::function<bool(const QString &program, const QString &workDir)> startProgram;
-    qint64 maxUnpackBytes = kMaxArchiveBytes; // the archive's files together, at most
-    int lockWaitMs = kUpdateLockWaitMs;       // how long to wait for another update to end
+    qint64 maxUnpackBytes = kMaxArchiveBytes;   // the archive's files together, at most
+    int lockWaitMs = kUpdateLockWaitMs;         // how long to wait for another update to end
+    QString installedVersion = kBuiltinVersion; // an archive signed for an older one is refused
 };
 
 enum class RebootOutcome {
@@ -42,6 +44,7 @@ enum class RebootOutcome {
     ProgramStillRunning,
     UpdateUnderWay,     // another updater holds the install folder
     ArchiveRefused,     // missing, unsigned or not the signed file
+    OlderArchive,       // signed for a release older than the installed one
     UnsafeArchive,      // unreadable, or an entry that could reach outside the folder
     InstallNotWritable, // a system-wide install: the package manager updates it
     SwapFailed,         // the older files were put back
@@ -53,7 +56,8 @@ struct RebootResult {
 };
 
 // Waits (bounded) for the program to end, checks the archive's signature
-// (archive + ".sig", signed for "Vantorclip.rar") again, and, holding the
+// (archive + ".sig", signed for "Vantorclip.rar") again, refuses one signed
+// for a release older than the installed program, and, holding the
 // install folder's update lock, first makes an earlier interrupted swap
 // whole, then unpacks the archive into a staging folder inside the install
 // folder (refused before anything is written when its files would not fit

@@ -1,6 +1,7 @@
 #include "update/signed_download.h"
 
 #include "update/download_file.h"
+#include "update/version_check.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -24,7 +25,7 @@ bool signedDownload(DrellsDL &dl, const QString &url, const QString &path, const
     if (!signature)
         return false;
     const std::optional<SignedFacts> facts = verifier.verify(*signature, name);
-    if (!facts)
+    if (!facts || (!rules.oldestVersion.isEmpty() && compareVersions(facts->version, rules.oldestVersion) < 0))
         return false;
     if (!dl.startTheStinkinDownLoad(url, path, *facts, rules.requiredHead).value_or(false))
         return false;

@@ -12,6 +12,7 @@ namespace vtr {
 struct PayloadRules {
     QByteArray requiredHead;    // its first bytes (e.g. "\x7f" "ELF" for a program)
     bool keepSignature = false; // also save the signature file beside it (path + ".sig")
+    QString oldestVersion;      // when set: a file signed for an older release is refused
 };
 
 // The ELF magic: a program that runs here.
@@ -26,7 +27,8 @@ QString serverFileName(const QString &url);
 // facts. path is a local file name taken exactly as given: "?", "#", "%" or
 // "&" in it are characters of a folder or file name, never a query. False,
 // with the older file at path untouched, when the signature is missing or
-// does not hold, or the download fails.
+// does not hold, the file is signed for a release older than the rules
+// allow, or the download fails.
 bool signedDownload(DrellsDL &dl, const QString &url, const QString &path, const SignatureVerifier &verifier,
                     const PayloadRules &rules = {});
 

@@ -1,6 +1,7 @@
 #include "update/signed_file.h"
 
 #include "update/update_keys.h"
+#include "update/version_check.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,6 +68,13 @@ bool isDecimal(const QByteArray &text)
     return true;
 }
 
+// A version text as the version file gives it, without blanks around it.
+bool isVersionText(const QByteArray &text)
+{
+    const QString version = QString::fromLatin1(text);
+    return looksLikeVersion(version) && version.trimmed() == version;
+}
+
 bool isLowerHex(const QByteArray &text)
 {
     for (char c : text) {
@@ -80,8 +88,11 @@ bool isLowerHex(const QByteArray &text)
 
 QByteArray statementText(const SignedFacts &facts)
 {
-    return kFirstLine + "\nname: " + facts.name.toUtf8() + "\nsize: " + QByteArray::number(facts.size)
-           + "\nsha256: " + facts.sha256.toHex() + "\n";
+    QByteArray text = kFirstLine + "\nname: " + facts.name.toUtf8() + "\nsize: " + QByteArray::number(facts.size)
+                      + "\nsha256: " + facts.sha256.toHex() + "\n";
+    if (!facts.version.isEmpty())
+        text += "version: " + facts.version.toUtf8() + "\n";
+    return text;
 }
 
 SignatureVerifier::SignatureVerifier()
@@ -102,13 +113,21 @@ std::optional<SignedFacts> SignatureVerifier::verify(const QByteArray &signature
     if (signatureFile.size() > kMaxSignatureFileBytes || !signatureFile.endsWith('\n'))
         return std::nullopt;
     const QList<QByteArray> lines = signatureFile.chopped(1).split('\n');
-    if (lines.size() != 5 || lines.at(0) != kFirstLine)
+    // Four statement lines and the signature; the version file's statement
+    // alone may leave its version line out.
+    const bool hasVersion = lines.size() == 6;
+    if ((lines.size() != 5 && !hasVersion) || lines.at(0) != kFirstLine
+        || (!hasVersion && expectedName != kVersionFileName))
         return std::nullopt;
     const auto name = field(lines.at(1), "name");
     const auto size = field(lines.at(2), "size");
     const auto hash = field(lines.at(3), "sha256");
-    const auto signature64 = field(lines.at(4), "signature");
-    if (!name || !size || !hash || !signature64 || !isDecimal(*size) || hash->size() != 64 || !isLowerHex(*hash))
+    const auto version = hasVersion ? field(lines.at(4), "version") : QByteArray();
+    const auto signature64 = field(lines.last(), "signature");
+    if (!name || !size || !hash || !version || !signature64 || !isDecimal(*size) || hash->size() != 64
+        || !isLowerHex(*hash))
+        return std::nullopt;
+    if (hasVersion && !isVersionText(*version))
         return std::nullopt;
     const auto decoded = QByteArray::fromBase64Encoding(*signature64, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != 64)
@@ -118,6 +137,7 @@ std::optional<SignedFacts> SignatureVerifier::verify(const QByteArray &signature
     facts.name = QString::fromUtf8(*name);
     facts.size = size->toLongLong();
     facts.sha256 = QByteArray::fromHex(*hash);
+    facts.version = QString::fromLatin1(*version);
     if (facts.name != expectedName || facts.size > kMaxSignedBytes)
         return std::nullopt;
     // The statement is rebuilt from the facts, so only one spelling of it is signed.

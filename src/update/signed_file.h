@@ -12,18 +12,23 @@ namespace vtr {
 // Everything the program downloads and later runs or installs (the update
 // archive, the setup archive, the media tool) is published with a signature
 // file beside it: the same URL followed by ".sig". That file holds a
-// statement of the file's server name, byte size and SHA-256, signed with the
-// maker's Ed25519 key:
+// statement of the file's server name, byte size, SHA-256 and the version of
+// the release it belongs to, signed with the maker's Ed25519 key:
 //
 //     Vantorclip signed file 1
 //     name: Vantorclip.rar
 //     size: 1234567
 //     sha256: <64 lower-case hex digits>
-//     signature: <base64 of the 64-byte Ed25519 signature of the four lines above>
+//     version: 073
+//     signature: <base64 of the 64-byte Ed25519 signature of the five lines above>
 //
-// Each line ends with LF; the signature covers the first four lines exactly as
+// Each line ends with LF; the signature covers the statement lines exactly as
 // they stand, their line ends included. Signing the name keeps a genuine file
-// from being served in place of another one (a genuine archive as the tool).
+// from being served in place of another one (a genuine archive as the tool);
+// signing the version keeps an older genuine release from being installed
+// again in place of the one it fixed. Only a statement of the version file
+// ("Vantorclip.txt"), which names versions itself, may go without the
+// version line.
 
 // Largest file a statement may announce.
 inline constexpr qint64 kMaxSignedBytes = qint64(1) << 30;
@@ -35,9 +40,10 @@ struct SignedFacts {
     QString name;      // the file's name on the server
     qint64 size = 0;   // bytes
     QByteArray sha256; // 32 bytes
+    QString version{}; // the release's version text; empty only for the version file
 };
 
-// The four signed lines for the given facts.
+// The signed lines for the given facts (the version line when there is one).
 QByteArray statementText(const SignedFacts &facts);
 
 // Checks signature files against public keys. A default-constructed verifier
@@ -56,7 +62,8 @@ public:
     const QList<PublicKey> &keys() const { return m_keys; }
 
     // The facts of a signature file when it is well formed, signed by one of
-    // the keys and names expectedName (exactly); otherwise no value.
+    // the keys and names expectedName (exactly), with a version line unless
+    // it is the version file's; otherwise no value.
     std::optional<SignedFacts> verify(const QByteArray &signatureFile, const QString &expectedName) const;
 
     // Whether the file at path is the one the signature file vouches for

@@ -35,7 +35,57 @@ template <typename Text, typename Char> Text trimSpaces(const Text &text, Char s
     return text.mid(begin, end - begin);
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The run of digits or of other characters that starts at `at`.
+QStringView pieceAt(QStringView text, qsizetype at)
+{
+    const bool digits = isAsciiDigit(text.at(at));
+    qsizetype end = at;
+    while (end < text.size() && isAsciiDigit(text.at(end)) == digits)
+        ++end;
+    return text.sliced(at, end - at);
+}
+
+int compareNumbers(QStringView a, QStringView b)
+{
+    while (a.size() > 1 && a.front() == u'0')
+        a = a.sliced(1);
+    while (b.size() > 1 && b.front() == u'0')
+        b = b.sliced(1);
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
+}
+
 } // namespace
+
+int compareVersions(const QString &a, const QString &b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        const QStringView pa = pieceAt(a, i);
+        const QStringView pb = pieceAt(b, j);
+        const bool da = isAsciiDigit(pa.front());
+        const bool db = isAsciiDigit(pb.front());
+        int order = 0;
+        if (da != db)
+            order = da ? -1 : 1;
+        else
+            order = da ? compareNumbers(pa, pb) : pa.compare(pb);
+        if (order != 0)
+            return order < 0 ? -1 : 1;
+        i += pa.size();
+        j += pb.size();
+    }
+    if (i < a.size())
+        return 1;
+    return j < b.size() ? -1 : 0;
+}
 
 QString versionFileText(const QByteArray &fileBytes)
 {

@@ -25,6 +25,14 @@ QString versionFileText(const QByteArray &fileBytes);
 // status 200 is not.
 bool looksLikeVersion(const QString &text);
 
+// Orders two version texts: negative when a comes before b, 0 when they
+// name the same version, positive after. The texts are compared piece by
+// piece, a piece being a run of digits or a run of other characters; digit
+// runs compare as numbers ("072" and "72" are equal, "9" < "10"), other runs
+// as text, and a digit run comes before any other run. A text that ends
+// where the other goes on comes first ("072" < "072a", "1.2" < "1.2.1").
+int compareVersions(const QString &a, const QString &b);
+
 // Whether the version file names another version than the built-in one:
 // an exact, case-sensitive comparison, so an older version text counts too.
 // A file whose first line is not shaped like a version (empty, blank, a web

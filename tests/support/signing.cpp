@@ -60,12 +60,13 @@ QByteArray TestSigningKey::signatureFileFor(const SignedFacts &facts) const
     return statement + "signature: " + sign(statement).toBase64() + "\n";
 }
 
-QByteArray TestSigningKey::signatureFile(const QString &name, const QByteArray &content) const
+QByteArray TestSigningKey::signatureFile(const QString &name, const QByteArray &content, const QString &version) const
 {
     SignedFacts facts;
     facts.name = name;
     facts.size = content.size();
     facts.sha256 = QCryptographicHash::hash(content, QCryptographicHash::Sha256);
+    facts.version = version;
     return signatureFileFor(facts);
 }
 

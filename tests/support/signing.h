@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/app_state.h"
 #include "update/signed_file.h"
 
 #include <QByteArray>
@@ -20,8 +21,10 @@ public:
     SignatureVerifier verifier() const;
     QString publicKeyHex() const;
 
-    // The signature file of content published as name.
-    QByteArray signatureFile(const QString &name, const QByteArray &content) const;
+    // The signature file of content published as name for a release (the
+    // program's own by default; empty: a statement without a version line).
+    QByteArray signatureFile(const QString &name, const QByteArray &content,
+                             const QString &version = kBuiltinVersion) const;
     // The signature file of any facts (a statement that lies about the file).
     QByteArray signatureFileFor(const SignedFacts &facts) const;
     QByteArray sign(const QByteArray &message) const;

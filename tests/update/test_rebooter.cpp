@@ -193,6 +193,53 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(install.dir + "/started"));
     }
 
+    // The signed statement names the archive's release: one older than the
+    // installed program (a replayed old release) is not installed.
+    void archiveVersions_data()
+    {
+        QTest::addColumn<QString>("version"); // empty: a statement without a version line
+        QTest::addColumn<QString>("message"); // empty: updated
+
+        QTest::newRow("newer") << "073"
+                               << "";
+        QTest::newRow("the installed one") << "072"
+                                           << "";
+        QTest::newRow("the installed one, no leading zero") << "72"
+                                                            << "";
+        QTest::newRow("much newer") << "100"
+                                    << "";
+        QTest::newRow("older") << "071"
+                               << "更新升级文件包的版本【071】早于已安装的版本【072】，未做任何更改！";
+        QTest::newRow("older by number, not by text")
+            << "10"
+            << "更新升级文件包的版本【10】早于已安装的版本【072】，未做任何更改！";
+        QTest::newRow("no version line") << ""
+                                         << "更新升级文件包校验失败，未做任何更改！请稍后重新更新。";
+    }
+
+    void archiveVersions()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, message);
+        Install install;
+        QVERIFY(install.make());
+        const auto before = install.contents();
+        const QByteArray archive = makeArchive({{kProgramExe, programScript("v2"), true}});
+        const QString path = publish(install, archive, m_key.signatureFile(kUpdateArchiveName, archive, version));
+
+        const Run run = runUpdater(install, rebooterArguments(path, "Vantorclip", "cap"), m_key);
+        QCOMPARE(run.output.trimmed(), message);
+        if (message.isEmpty()) {
+            QCOMPARE(run.exitCode, 0);
+            QVERIFY(waitForFile(install.dir + "/started", 5000));
+            QCOMPARE(test::fileBytes(install.dir + "/started"), QByteArray("v2\n"));
+        } else {
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(install.contents(), before);
+            QVERIFY(QFile::exists(path));
+        }
+    }
+
     // An archive whose files would take more than the cap (or the volume's
     // free room): refused from its headers, nothing unpacked, nothing changed.
     void pastTheCapIsRefused()

@@ -160,6 +160,45 @@ private Q_SLOTS:
         QCOMPARE(test::fileBytes(target), kept ? body : kOld);
     }
 
+    // A file signed for an older release than the rules allow is refused
+    // before its body is asked for.
+    void oldestVersion_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("oldest"); // empty: no limit
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("newer") << "073"
+                               << "072" << true;
+        QTest::newRow("the same") << "072"
+                                  << "072" << true;
+        QTest::newRow("older") << "071"
+                               << "072" << false;
+        QTest::newRow("older, no limit") << "071"
+                                         << "" << true;
+    }
+
+    void oldestVersion()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, oldest);
+        QFETCH(bool, kept);
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        const QByteArray body = payload(3000);
+        server.setFile(kPath, body);
+        server.setFile(kPath + kSignatureSuffix, m_key.signatureFile(kName, body, version));
+        QTemporaryDir dir;
+        const QString target = dir.filePath(kName);
+        QVERIFY(test::writeFileBytes(target, kOld));
+
+        DrellsDL dl;
+        PayloadRules rules;
+        rules.oldestVersion = oldest;
+        QCOMPARE(signedDownload(dl, server.baseUrl() + kName, target, m_key.verifier(), rules), kept);
+        QCOMPARE(test::fileBytes(target), kept ? body : kOld);
+        QCOMPARE(server.requestCount(kPath), kept ? 1 : 0);
+    }
+
     // A target that is a link is refused: the file it points to stays.
     void linkTargetRefused()
     {

@@ -74,16 +74,23 @@ private Q_SLOTS:
         QTest::newRow("no final line end") << good.chopped(1) << name;
         QTest::newRow("empty") << QByteArray() << name;
         QTest::newRow("oversized file") << good + QByteArray(kMaxSignatureFileBytes, '\n') << name;
-        SignedFacts huge{name, kMaxSignedBytes + 1, sha("x")};
+        SignedFacts huge{name, kMaxSignedBytes + 1, sha("x"), kBuiltinVersion};
         QTest::newRow("size over the limit") << key.signatureFileFor(huge) << name;
-        SignedFacts negative{name, -1, sha("x")};
+        SignedFacts negative{name, -1, sha("x"), kBuiltinVersion};
         QTest::newRow("negative size") << key.signatureFileFor(negative) << name;
-        QByteArray leadingZero = key.signatureFileFor(SignedFacts{name, 7, sha("content")});
+        QByteArray leadingZero = key.signatureFileFor(SignedFacts{name, 7, sha("content"), kBuiltinVersion});
         leadingZero.replace("size: 7", "size: 07");
         QTest::newRow("size with a leading zero") << leadingZero << name;
         QByteArray otherFormat = good;
         otherFormat.replace("Vantorclip signed file 1", "Vantorclip signed file 2");
         QTest::newRow("other format line") << otherFormat << name;
+        QByteArray versionChanged = good;
+        versionChanged.replace("version: 072", "version: 073");
+        QTest::newRow("version changed after signing") << versionChanged << name;
+        QByteArray versionMoved = good;
+        versionMoved.replace("version: 072\n", "");
+        versionMoved.insert(versionMoved.indexOf("name: "), "version: 072\n");
+        QTest::newRow("version line out of place") << versionMoved << name;
         QVERIFY(key.verifier().verify(good, name)); // the rows differ from a good file only as named
     }
 
@@ -92,6 +99,49 @@ private Q_SLOTS:
         QFETCH(QByteArray, signatureFile);
         QFETCH(QString, expectedName);
         QVERIFY(!m_key.verifier().verify(signatureFile, expectedName));
+    }
+
+    // Every statement names the release it belongs to; only the version
+    // file's may go without, since it names versions itself.
+    void versionLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("version"); // empty: no version line
+        QTest::addColumn<bool>("accepted");
+
+        QTest::newRow("update archive") << "Vantorclip.rar"
+                                        << "073" << true;
+        QTest::newRow("update archive, no version") << "Vantorclip.rar"
+                                                    << "" << false;
+        QTest::newRow("setup archive, no version") << "Vantorclip_Setup.rar"
+                                                   << "" << false;
+        QTest::newRow("media tool, no version") << "VirOduro.dll"
+                                                << "" << false;
+        QTest::newRow("version file, no version") << "Vantorclip.txt"
+                                                  << "" << true;
+        QTest::newRow("version file with one") << "Vantorclip.txt"
+                                               << "073" << true;
+        QTest::newRow("dotted version") << "Vantorclip.rar"
+                                        << "1.2.3" << true;
+        QTest::newRow("blank before the version") << "Vantorclip.rar"
+                                                  << " 073" << false;
+        QTest::newRow("tab after the version") << "Vantorclip.rar"
+                                               << "073\t" << false;
+        QTest::newRow("not a version") << "Vantorclip.rar"
+                                       << "<html>" << false;
+        QTest::newRow("no digit") << "Vantorclip.rar"
+                                  << "abc" << false;
+    }
+
+    void versionLine()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, version);
+        QFETCH(bool, accepted);
+        const auto facts = m_key.verifier().verify(m_key.signatureFile(name, "content", version), name);
+        QCOMPARE(facts.has_value(), accepted);
+        if (accepted)
+            QCOMPARE(facts->version, version);
     }
 
     // The build's keys (VTR_UPDATE_PUBLIC_KEYS) are the ones the program

@@ -189,6 +189,47 @@ private Q_SLOTS:
         QCOMPARE(looksLikeVersion(text), version);
     }
 
+    // The order of releases, each pair checked both ways round.
+    void versionOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order"); // of a against b
+
+        QTest::newRow("next") << "072"
+                              << "073" << -1;
+        QTest::newRow("by number, not by text") << "072"
+                                                << "100" << -1;
+        QTest::newRow("shorter number") << "9"
+                                        << "10" << -1;
+        QTest::newRow("the same") << "072"
+                                  << "072" << 0;
+        QTest::newRow("leading zero") << "72"
+                                      << "072" << 0;
+        QTest::newRow("dotted") << "1.2.9"
+                                << "1.2.10" << -1;
+        QTest::newRow("more parts") << "1.2"
+                                    << "1.2.1" << -1;
+        QTest::newRow("suffix after the number") << "072"
+                                                 << "072a" << -1;
+        QTest::newRow("letters") << "072a"
+                                 << "072b" << -1;
+        QTest::newRow("number before letters") << "1.2"
+                                               << "1.a" << -1;
+        QTest::newRow("numbers past 64 bits") << "99999999999999999999"
+                                              << "100000000000000000000" << -1;
+    }
+
+    void versionOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        QCOMPARE(compareVersions(a, b), order);
+        QCOMPARE(compareVersions(b, a), -order);
+        QCOMPARE(compareVersions(a, a), 0);
+    }
+
     void checkAgainstServer_data()
     {
         QTest::addColumn<QByteArray>("body");

@@ -75,6 +75,7 @@ bool downloadToolResource(QWidget *window)
     DownloadCaption() = resourceDownloadCaption(window ? window->windowTitle() : kProgramTitle);
     PayloadRules rules;
     rules.requiredHead = kProgramHead;
+    rules.oldestVersion = kBuiltinVersion;
     return DownloadWithProgress(app.downloadBaseUrl + kToolResourceName,
                                 QDir(app.installDir).filePath(QStringLiteral("VtrMediaTool.dll")), rules);
 }
@@ -85,8 +86,10 @@ bool downloadSetupArchive(QWidget *window)
     if (app.desktopDir.isEmpty())
         return false;
     DownloadCaption() = resourceDownloadCaption(window ? window->windowTitle() : kProgramTitle);
+    PayloadRules rules;
+    rules.oldestVersion = kBuiltinVersion;
     return DownloadWithProgress(app.downloadBaseUrl + kSetupArchiveName,
-                                QDir(app.desktopDir).filePath(kSetupArchiveName));
+                                QDir(app.desktopDir).filePath(kSetupArchiveName), rules);
 }
 
 } // namespace vtr

@@ -28,9 +28,11 @@ QString &DownloadCaption();
 bool DownloadWithProgress(const QString &url, const QString &path, const PayloadRules &rules = {});
 
 // The media tool of the download folder, saved over VtrMediaTool.dll in the
-// install folder. Only a program that runs here is accepted.
+// install folder. Only a program that runs here, signed for this release or
+// a later one, is accepted.
 bool downloadToolResource(QWidget *window);
-// The setup archive, saved to the desktop.
+// The setup archive, saved to the desktop; signed for this release or a
+// later one.
 bool downloadSetupArchive(QWidget *window);
 
 // Stand-ins for tests: other keys, a download object's clock, what happens

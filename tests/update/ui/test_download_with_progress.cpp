@@ -19,6 +19,9 @@ using vtr::test::TestSigningKey;
 namespace {
 
 const QString kName = QStringLiteral("Vantorclip_Setup.rar");
+// The start of a program of this system (the media tool must be one).
+const QByteArray kElfHead = QByteArrayLiteral("\x7f"
+                                              "ELF\x02\x01\x01");
 
 // What the window showed, gathered while it was open.
 struct Watch {
@@ -40,6 +43,28 @@ private:
     DownloadHooks m_hooks;
     Watch m_watch;
     std::function<void(frmDnLoad &, DrellsDL *)> m_duringDownload;
+
+    static QString resourceSavedAs(bool tool) { return tool ? QStringLiteral("VtrMediaTool.dll") : kName; }
+
+    // Publishes the media tool (tool) or the setup archive signed for a
+    // release, and fetches it the program's way into folder (the install
+    // folder, or the desktop).
+    bool fetchResource(bool tool, const QString &folder, const QByteArray &body, const QString &version)
+    {
+        LocalHttpServer server;
+        if (!server.listen())
+            return false;
+        const QString served = tool ? QStringLiteral("VirOduro.dll") : kName;
+        server.setFile("/downs/" + served, body);
+        server.setFile("/downs/" + served + kSignatureSuffix, m_key.signatureFile(served, body, version));
+        AppState &app = appState();
+        const AppState before = app;
+        app.downloadBaseUrl = server.baseUrl();
+        (tool ? app.installDir : app.desktopDir) = folder;
+        const bool arrived = tool ? downloadToolResource(nullptr) : downloadSetupArchive(nullptr);
+        app = before;
+        return arrived;
+    }
 
     void publish(LocalHttpServer &server, const QByteArray &body)
     {
@@ -228,31 +253,42 @@ private Q_SLOTS:
     {
         QFETCH(bool, tool);
         QFETCH(QString, folder);
-        LocalHttpServer server;
-        QVERIFY(server.listen());
-        const QString served = tool ? QStringLiteral("VirOduro.dll") : kName;
-        const QString saved = tool ? QStringLiteral("VtrMediaTool.dll") : kName;
-        const QByteArray body = tool ? QByteArray("\x7f"
-                                                  "ELF"
-                                                  "\x02\x01\x01")
-                                           + QByteArray(100000, 't')
-                                     : QByteArray(100000, 's');
-        server.setFile("/downs/" + served, body);
-        server.setFile("/downs/" + served + kSignatureSuffix, m_key.signatureFile(served, body));
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(folder));
         QVERIFY(test::writeFileBytes(dir.filePath("in"), "unrelated"));
-        AppState &app = appState();
-        const AppState before = app;
-        app.downloadBaseUrl = server.baseUrl();
-        (tool ? app.installDir : app.desktopDir) = dir.filePath(folder);
+        const QByteArray body = kElfHead + QByteArray(100000, 't');
 
-        const bool arrived = tool ? downloadToolResource(nullptr) : downloadSetupArchive(nullptr);
-        app = before;
-        QVERIFY(arrived);
-        QCOMPARE(test::fileBytes(dir.filePath(folder + "/" + saved)), body);
+        QVERIFY(fetchResource(tool, dir.filePath(folder), body, kBuiltinVersion));
+        QCOMPARE(test::fileBytes(dir.filePath(folder + "/" + resourceSavedAs(tool))), body);
         QCOMPARE(test::fileBytes(dir.filePath("in")), QByteArray("unrelated"));
         QCOMPARE(test::folderEntries(dir.path()), (QStringList{"in", folder}));
+    }
+
+    // The media tool and the setup archive of an older release (a replayed
+    // old file) are not taken; the older file stays.
+    void resourcesOfAnOlderRelease_data()
+    {
+        QTest::addColumn<bool>("tool");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("arrived");
+        QTest::newRow("media tool, older") << true << "071" << false;
+        QTest::newRow("media tool, newer") << true << "073" << true;
+        QTest::newRow("setup archive, older") << false << "071" << false;
+        QTest::newRow("setup archive, this release") << false << "072" << true;
+    }
+
+    void resourcesOfAnOlderRelease()
+    {
+        QFETCH(bool, tool);
+        QFETCH(QString, version);
+        QFETCH(bool, arrived);
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(resourceSavedAs(tool));
+        QVERIFY(test::writeFileBytes(saved, "old"));
+        const QByteArray body = kElfHead + QByteArray(5000, 'n');
+
+        QCOMPARE(fetchResource(tool, dir.path(), body, version), arrived);
+        QCOMPARE(test::fileBytes(saved), arrived ? body : QByteArray("old"));
     }
 
     // The program's own keys are used when no test stands in: a file signed
