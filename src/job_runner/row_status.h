@@ -32,6 +32,10 @@ struct RowStatus {
     QString progress; // "3/10" or "12.5Mb"
     QString elapsed;  // the row's elapsed time (FileElapsed)
     QString detail;   // why it failed: the cell's tool tip, its last line in the cell
+    // Status panel 4's word for a finished row ("水印Ok！"), shown with the
+    // progress and the run's total time; empty: the panel keeps the text of
+    // the row's last step.
+    QString panelDoneText;
 };
 
 // The one function that writes a status cell:

@@ -143,8 +143,13 @@ void TestJobRunner::statusCell()
 {
     QFETCH(int, state);
     QFETCH(QString, expected);
-    const RowStatus s{RowState(state),        QStringLiteral("分割中..."), QStringLiteral("Ok！"),
-                      QStringLiteral("3/10"), QStringLiteral("0:00:05"),   QStringLiteral("why")};
+    const RowStatus s{RowState(state),
+                      QStringLiteral("分割中..."),
+                      QStringLiteral("Ok！"),
+                      QStringLiteral("3/10"),
+                      QStringLiteral("0:00:05"),
+                      QStringLiteral("why"),
+                      {}};
     QCOMPARE(statusCellText(s), expected);
     QVERIFY(state == int(RowState::Ok) || !statusCellText(s).startsWith(QLatin1String("Ok")));
     QCOMPARE(statusPanelText(QStringLiteral("分割中..."), QStringLiteral("3/10"), QStringLiteral("0:01:00")),
