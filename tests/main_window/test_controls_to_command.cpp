@@ -50,6 +50,7 @@ enum Type { Split = 0, FakeMtv = 1, Merge = 2, CropTrim = 3, Watermark = 4, Subt
 //                       `expected` ("!" first: no run holds the rest)
 //   where "out":        the output folder's names, joined by "|", hold it
 //   where "work:<file>" that work file's text holds it
+//   where "date":       that output file has the source's modification time
 // {clip}, {out}, {work} and {audio} in `expected` stand for those paths.
 struct Case {
     const char *name;
@@ -158,6 +159,7 @@ const Case kCases[] = {
     {"convert: subtitle, names", Convert, "ChSubTitle=1;CmbSub=ass", "out", "clip.ass"},
     {"convert: pitch", Convert, "ChTone=1;CmbTone=#2", "args", "asetrate="},
     {"convert: name after the date", Convert, "ChDateMod=1", "out", "re:^\\d{14}\\.mp4$"},
+    {"convert: source's date kept", Convert, "ChModDate=1", "date", "clip.mp4"},
     {"convert: landscape to portrait", Convert, "ChHToV=1", "args", "-vf pad=64:86:0:19:"},
     {"convert: portrait 720x960", Convert, "ChHToV=1;ChSizeMe=1", "args", "-s 720:960"},
 };
@@ -220,6 +222,12 @@ void TestControlsToCommand::initTestCase()
     QCOMPARE(test::runProgram(test::ffmpegPath(),
                               {"-v", "error", "-y", "-i", m_clip, "-i", m_srt, "-c", "copy", "-c:s", "srt", m_subbed}),
              0);
+    {
+        // An old source: an output that keeps its date is told from a new one.
+        QFile subbed(m_subbed);
+        QVERIFY(subbed.open(QIODevice::ReadWrite));
+        QVERIFY(subbed.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), QFileDevice::FileModificationTime));
+    }
     m_audio = test::makeTone(m_dir.path(), QStringLiteral("tone.mp3"), 5);
     QVERIFY(!m_audio.isEmpty());
     QImage red(16, 16, QImage::Format_ARGB32);
@@ -427,6 +435,9 @@ void TestControlsToCommand::optionReachesTheCommand()
         seen = recordedRuns();
     else if (where == QLatin1String("out"))
         seen = test::folderEntries(m_out);
+    else if (where == QLatin1String("date"))
+        seen = {QFileInfo(m_out + u'/' + expected).lastModified() == QFileInfo(m_subbed).lastModified() ? expected
+                                                                                                        : QString()};
     else if (where.startsWith(QLatin1String("work:")))
         seen = {ReadTextFile(m_work + u'/' + where.mid(5), QStringLiteral("UTF-8"))};
     const auto holds = [&expected](const QString &text) {
