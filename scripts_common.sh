@@ -4,7 +4,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
           libglib2.0-dev libmediainfo-dev mediainfo ffmpeg fonts-noto-cjk xvfb xauth
-          libxcb1-dev libxcb-ewmh-dev libxcb-xtest0-dev libatspi2.0-dev at-spi2-core dbus-daemon openbox
+          libxcb1-dev libxcb-ewmh-dev libxcb-xtest0-dev libx11-dev libatspi2.0-dev at-spi2-core dbus-daemon openbox
           libssl-dev libarchive-dev)
 
 vtr_install() {
@@ -20,10 +20,12 @@ vtr_install() {
     fi
 }
 
-# vtr_build [target...]: the whole tree, or only the named targets.
+# vtr_build [target...]: the whole tree, or only the named targets, in the
+# folder VTR_BUILD_DIR (build) with the extra CMake settings VTR_CMAKE_ARGS.
 vtr_build() {
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    local dir="${VTR_BUILD_DIR:-build}"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${VTR_CMAKE_ARGS:-} >/dev/null
     local targets=()
     for t in "$@"; do targets+=(--target "$t"); done
-    cmake --build build -j"${VTR_JOBS:-$(nproc)}" "${targets[@]}"
+    cmake --build "$dir" -j"${VTR_JOBS:-$(nproc)}" "${targets[@]}"
 }

@@ -20,6 +20,21 @@ namespace vtr {
 namespace {
 constexpr int kDetailLines = 5;
 
+// Why a tool run failed: its refusal, else the last lines of its log. A tool
+// the system ended (a signal) wrote no reason of its own, so the last line
+// says so and names the signal; the log's last line (often the command line)
+// would stand as the reason otherwise.
+QString failedRunDetail(const ToolRunResult &r)
+{
+    if (!r.refusal.isEmpty())
+        return r.refusal;
+    const QString log = r.lastLogLines(kDetailLines);
+    if (r.crashed)
+        return log + (log.isEmpty() ? QString() : QStringLiteral("\n"))
+               + QStringLiteral("媒体工具异常结束（信号 %1）").arg(r.exitCode);
+    return log.isEmpty() ? QStringLiteral("退出码 %1").arg(r.exitCode) : log;
+}
+
 // A name for an output while it is being written: hidden, in the output's own
 // folder (so the rename is one step on one volume), with the output's
 // extension (the tool picks the format by it), and not taken.
@@ -65,6 +80,7 @@ void JobRunner::setProtectedInputs(const QStringList &paths)
 void JobRunner::beginJob()
 {
     m_written.clear();
+    m_writtenFiles = FileSet();
     m_guarded = FileSet(m_protected);
     m_jobStart = QDateTime::currentDateTime();
     m_fileStart = m_jobStart;
@@ -125,7 +141,7 @@ QString JobRunner::resolve(const QString &path) const
 RowStatus JobRunner::rowStatus(RowState state, const QString &stage, const QString &doneText, const QString &progress,
                                const QString &detail) const
 {
-    return {state, stage, doneText, progress, elapsed().file(), detail, {}};
+    return {state, stage, doneText, progress, elapsed().file(), detail, m_elapsedLabel, {}};
 }
 
 QString JobRunner::progressOf(const JobStep &step)
@@ -159,7 +175,7 @@ void JobRunner::report(const JobStep &step)
     m_lastTotal = t.total();
     const QString progress = progressOf(step);
     if (m_progress)
-        m_progress(statusCellText({RowState::Running, step.stage, {}, progress, t.file(), {}, {}}),
+        m_progress(statusCellText({RowState::Running, step.stage, {}, progress, t.file(), {}, m_elapsedLabel, {}}),
                    statusPanelText(step.stage, progress, t.total()));
 }
 
@@ -199,6 +215,9 @@ StepOutcome JobRunner::runStep(const JobStep &step)
     // many, so they are looked up apart.
     const auto refusalFor = [this](const QString &path, const FileSet &stepInputs) {
         const QString refusal = outputRefusal(path, m_guarded);
+        // A clash with a result of this run is no clash with a source.
+        if (!refusal.isEmpty() && m_writtenFiles.contains(path))
+            return sameRunOutputRefusal(path);
         if (!refusal.isEmpty() || !stepInputs.contains(path))
             return refusal;
         return QStringLiteral("输出文件与源文件相同，已跳过：") + path;
@@ -308,10 +327,7 @@ StepOutcome JobRunner::runStep(const JobStep &step)
         if (!r.ok()) {
             outcome.toolOk = false;
             if (outcome.detail.isEmpty())
-                outcome.detail = r.refusal.isEmpty() ? r.lastLogLines(kDetailLines) : r.refusal;
-            if (outcome.detail.isEmpty())
-                outcome.detail =
-                    r.crashed ? QStringLiteral("程序异常结束") : QStringLiteral("退出码 %1").arg(r.exitCode);
+                outcome.detail = failedRunDetail(r);
         }
     }
     if (!outcome.toolOk) {
@@ -358,6 +374,7 @@ StepOutcome JobRunner::runStep(const JobStep &step)
             noteIntermediate(path);
         } else {
             m_written += path;
+            m_writtenFiles.add(path);
             m_guarded.add(path);
         }
     }

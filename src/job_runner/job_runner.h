@@ -65,6 +65,10 @@ public:
     // carries the step's last progress text.
     StepOutcome runStep(const JobStep &step);
 
+    // The word the status cells put before the elapsed time, for the steps
+    // from now on and the statuses of rowStatus() (empty: none).
+    void setElapsedLabel(const QString &label) { m_elapsedLabel = label; }
+
     // The row's status with the current FileElapsed.
     RowStatus rowStatus(RowState state, const QString &stage, const QString &doneText, const QString &progress,
                         const QString &detail = {}) const;
@@ -90,8 +94,9 @@ private:
     QStringList m_scratchFolders;
     std::unique_ptr<ToolRunner> m_tools;
     QStringList m_protected;
-    QStringList m_written; // results of this run
-    FileSet m_guarded;     // m_protected + m_written
+    QStringList m_written;  // results of this run
+    FileSet m_writtenFiles; // the same as a set, to tell such a clash from one with a source
+    FileSet m_guarded;      // m_protected + m_written
     QStringList m_intermediates;
     QHash<QString, QString> m_writingAs; // final output -> temporary name, while a step runs
     ProgressHandler m_progress;
@@ -101,6 +106,7 @@ private:
     QString m_lastTotal;
     QString m_lastSize;
     QString m_stoppedTool;
+    QString m_elapsedLabel;
 };
 
 } // namespace vtr

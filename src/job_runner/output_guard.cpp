@@ -32,6 +32,11 @@ QString outputRefusal(const QString &output, const FileSet &protectedInputs)
     return {};
 }
 
+QString sameRunOutputRefusal(const QString &output)
+{
+    return QStringLiteral("输出文件与本次已生成的文件同名，已跳过：") + output;
+}
+
 QString pathInFolder(const QString &folder, const QString &name)
 {
     // No folder is no path: never the file system root in its place.
@@ -45,7 +50,12 @@ QString pathInFolder(const QString &folder, const QString &name)
 
 QString avoidProtectedPath(const QString &path, const FileSet &protectedPaths)
 {
-    const auto isProtected = [&protectedPaths](const QString &candidate) { return protectedPaths.contains(candidate); };
+    return avoidTakenPath(path,
+                          [&protectedPaths](const QString &candidate) { return protectedPaths.contains(candidate); });
+}
+
+QString avoidTakenPath(const QString &path, const std::function<bool(const QString &)> &isProtected)
+{
     if (!isProtected(path))
         return path;
 

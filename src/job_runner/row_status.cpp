@@ -73,7 +73,7 @@ RowState rowStateFrom(const StepOutcome &outcome)
 
 QString statusCellText(const RowStatus &status)
 {
-    const QString tail = status.progress + QStringLiteral("；") + status.elapsed;
+    const QString tail = status.progress + QStringLiteral("；") + status.elapsedLabel + status.elapsed;
     switch (status.state) {
     case RowState::Pending:
         return {};

@@ -27,23 +27,24 @@ RowState rowStateFrom(const StepOutcome &outcome);
 // What a row's status cell shows.
 struct RowStatus {
     RowState state = RowState::Pending;
-    QString stage;    // the job's stage text, e.g. "分割中..."
-    QString doneText; // the job's word for a finished row, e.g. "Ok！"
-    QString progress; // "3/10" or "12.5Mb"
-    QString elapsed;  // the row's elapsed time (FileElapsed)
-    QString detail;   // why it failed: the cell's tool tip, its last line in the cell
+    QString stage;        // the job's stage text, e.g. "分割中..."
+    QString doneText;     // the job's word for a finished row, e.g. "Ok！"
+    QString progress;     // "3/10" or "12.5Mb"
+    QString elapsed;      // the row's elapsed time (FileElapsed)
+    QString detail;       // why it failed: the cell's tool tip, its last line in the cell
+    QString elapsedLabel; // the job's word before the elapsed time ("已耗时："), mostly none
     // Status panel 4's word for a finished row ("水印Ok！"), shown with the
     // progress and the run's total time; empty: the panel keeps the text of
     // the row's last step.
     QString panelDoneText;
 };
 
-// The one function that writes a status cell:
+// The one function that writes a status cell (label: elapsedLabel):
 //   Pending  ""
-//   Running  stage + progress + "；" + elapsed
-//   Ok       doneText + progress + "；" + elapsed
+//   Running  stage + progress + "；" + label + elapsed
+//   Ok       doneText + progress + "；" + label + elapsed
 //   Failed   stage + "失败" + "：" + failureReason(detail) (no "：" without a reason)
-//   Stopped  "已终止！" + progress + "；" + elapsed
+//   Stopped  "已终止！" + progress + "；" + label + elapsed
 QString statusCellText(const RowStatus &status);
 
 // The reason a failed row's cell names: one short line from the row's detail.

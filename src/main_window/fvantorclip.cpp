@@ -30,6 +30,7 @@
 #include "shared/settings.h"
 #include "shared/text_file.h"
 #include "shared/ui/dialogs.h"
+#include "update/install_guard.h"
 #include "update/ui/download_with_progress.h"
 #include "update/ui/update_button.h"
 #include "update/version_check.h"
@@ -153,6 +154,12 @@ bool FVantorclip::load()
     AppState &app = appState();
     app.installDir = platform::installDir();
     app.downloadBaseUrl = settings::downloadBaseUrl();
+    // An update cut off inside its swap is made whole before anything reads
+    // the install folder; an updater still inside its swap is waited for.
+    if (settleInterruptedUpdate(app.installDir, kUpdateLockWaitMs) == UpdateGuard::UpdaterBusy) {
+        Dialogs::message(nullptr, updateStillRunningText(), Icon::Exclamation, Buttons::Ok, Answer::Ok);
+        return false;
+    }
 
     if (refuseSecondCopy())
         return false;
@@ -178,7 +185,8 @@ bool FVantorclip::load()
     fixTempFolder();
     m_ui->LOutDir->setText(app.workDir);
     writeGridHeader();
-    KillProcessByName(QStringLiteral("VtrRebooter.exe"));
+    // A leftover updater, unless it is inside its swap (then it is waited for).
+    endLeftoverUpdater(app.installDir, kUpdateLockWaitMs);
     m_ui->LInDir->setText(app.installDir);
     m_pages->applyStartupDefaults();
     return true;

@@ -1,5 +1,6 @@
 #include "pairing/cue_pieces.h"
 
+#include "job_runner/output_guard.h"
 #include "pairing/piece_naming.h"
 #include "shared/numbers.h"
 
@@ -87,14 +88,19 @@ ToolCommand pieceCommand(const QString &templateText, const PairFields &pair, co
     return command;
 }
 
-// Names the next piece and takes its number.
+// Names the next piece and takes its number; a name that is taken already
+// gets the "_1" rule.
 QString nextPiecePath(const PairFields &pair, const CutOptions &options, CutJobState &state, bool isGap,
-                      const QString &text)
+                      const QString &text, const FileSet &taken, const CuePieces &soFar)
 {
     const QString path = BuildPieceFileName(options.scheme, pair.baseName, pair.pieceFolder, pair.mediaExt,
                                             state.pieceCounter, kPieceNumberDigits, isGap, text);
     ++state.pieceCounter;
-    return path;
+    return avoidTakenPath(path, [&](const QString &candidate) {
+        return taken.contains(candidate)
+               || std::any_of(soFar.runs.cbegin(), soFar.runs.cend(),
+                              [&](const CuePiece &piece) { return piece.path == candidate; });
+    });
 }
 
 double secondsOr0(const QString &time, SubtitleKind kind)
@@ -155,7 +161,7 @@ QString PadCueStart(const QString &start, SubtitleKind kind)
 }
 
 CuePieces BuildCuePieces(const PairFields &pair, const SubtitleCue &cue, const SubtitleCue *next,
-                         const CutOptions &options, CutJobState &state)
+                         const CutOptions &options, CutJobState &state, const FileSet &taken)
 {
     CuePieces result;
     const SubtitleKind kind = pair.kind;
@@ -168,7 +174,7 @@ CuePieces BuildCuePieces(const PairFields &pair, const SubtitleCue &cue, const S
         first = true;
         state.leadDone = true;
         state.prevEnd = QStringLiteral("00:00:00");
-        const QString path = nextPiecePath(pair, options, state, true, cue.text);
+        const QString path = nextPiecePath(pair, options, state, true, cue.text, taken, result);
         if (startSeconds > 0) {
             const QString form = kind == SubtitleKind::Srt   ? srt::lead
                                  : kind == SubtitleKind::Ass ? ass::lead
@@ -179,7 +185,7 @@ CuePieces BuildCuePieces(const PairFields &pair, const SubtitleCue &cue, const S
         }
     } else if (options.saveAll && subtitle) {
         const double gap = startSeconds - secondsOr0(state.prevEnd, kind);
-        const QString path = nextPiecePath(pair, options, state, true, cue.text);
+        const QString path = nextPiecePath(pair, options, state, true, cue.text, taken, result);
         if (gap > 0) {
             ToolCommand command = pieceCommand(kind == SubtitleKind::Srt ? srt::gap : ass::gap, pair, path);
             command.value(QStringLiteral("prev"), state.prevEnd).value(QStringLiteral("gap"), CueDurationText(gap));
@@ -202,7 +208,7 @@ CuePieces BuildCuePieces(const PairFields &pair, const SubtitleCue &cue, const S
         // within the first second.
         durationText = numberText(toMicroseconds(duration + 1 + std::min(1.0, startSeconds)));
     }
-    result.cuePath = nextPiecePath(pair, options, state, false, cue.text);
+    result.cuePath = nextPiecePath(pair, options, state, false, cue.text, taken, result);
     if (subtitle && options.saveAll) {
         const double end = secondsOr0(cue.end, kind);
         if (end > secondsOr0(state.prevEnd, kind))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pairing/cue_reader.h"
+#include "shared/file_set.h"
 #include "shared/tool_command.h"
 
 #include <QList>
@@ -65,7 +66,11 @@ QString PadCueStart(const QString &start, SubtitleKind kind);
 
 // The pieces of one cue and their tool runs; updates the state. next is the
 // following lyric line (nullptr for the last line; unused for subtitles).
+// A piece whose name is taken (a file of taken, such as a source or a piece
+// written earlier in the run, or another piece of this cue) gets the "_1"
+// rule: two cues with one text under scheme 6 give "text.mp4" and
+// "text_1.mp4".
 CuePieces BuildCuePieces(const PairFields &pair, const SubtitleCue &cue, const SubtitleCue *next,
-                         const CutOptions &options, CutJobState &state);
+                         const CutOptions &options, CutJobState &state, const FileSet &taken = {});
 
 } // namespace vtr

@@ -233,8 +233,10 @@ QList<SubtitleCue> parseSubtitleText(const QString &text, SubtitleKind kind, con
     QList<SubtitleCue> cues;
     if (kind == SubtitleKind::None)
         return cues;
-    // Line boundaries at CR LF, LF or CR (a line end at the very end adds no
-    // line), kept as views into the text.
+    // Line boundaries at CR LF, LF or CR, kept as views into the text. A
+    // line end at the very end leaves an empty last line, as a split does, so
+    // the progress counts the lines of a file that ends with a line end as
+    // every line end plus one.
     QList<QStringView> lines;
     lines.reserve(text.size() / 16 + 1);
     {
@@ -250,8 +252,7 @@ QList<SubtitleCue> parseSubtitleText(const QString &text, SubtitleKind kind, con
                 ++i;
             start = i + 1;
         }
-        if (start < n)
-            lines.append(all.sliced(start));
+        lines.append(all.sliced(start));
     }
     const qsizetype count = lines.size();
     cues.reserve(kind == SubtitleKind::Srt ? count / 4 + 1 : count);

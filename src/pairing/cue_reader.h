@@ -34,7 +34,8 @@ struct CueReading {
     bool ok() const { return problem.isEmpty(); }
 };
 
-// Progress while reading: the 1-based line number and the line count.
+// Progress while reading: the 1-based line number and the line count (the
+// line ends plus one: 241 for 240 lines that each end with CR LF).
 using CueProgress = std::function<void(qsizetype line, qsizetype lines)>;
 
 // Reads a subtitle or lyrics file: the byte-order mark (or valid UTF-8, else

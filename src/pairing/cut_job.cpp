@@ -2,7 +2,7 @@
 
 #include "job_runner/job_runner.h"
 #include "job_runner/output_guard.h"
-#include "pairing/piece_naming.h"
+#include "shared/file_names.h"
 #include "shared/numbers.h"
 
 #include <QDir>
@@ -61,7 +61,7 @@ PairFields pairFieldsFor(const PairEntry &entry, const QString &outputFolder)
     const qsizetype dot = name.lastIndexOf(u'.');
     f.baseName = dot < 0 ? name : name.left(dot);
     f.mediaExt = dot < 0 ? QString() : name.mid(dot).toLower();
-    f.pieceFolder = pathInFolder(outputFolder, safeFileNameComponent(f.baseName));
+    f.pieceFolder = pathInFolder(outputFolder, safeFileName(f.baseName));
     f.kind = subtitleKindOf(entry.subtitle);
     return f;
 }
@@ -123,7 +123,7 @@ CutJobResult runCutJob(JobRunner &runner, const CutJobInput &input, const CutJob
                 const SubtitleCue &c = reading.cues.at(j);
                 const SubtitleCue *next = j + 1 < cues ? &reading.cues.at(j + 1) : nullptr;
                 const CutOptions options = input.options ? input.options() : CutOptions{};
-                const CuePieces pieces = BuildCuePieces(pair, c, next, options, state);
+                const CuePieces pieces = BuildCuePieces(pair, c, next, options, state, runner.protectedInputs());
                 cue = j + 1;
                 watched = pieces.cuePath;
                 size.clear();

@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
 
 namespace vtr {
 
@@ -38,12 +41,47 @@ namespace {
 
 enum class Found { None, Paired, TooSmall };
 
-Found firstOf(const QString &folder, const QString &base, const QStringList &exts, QString *path)
+// The files of the folders one pass looks into. Subtitles made for the media
+// often differ from it in letter case only ("Q.SRT" for "Q.mp4"), which the
+// systems they come from take for the same name.
+class FolderFiles {
+public:
+    // The file named `name` in `folder`: that exact name when a file has it,
+    // else the first name (in code order) equal to it whatever the letter
+    // case; empty when there is none.
+    QString find(const QString &folder, const QString &name)
+    {
+        const QDir dir(folder);
+        const QString exact = dir.filePath(name);
+        if (QFileInfo(exact).isFile())
+            return exact;
+        auto it = m_byFolder.constFind(folder);
+        if (it == m_byFolder.cend()) {
+            QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+            std::sort(names.begin(), names.end());
+            QHash<QString, QString> byKey;
+            for (const QString &entry : std::as_const(names)) {
+                const QString key = entry.toCaseFolded();
+                if (!byKey.contains(key))
+                    byKey.insert(key, entry);
+            }
+            it = m_byFolder.insert(folder, byKey);
+        }
+        const QString found = it->value(name.toCaseFolded());
+        return found.isEmpty() ? QString() : dir.filePath(found);
+    }
+
+private:
+    QHash<QString, QHash<QString, QString>> m_byFolder; // folder -> case-folded name -> name
+};
+
+Found firstOf(FolderFiles &files, const QString &folder, const QString &base, const QStringList &exts, QString *path)
 {
     for (const QString &ext : exts) {
-        const QFileInfo info(QDir(folder).filePath(base + ext));
-        if (!info.isFile())
+        const QString candidate = files.find(folder, base + ext);
+        if (candidate.isEmpty())
             continue;
+        const QFileInfo info(candidate);
         if (info.size() < kMinSubtitleBytes || !info.isReadable())
             return Found::TooSmall;
         *path = info.filePath();
@@ -52,19 +90,19 @@ Found firstOf(const QString &folder, const QString &base, const QStringList &ext
     return Found::None;
 }
 
-Found find(const QString &mediaPath, const QString &subFolder, bool sameFolder, QString *path)
+Found find(FolderFiles &files, const QString &mediaPath, const QString &subFolder, bool sameFolder, QString *path)
 {
     const QString base = mediaBaseName(mediaPath);
     if (!subFolder.isEmpty()) {
         const Found f = firstOf(
-            subFolder, base,
+            files, subFolder, base,
             {QStringLiteral(".srt"), QStringLiteral(".ass"), QStringLiteral(".ssa"), QStringLiteral(".lrc")}, path);
         if (f != Found::None)
             return f;
     }
     if (!sameFolder)
         return Found::None;
-    return firstOf(QFileInfo(mediaPath).path(), base,
+    return firstOf(files, QFileInfo(mediaPath).path(), base,
                    {QStringLiteral(".srt"), QStringLiteral(".ssa"), QStringLiteral(".ass"), QStringLiteral(".lrc")},
                    path);
 }
@@ -73,17 +111,19 @@ Found find(const QString &mediaPath, const QString &subFolder, bool sameFolder, 
 
 QString findSubtitleFor(const QString &mediaPath, const QString &subFolder, bool sameFolder)
 {
+    FolderFiles files;
     QString path;
-    return find(mediaPath, subFolder, sameFolder, &path) == Found::Paired ? path : QString();
+    return find(files, mediaPath, subFolder, sameFolder, &path) == Found::Paired ? path : QString();
 }
 
 QList<PairEntry> pairAutomatically(const QStringList &mediaPaths, const QString &subFolder, bool sameFolder,
                                    const std::function<void(qsizetype)> &perRow)
 {
     QList<PairEntry> pairs;
+    FolderFiles files;
     for (const QString &media : mediaPaths) {
         QString path;
-        const Found f = find(media, subFolder, sameFolder, &path);
+        const Found f = find(files, media, subFolder, sameFolder, &path);
         if (f == Found::Paired)
             pairs.append({media, path});
         if (f != Found::TooSmall && perRow)

@@ -23,8 +23,9 @@ QString mediaBaseName(const QString &path);
 
 // Automatic pairing of one media file: the subtitle folder is searched for
 // base + ".srt", ".ass", ".ssa", ".lrc", then (with sameFolder) the media's
-// own folder for ".srt", ".ssa", ".ass", ".lrc". The first file that exists
-// decides: it pairs when it holds at least kMinSubtitleBytes, otherwise the
+// own folder for ".srt", ".ssa", ".ass", ".lrc". A name is looked for as it
+// is, then whatever its letter case ("Q.SRT" for "Q.mp4"; of several such,
+// the first in code order). The first file that exists decides: it pairs when it holds at least kMinSubtitleBytes, otherwise the
 // media gets no pair. An empty subFolder is not searched. Empty when no pair.
 QString findSubtitleFor(const QString &mediaPath, const QString &subFolder, bool sameFolder);
 

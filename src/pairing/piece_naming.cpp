@@ -1,5 +1,7 @@
 #include "pairing/piece_naming.h"
 
+#include "shared/file_names.h"
+
 namespace vtr {
 
 namespace {
@@ -16,23 +18,6 @@ bool isBlank(const QString &text)
 qsizetype utf8Size(const QString &text)
 {
     return text.toUtf8().size();
-}
-
-// Drops whole characters from the end until the text takes at most maxBytes.
-QString cutToBytes(const QString &text, qsizetype maxBytes)
-{
-    if (maxBytes <= 0)
-        return {};
-    QString out = text;
-    qsizetype bytes = utf8Size(out);
-    while (bytes > maxBytes && !out.isEmpty()) {
-        qsizetype drop = 1;
-        if (out.size() >= 2 && out.at(out.size() - 1).isLowSurrogate() && out.at(out.size() - 2).isHighSurrogate())
-            drop = 2;
-        bytes -= utf8Size(out.right(drop));
-        out.chop(drop);
-    }
-    return out;
 }
 
 QString nameFor(int scheme, const QString &b, const QString &n, const QString &t, bool isGap)
@@ -99,31 +84,6 @@ bool schemeUsesCueText(int scheme)
     return scheme == 0 || scheme == 6 || scheme == 7;
 }
 
-QString withoutSeparators(const QString &text)
-{
-    QString out = text;
-    for (QChar &c : out) {
-        if (c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = u' ';
-    }
-    return out;
-}
-
-QString safeFileNameComponent(const QString &name, int maxBytes)
-{
-    QString out = withoutSeparators(name);
-    bool dotsOnly = true;
-    for (const QChar c : std::as_const(out)) {
-        if (c != u'.') {
-            dotsOnly = false;
-            break;
-        }
-    }
-    if (dotsOnly)
-        out.prepend(u'_');
-    return cutToBytes(out, maxBytes);
-}
-
 QString BuildPieceFileName(int scheme, const QString &base, const QString &folder, const QString &ext, int counter,
                            int digits, bool isGap, const QString &text)
 {
@@ -138,7 +98,7 @@ QString BuildPieceFileName(int scheme, const QString &base, const QString &folde
         // A text or base never shrinks to nothing: that would change which
         // form of the scheme applies.
         const auto shorten = [](const QString &s, qsizetype maxBytes) {
-            QString cut = cutToBytes(s, maxBytes);
+            QString cut = cutToUtf8Bytes(s, maxBytes);
             if (cut.isEmpty() && !s.isEmpty())
                 cut = s.left(s.at(0).isHighSurrogate() && s.size() > 1 ? 2 : 1);
             return cut;
@@ -153,7 +113,7 @@ QString BuildPieceFileName(int scheme, const QString &base, const QString &folde
     QString path = folder;
     if (!path.endsWith(u'/'))
         path += u'/';
-    return path + safeFileNameComponent(name + e);
+    return path + safeFileName(name + e);
 }
 
 } // namespace vtr

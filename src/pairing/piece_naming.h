@@ -14,16 +14,6 @@ inline constexpr int kPieceNumberDigits = 4;
 // Rows 0, 6 and 7 put the cue text into the name.
 bool schemeUsesCueText(int scheme);
 
-// The longest file name the file systems here take, in UTF-8 bytes.
-inline constexpr int kMaxFileNameBytes = 255;
-
-// A name that stays one entry of its folder: "/" and control characters
-// become blanks, a name of dots alone (".", "..") or an empty one gets a
-// leading "_", and the name is cut (at a character) to maxBytes UTF-8 bytes.
-QString safeFileNameComponent(const QString &name, int maxBytes = kMaxFileNameBytes);
-// "/" and control characters as blanks, nothing else changed.
-QString withoutSeparators(const QString &text);
-
 // The full path of one piece (BuildPieceFileName): folder + "/" + name + ext,
 // with B = base, N = counter padded with "0" to digits (never cut), T = text.
 //   scheme  cue piece (T not blank / blank)   lead or gap piece
@@ -36,7 +26,7 @@ QString withoutSeparators(const QString &text);
 //   6       T / N                             N
 //   7       N_T / N                           N_T, or N when T is empty
 // Blank: empty or blanks only. The name always stays inside the folder: it
-// is made safe (safeFileNameComponent) and, when name + ext would pass 255
+// is made safe (safeFileName, shared/file_names.h) and, when name + ext would pass 255
 // bytes, the text and then the base are shortened so the number survives.
 QString BuildPieceFileName(int scheme, const QString &base, const QString &folder, const QString &ext, int counter,
                            int digits, bool isGap, const QString &text);

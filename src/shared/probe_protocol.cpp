@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <system_error>
 
 namespace vtr {
@@ -36,6 +37,19 @@ template <typename Number> bool readNumber(const QByteArray &bytes, Number &valu
     const char *last = first + bytes.size();
     const std::from_chars_result r = std::from_chars(first, last, value);
     return !bytes.isEmpty() && r.ec == std::errc() && r.ptr == last;
+}
+
+// A duration the worker can have found: a finite number of seconds, not below zero.
+bool readDuration(const QByteArray &bytes, double &value)
+{
+    return readNumber(bytes, value) && std::isfinite(value) && value >= 0;
+}
+
+// A picture side as the probe writes it: a number, nothing else.
+bool isSizeNumber(const QByteArray &bytes)
+{
+    double value = 0;
+    return readNumber(bytes, value) && std::isfinite(value);
 }
 
 enum class Parse { Whole, Incomplete, Malformed };
@@ -152,8 +166,12 @@ std::optional<DurationAndSize> takeProbeResult(QByteArray &buffer, bool &malform
     DurationAndSize facts;
     int bitrate = 0;
     const QByteArray &hasSize = fields[2];
-    if (!readNumber(fields[0], facts.duration) || !readNumber(fields[1], facts.exactDuration)
+    if (!readDuration(fields[0], facts.duration) || !readDuration(fields[1], facts.exactDuration)
         || !readNumber(fields[5], bitrate) || (hasSize != "1" && hasSize != "0")) {
+        malformed = true;
+        return std::nullopt;
+    }
+    if (hasSize == "1" && (!isSizeNumber(fields[3]) || !isSizeNumber(fields[4]))) {
         malformed = true;
         return std::nullopt;
     }

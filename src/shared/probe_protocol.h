@@ -47,7 +47,9 @@ QByteArray encodeProbeResult(const DurationAndSize &facts);
 
 // Takes the first whole record off the front of buffer. No value while the
 // record is incomplete (the buffer is kept as it is); malformed is set when
-// the bytes cannot be the start of a record (the buffer is then left alone).
+// the bytes cannot be the start of a record (the buffer is then left alone),
+// also for a record no probe can give: a duration that is not a finite
+// number of seconds from 0 up, a picture side that is not a number.
 std::optional<DurationAndSize> takeProbeResult(QByteArray &buffer, bool &malformed);
 
 } // namespace vtr

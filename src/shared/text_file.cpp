@@ -173,22 +173,29 @@ bool WriteTextFile(const QString &path, const QString &text, const QString &char
     return file.commit();
 }
 
-QStringList splitLines(const QString &text)
+QStringList splitAtLineEnds(const QString &text)
 {
-    QStringList lines;
+    QStringList parts;
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
         if (c != u'\r' && c != u'\n')
             continue;
-        lines.append(text.mid(start, i - start));
+        parts.append(text.mid(start, i - start));
         if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
             ++i;
         start = i + 1;
     }
-    if (start < n)
-        lines.append(text.mid(start));
+    parts.append(text.mid(start));
+    return parts;
+}
+
+QStringList splitLines(const QString &text)
+{
+    QStringList lines = splitAtLineEnds(text);
+    if (lines.constLast().isEmpty())
+        lines.removeLast();
     return lines;
 }
 

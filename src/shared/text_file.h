@@ -31,6 +31,10 @@ bool WriteTextFile(const QString &path, const QString &text, const QString &char
 // Splits text into lines at CR LF, LF or CR. A line end at the very end of
 // the text adds no empty line; an empty text has no lines.
 QStringList splitLines(const QString &text);
+// Splits text at every CR LF, LF or CR, as a split by a separator does: a
+// line end at the very end leaves an empty last part, an empty text is one
+// empty part. Any UTF-16 content splits, also a lone surrogate.
+QStringList splitAtLineEnds(const QString &text);
 
 // The concat list's bytes: one line "file '<path>'" per input, CR LF ends,
 // UTF-8 (the media tool reads list paths as UTF-8). False, with a message,

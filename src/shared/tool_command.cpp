@@ -76,6 +76,10 @@ ToolCommand &ToolCommand::filterPath(const QString &name, const QString &path)
 {
     return set(name, path, Kind::FilterPath);
 }
+ToolCommand &ToolCommand::pictureFilterPath(const QString &name, const QString &path)
+{
+    return set(name, path, Kind::PictureFilterPath);
+}
 ToolCommand &ToolCommand::options(const QString &name, const QString &optionText)
 {
     return set(name, optionText, Kind::Options);
@@ -87,6 +91,18 @@ const ToolCommand::Slot *ToolCommand::slot(const QString &name) const
         if (s.name == name)
             return &s;
     return nullptr;
+}
+
+QString ToolCommand::argumentText(const Slot &slot)
+{
+    switch (slot.kind) {
+    case Kind::FilterPath:
+        return escapeFilterValue(slot.text);
+    case Kind::PictureFilterPath:
+        return escapeFilterValue(escapeSequencePath(slot.text));
+    default:
+        return slot.text;
+    }
 }
 
 QString ToolCommand::text() const
@@ -126,7 +142,7 @@ QStringList ToolCommand::arguments() const
                 }
                 if (s->text.trimmed().isEmpty())
                     continue;
-                args += s->kind == Kind::FilterPath ? escapeFilterValue(s->text) : s->text;
+                args += argumentText(*s);
                 continue;
             }
         }
@@ -138,7 +154,7 @@ QStringList ToolCommand::arguments() const
                 const int close = raw.indexOf(u'}', i + 1);
                 if (close > i) {
                     if (const Slot *s = slot(raw.mid(i + 1, close - i - 1))) {
-                        arg += s->kind == Kind::FilterPath ? escapeFilterValue(s->text) : s->text;
+                        arg += argumentText(*s);
                         i = close + 1;
                         continue;
                     }
@@ -156,7 +172,7 @@ QStringList ToolCommand::inputs() const
 {
     QStringList list;
     for (const Slot &s : m_slots)
-        if (s.kind == Kind::Input || s.kind == Kind::FilterPath)
+        if (s.kind == Kind::Input || s.kind == Kind::FilterPath || s.kind == Kind::PictureFilterPath)
             list += s.text;
     return list;
 }

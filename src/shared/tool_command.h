@@ -24,7 +24,12 @@ public:
         Input,      // a path the tool reads
         Output,     // a path the tool writes
         FilterPath, // a path inside a filter argument: escaped for the filter syntax
-        Options,    // option text the program builds itself: split at blanks
+        // A picture's path inside a filter argument, read by the picture
+        // reader that takes "%d" and "%%" as a numbered sequence (the filter
+        // names that reader, "f=image2"): "%" doubled, then escaped for the
+        // filter syntax, so a "%" of the path stays literal.
+        PictureFilterPath,
+        Options, // option text the program builds itself: split at blanks
     };
 
     ToolCommand() = default;
@@ -35,6 +40,7 @@ public:
     ToolCommand &input(const QString &name, const QString &path);
     ToolCommand &output(const QString &name, const QString &path);
     ToolCommand &filterPath(const QString &name, const QString &path);
+    ToolCommand &pictureFilterPath(const QString &name, const QString &path);
     ToolCommand &options(const QString &name, const QString &optionText);
 
     // A copy whose output paths are passed through rename (the runner writes
@@ -54,6 +60,7 @@ private:
         Kind kind = Kind::Value;
     };
     const Slot *slot(const QString &name) const;
+    static QString argumentText(const Slot &slot);
     ToolCommand &set(const QString &name, const QString &text, Kind kind);
 
     QString m_template;
@@ -68,7 +75,8 @@ QString escapeFilterValue(const QString &value);
 // ok=false for a path the format cannot carry (a line break in it).
 QString escapeConcatPath(const QString &path, bool *ok = nullptr);
 
-// Writes "%" of a path as "%%", for picture-sequence output names.
+// Writes "%" of a path as "%%", for names the picture-sequence reader and
+// writer take: the per-second picture pattern, a picture a filter reads.
 QString escapeSequencePath(const QString &path);
 
 } // namespace vtr

@@ -102,34 +102,37 @@ MergeSteps videoAdSteps(const VideoAdRow &row)
 
     // The main pieces keep their own picture; every ad is brought to the main
     // video's size (or the chosen size), frame rate, sample rate and channels,
-    // so the pieces join into one stream without a change of format.
+    // so the pieces join into one stream without a change of format. Every
+    // piece has sound: a piece without any gets a silent track as long as its
+    // picture (stereo when the main video has no sound of its own), so a main
+    // video without sound keeps the ad's sound and the track runs to the end.
+    const int sampleRate = row.audio.sampleRate != 0 ? row.audio.sampleRate : 44100;
+    const int channels = mainAudio ? row.main.channels : 2;
     const QString encoder = row.accelerate ? u' ' + row.accel.beforeOutput + u' ' : QString();
-    QString common = QStringLiteral(" -b:v %1k ").arg(row.videoKbps);
-    common += mainAudio ? audioOptionText(row.audio, 256) : QStringLiteral(" -an ");
+    QString common = QStringLiteral(" -b:v %1k ").arg(row.videoKbps) + audioOptionText(row.audio, 256);
     QString om = common + sized;
     QString oa = common;
     oa += sized.isEmpty() ? QStringLiteral(" -s %1:%2 ").arg(row.width).arg(row.height) : sized;
     if (row.main.frameRate > 0)
         oa += QStringLiteral(" -r %1 ").arg(numberText(row.main.frameRate));
-    if (mainAudio && row.main.channels > 0)
-        oa += QStringLiteral(" -ac %1 ").arg(row.main.channels);
+    if (channels > 0)
+        oa += QStringLiteral(" -ac %1 ").arg(channels);
     const QString tail =
         QStringLiteral(" -q:v %1 -q:a 0 -y ").arg(row.quality) + encoder + QStringLiteral(" -vcodec mpeg4 ");
     om += tail;
     oa += tail;
     const QString decoder = row.accelerate ? row.accel.beforeInput : QString();
 
-    const QString mainMaps = mainAudio ? QStringLiteral("-map 0:v:0 -map 0:a:0") : QStringLiteral("-map 0:v:0");
+    const QString bothMaps = QStringLiteral("-map 0:v:0 -map 0:a:0");
+    const QString silentTrack = QStringLiteral("-f lavfi -i anullsrc=r=%1:cl=%2")
+                                    .arg(sampleRate)
+                                    .arg(mainAudio ? QStringLiteral("mono") : QStringLiteral("stereo"));
+    const QString silentMaps = QStringLiteral("-map 0:v:0 -map 1:a:0 -shortest");
+    const QString mainMaps = mainAudio ? bothMaps : silentMaps;
+    const QString mainExtra = mainAudio ? QString() : silentTrack;
     const auto adInput = [&](const MediaShape &shape, QString *extra) {
-        extra->clear();
-        if (!mainAudio)
-            return QStringLiteral("-map 0:v:0");
-        if (shape.audioStreams > 0)
-            return QStringLiteral("-map 0:v:0 -map 0:a:0");
-        // A silent ad gets a silent track, so the joined file keeps its sound to the end.
-        *extra = QStringLiteral("-f lavfi -i anullsrc=r=%1:cl=mono")
-                     .arg(row.audio.sampleRate != 0 ? row.audio.sampleRate : 44100);
-        return QStringLiteral("-map 0:v:0 -map 1:a:0 -shortest");
+        *extra = shape.audioStreams > 0 ? QString() : silentTrack;
+        return shape.audioStreams > 0 ? bothMaps : silentMaps;
     };
 
     const AdLayout layout = adLayout(row.adBefore, row.adAfter, row.headsAndTails, row.point, row.duration);
@@ -144,15 +147,15 @@ MergeSteps videoAdSteps(const VideoAdRow &row)
         ToolCommand c;
         switch (source) {
         case LayoutPieces::Source::Main:
-            c = segmentCommand({}, decoder, row.mainPath, {}, mainMaps, om, segPath(n));
+            c = segmentCommand({}, decoder, row.mainPath, mainExtra, mainMaps, om, segPath(n));
             break;
         case LayoutPieces::Source::MainHead:
-            c = segmentCommand(QStringLiteral("-ss 0 -t ") + numberText(row.point), decoder, row.mainPath, {}, mainMaps,
-                               om, segPath(n));
+            c = segmentCommand(QStringLiteral("-ss 0 -t ") + numberText(row.point), decoder, row.mainPath, mainExtra,
+                               mainMaps, om, segPath(n));
             break;
         case LayoutPieces::Source::MainTail:
-            c = segmentCommand(QStringLiteral("-ss ") + numberText(row.point), decoder, row.mainPath, {}, mainMaps, om,
-                               segPath(n));
+            c = segmentCommand(QStringLiteral("-ss ") + numberText(row.point), decoder, row.mainPath, mainExtra,
+                               mainMaps, om, segPath(n));
             break;
         case LayoutPieces::Source::Ad: {
             // The head clip of the head-and-tail layout, or the ad placed
@@ -190,7 +193,6 @@ MergeSteps videoAdSteps(const VideoAdRow &row)
     // The join decodes the segments it wrote itself: decoder options never
     // stand before it; the encoder option only without compression.
     const QString joinEncoder = row.accelerate && row.compressIndex == 0 ? encoder : QString();
-    const QString maps = mainAudio ? QStringLiteral("-map 0:v:0 -map 0:a:0") : QStringLiteral("-map 0:v:0");
     QString templ = QStringLiteral("-safe 0  -f concat -i \"{list}\" {maps} -q:v %1 -q:a 0 ").arg(row.quality);
     const bool mp4 = row.outExt == QLatin1String("mp4");
     if (mp4 && !row.compressArgs.trimmed().isEmpty())
@@ -201,7 +203,7 @@ MergeSteps videoAdSteps(const VideoAdRow &row)
         templ += QStringLiteral(" -acodec copy  {compress}  -b:v %1k -y {enc} \"{out}\"").arg(row.videoKbps);
     ToolCommand join(templ);
     join.input(QStringLiteral("list"), listPath)
-        .options(QStringLiteral("maps"), maps)
+        .options(QStringLiteral("maps"), bothMaps)
         .options(QStringLiteral("compress"), row.compressArgs)
         .options(QStringLiteral("enc"), joinEncoder)
         .output(QStringLiteral("out"), row.outputPath);

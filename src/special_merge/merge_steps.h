@@ -15,6 +15,7 @@ inline const QString kSegmentStage = QStringLiteral("合并预处理中...");
 inline const QString kJoinStage = QStringLiteral("合并媒体生成中...");
 inline const QString kVideoAdDone = QStringLiteral("合并Ok！");
 inline const QString kAudioDone = QStringLiteral("ok；");
+inline const QString kElapsedLabel = QStringLiteral("已耗时：");
 inline const QString kAudioSegmentStage = QStringLiteral("音频合并预处理中...");
 inline const QString kLoopStage = QStringLiteral("音频预处理中...");
 inline const QString kPrepareStage = QStringLiteral("音视频预处理中...");

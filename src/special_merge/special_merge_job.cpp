@@ -1,6 +1,7 @@
 #include "special_merge/special_merge_job.h"
 
 #include "job_runner/job_runner.h"
+#include "shared/file_names.h"
 #include "shared/numbers.h"
 #include "special_merge/merge_options.h"
 #include "special_merge/merge_plan.h"
@@ -49,7 +50,7 @@ void SpecialMergeJob::choose(bool tail, int index)
 QString SpecialMergeJob::outputPathFor(const MediaRow &row, const QString &outFolder) const
 {
     Q_UNUSED(row);
-    return QDir::cleanPath(outFolder + u'/' + m_baseName + u'.' + m_o.outExt);
+    return QDir::cleanPath(outFolder + u'/' + safeFileName(m_baseName, m_o.outExt));
 }
 
 int SpecialMergeJob::videoKbps(const QString &path, QString *error)
@@ -114,9 +115,12 @@ MergeRunResult SpecialMergeJob::run()
         ~HandlerReset()
         {
             runner.setProgressHandler({});
+            runner.setElapsedLabel({});
             runner.endJob();
         }
     } handlerReset{m_runner};
+    // The merge's cells name the row's time: "合并Ok！0.05Mb；已耗时：0:00:03".
+    m_runner.setElapsedLabel(kElapsedLabel);
 
     for (int pass = 0; pass < passes; ++pass) {
         if (pass > 0)

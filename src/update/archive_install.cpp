@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace vtr {
@@ -46,10 +46,88 @@ QString safeRelativeName(const char *utf8)
     return parts.join(u'/');
 }
 
-bool writeEntryData(struct archive *a, const QString &target, bool executable, qint64 &total)
+enum class EntryKind { Skip, Folder, File, Unfit };
+
+struct EntryCheck {
+    EntryKind kind = EntryKind::Unfit;
+    QString name;    // the safe relative name of a folder or file
+    QString rawName; // as the archive spells it, for the message
+};
+
+EntryCheck checkEntry(struct archive_entry *entry)
+{
+    const char *rawName = archive_entry_pathname_utf8(entry);
+    if (!rawName)
+        rawName = archive_entry_pathname(entry);
+    EntryCheck check;
+    check.rawName = QString::fromUtf8(rawName ? rawName : "");
+    check.name = safeRelativeName(rawName);
+    const mode_t type = archive_entry_filetype(entry);
+    const bool link = archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr;
+    if (check.name.isEmpty() || link || (type != AE_IFREG && type != AE_IFDIR)) {
+        // "./" alone names the archive's top folder: harmless, skipped.
+        if (rawName && type == AE_IFDIR && !link && QString(check.rawName).remove(u'/').remove(u'.').isEmpty()
+            && !check.rawName.contains(QStringLiteral("..")))
+            check.kind = EntryKind::Skip;
+        return check;
+    }
+    check.kind = type == AE_IFDIR ? EntryKind::Folder : EntryKind::File;
+    return check;
+}
+
+// The full size a header gives its file; a sparse file counts with its holes.
+qint64 declaredSize(struct archive_entry *entry)
+{
+    return archive_entry_size_is_set(entry) ? qMax<qint64>(0, archive_entry_size(entry)) : 0;
+}
+
+struct Survey {
+    bool ok = false;
+    int entries = 0;
+    QString refusedEntry;
+};
+
+// Reads the headers only (libarchive skips the data between them).
+Survey surveyArchive(const QString &archivePath, const ArchiveLimits &limits)
+{
+    Survey survey;
+    ArchivePtr a = openArchive(archivePath);
+    if (!a)
+        return survey;
+    qint64 total = 0;
+    struct archive_entry *entry = nullptr;
+    for (;;) {
+        const int r = archive_read_next_header(a.get(), &entry);
+        if (r == ARCHIVE_EOF) {
+            survey.ok = true;
+            return survey;
+        }
+        if ((r != ARCHIVE_OK && r != ARCHIVE_WARN) || ++survey.entries > limits.maxEntries)
+            return survey;
+        const EntryCheck check = checkEntry(entry);
+        if (check.kind == EntryKind::Unfit) {
+            survey.refusedEntry = check.rawName;
+            return survey;
+        }
+        if (check.kind == EntryKind::File) {
+            total += declaredSize(entry);
+            if (total > limits.maxBytes)
+                return survey;
+        }
+    }
+}
+
+// Writes one file's data, counting its full size (holes included) into
+// `total`; false as soon as `total` passes maxBytes.
+bool writeEntryData(struct archive *a, struct archive_entry *entry, const QString &target, qint64 &total,
+                    qint64 maxBytes)
 {
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const qint64 before = total;
+    qint64 end = declaredSize(entry);
+    if (before + end > maxBytes)
         return false;
     const void *buffer = nullptr;
     size_t size = 0;
@@ -60,135 +138,86 @@ bool writeEntryData(struct archive *a, const QString &target, bool executable, q
             break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
             return false;
-        total += static_cast<qint64>(size);
-        if (total > kMaxArchiveBytes || offset < 0 || !out.seek(offset)
+        if (offset < 0)
+            return false;
+        end = qMax(end, static_cast<qint64>(offset) + static_cast<qint64>(size));
+        if (before + end > maxBytes || !out.seek(offset)
             || out.write(static_cast<const char *>(buffer), static_cast<qint64>(size)) != static_cast<qint64>(size))
             return false;
     }
+    total = before + end;
+    // A sparse file that ends in a hole gets its full length.
+    if (out.size() < end && !out.resize(end))
+        return false;
     QFileDevice::Permissions perms =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (executable)
+    if ((archive_entry_perm(entry) & 0100) != 0)
         perms |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     return out.setPermissions(perms) && out.flush();
 }
 
 } // namespace
 
-bool archiveReadable(const QString &archivePath)
+qint64 unpackBudget(qint64 cap, qint64 freeBytes)
 {
-    ArchivePtr a = openArchive(archivePath);
-    if (!a)
-        return false;
-    int entries = 0;
-    struct archive_entry *entry = nullptr;
-    for (;;) {
-        const int r = archive_read_next_header(a.get(), &entry);
-        if (r == ARCHIVE_EOF)
-            return entries > 0;
-        if ((r != ARCHIVE_OK && r != ARCHIVE_WARN) || ++entries > kMaxArchiveEntries)
-            return false;
-        const void *buffer = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        int d = ARCHIVE_OK;
-        while ((d = archive_read_data_block(a.get(), &buffer, &size, &offset)) == ARCHIVE_OK || d == ARCHIVE_WARN) {
-        }
-        if (d != ARCHIVE_EOF)
-            return false;
-    }
+    // Room left for the system and the program's own work files.
+    constexpr qint64 kKeepFree = qint64(64) << 20;
+    if (freeBytes < 0)
+        return cap;
+    return qBound<qint64>(0, freeBytes - kKeepFree, cap);
 }
 
-ExtractResult extractArchive(const QString &archivePath, const QString &stagingDir)
+bool archiveReadable(const QString &archivePath, const ArchiveLimits &limits)
+{
+    const Survey survey = surveyArchive(archivePath, limits);
+    return survey.ok && survey.entries > 0;
+}
+
+ExtractResult extractArchive(const QString &archivePath, const QString &stagingDir, const ArchiveLimits &limits)
 {
     ExtractResult result;
     const QDir staging(stagingDir);
-    ArchivePtr a = openArchive(archivePath);
-    if (!a || !staging.exists())
+    if (!staging.exists())
+        return result;
+    const Survey survey = surveyArchive(archivePath, limits);
+    result.refusedEntry = survey.refusedEntry;
+    ArchivePtr a = survey.ok ? openArchive(archivePath) : ArchivePtr(nullptr, archive_read_free);
+    if (!a)
         return result;
     qint64 total = 0;
     int entries = 0;
+    QSet<QString> written;
     struct archive_entry *entry = nullptr;
     for (;;) {
         const int r = archive_read_next_header(a.get(), &entry);
         if (r == ARCHIVE_EOF)
             break;
-        if ((r != ARCHIVE_OK && r != ARCHIVE_WARN) || ++entries > kMaxArchiveEntries)
+        if ((r != ARCHIVE_OK && r != ARCHIVE_WARN) || ++entries > limits.maxEntries)
             return result;
-        const char *rawName = archive_entry_pathname_utf8(entry);
-        if (!rawName)
-            rawName = archive_entry_pathname(entry);
-        const QString name = safeRelativeName(rawName);
-        const mode_t type = archive_entry_filetype(entry);
-        const bool link = archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr;
-        if (name.isEmpty() || link || (type != AE_IFREG && type != AE_IFDIR)) {
-            // "./" alone names the archive's top folder: harmless, skipped.
-            if (rawName && type == AE_IFDIR && !link && QString::fromUtf8(rawName).remove(u'/').remove(u'.').isEmpty()
-                && !QString::fromUtf8(rawName).contains(QStringLiteral("..")))
-                continue;
-            result.refusedEntry = QString::fromUtf8(rawName ? rawName : "");
+        const EntryCheck check = checkEntry(entry);
+        if (check.kind == EntryKind::Skip)
+            continue;
+        if (check.kind == EntryKind::Unfit) {
+            result.refusedEntry = check.rawName;
             return result;
         }
-        const QString target = staging.filePath(name);
-        if (type == AE_IFDIR) {
-            if (!staging.mkpath(name))
+        const QString target = staging.filePath(check.name);
+        if (check.kind == EntryKind::Folder) {
+            if (!staging.mkpath(check.name))
                 return result;
             continue;
         }
-        if (!staging.mkpath(QFileInfo(name).path()) || QFileInfo(target).isDir())
+        if (!staging.mkpath(QFileInfo(check.name).path()) || QFileInfo(target).isDir())
             return result;
-        const bool executable = (archive_entry_perm(entry) & 0100) != 0;
-        if (!writeEntryData(a.get(), target, executable, total))
+        if (!writeEntryData(a.get(), entry, target, total, limits.maxBytes))
             return result;
-        if (!result.files.contains(name))
-            result.files.append(name);
+        if (!written.contains(check.name)) {
+            written.insert(check.name);
+            result.files.append(check.name);
+        }
     }
     result.ok = !result.files.isEmpty();
     return result;
-}
-
-bool swapIntoInstall(const QString &stagingDir, const QStringList &files, const QString &installDir,
-                     const QString &backupDir)
-{
-    const QDir staging(stagingDir);
-    const QDir install(installDir);
-    const QDir backup(backupDir);
-    struct Done {
-        QString name;
-        bool hadOld;
-    };
-    QList<Done> done;
-    const auto undo = [&] {
-        for (auto it = done.crbegin(); it != done.crend(); ++it) {
-            const QString target = install.filePath(it->name);
-            QFile::remove(target);
-            if (it->hadOld)
-                std::rename(QFile::encodeName(backup.filePath(it->name)).constData(),
-                            QFile::encodeName(target).constData());
-        }
-        return false;
-    };
-    for (const QString &name : files) {
-        const QString from = staging.filePath(name);
-        const QString target = install.filePath(name);
-        const QFileInfo old(target);
-        if (old.isDir() && !old.isSymLink())
-            return undo();
-        if (!install.mkpath(QFileInfo(name).path()))
-            return undo();
-        const bool hadOld = old.exists() || old.isSymLink();
-        if (hadOld) {
-            if (!backup.mkpath(QFileInfo(name).path())
-                || std::rename(QFile::encodeName(target).constData(),
-                               QFile::encodeName(backup.filePath(name)).constData())
-                       != 0)
-                return undo();
-        }
-        done.append({name, hadOld});
-        // rename(2) replaces in one step and never follows a link.
-        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(target).constData()) != 0)
-            return undo();
-    }
-    return true;
 }
 
 } // namespace vtr

@@ -5,9 +5,25 @@
 
 namespace vtr {
 
-// Whether libarchive can read the archive to its end: every header and every
-// entry's data, at least one entry.
-bool archiveReadable(const QString &archivePath);
+inline constexpr int kMaxArchiveEntries = 100000;
+inline constexpr qint64 kMaxArchiveBytes = qint64(8) << 30;
+
+// What an archive may hold: how many entries, and how many bytes all its
+// files take once unpacked (each file by its full size, holes of a sparse
+// file included).
+struct ArchiveLimits {
+    int maxEntries = kMaxArchiveEntries;
+    qint64 maxBytes = kMaxArchiveBytes;
+};
+
+// The room an archive may take in a folder: the cap, or the folder volume's
+// free space less a margin when that is smaller. freeBytes < 0: not known.
+qint64 unpackBudget(qint64 cap, qint64 freeBytes);
+
+// Whether libarchive can read the archive's headers to its end, at least one
+// entry, within the limits. The entries' data is not read; the call is meant
+// for a worker thread all the same (a compressed stream is unpacked to skip).
+bool archiveReadable(const QString &archivePath, const ArchiveLimits &limits = {});
 
 struct ExtractResult {
     bool ok = false;
@@ -18,19 +34,12 @@ struct ExtractResult {
 // Unpacks the archive into stagingDir (an existing folder). Only regular files
 // and folders with relative names are taken: an entry with an absolute name,
 // a ".." part, a link (symbolic or hard), a device, a pipe or a socket makes
-// the whole archive unfit, and so do more than kMaxArchiveEntries entries or
-// more than kMaxArchiveBytes of content. Nothing is ever written outside
-// stagingDir; on failure the caller removes it.
-ExtractResult extractArchive(const QString &archivePath, const QString &stagingDir);
-
-inline constexpr int kMaxArchiveEntries = 100000;
-inline constexpr qint64 kMaxArchiveBytes = qint64(8) << 30;
-
-// Moves the staged files (relative paths) into installDir, each over the
-// older file of that path. Every older file is first moved into backupDir
-// (an existing, empty folder on the same file system); when a move fails,
-// everything done so far is undone. True when all files are in place.
-bool swapIntoInstall(const QString &stagingDir, const QStringList &files, const QString &installDir,
-                     const QString &backupDir);
+// the whole archive unfit, and so do more entries or bytes than the limits
+// allow. The headers are read through first, so an unfit archive, or one whose
+// entries declare more than the limits, is refused before anything is
+// written; while unpacking, the limits hold again for the data itself (a
+// header can lie). Nothing is ever written outside stagingDir; on failure the
+// caller removes it.
+ExtractResult extractArchive(const QString &archivePath, const QString &stagingDir, const ArchiveLimits &limits = {});
 
 } // namespace vtr

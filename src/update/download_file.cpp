@@ -47,7 +47,7 @@ bool fetch(const QString &url, int timeoutMs, qint64 maxBytes, const std::functi
             fail();
     };
 
-    allowSameSchemeRedirects(reply, source, fail);
+    allowSafeRedirects(reply, source, fail);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > maxBytes)

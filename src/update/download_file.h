@@ -20,7 +20,8 @@ inline constexpr qint64 kDownloadMaxBytes = 1024 * 1024;
 //   carries "Cache-Control: no-cache".
 // - Gives up after timeoutMs in total (values outside 1..kDownloadTimeoutMs
 //   mean kDownloadTimeoutMs) and as soon as the body grows past maxBytes.
-// - Follows a redirect only when it keeps the scheme (never https -> http).
+// - Follows a redirect only to HTTPS, or over plain HTTP to the same host
+//   and port (see redirectAllowed() in network_request.h).
 // - Writes through a temporary file that replaces path only when the whole
 //   body has arrived, so a failed download leaves no partial file (and an
 //   older file at path untouched).

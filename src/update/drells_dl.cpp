@@ -96,7 +96,7 @@ std::optional<bool> DrellsDL::startTheStinkinDownLoad(const QString &url, const 
         m_timeOutCur = m_clock();
     Q_EMIT drellDLStart();
 
-    allowSameSchemeRedirects(reply, source, [this] { fail(bind::kRedirectFailed); });
+    allowSafeRedirects(reply, source, [this] { fail(bind::kRedirectFailed); });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 400)

@@ -15,23 +15,29 @@ bool isDownloadUrl(const QUrl &url);
 
 // A request that always asks the server: no cache is read or written, the
 // body comes as sent (no compression, so sizes count the same bytes), and
-// redirects wait for allowSameSchemeRedirects().
+// redirects wait for allowSafeRedirects().
 QNetworkRequest uncachedRequest(const QUrl &url);
 
-// Lets the reply follow a redirect only when it keeps the scheme of `from`
-// (never https -> http, never to another kind of address); any other
+// Whether a download that began at `source` and stands at `current` may go
+// on to `next` (already resolved against `current`): to an HTTPS address
+// anywhere, since TLS then vouches for the host; over plain HTTP only while
+// it never left plain HTTP and only to the source's own host and port. So a
+// redirect never leaves HTTPS, and an unencrypted answer cannot send the
+// program to some other machine.
+bool redirectAllowed(const QUrl &source, const QUrl &current, const QUrl &next);
+
+// Lets the reply follow the redirects redirectAllowed() allows; any other
 // redirect calls refuse(). TLS errors are never ignored.
-template <typename Refuse> void allowSameSchemeRedirects(QNetworkReply *reply, const QUrl &from, Refuse refuse);
+template <typename Refuse> void allowSafeRedirects(QNetworkReply *reply, const QUrl &source, Refuse refuse);
 
 } // namespace vtr
 
 #include <QNetworkReply>
 
-template <typename Refuse> void vtr::allowSameSchemeRedirects(QNetworkReply *reply, const QUrl &from, Refuse refuse)
+template <typename Refuse> void vtr::allowSafeRedirects(QNetworkReply *reply, const QUrl &source, Refuse refuse)
 {
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, from, refuse](const QUrl &to) {
-        const QUrl next = reply->url().resolved(to);
-        if (next.scheme() == from.scheme())
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, source, refuse](const QUrl &to) {
+        if (redirectAllowed(source, reply->url(), reply->url().resolved(to)))
             Q_EMIT reply->redirectAllowed();
         else
             refuse();

@@ -1,20 +1,20 @@
 #include "update/rebooter.h"
 
+#include "platform/folder_lock.h"
 #include "update/archive_install.h"
+#include "update/install_swap.h"
 #include "update/update_rules.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QThread>
 
 namespace vtr {
 
 namespace {
-
-const QString kStagingName = QStringLiteral(".VtrUpdate-staging");
-const QString kBackupName = QStringLiteral(".VtrUpdate-backup");
 
 QByteArray readSmallFile(const QString &path, qint64 limit)
 {
@@ -83,35 +83,37 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
     if (!installInfo.isDir() || !installInfo.isWritable())
         return result(RebootOutcome::InstallNotWritable, notWritableText(context.installDir));
 
-    const QString staging = install.filePath(kStagingName);
-    const QString backup = install.filePath(kBackupName);
-    if (!freshFolder(staging) || !freshFolder(backup)) {
-        QDir(staging).removeRecursively();
+    // Held until the swap is whole: a start of the program waits for it
+    // instead of ending the updater half-way.
+    platform::FolderLock lock = platform::FolderLock::take(context.installDir, context.lockWaitMs);
+    if (!lock.held())
+        return result(RebootOutcome::UpdateUnderWay, QStringLiteral("另一个更新升级正在进行，未做任何更改！"));
+    recoverInterruptedSwap(context.installDir);
+
+    const SwapPlaces places = SwapPlaces::inside(context.installDir);
+    if (!freshFolder(places.staging)) {
+        QDir(places.staging).removeRecursively();
         return result(RebootOutcome::InstallNotWritable, notWritableText(context.installDir));
     }
-    const auto cleanUp = [&] {
-        QDir(staging).removeRecursively();
-        QDir(backup).removeRecursively();
-    };
-
-    const ExtractResult unpacked = extractArchive(archive, staging);
+    ArchiveLimits limits;
+    limits.maxBytes = unpackBudget(context.maxUnpackBytes, QStorageInfo(context.installDir).bytesAvailable());
+    const ExtractResult unpacked = extractArchive(archive, places.staging, limits);
     if (!unpacked.ok) {
-        cleanUp();
+        QDir(places.staging).removeRecursively();
         QString text = QStringLiteral("更新升级文件包无法解压，未做任何更改！");
         if (!unpacked.refusedEntry.isEmpty())
             text = QStringLiteral("更新升级文件包含有不安全的条目【") + unpacked.refusedEntry
                    + QStringLiteral("】，未做任何更改！");
         return result(RebootOutcome::UnsafeArchive, text);
     }
-    if (!swapIntoInstall(staging, unpacked.files, context.installDir, backup)) {
-        cleanUp();
+    // The swap removes the archive once the new files are in place.
+    if (swapIntoInstall(places, unpacked.files, archive) != SwapOutcome::Swapped) {
+        recoverInterruptedSwap(context.installDir); // whatever the swap could not clean up
         return result(RebootOutcome::SwapFailed, QStringLiteral("更新升级失败，原文件已恢复！请人工解压【")
                                                      + request.archive + QStringLiteral("】覆盖原文件。"));
     }
-    cleanUp();
-    QFile::remove(archive);
-    QFile::remove(archive + kSignatureSuffix);
 
+    lock.release(); // the restarted program takes it first thing
     if (request.restart && context.startProgram)
         context.startProgram(install.filePath(kProgramExe), context.installDir);
     return result(RebootOutcome::Updated, {});

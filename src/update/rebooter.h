@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/archive_install.h"
+#include "update/install_guard.h"
 #include "update/signed_file.h"
 
 #include <QString>
@@ -31,11 +33,14 @@ struct RebooterContext {
     int pollMs = 100;
     // Starts a program detached; false when it could not be started.
     std::function<bool(const QString &program, const QString &workDir)> startProgram;
+    qint64 maxUnpackBytes = kMaxArchiveBytes; // the archive's files together, at most
+    int lockWaitMs = kUpdateLockWaitMs;       // how long to wait for another update to end
 };
 
 enum class RebootOutcome {
     Updated,
     ProgramStillRunning,
+    UpdateUnderWay,     // another updater holds the install folder
     ArchiveRefused,     // missing, unsigned or not the signed file
     UnsafeArchive,      // unreadable, or an entry that could reach outside the folder
     InstallNotWritable, // a system-wide install: the package manager updates it
@@ -48,10 +53,13 @@ struct RebootResult {
 };
 
 // Waits (bounded) for the program to end, checks the archive's signature
-// (archive + ".sig", signed for "Vantorclip.rar") again, unpacks it into a
-// staging folder inside the install folder, swaps the files in (putting the
-// older ones back when a step fails), removes the archive and restarts the
-// program when asked. Never asks for more rights than the user has: an
+// (archive + ".sig", signed for "Vantorclip.rar") again, and, holding the
+// install folder's update lock, first makes an earlier interrupted swap
+// whole, then unpacks the archive into a staging folder inside the install
+// folder (refused before anything is written when its files would not fit
+// the cap or the volume's free space), swaps the files in through a journal
+// (putting the older ones back when a step fails), removes the archive and
+// restarts the program when asked. Never asks for more rights than the user has: an
 // install folder the user cannot write is left alone with a message.
 RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &context);
 

@@ -13,12 +13,6 @@ QString serverFileName(const QString &url)
     return QUrl(url, QUrl::StrictMode).fileName();
 }
 
-QString savePathOf(const QString &path)
-{
-    const qsizetype mark = path.lastIndexOf(u'?');
-    return mark < 0 ? path : path.left(mark);
-}
-
 bool signedDownload(DrellsDL &dl, const QString &url, const QString &path, const SignatureVerifier &verifier,
                     const PayloadRules &rules)
 {

@@ -20,13 +20,13 @@ inline const QByteArray kProgramHead = QByteArrayLiteral("\x7f"
 
 // The name of the file a download URL names (its last path segment).
 QString serverFileName(const QString &url);
-// The local path of a request: cut before its last "?" when it holds one.
-QString savePathOf(const QString &path);
 
 // Fetches url + ".sig" (silently, small), checks it with the verifier for the
 // URL's file name, then lets dl download url into path against the signed
-// facts. False, with the older file at path untouched, when the signature is
-// missing or does not hold, or the download fails.
+// facts. path is a local file name taken exactly as given: "?", "#", "%" or
+// "&" in it are characters of a folder or file name, never a query. False,
+// with the older file at path untouched, when the signature is missing or
+// does not hold, or the download fails.
 bool signedDownload(DrellsDL &dl, const QString &url, const QString &path, const SignatureVerifier &verifier,
                     const PayloadRules &rules = {});
 

@@ -1,5 +1,7 @@
 #include "update/signed_file.h"
 
+#include "update/update_keys.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -9,14 +11,11 @@ namespace vtr {
 
 namespace {
 
-// The maker's public keys. The second slot is for the next key when the
-// signing key is replaced: a release then carries both, and files signed with
-// either are accepted. An all-zero slot is empty.
-constexpr std::array<SignatureVerifier::PublicKey, 2> kBuiltInKeys = {{
-    {0xa3, 0xed, 0x46, 0x1c, 0xa5, 0x52, 0x75, 0xcb, 0x68, 0xf0, 0x07, 0xd5, 0x13, 0x0a, 0x0f, 0xce,
-     0x92, 0xb7, 0x82, 0x9d, 0x2c, 0x92, 0x45, 0xf8, 0xec, 0x71, 0xaa, 0xd9, 0x04, 0xc0, 0xc8, 0xd8},
-    {},
-}};
+// The maker's public keys, from the build option VTR_UPDATE_PUBLIC_KEYS.
+// There is room for two: when the signing key is replaced, a release carries
+// both, and files signed with either are accepted.
+constexpr auto kBuiltInKeys = update_keys::kConfigured;
+static_assert(kBuiltInKeys.size() >= 1 && kBuiltInKeys.size() <= 2);
 
 const QByteArray kFirstLine = "Vantorclip signed file 1";
 
@@ -86,11 +85,8 @@ QByteArray statementText(const SignedFacts &facts)
 }
 
 SignatureVerifier::SignatureVerifier()
+    : SignatureVerifier(QList<PublicKey>(kBuiltInKeys.cbegin(), kBuiltInKeys.cend()))
 {
-    for (const PublicKey &key : kBuiltInKeys) {
-        if (!isEmptyKey(key))
-            m_keys.append(key);
-    }
 }
 
 SignatureVerifier::SignatureVerifier(const QList<PublicKey> &keys)

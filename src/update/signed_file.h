@@ -41,8 +41,9 @@ struct SignedFacts {
 QByteArray statementText(const SignedFacts &facts);
 
 // Checks signature files against public keys. A default-constructed verifier
-// knows only the keys built into the program (see signed_file.cpp); nothing
-// in the environment or the settings can add one.
+// knows only the keys built into the program, which the build sets
+// (VTR_UPDATE_PUBLIC_KEYS); nothing in the environment or the settings can
+// add one.
 class SignatureVerifier {
 public:
     using PublicKey = std::array<unsigned char, 32>; // raw Ed25519 public key
@@ -50,6 +51,9 @@ public:
     SignatureVerifier();
     // Other keys in place of the built-in ones. Only tests make their own.
     explicit SignatureVerifier(const QList<PublicKey> &keys);
+
+    // The keys it checks against.
+    const QList<PublicKey> &keys() const { return m_keys; }
 
     // The facts of a signature file when it is well formed, signed by one of
     // the keys and names expectedName (exactly); otherwise no value.

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void versionRunIgnoresOthersOfTheName();
     void failedStepRemovesOutput();
     void missingOutputFails();
+    void toolEndedBySignal_data();
+    void toolEndedBySignal();
     void tempFilesGoBeforeTheStep();
     void refusedOutputLeavesInputAlone();
     void stopEndsEveryProcessOfTheStep();
@@ -131,17 +133,24 @@ void TestJobRunner::rowState()
 void TestJobRunner::statusCell_data()
 {
     QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("pending") << int(RowState::Pending) << "";
-    QTest::newRow("running") << int(RowState::Running) << "分割中...3/10；0:00:05";
-    QTest::newRow("ok") << int(RowState::Ok) << "Ok！3/10；0:00:05";
-    QTest::newRow("failed") << int(RowState::Failed) << "分割中...失败：why";
-    QTest::newRow("stopped") << int(RowState::Stopped) << "已终止！3/10；0:00:05";
+    const QString none;
+    const QString label = QStringLiteral("已耗时：");
+    QTest::newRow("pending") << int(RowState::Pending) << none << "";
+    QTest::newRow("running") << int(RowState::Running) << none << "分割中...3/10；0:00:05";
+    QTest::newRow("ok") << int(RowState::Ok) << none << "Ok！3/10；0:00:05";
+    QTest::newRow("failed") << int(RowState::Failed) << none << "分割中...失败：why";
+    QTest::newRow("stopped") << int(RowState::Stopped) << none << "已终止！3/10；0:00:05";
+    QTest::newRow("running, labelled") << int(RowState::Running) << label << "分割中...3/10；已耗时：0:00:05";
+    QTest::newRow("ok, labelled") << int(RowState::Ok) << label << "Ok！3/10；已耗时：0:00:05";
+    QTest::newRow("failed, labelled") << int(RowState::Failed) << label << "分割中...失败：why";
 }
 
 void TestJobRunner::statusCell()
 {
     QFETCH(int, state);
+    QFETCH(QString, label);
     QFETCH(QString, expected);
     const RowStatus s{RowState(state),
                       QStringLiteral("分割中..."),
@@ -149,6 +158,7 @@ void TestJobRunner::statusCell()
                       QStringLiteral("3/10"),
                       QStringLiteral("0:00:05"),
                       QStringLiteral("why"),
+                      label,
                       {}};
     QCOMPARE(statusCellText(s), expected);
     QVERIFY(state == int(RowState::Ok) || !statusCellText(s).startsWith(QLatin1String("Ok")));
@@ -351,6 +361,44 @@ void TestJobRunner::missingOutputFails()
     QVERIFY(o.toolOk);
     QVERIFY(!o.outputsMade);
     QCOMPARE(rowStateFrom(o), RowState::Failed);
+}
+
+void TestJobRunner::toolEndedBySignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("keepLogs");
+    QTest::newRow("killed, log kept") << 9 << true;
+    QTest::newRow("terminated, log kept") << 15 << true;
+    QTest::newRow("crashed, log kept") << 11 << true;
+    QTest::newRow("killed, no log") << 9 << false;
+}
+
+void TestJobRunner::toolEndedBySignal()
+{
+    // A stand-in tool that the system ends by a signal before it writes a
+    // word: the row names the abnormal end and the signal, never the command
+    // line the log begins with.
+    QFETCH(int, signal);
+    QFETCH(bool, keepLogs);
+    const QString work = m_dir.filePath(QStringLiteral("signal_%1_%2").arg(signal).arg(keepLogs));
+    QVERIFY(QDir().mkpath(work));
+    QVERIFY(test::writeFileBytes(QDir(work).filePath(kToolExe),
+                                 "#!/bin/sh\nkill -" + QByteArray::number(signal) + " $$\nexit 0\n", true));
+    JobRunner runner(work, keepLogs ? work + QStringLiteral("/logs") : QString());
+    runner.beginJob();
+    runner.beginRow();
+    const QString out = m_dir.filePath(QStringLiteral("signal_out.mp4"));
+    JobStep step;
+    step.stage = QStringLiteral("合并预处理中...");
+    step.commands = {ToolCommand(QStringLiteral("-i \"{in}\" -y \"{out}\""))
+                         .input(QStringLiteral("in"), m_clip)
+                         .output(QStringLiteral("out"), out)};
+    const StepOutcome o = runner.runStep(step);
+    QCOMPARE(rowStateFrom(o), RowState::Failed);
+    QVERIFY(o.started);
+    const RowStatus status = runner.rowStatus(rowStateFrom(o), step.stage, {}, o.progress, o.detail);
+    QCOMPARE(statusCellText(status), QStringLiteral("合并预处理中...失败：媒体工具异常结束（信号 %1）").arg(signal));
+    QVERIFY(!QFileInfo::exists(out));
 }
 
 void TestJobRunner::tempFilesGoBeforeTheStep()
@@ -679,7 +727,12 @@ void TestJobRunner::sameNameTwiceInOneRun()
     QVERIFY(runner.protectedInputs().contains(m_clip));
     const QString next = avoidProtectedPath(out, runner.protectedInputs());
     QCOMPARE(next, dir.filePath(QStringLiteral("b12_1.mp4")));
-    QCOMPARE(rowStateFrom(runner.runStep(stepTo(out, 1))), RowState::Failed);
+    const StepOutcome again = runner.runStep(stepTo(out, 1));
+    QCOMPARE(rowStateFrom(again), RowState::Failed);
+    // The refusal names a clash with this run's output, never one with a source.
+    QCOMPARE(again.refusal, sameRunOutputRefusal(out));
+    QVERIFY(!again.detail.contains(QStringLiteral("源文件")));
+    QVERIFY(runner.runStep(stepTo(m_clip, 1)).refusal.startsWith(QStringLiteral("输出文件与源文件相同")));
     QVERIFY(rowStateFrom(runner.runStep(stepTo(next, 1))) == RowState::Ok);
     QVERIFY(qAbs(test::mediaFacts(out).duration - 2) < 0.1);
     QVERIFY(qAbs(test::mediaFacts(next).duration - 1) < 0.1);

@@ -206,13 +206,16 @@ void TestSideLists::clearGestures_data()
     const int yes = static_cast<int>(Answer::Yes);
     const int no = static_cast<int>(Answer::No);
     for (const QString &button : {QStringLiteral("CmdAudios"), QStringLiteral("CmdLrc")}) {
-        const auto row = [&](const char *what) { return qPrintable(button + u' ' + QLatin1String(what)); };
-        QTest::newRow(row("ctrl right, yes")) << button << right << ctrl << true << yes << true << true;
-        QTest::newRow(row("shift right, no"))
+        // The name's bytes live until the end of each newRow statement.
+        const auto row = [&](const char *what) { return (button + u' ' + QLatin1String(what)).toUtf8(); };
+        QTest::newRow(row("ctrl right, yes").constData()) << button << right << ctrl << true << yes << true << true;
+        QTest::newRow(row("shift right, no").constData())
             << button << right << int(Qt::ShiftModifier) << true << no << true << false;
-        QTest::newRow(row("alt right, yes")) << button << right << int(Qt::AltModifier) << true << yes << true << true;
-        QTest::newRow(row("right without a key")) << button << right << 0 << true << yes << false << false;
-        QTest::newRow(row("ctrl right, empty list")) << button << right << ctrl << false << yes << false << false;
+        QTest::newRow(row("alt right, yes").constData())
+            << button << right << int(Qt::AltModifier) << true << yes << true << true;
+        QTest::newRow(row("right without a key").constData()) << button << right << 0 << true << yes << false << false;
+        QTest::newRow(row("ctrl right, empty list").constData())
+            << button << right << ctrl << false << yes << false << false;
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace vtr;
 
 namespace {
@@ -54,6 +56,7 @@ private Q_SLOTS:
     void filesWithoutCues();
     void fileNameText_data();
     void fileNameText();
+    void progress_data();
     void progress();
 
 private:
@@ -283,20 +286,43 @@ void TestCueReader::fileNameText()
     QCOMPARE(cueTextForFileName(text, subtitle), expected);
 }
 
+void TestCueReader::progress_data()
+{
+    // The count is the number of line ends plus one: a file whose last line
+    // ends with a line end has an empty line after it.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("cues");
+    QTest::addColumn<qsizetype>("lines");
+    QString srt;
+    for (int i = 1; i <= 5; ++i)
+        srt += QStringLiteral("%1\r\n00:00:0%1,000 --> 00:00:0%1,500\r\nx\r\n\r\n").arg(i);
+    QString lrc;
+    for (int i = 0; i < 240; ++i)
+        lrc += QStringLiteral("[00:%1.00]line\r\n").arg(i % 60, 2, 10, QLatin1Char('0'));
+    QTest::newRow("SRT, 20 line ends") << srt << int(SubtitleKind::Srt) << 5 << qsizetype(21);
+    QTest::newRow("LRC, 240 lines ending with CR LF") << lrc << int(SubtitleKind::Lrc) << 240 << qsizetype(241);
+    QTest::newRow("LRC, no line end at the end") << lrc.chopped(2) << int(SubtitleKind::Lrc) << 240 << qsizetype(240);
+    QTest::newRow("ASS, LF and CR ends") << QStringLiteral("x\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,a\r")
+                                         << int(SubtitleKind::Ass) << 1 << qsizetype(3);
+}
+
 void TestCueReader::progress()
 {
-    QString text;
-    for (int i = 1; i <= 5; ++i)
-        text += QStringLiteral("%1\r\n00:00:0%1,000 --> 00:00:0%1,500\r\nx\r\n\r\n").arg(i);
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QFETCH(int, cues);
+    QFETCH(qsizetype, lines);
     QList<qsizetype> seen;
     qsizetype total = 0;
-    const Cues cues = parseSubtitleText(text, SubtitleKind::Srt, [&](qsizetype line, qsizetype lines) {
+    const Cues read = parseSubtitleText(text, SubtitleKind(kind), [&](qsizetype line, qsizetype count) {
         seen << line;
-        total = lines;
+        total = count;
     });
-    QCOMPARE(cues.size(), 5);
-    QCOMPARE(total, 20);
-    QCOMPARE(seen.last(), 20);
+    QCOMPARE(read.size(), cues);
+    QCOMPARE(total, lines);
+    QCOMPARE(seen.last(), lines);
+    QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
     QCOMPARE(cueProgressText(12, 241), QStringLiteral("状态：字幕时间段提取中...12/241"));
 }
 

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void lyricsOnAudio();
     void unreadablePairs();
     void onlyFirstPairWithoutBatch();
+    void sameCueTextTwice();
     void hostileNames();
 
 private:
@@ -204,6 +205,40 @@ void TestCutJob::onlyFirstPairWithoutBatch()
     // An output folder that is gone refuses the job.
     m_out = out.filePath(QStringLiteral("missing"));
     QVERIFY(!run({{a, srt}}, {}, false).refusal.isEmpty());
+}
+
+// Pieces named by the cue text alone (scheme 6): two cues of one text, and a
+// pair of another media file of the same name (so the same piece folder),
+// each give a piece of their own by the "_1" rule.
+void TestCutJob::sameCueTextTwice()
+{
+    QTemporaryDir out;
+    m_out = out.path();
+    const QString other = m_dir.filePath(QStringLiteral("other/film.mp4"));
+    QVERIFY(QDir().mkpath(QFileInfo(other).path()));
+    QVERIFY(QFile::copy(m_clip, other));
+    const QString srt = m_dir.filePath(QStringLiteral("same.srt"));
+    writeText(srt, QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\nsame\r\n\r\n"
+                                  "2\r\n00:00:03,000 --> 00:00:03,500\r\nsame\r\n\r\n"));
+    const QString srt2 = m_dir.filePath(QStringLiteral("other/film.srt"));
+    writeText(srt2, QStringLiteral("1\r\n00:00:04,000 --> 00:00:05,500\r\nsame\r\n"));
+    QStringList texts;
+    const CutJobResult result =
+        run({{m_clip, srt}, {other, srt2}}, {.saveAll = false, .addOne = false, .scheme = 6}, true, &texts);
+    QVERIFY2(result.piecesFailed == 0, qPrintable(texts.join(u'\n')));
+    QCOMPARE(result.piecesMade, 3);
+    QCOMPARE(test::folderEntries(m_out), QStringList{QStringLiteral("film")});
+    const QList<std::pair<QString, double>> pieces{{"same.mp4", 1.0}, {"same_1.mp4", 0.5}, {"same_2.mp4", 1.5}};
+    QStringList names;
+    for (const auto &p : pieces)
+        names << p.first;
+    QCOMPARE(test::folderEntries(m_out + QStringLiteral("/film")), names);
+    for (const auto &[name, seconds] : pieces) {
+        const double made = test::mediaFacts(m_out + QStringLiteral("/film/") + name).duration;
+        QVERIFY2(qAbs(made - seconds) <= 2 * kFrame + 0.03, qPrintable(QStringLiteral("%1: %2 s").arg(name).arg(made)));
+    }
+    for (const QString &text : std::as_const(texts))
+        QVERIFY2(!text.contains(QStringLiteral("源文件")), qPrintable(text));
 }
 
 // Media and cue texts whose names broke command lines elsewhere: every piece

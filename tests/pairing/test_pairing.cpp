@@ -52,6 +52,16 @@ void TestPairing::search_data()
     QTest::newRow("media folder not searched") << "x" << QStringList{"media/x.srt:500"} << false << "";
     QTest::newRow("exactly 100 bytes") << "x" << QStringList{"sub/x.srt:100"} << false << "sub/x.srt";
     QTest::newRow("other names do not pair") << "x" << QStringList{"sub/xx.srt:500", "sub/x.txt:500"} << true << "";
+    // Names match whatever the letter case; the exact name comes first.
+    QTest::newRow("extension in upper case") << "Q" << QStringList{"sub/Q.SRT:500"} << false << "sub/Q.SRT";
+    QTest::newRow("name in other case") << "q" << QStringList{"sub/Q.srt:500"} << false << "sub/Q.srt";
+    QTest::newRow("exact name first") << "x" << QStringList{"sub/X.srt:500", "sub/x.srt:500"} << false << "sub/x.srt";
+    QTest::newRow("several other cases: code order")
+        << "x" << QStringList{"sub/x.Srt:500", "sub/X.SRT:500"} << false << "sub/X.SRT";
+    QTest::newRow("other case decides by size") << "x" << QStringList{"sub/X.SRT:60", "sub/x.ass:500"} << true << "";
+    QTest::newRow("other case, ass before ssa")
+        << "x" << QStringList{"sub/x.ssa:500", "sub/X.ASS:500"} << true << "sub/X.ASS";
+    QTest::newRow("media folder, other case") << "x" << QStringList{"media/X.Lrc:500"} << true << "media/X.Lrc";
 }
 
 void TestPairing::search()

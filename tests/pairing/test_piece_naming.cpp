@@ -1,6 +1,7 @@
 // Piece names: the eight schemes for cue and gap pieces, and names that
 // stay one entry of the piece folder whatever the base name or cue text.
 #include "pairing/piece_naming.h"
+#include "shared/file_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,8 +133,8 @@ void TestPieceNaming::schemeTexts()
         QVERIFY(texts.at(i).startsWith(QString::number(i) + u'-'));
         QCOMPARE(schemeUsesCueText(i), i == 0 || i == 6 || i == 7);
     }
-    QCOMPARE(safeFileNameComponent(QStringLiteral("..")), QStringLiteral("_.."));
-    QCOMPARE(safeFileNameComponent(QString()), QStringLiteral("_"));
+    QCOMPARE(safeFileName(QStringLiteral("..")), QStringLiteral("_.."));
+    QCOMPARE(safeFileName(QString()), QStringLiteral("_"));
 }
 
 QTEST_GUILESS_MAIN(TestPieceNaming)

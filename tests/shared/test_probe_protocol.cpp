@@ -37,14 +37,8 @@ private Q_SLOTS:
         // Sums that have no short decimal form must come back to the last bit.
         QTest::newRow("inexact double") << facts(0, 0.1 + 0.2);
         QTest::newRow("tiny and huge") << facts(std::numeric_limits<double>::denorm_min(), 1e300);
-        QTest::newRow("negative zero") << facts(-0.0, -1.5);
-        QTest::newRow("empty size texts") << facts(3, 3.001, VideoSize{QString(), QString(), -1});
-        // Texts that would break a blank-, colon- or line-separated record.
-        QTest::newRow("texts with separators")
-            << facts(7, 7.25, VideoSize{QStringLiteral("1 2:3\n4"), QStringLiteral("\t 5:\n"), 96});
-        QTest::newRow("texts with digits and colons")
-            << facts(1, 1, VideoSize{QStringLiteral("12:34 "), QStringLiteral("5:6 7:8\n"), 1});
-        QTest::newRow("Chinese texts") << facts(9, 9.5, VideoSize{QStringLiteral("宽 度"), QStringLiteral("高"), 0});
+        QTest::newRow("negative zero") << facts(-0.0, 1.5);
+        QTest::newRow("negative bit rate") << facts(3, 3.001, VideoSize{QStringLiteral("2"), QStringLiteral("4"), -1});
     }
 
     void resultsReadBackUnchanged()
@@ -87,6 +81,22 @@ private Q_SLOTS:
         QTest::newRow("texts without a size") << QByteArrayLiteral("1:1 1:1 1:0 1:5 0: 1:0\n");
         QTest::newRow("bit rate not whole") << QByteArrayLiteral("1:1 1:1 1:1 1:5 1:6 3:1.5\n");
         QTest::newRow("an error text") << QByteArrayLiteral("Segmentation fault\n");
+        // Whole records as a worker could write them, with values no probe gives.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        const VideoSize size{QStringLiteral("64"), QStringLiteral("48"), 96};
+        QTest::newRow("duration nan") << encodeProbeResult(facts(nan, 1));
+        QTest::newRow("exact duration nan") << encodeProbeResult(facts(1, nan));
+        QTest::newRow("duration inf") << encodeProbeResult(facts(inf, 1, size));
+        QTest::newRow("exact duration -inf") << encodeProbeResult(facts(1, -inf));
+        QTest::newRow("negative duration") << encodeProbeResult(facts(-1, 1));
+        QTest::newRow("negative exact duration") << encodeProbeResult(facts(1, -1.5, size));
+        QTest::newRow("width not a number") << encodeProbeResult(facts(1, 1, VideoSize{"64px", "48", 0}));
+        QTest::newRow("height empty") << encodeProbeResult(facts(1, 1, VideoSize{"64", "", 0}));
+        QTest::newRow("width nan") << encodeProbeResult(facts(1, 1, VideoSize{"nan", "48", 0}));
+        QTest::newRow("height inf") << encodeProbeResult(facts(1, 1, VideoSize{"64", "inf", 0}));
+        QTest::newRow("width with separators") << encodeProbeResult(facts(7, 7.25, VideoSize{"1 2:3\n4", "5", 96}));
+        QTest::newRow("Chinese height") << encodeProbeResult(facts(9, 9.5, VideoSize{"64", "高", 0}));
     }
 
     void malformedRecordsAreRefused()

@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace vtr;
@@ -25,6 +27,7 @@ public:
     QString outDir;
     QString changedOutDir;
     QMap<int, QString> cells;
+    QStringList cellTexts; // every text written into a cell, in order
     QStringList panels;
     QList<int> progress;
     QList<QPair<bool, int>> clipChoices;
@@ -44,7 +47,11 @@ public:
         current = row;
         ++selected;
     }
-    void setStatusCell(int row, const QString &text, const QString &) override { cells[row] = text; }
+    void setStatusCell(int row, const QString &text, const QString &) override
+    {
+        cells[row] = text;
+        cellTexts += text;
+    }
     void setStatusPanel(const QString &text) override { panels += text; }
     void setProgress(int percent) override { progress += percent; }
     bool stopRequested() const override { return stopAfterRows >= 0 && selected >= stopAfterRows; }
@@ -126,6 +133,22 @@ bool near(double tone, double expected)
     return std::abs(tone - expected) < expected * 0.15;
 }
 
+// Seconds of the first sound stream, decoded (0 without sound).
+double soundSeconds(const QString &path)
+{
+    const QByteArray pcm =
+        toolOutput({"-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-ar", "16000", "-f", "s16le", "-"});
+    return pcm.size() / 2 / 16000.0;
+}
+
+// A status cell of a running or finished merge step: the text, the size and
+// the labelled elapsed time ("合并Ok！0.05Mb；已耗时：0:00:00").
+bool isTimedCell(const QString &cell, const QString &head)
+{
+    static const QRegularExpression tail(QStringLiteral("^\\d+(\\.\\d+)?Mb；已耗时：\\d+:\\d\\d:\\d\\d$"));
+    return cell.startsWith(head) && tail.match(cell.mid(head.size())).hasMatch();
+}
+
 // Decoding the whole file shows no error.
 QByteArray decodeErrors(const QString &path)
 {
@@ -144,6 +167,8 @@ private Q_SLOTS:
     void init();
 
     void fixedAdInsideWithOtherRateAndSize();
+    void silentMainKeepsAdSound_data();
+    void silentMainKeepsAdSound();
     void cyclicAdsBefore();
     void randomAdAfterWithLimit();
     void pairEveryAdPasses();
@@ -278,7 +303,13 @@ void TestSpecialMergeJob::fixedAdInsideWithOtherRateAndSize()
     const MergeRunResult r = run(host, o);
     QCOMPARE(r.failed, 0);
     const QString out = m_out + "/main.mp4";
-    QVERIFY2(host.cells[0].startsWith(QStringLiteral("合并Ok！")), qPrintable(host.cells[0]));
+    QVERIFY2(isTimedCell(host.cells[0], QStringLiteral("合并Ok！")), qPrintable(host.cells[0]));
+    const auto shown = [&host](const QString &stage) {
+        return std::any_of(host.cellTexts.cbegin(), host.cellTexts.cend(),
+                           [&stage](const QString &cell) { return isTimedCell(cell, stage); });
+    };
+    QVERIFY2(shown(QStringLiteral("合并预处理中...")), qPrintable(host.cellTexts.join(u'|')));
+    QVERIFY2(shown(QStringLiteral("合并媒体生成中...")), qPrintable(host.cellTexts.join(u'|')));
     const test::MediaFacts f = test::mediaFacts(out);
     QVERIFY2(std::abs(f.duration - 3.0) < 0.25, qPrintable(QString::number(f.duration)));
     QCOMPARE(f.videoStreams, 1);
@@ -291,6 +322,50 @@ void TestSpecialMergeJob::fixedAdInsideWithOtherRateAndSize()
     QCOMPARE(decodeErrors(out), QByteArray());
     QVERIFY(host.panels.last().endsWith(QStringLiteral("1/1")));
     QCOMPARE(host.progress.last(), 100);
+}
+
+void TestSpecialMergeJob::silentMainKeepsAdSound_data()
+{
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("after");
+    QTest::addColumn<double>("adTime"); // a moment inside the ad
+    QTest::addColumn<double>("mainTime");
+    QTest::newRow("ad inside") << false << false << 1.4 << 0.5;
+    QTest::newRow("ad before") << true << false << 0.5 << 2.0;
+    QTest::newRow("ad after") << false << true << 2.5 << 1.0;
+}
+
+void TestSpecialMergeJob::silentMainKeepsAdSound()
+{
+    // A main video without sound: a silent track stands in for it, so the
+    // ad keeps its sound and the track runs through the whole output.
+    QFETCH(bool, before);
+    QFETCH(bool, after);
+    QFETCH(double, adTime);
+    QFETCH(double, mainTime);
+    test::ClipSpec mute;
+    mute.color = "red";
+    mute.audio = false;
+    const QString main = test::makeClip(m_dir.path(), "mute.mp4", mute);
+    QVERIFY(!main.isEmpty());
+    FakeHost host;
+    host.rowList = {rowOf(main)};
+    SpecialMergeOptions o = options(MergeMode::FixedAd, {m_blue});
+    o.insert = {1, 1, 0, false};
+    o.adBefore = before;
+    o.adAfter = after;
+    const MergeRunResult r = run(host, o);
+    QCOMPARE(r.failed, 0);
+    const QString out = m_out + "/mute.mp4";
+    const test::MediaFacts f = test::mediaFacts(out);
+    QCOMPARE(f.audioStreams, 1);
+    QVERIFY2(std::abs(f.duration - 3.0) < 0.25, qPrintable(QString::number(f.duration)));
+    QVERIFY2(std::abs(soundSeconds(out) - 3.0) < 0.25, qPrintable(QString::number(soundSeconds(out))));
+    QCOMPARE(colorName(frameColor(out, adTime)), QStringLiteral("blue"));
+    QVERIFY2(near(toneAt(out, adTime), 1000), qPrintable(QString::number(toneAt(out, adTime))));
+    QCOMPARE(colorName(frameColor(out, mainTime)), QStringLiteral("red"));
+    QCOMPARE(toneAt(out, mainTime), 0.0); // the main video's part is silent
+    QCOMPARE(decodeErrors(out), QByteArray());
 }
 
 void TestSpecialMergeJob::cyclicAdsBefore()
@@ -397,7 +472,7 @@ void TestSpecialMergeJob::audioReplacesSoundOfVideo()
     answers.replaceSound = true;
     run(host, options(MergeMode::AudioOverVideo, {ad}), answers);
     const QString out = m_out + "/long.mp4";
-    QVERIFY2(host.cells[0].startsWith(QStringLiteral("ok；")), qPrintable(host.cells[0]));
+    QVERIFY2(isTimedCell(host.cells[0], QStringLiteral("ok；")), qPrintable(host.cells[0]));
     const test::MediaFacts f = test::mediaFacts(out);
     QVERIFY(std::abs(f.duration - 3.5) < 0.25);
     QCOMPARE(f.videoStreams, 1);

@@ -58,6 +58,11 @@ void LocalHttpServer::onConnection()
                 return;
             }
             const Reply &reply = m_replies[path];
+            if (!reply.redirectTo.isEmpty()) {
+                socket->write("HTTP/1.0 302 Found\r\nLocation: " + reply.redirectTo + "\r\nContent-Length: 0\r\n\r\n");
+                socket->disconnectFromHost();
+                return;
+            }
             QByteArray head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n";
             if (reply.sendLength)
                 head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";

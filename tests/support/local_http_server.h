@@ -23,6 +23,7 @@ public:
         bool sendLength = true;    // false: the body ends when the connection closes
         qint64 stallAfter = -1;    // >= 0: send the headers and this many bytes, then nothing more
         qint64 bytesPerSecond = 0; // > 0: the body is sent no faster (a network link's speed)
+        QByteArray redirectTo{};   // not empty: a "302 Found" to this address, no body
     };
 
     explicit LocalHttpServer(QObject *parent = nullptr);
@@ -32,6 +33,12 @@ public:
     QString baseUrl() const; // "http://127.0.0.1:<port>/downs/"
     void setFile(const QString &path, const QByteArray &body) { m_replies.insert(path, Reply{body}); }
     void setReply(const QString &path, const Reply &reply) { m_replies.insert(path, reply); }
+    void setRedirect(const QString &path, const QByteArray &to)
+    {
+        Reply reply;
+        reply.redirectTo = to;
+        m_replies.insert(path, reply);
+    }
     void setSilent(const QString &path) { m_silent.insert(path, true); }
     void remove(const QString &path) { m_replies.remove(path); }
     int requestCount(const QString &path) const { return m_requests.value(path); }

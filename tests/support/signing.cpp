@@ -119,4 +119,35 @@ QByteArray makeArchive(const QList<ArchiveEntry> &entries, const QString &format
     return out;
 }
 
+QByteArray makeZerosArchive(const QString &name, qint64 size, const QString &format)
+{
+    QByteArray out;
+    struct archive *a = archive_write_new();
+    const bool sparse = format == u"sparse tar";
+    if (sparse)
+        archive_write_set_format_pax(a);
+    else
+        archive_write_set_format_zip(a);
+    archive_write_open(a, &out, nullptr, appendOut, nullptr);
+    struct archive_entry *entry = archive_entry_new();
+    archive_entry_set_pathname(entry, name.toUtf8().constData());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, size);
+    if (sparse) {
+        archive_entry_sparse_add_entry(entry, size - 1, 1);
+        archive_write_header(a, entry);
+        archive_write_data(a, "x", 1);
+    } else {
+        archive_write_header(a, entry);
+        const QByteArray zeros(1 << 20, '\0');
+        for (qint64 left = size; left > 0; left -= zeros.size())
+            archive_write_data(a, zeros.constData(), static_cast<size_t>(qMin<qint64>(left, zeros.size())));
+    }
+    archive_entry_free(entry);
+    archive_write_close(a);
+    archive_write_free(a);
+    return out;
+}
+
 } // namespace vtr::test

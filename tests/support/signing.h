@@ -40,4 +40,10 @@ struct ArchiveEntry {
 };
 QByteArray makeArchive(const QList<ArchiveEntry> &entries, const QString &format = QStringLiteral("zip"));
 
+// One file of `size` zero bytes, which compress to almost nothing: a zip
+// (deflated) or, for "sparse tar", a tar whose file is one hole with a
+// single byte "x" at its end (stored as a sparse file, so only that byte is
+// in the archive).
+QByteArray makeZerosArchive(const QString &name, qint64 size, const QString &format);
+
 } // namespace vtr::test

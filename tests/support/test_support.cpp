@@ -7,6 +7,7 @@
 #include <MediaInfoDLL/MediaInfoDLL_Static.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
@@ -177,6 +178,17 @@ QStringList hostileFileNames()
 QStringList folderEntries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QMap<QString, QByteArray> treeContents(const QString &folder)
+{
+    QMap<QString, QByteArray> all;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        all.insert(QDir(folder).relativeFilePath(path), fileBytes(path));
+    }
+    return all;
 }
 
 QString makeCutClip(const QString &dir, const QString &fileName, double seconds, int width, int height)

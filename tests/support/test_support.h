@@ -4,6 +4,7 @@
 #include "job_runner/media_row.h"
 #include "job_runner/row_status.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -87,5 +88,9 @@ QStringList runThisProgramUnprivileged(const QStringList &args, int timeoutMs = 
 
 // The names in a folder (files and folders, hidden ones too), sorted.
 QStringList folderEntries(const QString &folder);
+
+// Every file under a folder (hidden ones too), by its path relative to the
+// folder, with its content.
+QMap<QString, QByteArray> treeContents(const QString &folder);
 
 } // namespace vtr::test

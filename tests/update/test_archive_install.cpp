@@ -3,6 +3,7 @@
 #include "update/archive_install.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -11,10 +12,7 @@
 using namespace vtr;
 using vtr::test::ArchiveEntry;
 using vtr::test::makeArchive;
-
-namespace {
-
-} // namespace
+using vtr::test::makeZerosArchive;
 
 class TestArchiveInstall : public QObject {
     Q_OBJECT
@@ -128,43 +126,73 @@ private Q_SLOTS:
         QCOMPARE(archiveReadable(root.filePath("x.rar")), readable);
     }
 
-    void swapReplacesAndAdds()
+    // Entries that would take more room than allowed are refused from their
+    // headers, before a byte is written: a file counts by its full size, the
+    // holes of a sparse file included.
+    void refusesPastTheCap_data()
     {
-        QTemporaryDir root;
-        const QString staging = root.filePath("staging");
-        const QString install = root.filePath("install");
-        const QString backup = root.filePath("backup");
-        for (const QString &d : {staging + "/doc", install, backup})
-            QVERIFY(QDir().mkpath(d));
-        QVERIFY(test::writeFileBytes(staging + "/a", "new a"));
-        QVERIFY(test::writeFileBytes(staging + "/doc/b", "new b"));
-        QVERIFY(test::writeFileBytes(install + "/a", "old a"));
-        QVERIFY(test::writeFileBytes(install + "/keep", "untouched"));
-
-        QVERIFY(swapIntoInstall(staging, {"a", "doc/b"}, install, backup));
-        QCOMPARE(test::fileBytes(install + "/a"), QByteArray("new a"));
-        QCOMPARE(test::fileBytes(install + "/doc/b"), QByteArray("new b"));
-        QCOMPARE(test::fileBytes(install + "/keep"), QByteArray("untouched"));
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("cap");
+        constexpr qint64 mib = qint64(1) << 20;
+        // 9 GiB of holes in a tiny tar, against the built-in cap.
+        QTest::newRow("sparse file past the built-in cap")
+            << makeZerosArchive("big.bin", 9216 * mib, "sparse tar") << 9216 * mib << kMaxArchiveBytes;
+        QTest::newRow("sparse file past a low cap")
+            << makeZerosArchive("big.bin", 200 * mib, "sparse tar") << 200 * mib << 100 * mib;
+        // 100 MB of zeros, deflated to about 100 KB.
+        QTest::newRow("zip bomb") << makeZerosArchive("zeros.bin", 100 * mib, "zip") << 100 * mib << 10 * mib;
     }
 
-    // A step that fails puts every older file back.
-    void swapUndoesOnFailure()
+    void refusesPastTheCap()
     {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, size);
+        QFETCH(qint64, cap);
         QTemporaryDir root;
-        const QString staging = root.filePath("staging");
-        const QString install = root.filePath("install");
-        const QString backup = root.filePath("backup");
-        for (const QString &d : {staging, install + "/c", backup})
-            QVERIFY(QDir().mkpath(d));
-        QVERIFY(test::writeFileBytes(staging + "/a", "new a"));
-        QVERIFY(test::writeFileBytes(staging + "/b", "new b"));
-        QVERIFY(test::writeFileBytes(staging + "/c", "a file where a folder is"));
-        QVERIFY(test::writeFileBytes(install + "/a", "old a"));
+        const QString archive = root.filePath("a.rar");
+        QVERIFY(test::writeFileBytes(archive, bytes));
+        QVERIFY(QDir().mkdir(root.filePath("staging")));
+        ArchiveLimits limits;
+        limits.maxBytes = cap;
+        QVERIFY(!archiveReadable(archive, limits));
+        QElapsedTimer took;
+        took.start();
+        const ExtractResult r = extractArchive(archive, root.filePath("staging"), limits);
+        QVERIFY(!r.ok);
+        QVERIFY(r.refusedEntry.isEmpty());
+        QVERIFY(test::folderEntries(root.filePath("staging")).isEmpty());
+        QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
 
-        QVERIFY(!swapIntoInstall(staging, {"a", "b", "c"}, install, backup));
-        QCOMPARE(test::fileBytes(install + "/a"), QByteArray("old a"));
-        QVERIFY(!QFile::exists(install + "/b"));
-        QVERIFY(QFileInfo(install + "/c").isDir());
+        // With room for it, the same archive unpacks whole, at its full size.
+        if (size < cap * 4) {
+            limits.maxBytes = size;
+            QVERIFY(archiveReadable(archive, limits));
+            const ExtractResult whole = extractArchive(archive, root.filePath("staging"), limits);
+            QVERIFY(whole.ok);
+            QCOMPARE(whole.files.size(), 1);
+            QCOMPARE(QFileInfo(root.filePath("staging/" + whole.files.first())).size(), size);
+        }
+    }
+
+    void unpackBudgets_data()
+    {
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<qint64>("freeBytes");
+        QTest::addColumn<qint64>("budget");
+        constexpr qint64 mib = qint64(1) << 20;
+        QTest::newRow("plenty of room") << 100 * mib << 10000 * mib << 100 * mib;
+        QTest::newRow("less room than the cap") << 1000 * mib << 300 * mib << 236 * mib;
+        QTest::newRow("no room") << 1000 * mib << 10 * mib << qint64(0);
+        QTest::newRow("room unknown") << 1000 * mib << qint64(-1) << 1000 * mib;
+    }
+
+    void unpackBudgets()
+    {
+        QFETCH(qint64, cap);
+        QFETCH(qint64, freeBytes);
+        QFETCH(qint64, budget);
+        QCOMPARE(unpackBudget(cap, freeBytes), budget);
     }
 };
 

@@ -39,16 +39,7 @@ struct Install {
                && test::writeFileBytes(dir + "/" + kProgramExe, programScript("v1"), true)
                && test::writeFileBytes(dir + "/VtrAssTemplate.dll", "old template");
     }
-    QMap<QString, QByteArray> contents() const
-    {
-        QMap<QString, QByteArray> all;
-        QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            all.insert(QDir(dir).relativeFilePath(path), test::fileBytes(path));
-        }
-        return all;
-    }
+    QMap<QString, QByteArray> contents() const { return test::treeContents(dir); }
 };
 
 struct Run {
@@ -200,6 +191,24 @@ private Q_SLOTS:
         QCOMPARE(install.contents(), before);
         QCOMPARE(test::folderEntries(install.root.path()), (QStringList{"install", "work"}));
         QVERIFY(!QFile::exists(install.dir + "/started"));
+    }
+
+    // An archive whose files would take more than the cap (or the volume's
+    // free room): refused from its headers, nothing unpacked, nothing changed.
+    void pastTheCapIsRefused()
+    {
+        Install install;
+        QVERIFY(install.make());
+        const auto before = install.contents();
+        const QByteArray archive = test::makeZerosArchive("zeros.bin", qint64(100) << 20, "zip");
+        const QString path = publish(install, archive, m_key.signatureFile(kUpdateArchiveName, archive));
+        RebooterContext context{install.dir, m_key.verifier(), {}, 5000, 1, {}};
+        context.maxUnpackBytes = qint64(10) << 20;
+        const RebootResult r = runRebooter(*parseRebooterArguments(rebooterArguments(path, "t", "c")), context);
+        QCOMPARE(r.outcome, RebootOutcome::UnsafeArchive);
+        QCOMPARE(r.message, QStringLiteral("更新升级文件包无法解压，未做任何更改！"));
+        QCOMPARE(install.contents(), before);
+        QVERIFY(QFile::exists(path));
     }
 
     void withoutArgumentsExplains()

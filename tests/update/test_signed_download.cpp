@@ -180,24 +180,47 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(link).isSymLink());
     }
 
-    void names_data()
+    // The payload's address answers with a redirect. The file may come from
+    // the same host and port, or over HTTPS; a plain-HTTP answer cannot send
+    // the download to another host or port, even to a genuine file there.
+    void redirects_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("savePath");
-        QTest::newRow("plain") << "/tmp/a.rar"
-                               << "/tmp/a.rar";
-        QTest::newRow("query") << "/tmp/a.rar?x=1"
-                               << "/tmp/a.rar";
-        QTest::newRow("last mark") << "/tmp/a?b.rar?x"
-                                   << "/tmp/a?b.rar";
+        QTest::addColumn<QString>("location"); // %1: the first server's port, %2: the other's
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("same host and port") << "http://127.0.0.1:%1/mirror/Vantorclip.rar" << true;
+        QTest::newRow("relative") << "/mirror/Vantorclip.rar" << true;
+        QTest::newRow("same address, other port") << "http://127.0.0.1:%2/mirror/Vantorclip.rar" << false;
+        QTest::newRow("other host name") << "http://localhost:%2/mirror/Vantorclip.rar" << false;
     }
 
-    void names()
+    void redirects()
     {
-        QFETCH(QString, text);
-        QFETCH(QString, savePath);
-        QCOMPARE(savePathOf(text), savePath);
+        QFETCH(QString, location);
+        QFETCH(bool, kept);
+        LocalHttpServer server;
+        LocalHttpServer other;
+        QVERIFY(server.listen());
+        QVERIFY(other.listen());
+        const QByteArray body = payload(20000);
+        for (LocalHttpServer *s : {&server, &other})
+            s->setFile(QStringLiteral("/mirror/Vantorclip.rar"), body);
+        location.replace("%1", QString::number(server.port())).replace("%2", QString::number(other.port()));
+        server.setRedirect(kPath, location.toUtf8());
+        server.setFile(kPath + kSignatureSuffix, m_key.signatureFile(kName, body));
+        QTemporaryDir dir;
+        const QString target = dir.filePath(kName);
+        QVERIFY(test::writeFileBytes(target, kOld));
+
+        DrellsDL dl;
+        QCOMPARE(signedDownload(dl, server.baseUrl() + kName, target, m_key.verifier()), kept);
+        QCOMPARE(test::fileBytes(target), kept ? body : kOld);
+        QCOMPARE(other.requestCount(QStringLiteral("/mirror/Vantorclip.rar")), 0);
+    }
+
+    void serverFileNames()
+    {
         QCOMPARE(serverFileName(QStringLiteral("https://h.invalid/downs/Vantorclip.rar")), kName);
+        QCOMPARE(serverFileName(QStringLiteral("https://h.invalid/downs/Vantorclip.rar?x=1")), kName);
         QCOMPARE(serverFileName(QStringLiteral("https://h.invalid/downs/")), QString());
     }
 };

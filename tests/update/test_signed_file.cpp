@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -91,6 +92,63 @@ private Q_SLOTS:
         QFETCH(QByteArray, signatureFile);
         QFETCH(QString, expectedName);
         QVERIFY(!m_key.verifier().verify(signatureFile, expectedName));
+    }
+
+    // The build's keys (VTR_UPDATE_PUBLIC_KEYS) are the ones the program
+    // checks against.
+    void builtInKeysAreTheConfiguredOnes()
+    {
+        const SignatureVerifier builtIn;
+        QStringList hex;
+        for (const SignatureVerifier::PublicKey &key : builtIn.keys())
+            hex.append(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(key.data()), key.size()).toHex()));
+        QStringList configured = QStringLiteral(VTR_UPDATE_PUBLIC_KEYS).toLower().split(u',');
+        for (QString &key : configured)
+            key = key.trimmed();
+        QCOMPARE(hex, configured);
+    }
+
+    // What the build option accepts: one or two keys of 64 hex digits; any
+    // other value stops the configure step.
+    void configuredKeysChecked_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("keys"); // 0: refused
+
+        const QString a = QStringLiteral("a3ed461ca55275cb68f007d5130a0fce92b7829d2c9245f8ec71aad904c0c8d8");
+        const QString b = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+        QTest::newRow("one key") << a << 1;
+        QTest::newRow("two keys") << a + "," + b << 2;
+        QTest::newRow("upper case, blank after the comma") << a.toUpper() + ", " + b << 2;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("three keys") << a + "," + b + "," + b.toUpper().replace("F", "E") << 0;
+        QTest::newRow("63 digits") << a.chopped(1) << 0;
+        QTest::newRow("65 digits") << a + "0" << 0;
+        QTest::newRow("not hex") << a.chopped(1) + "g" << 0;
+        QTest::newRow("all zero") << QString(64, u'0') << 0;
+        QTest::newRow("the same key twice") << a + "," + a.toUpper() << 0;
+        QTest::newRow("empty second key") << a + "," << 0;
+    }
+
+    void configuredKeysChecked()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, keys);
+        QTemporaryDir dir;
+        const QString header = dir.filePath("update_keys.h");
+        QProcess cmake;
+        cmake.start(QStringLiteral(VTR_CMAKE_COMMAND),
+                    {"-DVTR_UPDATE_PUBLIC_KEYS=" + value, "-DVTR_UPDATE_KEYS_HEADER=" + header, "-P",
+                     QStringLiteral(VTR_UPDATE_KEYS_SCRIPT)});
+        QVERIFY(cmake.waitForFinished(60000));
+        QCOMPARE(cmake.exitCode() == 0, keys > 0);
+        QCOMPARE(QFile::exists(header), keys > 0);
+        if (keys > 0) {
+            const QByteArray text = test::fileBytes(header);
+            QVERIFY(text.contains(", " + QByteArray::number(keys) + "> kConfigured"));
+            QVERIFY(text.contains("{{0xa3,0xed,0x46,"));
+            QVERIFY(text.contains("0xc8,0xd8}}"));
+        }
     }
 
     // The built-in keys never accept a key made elsewhere: nothing but the

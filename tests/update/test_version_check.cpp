@@ -342,9 +342,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("location");
         QTest::addColumn<bool>("ok");
 
-        QTest::newRow("same scheme") << QStringLiteral("http://127.0.0.1:%1/target") << true;
+        QTest::newRow("same host and port") << QStringLiteral("http://127.0.0.1:%1/target") << true;
         QTest::newRow("relative") << QStringLiteral("/target") << true;
-        QTest::newRow("other scheme") << QStringLiteral("https://127.0.0.1:%1/target") << false;
+        QTest::newRow("same address, other port") << QStringLiteral("http://127.0.0.1:%2/target") << false;
+        QTest::newRow("other host name") << QStringLiteral("http://localhost:%1/target") << false;
         QTest::newRow("file scheme") << QStringLiteral("file:///etc/hostname") << false;
     }
 
@@ -353,11 +354,15 @@ private Q_SLOTS:
         QFETCH(QString, location);
         QFETCH(bool, ok);
         LocalHttpServer server;
+        LocalHttpServer other;
         LocalHttpServer::Answer moved;
         moved.status = 302;
-        moved.location = location.contains(u"%1") ? location.arg(server.port()).toUtf8() : location.toUtf8();
+        moved.location = location.replace("%1", QString::number(server.port()))
+                             .replace("%2", QString::number(other.port()))
+                             .toUtf8();
         server.answer("/moved", moved);
-        server.answer("/target", LocalHttpServer::plain(200, "073"));
+        for (LocalHttpServer *s : {&server, &other})
+            s->answer("/target", LocalHttpServer::plain(200, "073"));
         QTemporaryDir work;
         const QString path = work.filePath(QStringLiteral("f.txt"));
 
@@ -368,6 +373,7 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(path), ok);
         // A refused redirect ends at once, without trying the other address.
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(other.requestCount("/target"), 0);
     }
 
     void badArguments_data()

@@ -31,7 +31,12 @@ QString withoutTagCharacters(QString text)
     return text;
 }
 
-// One time tag's content ("01:02.50", "1:02.345", "01:02") in seconds.
+// Times from here on cannot be written as a dialogue time: their
+// centiseconds do not fit in 64 bits.
+constexpr double kTimeLimitSeconds = 9.0e16;
+
+// One time tag's content ("01:02.50", "1:02.345", "01:02") in seconds; no
+// value for a tag that is no time, also for minutes too large to write.
 std::optional<double> lrcSeconds(const QString &tag)
 {
     static const QRegularExpression time(QStringLiteral("^\\s*(\\d+):(\\d{1,2})(?:[.:](\\d{1,3}))?\\s*$"));
@@ -44,7 +49,12 @@ std::optional<double> lrcSeconds(const QString &tag)
     double fraction = 0;
     if (m.hasCaptured(3))
         fraction = m.captured(3).toDouble() / std::pow(10.0, m.captured(3).size());
-    return m.captured(1).toDouble() * 60.0 + seconds + fraction;
+    bool ok = false;
+    const double minutes = m.captured(1).toDouble(&ok);
+    const double total = minutes * 60.0 + seconds + fraction;
+    if (!ok || !(total < kTimeLimitSeconds))
+        return std::nullopt;
+    return total;
 }
 
 struct LyricEvent {

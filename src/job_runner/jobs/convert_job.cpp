@@ -4,6 +4,7 @@
 #include "job_runner/source_check.h"
 #include "job_runner/option_args.h"
 #include "job_runner/output_guard.h"
+#include "shared/file_names.h"
 #include "shared/media_probe.h"
 #include "shared/numbers.h"
 
@@ -111,12 +112,12 @@ bool convertNeedsSampleRate(const ConvertOptions &options)
 QString convertOutputName(const ConvertOptions &options, const MediaRow &row)
 {
     if (options.extractAudio)
-        return row.name + QStringLiteral(".mp3");
+        return safeFileName(row.name, QStringLiteral("mp3"));
     if (options.extractSubtitle)
-        return row.name + u'.' + options.subtitleType;
+        return safeFileName(row.name, options.subtitleType);
     if (options.compressOnly)
-        return row.name + u'.' + row.extension;
-    return row.name + options.outType.mid(1);
+        return safeFileName(row.name, row.extension);
+    return safeFileName(row.name, options.outType.mid(2));
 }
 
 QString dateOutputName(const QString &outputName, const QDateTime &sourceModified)

@@ -5,12 +5,13 @@
 #include "job_runner/jobs/subtitle_burn_job.h"
 #include "job_runner/jobs/work_files.h"
 #include "job_runner/output_guard.h"
+#include "shared/file_names.h"
 #include "shared/media_probe.h"
 #include "shared/numbers.h"
+#include "shared/text_file.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -19,30 +20,12 @@ namespace vtr {
 
 namespace {
 
-constexpr int kMaxNameBytes = 255;
 constexpr int kFewKeywords = 11;
 
 // The list holds absolute paths, which the concat input reads only with "-safe 0".
 const QString kLoop = QStringLiteral(R"(-safe 0 -f concat -i "{list}" -t {seconds} -y -q:a 0 -acodec copy "{out}")");
 // Only the sound is copied: a cover picture of the audio file stays behind.
 const QString kCut = QStringLiteral(R"(-ss 0 -t {seconds} -i "{audio}" -y -q:a 0 -acodec copy "{out}")");
-
-QStringList splitAtLineEnds(const QString &text)
-{
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-    return text.split(lineEnd);
-}
-
-// Drops whole characters from the end until the UTF-8 form fits.
-QString cutToBytes(QString text, int bytes)
-{
-    while (!text.isEmpty() && text.toUtf8().size() > bytes) {
-        text.chop(1);
-        if (!text.isEmpty() && text.back().isHighSurrogate())
-            text.chop(1);
-    }
-    return text;
-}
 
 QString firstCharacters(const QString &text, int count)
 {
@@ -118,12 +101,9 @@ QString fakeMtvOutputPath(const FakeMtvOptions &options, const MediaRow &row, co
     // A leading "-" or "." would make an option-like or hidden name.
     while (!base.isEmpty() && (base.front() == u'-' || base.front() == u'.' || base.front().isSpace()))
         base.remove(0, 1);
-    const QString ext = fileNamePart(row.extension);
-    const QString dotExt = ext.isEmpty() ? QString() : u'.' + ext;
-    base = cutToBytes(base, kMaxNameBytes - static_cast<int>(dotExt.toUtf8().size()));
     if (base.isEmpty())
         base = QStringLiteral("MTV");
-    return pathInFolder(options.outputFolder, base + dotExt);
+    return pathInFolder(options.outputFolder, safeFileName(base, fileNamePart(row.extension)));
 }
 
 AudioFit audioFitFor(double audioSeconds, double videoSeconds)

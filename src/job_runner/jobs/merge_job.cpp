@@ -4,6 +4,7 @@
 #include "job_runner/source_check.h"
 #include "job_runner/option_args.h"
 #include "job_runner/output_guard.h"
+#include "shared/file_names.h"
 #include "shared/media_probe.h"
 #include "shared/numbers.h"
 #include "shared/text_file.h"
@@ -89,7 +90,7 @@ MergeSize mergeSize(const QString &sizeText)
 
 QString mergeOutputPath(const MergeOptions &options, const QString &lastExtension, const FileSet &protectedPaths)
 {
-    const QString name = mergeOutputName(options.mergeName) + u'.' + lastExtension;
+    const QString name = safeFileName(mergeOutputName(options.mergeName), lastExtension);
     return avoidProtectedPath(pathInFolder(options.outputFolder, name), protectedPaths);
 }
 

@@ -1,6 +1,7 @@
 #include "job_runner/jobs/middle_cut_job.h"
 
 #include "job_runner/output_guard.h"
+#include "shared/file_names.h"
 #include "shared/numbers.h"
 
 namespace vtr {
@@ -123,7 +124,7 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o, const MediaRow &row)
     j.concatEntries = listed;
     sources.add(listed);
     sources.add(j.concatListPath);
-    const QString out = avoidProtectedPath(pathInFolder(o.outputDir, row.name + u'.' + row.extension), sources);
+    const QString out = avoidProtectedPath(pathInFolder(o.outputDir, safeFileName(row.name, row.extension)), sources);
     j.commands = {
         ToolCommand(kJoin).input(QStringLiteral("list"), j.concatListPath).output(QStringLiteral("out"), out)};
     j.stage = kCutStage;

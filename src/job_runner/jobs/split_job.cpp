@@ -2,9 +2,11 @@
 
 #include "job_runner/accel_retry.h"
 #include "job_runner/job_runner.h"
+#include "job_runner/output_guard.h"
 #include "job_runner/source_check.h"
 #include "job_runner/run_values.h"
 #include "shared/app_state.h"
+#include "shared/file_names.h"
 #include "shared/numbers.h"
 
 #include <QDir>
@@ -118,12 +120,9 @@ QString splitOutputPath(const SplitOptions &options, const MediaRow &row, int nu
 {
     if (options.outputFolder.trimmed().isEmpty() || !QDir::isAbsolutePath(options.outputFolder))
         return {};
-    QString file = row.name + u'_' + QString::number(number);
-    if (isRealMedia(row.extension))
-        file += QStringLiteral(".MP4");
-    else if (!row.extension.isEmpty())
-        file += u'.' + row.extension;
-    return QDir::cleanPath(options.outputFolder + u'/' + file);
+    const QString base = row.name + u'_' + QString::number(number);
+    const QString file = safeFileName(base, isRealMedia(row.extension) ? QStringLiteral("MP4") : row.extension);
+    return avoidProtectedPath(QDir::cleanPath(options.outputFolder + u'/' + file), options.protectedPaths);
 }
 
 SplitCommandKind splitCommandKind(const SplitOptions &options, const MediaRow &row, bool accelFailed)
@@ -183,14 +182,17 @@ RowStatus runSplitRow(JobRunner &runner, const MediaRow &row, const SplitOptions
                                 QStringLiteral("时长未知或分割设置无效，没有可分割的片段"));
 
     const bool accelerated = options.preciseCut && options.accel.use;
+    SplitOptions o = options;
     for (const SplitPiece &piece : pieces) {
+        // Pieces of earlier rows of the run are taken names as well.
+        o.protectedPaths = runner.protectedInputs();
         const auto build = [&](bool accelerate) {
             JobStep step;
             step.toolName = splitToolName(options);
             step.stage = kSplitStage;
             step.doneText = kSplitDone;
             step.progressText = QStringLiteral("%1/%2").arg(piece.number).arg(count);
-            step.commands = {splitCommand(options, row, piece, !accelerate)};
+            step.commands = {splitCommand(o, row, piece, !accelerate)};
             return step;
         };
         // The accelerator cannot do it: this piece and every later one without.

@@ -4,6 +4,7 @@
 #include "job_runner/crop_args.h"
 #include "job_runner/media_row.h"
 #include "job_runner/row_status.h"
+#include "shared/file_set.h"
 #include "shared/tool_command.h"
 
 #include <QList>
@@ -27,6 +28,7 @@ struct SplitOptions {
                              // the frame size comes from the row
     AccelChoice accel;       // ChSpeed ticked or merely enabled; used by the precise cut
     QString outputFolder;    // LOutDir
+    FileSet protectedPaths;  // the run's sources and the outputs it has written so far
 };
 
 struct SplitPiece {
@@ -53,7 +55,11 @@ QString splitCropArgs(const SplitOptions &options, const MediaRow &row);
 bool isRealMedia(const QString &extension); // rm, rmvb in any letter case
 QString splitToolName(const SplitOptions &options);
 // Output folder + "/" + name + "_" + number + "." + extension (".MP4" for a
-// RealMedia source). Empty when the folder is not an absolute path.
+// RealMedia source), made safe as one entry of the folder, and renamed by the
+// "_1" rule when that would name a protected file (a source, or a piece an
+// earlier row of the run wrote: two sources "a/clip.mp4" and "b/clip.mp4"
+// give clip_1.mp4 and clip_1_1.mp4). Empty when the folder is not an
+// absolute path.
 QString splitOutputPath(const SplitOptions &options, const MediaRow &row, int number);
 
 enum class SplitCommandKind { ReEncode, AcceleratedPrecise, Precise, StreamCopy };

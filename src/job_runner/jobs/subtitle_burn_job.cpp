@@ -4,6 +4,7 @@
 #include "job_runner/source_check.h"
 #include "job_runner/jobs/work_files.h"
 #include "job_runner/output_guard.h"
+#include "shared/file_names.h"
 #include "shared/media_probe.h"
 #include "shared/text_file.h"
 
@@ -139,8 +140,8 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
         }
     }
 
-    const QString out = avoidProtectedPath(pathInFolder(options.outputFolder, QFileInfo(entry.video).fileName()),
-                                           runner.protectedInputs());
+    const QString out = avoidProtectedPath(
+        pathInFolder(options.outputFolder, safeFileName(QFileInfo(entry.video).fileName())), runner.protectedInputs());
     JobStep burn;
     burn.stage = kSubtitleStage;
     burn.doneText = kSubtitleDone;

@@ -1,6 +1,7 @@
 #include "job_runner/jobs/trim_job.h"
 
 #include "job_runner/output_guard.h"
+#include "shared/file_names.h"
 #include "shared/numbers.h"
 
 #include <QDir>
@@ -89,7 +90,7 @@ TrimPlan buildTrimPlan(const TrimOptions &o, const MediaRow &row)
 
     FileSet sources = o.protectedPaths;
     sources.add(inputPath);
-    const QString out = avoidProtectedPath(pathInFolder(o.outputDir, row.name + u'.' + row.extension), sources);
+    const QString out = avoidProtectedPath(pathInFolder(o.outputDir, safeFileName(row.name, row.extension)), sources);
     ToolCommand cmd(templ);
     cmd.value(QStringLiteral("t0"), plan.start)
         .value(QStringLiteral("len"), plan.length)
@@ -115,7 +116,7 @@ PicturePlan buildPicturePlan(const PictureOptions &o, const MediaRow &row, const
         plan.error = outputFolderProblem(o.outputDir);
         return plan;
     }
-    plan.folder = pathInFolder(o.outputDir, row.name);
+    plan.folder = pathInFolder(o.outputDir, safeFileName(row.name));
     plan.writeFolder = writeFolder.isEmpty() ? plan.folder : writeFolder;
     plan.framesText = QString::number(o.frames);
 

@@ -3,6 +3,7 @@
 #include "job_runner/job_runner.h"
 #include "job_runner/source_check.h"
 #include "job_runner/output_guard.h"
+#include "shared/file_names.h"
 #include "shared/numbers.h"
 
 #include <QDir>
@@ -23,7 +24,11 @@ double percent(double value)
     return std::clamp(value, 0.0, 100.0);
 }
 
-const QString kMovieOverlay = QStringLiteral(" -vf \"movie={png}[watermark];[in][watermark] overlay={x}:{y}\" ");
+// The picture is read by the picture-sequence reader, named outright, which
+// takes "%%" of its (escaped) path as a literal "%": a work folder with "%d"
+// in its name is no numbered sequence.
+const QString kMovieOverlay =
+    QStringLiteral(" -vf \"movie={png}:f=image2[watermark];[in][watermark] overlay={x}:{y}\" ");
 const QString kAssText = QStringLiteral(" -vf \"ass={ass}\"  -sn   ");
 const QString kDelogo = QStringLiteral(" -vf delogo=x={x}:y={y}:w={w}:h={h} ");
 
@@ -107,10 +112,8 @@ QString watermarkOutputPath(const WatermarkOptions &options, const MediaRow &row
 {
     if (options.outputFolder.trimmed().isEmpty() || !QDir::isAbsolutePath(options.outputFolder))
         return {};
-    QString file = row.name;
-    if (!row.extension.isEmpty())
-        file += u'.' + row.extension;
-    return avoidProtectedPath(pathInFolder(options.outputFolder, file), protectedPaths);
+    return avoidProtectedPath(pathInFolder(options.outputFolder, safeFileName(row.name, row.extension)),
+                              protectedPaths);
 }
 
 ToolCommand pictureOverlayCommand(const WatermarkOptions &options, const QString &input, const QString &pngPath,
@@ -127,7 +130,7 @@ ToolCommand pictureOverlayCommand(const WatermarkOptions &options, const QString
                 + QStringLiteral("-q:v 0 -q:a 0   -c:v h264_nvenc  \"{out}\"");
     ToolCommand command(templ);
     command.input(QStringLiteral("in"), input)
-        .filterPath(QStringLiteral("png"), pngPath)
+        .pictureFilterPath(QStringLiteral("png"), pngPath)
         .value(QStringLiteral("x"), QString::number(at.x()))
         .value(QStringLiteral("y"), QString::number(at.y()))
         .output(QStringLiteral("out"), output);

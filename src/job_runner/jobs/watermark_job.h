@@ -96,12 +96,14 @@ QString watermarkText(int textFrom, const QString &fixedText, const QString &fil
 QString watermarkOutputPath(const WatermarkOptions &options, const MediaRow &row, const FileSet &protectedPaths);
 
 // The tool runs, each with the job's template text:
-//   picture pass  -i "{in}" -y  -vf "movie={png}[watermark];[in][watermark] overlay={x}:{y}"  -q:v 0 -q:a 0 "{out}"
+//   picture pass  -i "{in}" -y  -vf "movie={png}:f=image2[watermark];[in][watermark] overlay={x}:{y}"  -q:v 0 -q:a 0 "{out}"
 //   text pass     -i "{in}" -y  -vf "ass={ass}"  -sn  -q:v 0 -q:a 0 "{out}"
 //   logo removal  -i "{in}"  -vf delogo=x={x}:y={y}:w={w}:h={h}  -y -q:v 0 -q:a 0  -threads 2 -preset slow -crf 32   "{out}"
 // with the accelerator's options around them when acceleration is on.
 // Subtitle streams of the source are dropped by the text pass (-sn), so a
 // source that carries one burns too.
+// The picture pass names the picture reader (f=image2) and gives it the path
+// with "%" doubled, so a "%d" in the work folder's path reads literally.
 ToolCommand pictureOverlayCommand(const WatermarkOptions &options, const QString &input, const QString &pngPath,
                                   QPoint at, const QString &output);
 ToolCommand textOverlayCommand(const WatermarkOptions &options, const QString &input, const QString &assPath,

@@ -1,5 +1,6 @@
 #include "platform/desktop_windows/desktop_windows.h"
 
+#include "platform/desktop_windows/compound_text_linux.h"
 #include "platform/process_list.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QThread>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
@@ -28,6 +30,7 @@ template <typename T> using Reply = std::unique_ptr<T, FreeReply<T>>;
 
 constexpr quint32 kIconicState = 3;
 constexpr int kWindowManagerPatienceMs = 1000;
+constexpr int kSettleMs = 20;
 constexpr int kClickPauseMs = 30;
 constexpr quint32 kSourcePager = 2; // requests on behalf of the user, not of the window's program
 
@@ -195,6 +198,23 @@ void walkControls(AtspiAccessible *window, const std::function<bool(AtspiAccessi
     walk(window);
 }
 
+// --- window texts ------------------------------------------------------------
+
+QByteArray upToNul(const QByteArray &bytes)
+{
+    const qsizetype end = bytes.indexOf('\0');
+    return end < 0 ? bytes : bytes.left(end);
+}
+
+// Well-formed UTF-8 as such, anything else as Latin-1 (where every byte is a
+// character).
+QString utf8OrLatin1(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
 } // namespace
 
 struct DesktopWindows::State {
@@ -205,6 +225,8 @@ struct DesktopWindows::State {
     xcb_window_t root = 0;
     QString reason;
     mutable QString accessibilityProblem;
+    std::unique_ptr<CompoundTextDecoder> compoundText;
+    xcb_atom_t compoundTextAtom = XCB_ATOM_NONE;
 
     xcb_atom_t atom(const char *name) const
     {
@@ -243,6 +265,33 @@ struct DesktopWindows::State {
         return ok;
     }
 
+    // Places the window's own area, without a window manager. The window
+    // system places a window by the outer corner of its border, so the
+    // border comes off the position.
+    bool placeDirectly(xcb_window_t w, const QRect &rect) const
+    {
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(conn, xcb_get_geometry(conn, w), nullptr));
+        const int border = g ? g->border_width : 0;
+        const uint32_t values[] = {uint32_t(rect.x() - border), uint32_t(rect.y() - border), uint32_t(rect.width()),
+                                   uint32_t(rect.height())};
+        return configure(
+            w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    }
+
+    // Asks the window manager to place the window: the position is that of
+    // the window's own area, which stays where it is as the window manager
+    // frames it (static gravity).
+    void requestPlace(xcb_window_t w, const QPoint &at, const QSize &size)
+    {
+        const auto flags = xcb_ewmh_moveresize_window_opt_flags_t(
+            XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y | XCB_EWMH_MOVERESIZE_WINDOW_WIDTH
+            | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT);
+        xcb_ewmh_request_moveresize_window(&ewmh, screen, w, XCB_GRAVITY_STATIC,
+                                           xcb_ewmh_client_source_type_t(kSourcePager), flags, uint32_t(at.x()),
+                                           uint32_t(at.y()), uint32_t(size.width()), uint32_t(size.height()));
+        sync();
+    }
+
     void changeState(xcb_window_t w, xcb_ewmh_wm_state_action_t action, xcb_atom_t a, xcb_atom_t b = XCB_ATOM_NONE)
     {
         xcb_ewmh_request_change_wm_state(&ewmh, screen, w, action, a, b, xcb_ewmh_client_source_type_t(kSourcePager));
@@ -269,6 +318,8 @@ DesktopWindows::DesktopWindows()
         return;
     }
     d->root = d->ewmh.screens[d->screen]->root;
+    d->compoundText = std::make_unique<CompoundTextDecoder>(qgetenv("DISPLAY"));
+    d->compoundTextAtom = d->atom("COMPOUND_TEXT");
 }
 
 DesktopWindows::~DesktopWindows()
@@ -349,8 +400,20 @@ QString DesktopWindows::title(WindowId window) const
         d->conn, xcb_get_property(d->conn, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
     if (!p || p->format != 8)
         return {};
-    return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(p.get())),
-                             xcb_get_property_value_length(p.get()));
+    const QByteArray bytes(static_cast<const char *>(xcb_get_property_value(p.get())),
+                           xcb_get_property_value_length(p.get()));
+    // WM_NAME is read by its type. STRING is Latin-1 by the rules, but
+    // programs that set their title with XStoreName in a UTF-8 locale label
+    // UTF-8 as STRING; Latin-1 text that is also well-formed UTF-8 needs
+    // pairs such as "Ã©", so well-formed UTF-8 is taken as such. Types
+    // unknown here are read the same way.
+    if (p->type == d->ewmh.UTF8_STRING)
+        return QString::fromUtf8(upToNul(bytes));
+    if (p->type == d->compoundTextAtom) {
+        if (const auto text = d->compoundText->decode(bytes))
+            return *text;
+    }
+    return utf8OrLatin1(upToNul(bytes));
 }
 
 QString DesktopWindows::windowClass(WindowId window) const
@@ -393,30 +456,57 @@ std::optional<QRect> DesktopWindows::geometry(WindowId window) const
     return QRect(t->dst_x, t->dst_y, g->width, g->height);
 }
 
+namespace {
+
+// Waits, a little, for the window manager to carry out a request: until the
+// window's own area is the rectangle asked for, or it has changed from where
+// it was before and kept still for a moment. Answers where it is then.
+std::optional<QRect> awaitPlace(const DesktopWindows &desk, WindowId window, const QRect &rect,
+                                const std::optional<QRect> &before)
+{
+    QElapsedTimer clock;
+    QElapsedTimer still;
+    clock.start();
+    still.start();
+    std::optional<QRect> now = desk.geometry(window);
+    while (now != rect && clock.elapsed() < kWindowManagerPatienceMs) {
+        if (now != before && still.elapsed() >= kSettleMs)
+            break;
+        QThread::msleep(5);
+        const auto next = desk.geometry(window);
+        if (next != now) {
+            now = next;
+            still.restart();
+        }
+    }
+    return now;
+}
+
+} // namespace
+
 bool DesktopWindows::setGeometry(WindowId window, const QRect &rect)
 {
     if (!exists(window) || rect.width() <= 0 || rect.height() <= 0)
         return false;
-    if (d->hasWindowManager()) {
-        const auto flags = xcb_ewmh_moveresize_window_opt_flags_t(
-            XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y | XCB_EWMH_MOVERESIZE_WINDOW_WIDTH
-            | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT);
-        xcb_ewmh_request_moveresize_window(&d->ewmh, d->screen, window, XCB_GRAVITY_STATIC,
-                                           xcb_ewmh_client_source_type_t(kSourcePager), flags, uint32_t(rect.x()),
-                                           uint32_t(rect.y()), uint32_t(rect.width()), uint32_t(rect.height()));
-        d->sync();
-        // The window manager moves the window in its own time; wait a little
-        // for it, so that a read (or a move of one edge) right after this one
-        // sees the new place. It may also adjust the request; that is its say.
-        QElapsedTimer clock;
-        clock.start();
-        while (geometry(window) != rect && clock.elapsed() < kWindowManagerPatienceMs)
-            QThread::msleep(5);
-        return true;
+    if (!d->hasWindowManager())
+        return d->placeDirectly(window, rect);
+    // The window manager moves the window in its own time; wait a little for
+    // it, so that a read (or a move of one edge) right after this one sees
+    // the new place. It may also adjust the request; that is its say.
+    const auto before = geometry(window);
+    d->requestPlace(window, rect.topLeft(), rect.size());
+    const auto placed = awaitPlace(*this, window, rect, before);
+    // A window manager may take the position of a window that had an X
+    // border before it was framed as that of the border's outer corner
+    // (Openbox does), which puts the own area off by the border: then it is
+    // asked once more, with the amount off taken away. Only when it did move
+    // the window: a request it has not carried out yet (or refuses) says
+    // nothing about how it places.
+    if (placed && placed != before && placed->topLeft() != rect.topLeft()) {
+        d->requestPlace(window, rect.topLeft() - (placed->topLeft() - rect.topLeft()), rect.size());
+        awaitPlace(*this, window, rect, placed);
     }
-    const uint32_t values[] = {uint32_t(rect.x()), uint32_t(rect.y()), uint32_t(rect.width()), uint32_t(rect.height())};
-    return d->configure(
-        window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    return true;
 }
 
 bool DesktopWindows::setStacking(WindowId window, WindowStacking stacking)
@@ -476,12 +566,7 @@ bool DesktopWindows::show(WindowId window, WindowShow how)
                            d->ewmh._NET_WM_STATE_MAXIMIZED_HORZ);
         } else {
             const xcb_screen_t *s = d->ewmh.screens[d->screen];
-            const uint32_t values[] = {0, 0, s->width_in_pixels, s->height_in_pixels};
-            ok = d->configure(window,
-                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
-                                  | XCB_CONFIG_WINDOW_HEIGHT,
-                              values)
-                 && ok;
+            ok = d->placeDirectly(window, QRect(0, 0, s->width_in_pixels, s->height_in_pixels)) && ok;
         }
         break;
     case WindowShow::Hidden:

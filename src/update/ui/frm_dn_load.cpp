@@ -50,7 +50,7 @@ void frmDnLoad::showDownLoad(const QString &url, const QString &path, const Sign
     Q_EMIT downloadObjectMade(dl);
 
     dl->deleteDrellCache(url);
-    signedDownload(*dl, url, savePathOf(path), verifier, rules);
+    signedDownload(*dl, url, path, verifier, rules);
 }
 
 void frmDnLoad::echoCancelRequest()

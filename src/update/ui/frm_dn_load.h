@@ -25,8 +25,8 @@ public:
 
     Ui::frmDnLoad *ui() const { return m_ui.get(); }
 
-    // Downloads url into path (cut before its last "?") with a fresh download
-    // object; returns when the download has ended.
+    // Downloads url into path (a local file name, taken as it is) with a
+    // fresh download object; returns when the download has ended.
     void showDownLoad(const QString &url, const QString &path, const SignatureVerifier &verifier,
                       const PayloadRules &rules);
     // Asks the running download to stop.

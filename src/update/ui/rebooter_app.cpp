@@ -2,6 +2,7 @@
 
 #include "platform/process_exe.h"
 #include "shared/ui/dialogs.h"
+#include "update/install_guard.h"
 #include "update/rebooter.h"
 #include "update/update_rules.h"
 
@@ -18,13 +19,16 @@ int runRebooterApp(const QStringList &args, const SignatureVerifier &verifier)
     using ui::Dialogs;
     using ui::Icon;
 
+    const QString installDir = QCoreApplication::applicationDirPath();
+    // An earlier update cut off inside its swap is made whole first.
+    settleInterruptedUpdate(installDir, kUpdateLockWaitMs);
+
     const std::optional<RebooterRequest> request = parseRebooterArguments(args);
     if (!request) {
         Dialogs::message(nullptr, QStringLiteral("请通过程序的【更新】按钮进行更新升级！"), Icon::Exclamation,
                          Buttons::Ok, Answer::Ok);
         return 1;
     }
-    const QString installDir = QCoreApplication::applicationDirPath();
     const QString program = QDir(installDir).filePath(kProgramExe);
     RebooterContext context{installDir, verifier, {}, 30000, 100, {}};
     context.programRunning = [program] { return platform::anyProcessRunsExecutable(program); };

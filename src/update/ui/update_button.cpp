@@ -1,11 +1,11 @@
 #include "update/ui/update_button.h"
 
+#include "update/ui/archive_check.h"
 #include "update/ui/download_with_progress.h"
 
 #include "platform/desktop/desktop_shell.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
-#include "update/archive_install.h"
 #include "update/update_rules.h"
 
 #include <QAbstractButton>
@@ -116,7 +116,7 @@ void runCmdUpdate(QWidget *mainWindow, const QAbstractButton *cmdUpdate)
     rules.keepSignature = true;
     bool arrived = DownloadWithProgress(app.downloadBaseUrl + kUpdateArchiveName, archive, rules);
     // The updater unpacks it with libarchive: one it cannot read is no update.
-    if (arrived && !archiveReadable(archive)) {
+    if (arrived && !archiveReadableInBackground(archive)) {
         removeArchive(archive);
         arrived = false;
     }

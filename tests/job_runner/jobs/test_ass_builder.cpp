@@ -74,6 +74,16 @@ void TestAssBuilder::lyricLines_data()
         << 7.0
         << QStringList{"0:00:01.00-0:00:03.00 chorus", "0:00:03.00-0:00:05.00 verse", "0:00:05.00-0:00:07.00 chorus"};
     QTest::newRow("minutes past the hour") << "[75:00.00]late" << 0.0 << QStringList{"1:15:00.00-1:15:00.00 late"};
+    // Minutes beyond any time a dialogue line can hold make a bad tag, never
+    // a line that ends before it starts.
+    QTest::newRow("minutes too large to write")
+        << "[00:01.00]first\n[00:03.00]third\n[99999999999999999999:00]huge" << 0.0
+        << QStringList{"0:00:01.00-0:00:03.00 first", "0:00:03.00-0:00:03.00 third"};
+    QTest::newRow("minutes too large, end tag")
+        << "[00:01.00]a\n[1600000000000000:00.00]" << 4.0 << QStringList{"0:00:01.00-0:00:04.00 a"};
+    QTest::newRow("minutes far off but writable")
+        << "[00:01.00]a\n[9999999999:00]far" << 0.0
+        << QStringList{"0:00:01.00-166666666:39:00.00 a", "166666666:39:00.00-166666666:39:00.00 far"};
     QTest::newRow("sixty seconds is no time")
         << "[00:60.00]bad\n[00:01.00]ok" << 0.0 << QStringList{"0:00:01.00-0:00:01.00 ok"};
     QTest::newRow("placeholder words stay text")

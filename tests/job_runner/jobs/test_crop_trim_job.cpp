@@ -36,6 +36,17 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// Video to pictures into the output folder.
+CropTrimOptions picturesInto(const QString &out, bool perSecond, int frames)
+{
+    CropTrimOptions o;
+    o.pictures = true;
+    o.pictureOptions.perSecond = perSecond;
+    o.pictureOptions.frames = frames;
+    o.pictureOptions.outputDir = out;
+    return o;
+}
+
 } // namespace
 
 class TestCropTrimJob : public QObject {
@@ -45,6 +56,8 @@ private Q_SLOTS:
     void unfinishedPicturesKeepOlderOnes_data();
     void unfinishedPicturesKeepOlderOnes();
     void goodRowReplacesOlderPictures();
+    void pictureFolderOfDotNames_data();
+    void pictureFolderOfDotNames();
 
 private:
     QTemporaryDir m_dir;
@@ -92,15 +105,11 @@ void TestCropTrimJob::unfinishedPicturesKeepOlderOnes()
     // this run writes, and a file of the user's.
     const QString folder = out + u'/' + row.name;
     QVERIFY(QDir().mkpath(folder));
-    for (const QString &name : {"000001.jpg", "000002.jpg", "001.jpg", "002.jpg", "mine.txt"})
+    for (const QString &name : QStringList{"000001.jpg", "000002.jpg", "001.jpg", "002.jpg", "mine.txt"})
         QVERIFY(writeFile(folder + u'/' + name, "older " + name.toUtf8()));
     const QMap<QString, QByteArray> before = snapshot(folder);
 
-    CropTrimOptions o;
-    o.pictures = true;
-    o.pictureOptions.perSecond = perSecond;
-    o.pictureOptions.frames = perSecond ? 30 : 4;
-    o.pictureOptions.outputDir = out;
+    const CropTrimOptions o = picturesInto(out, perSecond, perSecond ? 30 : 4);
     JobRunner runner(m_work, m_work + QStringLiteral("/logs"));
     runner.setProtectedInputs({source});
     // Pictures of this run are on disk: more files below the picture folder
@@ -154,11 +163,7 @@ void TestCropTrimJob::goodRowReplacesOlderPictures()
     QVERIFY(writeFile(folder + QStringLiteral("/001.jpg"), "older"));
     QVERIFY(writeFile(folder + QStringLiteral("/mine.txt"), "mine"));
 
-    CropTrimOptions o;
-    o.pictures = true;
-    o.pictureOptions.perSecond = false;
-    o.pictureOptions.frames = 2;
-    o.pictureOptions.outputDir = out;
+    const CropTrimOptions o = picturesInto(out, false, 2);
     JobRunner runner(m_work, m_work + QStringLiteral("/logs"));
     runner.setProtectedInputs({m_clip});
     runner.beginJob();
@@ -179,6 +184,55 @@ void TestCropTrimJob::goodRowReplacesOlderPictures()
     runner.endJob();
     QCOMPARE(status.state, RowState::Failed);
     QCOMPARE(test::folderEntries(out), QStringList{row.name});
+}
+
+void TestCropTrimJob::pictureFolderOfDotNames_data()
+{
+    // A source's base name that, as a folder name, would be the output
+    // folder's parent, the output folder itself, or nothing.
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("...mp4 (base name ..)") << "...mp4"
+                                           << "_..";
+    QTest::newRow("..mp4 (base name .)") << "..mp4"
+                                         << "_.";
+    QTest::newRow(".mp4 (empty base name)") << ".mp4"
+                                            << "_";
+}
+
+void TestCropTrimJob::pictureFolderOfDotNames()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, folder);
+    // <top>/000001.jpg is the user's; the output folder is <top>/out.
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QString out = top.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(writeFile(top.filePath(QStringLiteral("000001.jpg")), "mine"));
+    const QString input = m_dir.filePath(QStringLiteral("dots/") + source);
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("dots"))));
+    QFile::remove(input);
+    QVERIFY(QFile::copy(m_clip, input));
+    const MediaRow row = test::mediaRow(input, 2, 64, 48);
+
+    JobRunner runner(m_work, m_work + QStringLiteral("/logs"));
+    runner.setProtectedInputs({input});
+    runner.beginJob();
+    runner.beginRow();
+    RunValues run;
+    const RowStatus status = runCropTrimRow(runner, row, picturesInto(out, true, 2), run);
+    runner.endJob();
+    QVERIFY2(status.state == RowState::Ok, qPrintable(statusCellText(status)));
+
+    // The pictures are in a folder of their own inside the output folder;
+    // the file beside the output folder is as it was.
+    QCOMPARE(test::folderEntries(top.path()), QStringList({"000001.jpg", "out"}));
+    QCOMPARE(test::fileBytes(top.filePath(QStringLiteral("000001.jpg"))), QByteArray("mine"));
+    QCOMPARE(test::folderEntries(out), QStringList{folder});
+    const QStringList pictures = test::folderEntries(out + u'/' + folder);
+    QVERIFY2(pictures.size() >= 3 && pictures.first() == QStringLiteral("000001.jpg"), qPrintable(pictures.join(u' ')));
+    QVERIFY(test::fileBytes(out + u'/' + folder + QStringLiteral("/000001.jpg")).startsWith("\xff\xd8"));
 }
 
 QTEST_GUILESS_MAIN(TestCropTrimJob)

@@ -21,6 +21,7 @@ private Q_SLOTS:
 
     void keywordLists_data();
     void keywordLists();
+    void keywordFileWithLoneSurrogate();
     void draws_data();
     void draws();
     void outputNames_data();
@@ -89,6 +90,28 @@ void TestFakeMtvJob::keywordLists()
     QCOMPARE(words.first(), first);
     for (const QString &w : words)
         QVERIFY(!w.contains(u'\r') && !w.contains(u'\n'));
+}
+
+void TestFakeMtvJob::keywordFileWithLoneSurrogate()
+{
+    // A UTF-16 keyword file whose second line holds a high surrogate without
+    // its low half still splits at every line end: 3 lines and a final end
+    // make 4 entries, taken four times over.
+    QByteArray bytes("\xFF\xFE", 2);
+    const QString text = QStringLiteral("a\r\n") + QChar(0xD800) + QStringLiteral("b\r\nc\r\n");
+    for (const QChar c : text) {
+        bytes += static_cast<char>(c.unicode() & 0xFF);
+        bytes += static_cast<char>(c.unicode() >> 8);
+    }
+    const QString path = m_dir.filePath(QStringLiteral("lone_surrogate.txt"));
+    QVERIFY(test::writeFileBytes(path, bytes));
+    bool ok = false;
+    const QString read = ReadTextFile(path, {}, &ok);
+    QVERIFY(ok);
+    const QStringList words = keywordEntries(read);
+    QCOMPARE(words.size(), 16);
+    QCOMPARE(words.mid(0, 4), (QStringList{"a", read.mid(3, 2), "c", ""}));
+    QVERIFY(words.at(1).endsWith(u'b'));
 }
 
 void TestFakeMtvJob::draws_data()

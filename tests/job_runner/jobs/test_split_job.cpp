@@ -68,6 +68,7 @@ private Q_SLOTS:
     void acceleratorFailureRetriesWithout();
     void hostileNames_data();
     void hostileNames();
+    void sameNamesInOneRun();
 
 private:
     RowStatus split(const MediaRow &row, const SplitOptions &options, RunValues &run, QStringList *cells = nullptr);
@@ -484,6 +485,36 @@ void TestSplitJob::hostileNames()
     QCOMPARE(work, QStringList({kToolExe, kToolExe64}));
     QVERIFY(qAbs(test::mediaFacts(o.outputFolder + u'/' + name + QStringLiteral("_1.mp4")).duration - 3.0)
             <= 2 * kFrame);
+}
+
+void TestSplitJob::sameNamesInOneRun()
+{
+    // Two sources of one name in different folders, split in one run: the
+    // second row's pieces take "_1" rather than being refused.
+    const QString src = outFolder(QStringLiteral("same_src"));
+    const QString src2 = outFolder(QStringLiteral("same_src2"));
+    const QStringList sources = {src + QStringLiteral("/a clip.mp4"), src2 + QStringLiteral("/a clip.mp4")};
+    for (const QString &source : sources)
+        QVERIFY(QFile::copy(m_clip, source));
+    SplitOptions o;
+    o.equalParts = true;
+    o.parts = 2;
+    o.outputFolder = outFolder(QStringLiteral("same_out"));
+    JobRunner runner(m_work, m_work + QStringLiteral("/logs"));
+    runner.setProtectedInputs(sources);
+    runner.beginJob();
+    RunValues run;
+    for (const QString &source : sources) {
+        runner.beginRow();
+        const RowStatus s = runSplitRow(runner, rowFor(source), o, run);
+        QVERIFY2(s.state == RowState::Ok, qPrintable(statusCellText(s)));
+    }
+    QCOMPARE(test::folderEntries(o.outputFolder),
+             QStringList({"a clip_1.mp4", "a clip_1_1.mp4", "a clip_2.mp4", "a clip_2_1.mp4"}));
+    for (const QString &name : test::folderEntries(o.outputFolder)) {
+        const double seconds = test::mediaFacts(o.outputFolder + u'/' + name).duration;
+        QVERIFY2(qAbs(seconds - 1.5) <= 2 * kFrame + 0.5, qPrintable(name + u' ' + QString::number(seconds)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSplitJob)

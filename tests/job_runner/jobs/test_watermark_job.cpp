@@ -116,6 +116,8 @@ private Q_SLOTS:
     void failedTextPassKeepsPictureOutput();
     void sourceFolderAsOutputFolder();
     void hostileNames();
+    void percentInWorkFolder_data();
+    void percentInWorkFolder();
 
 private:
     WatermarkOptions options(const QString &outDir) const;
@@ -253,7 +255,8 @@ void TestWatermarkJob::commandText_data()
     QTest::addColumn<int>("kind");  // 0 picture, 1 text, 2 text after pictures, 3 delogo
     QTest::addColumn<int>("accel"); // 0 off, 1 Intel, 2 NVIDIA
     QTest::addColumn<QString>("text");
-    const QString ov = QStringLiteral(" -vf \"movie=/w/Png.png[watermark];[in][watermark] overlay=1728:972\" ");
+    const QString ov =
+        QStringLiteral(" -vf \"movie=/w/Png.png:f=image2[watermark];[in][watermark] overlay=1728:972\" ");
     const QString tx = QStringLiteral(" -vf \"ass=/w/ass.ass\"  -sn   ");
     const QString dl = QStringLiteral(" -vf delogo=x=1728:y=972:w=191:h=107 ");
     QTest::newRow("picture") << 0 << 0 << "-i \"/in/a.mp4\" -y" + ov + "-q:v 0 -q:a 0 \"/out/a.mp4\"";
@@ -325,7 +328,14 @@ void TestWatermarkJob::filterPathsAreEscaped()
         pictureOverlayCommand(o, QStringLiteral("/in/x \"y\".mp4"), png, QPoint(3, 4), QStringLiteral("/o/x.mp4"))
             .arguments();
     QCOMPARE(args.at(1), QStringLiteral("/in/x \"y\".mp4"));
-    QCOMPARE(args.at(4), "movie=" + escapeFilterValue(png) + "[watermark];[in][watermark] overlay=3:4");
+    QCOMPARE(args.at(4), "movie=" + escapeFilterValue(png) + ":f=image2[watermark];[in][watermark] overlay=3:4");
+    // The picture reader takes "%" sequences as numbers: "%" goes doubled.
+    const QString sequence = QStringLiteral("/w%d/100%%/Png.png");
+    QCOMPARE(pictureOverlayCommand(o, QStringLiteral("/in/x.mp4"), sequence, QPoint(3, 4), QStringLiteral("/o/x.mp4"))
+                 .arguments()
+                 .at(4),
+             "movie=" + escapeFilterValue(QStringLiteral("/w%%d/100%%%%/Png.png"))
+                 + ":f=image2[watermark];[in][watermark] overlay=3:4");
     const QStringList text = textOverlayCommand(o, QStringLiteral("/in/x.mp4"), QStringLiteral("/w o'rk/ass.ass"),
                                                 QStringLiteral("/o/x.mp4"))
                                  .arguments();
@@ -613,6 +623,50 @@ void TestWatermarkJob::hostileNames()
         QVERIFY2(QFileInfo::exists(QDir(out).filePath(name + ".mp4")), qPrintable(name));
     }
     QCOMPARE(folderEntries(out).size(), hostileFileNames().size());
+}
+
+void TestWatermarkJob::percentInWorkFolder_data()
+{
+    // Work folders whose names the picture reader would take as a numbered
+    // sequence ("%d", "%03d"), or whose "%" it would unescape.
+    QTest::addColumn<QString>("workName");
+    QTest::newRow("%d") << "work%d";
+    QTest::newRow("%03d") << "work %03d";
+    QTest::newRow("%%") << "100%%";
+    QTest::newRow("% and %x") << "50% %x";
+}
+
+void TestWatermarkJob::percentInWorkFolder()
+{
+    QFETCH(QString, workName);
+    const QString folder = m_dir.filePath(QStringLiteral("pct/") + workName);
+    QVERIFY(QDir().mkpath(folder));
+    refreshToolCopies(appDir(), folder);
+    const QString out = m_dir.filePath(QStringLiteral("pct_out/") + workName);
+    QVERIFY(QDir().mkpath(out));
+    // The picture the user chose lies in that folder as well.
+    const QString picture = folder + QStringLiteral("/red %d.png");
+    QFile::remove(picture);
+    QVERIFY(QFile::copy(m_red, picture));
+    WatermarkOptions o = options(out);
+    o.workDir = folder;
+    o.addPicture = o.addText = true;
+    o.picture1 = picture;
+    o.region1 = region(25, 25, 25, 25); // 80,60 80x60
+    o.text = QStringLiteral("WWWW");
+    JobRunner runner(folder, {});
+    runner.setProtectedInputs({m_black});
+    runner.beginJob();
+    runner.beginRow();
+    const RowStatus status = runWatermarkRow(runner, mediaRow(m_black, 1, 320, 240), o, work());
+    QVERIFY2(status.state == RowState::Ok, qPrintable(statusCellText(status) + u' ' + status.detail));
+    const QString made = QDir(out).filePath(QStringLiteral("black.mp4"));
+    const QImage frame = frameOf(made, m_dir.path());
+    QCOMPARE(frame.size(), QSize(320, 240));
+    QVERIFY(near(frame.pixelColor(120, 90), QColor(255, 0, 0)));
+    QVERIFY(near(frame.pixelColor(60, 40), Qt::black));
+    QVERIFY2(brightPixels(frame, QRect(0, 140, 320, 100)) > 500, "no text at the bottom");
+    QCOMPARE(folderEntries(out), QStringList{QStringLiteral("black.mp4")});
 }
 
 QTEST_GUILESS_MAIN(TestWatermarkJob)

@@ -8,7 +8,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdlib>
+
 #include <xcb/xcb.h>
+
+// Xlib last: its macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace vtr;
 
@@ -60,6 +66,86 @@ QString firstLine(QProcess &p, int timeoutMs)
     while (!p.canReadLine() && clock.elapsed() < timeoutMs)
         p.waitForReadyRead(100);
     return QString::fromUtf8(p.readLine()).trimmed();
+}
+
+// A window of no program at all, made through the window system: a border
+// of the given width and a WM_NAME of the given type holding the bytes. The
+// windows of one test share a connection, so that no two get the same id
+// (a window manager may still hold on to an id just freed).
+class BareWindow {
+public:
+    BareWindow(xcb_connection_t *conn, const QRect &rect, int border, const QByteArray &titleType,
+               const QByteArray &titleBytes)
+        : m_conn(conn)
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
+        id = xcb_generate_id(m_conn);
+        xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, id, screen->root, int16_t(rect.x()), int16_t(rect.y()),
+                          uint16_t(rect.width()), uint16_t(rect.height()), uint16_t(border),
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_intern_atom_reply_t *type = xcb_intern_atom_reply(
+            m_conn, xcb_intern_atom(m_conn, 0, uint16_t(titleType.size()), titleType.constData()), nullptr);
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME,
+                            type ? type->atom : xcb_atom_t(XCB_ATOM_STRING), 8, uint32_t(titleBytes.size()),
+                            titleBytes.constData());
+        std::free(type);
+        xcb_map_window(m_conn, id);
+        xcb_flush(m_conn);
+    }
+    ~BareWindow()
+    {
+        xcb_destroy_window(m_conn, id);
+        xcb_flush(m_conn);
+    }
+    BareWindow(const BareWindow &) = delete;
+    BareWindow &operator=(const BareWindow &) = delete;
+
+    // Shown on the screen: with a window manager, once it has framed the window.
+    bool viewable() const
+    {
+        xcb_get_window_attributes_reply_t *a =
+            xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, id), nullptr);
+        const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+        return shown;
+    }
+
+    // Where the window's own area (inside its border) lies on the screen,
+    // as the window system itself says.
+    QPoint ownAreaOnScreen() const
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
+        xcb_translate_coordinates_reply_t *t =
+            xcb_translate_coordinates_reply(m_conn, xcb_translate_coordinates(m_conn, id, screen->root, 0, 0), nullptr);
+        const QPoint at = t ? QPoint(t->dst_x, t->dst_y) : QPoint(-1, -1);
+        std::free(t);
+        return at;
+    }
+
+    xcb_window_t id = 0;
+
+private:
+    xcb_connection_t *m_conn;
+};
+
+// The title in compound text, as Xlib makes it for a program that asks for
+// that style (empty when Xlib cannot).
+QByteArray compoundText(const QString &title)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return {};
+    QByteArray utf8 = title.toUtf8();
+    char *list[] = {utf8.data()};
+    XTextProperty property{};
+    QByteArray bytes;
+    if (Xutf8TextListToTextProperty(display, list, 1, XCompoundTextStyle, &property) == Success
+        && property.encoding == XInternAtom(display, "COMPOUND_TEXT", False))
+        bytes = QByteArray(reinterpret_cast<const char *>(property.value), int(property.nitems));
+    if (property.value)
+        XFree(property.value);
+    XCloseDisplay(display);
+    return bytes;
 }
 
 // A display and a session bus of the test's own, shared by both runs (a
@@ -119,6 +205,7 @@ private:
     QProcess m_windowManager;
     QProcess m_target;
     QTemporaryDir m_traces;
+    xcb_connection_t *m_bareWindows = nullptr; // the connection of the windows of no program
 
     // Polls until the condition holds or the time is up, with events running.
     template <typename F> bool eventually(F condition, int ms = 5000)
@@ -138,6 +225,8 @@ private Q_SLOTS:
     {
         QVERIFY2(qEnvironmentVariableIsSet("DISPLAY") && qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"),
                  "no display or session bus of our own");
+        m_bareWindows = xcb_connect(nullptr, nullptr);
+        QVERIFY(!xcb_connection_has_error(m_bareWindows));
         if (m_withWindowManager) {
             m_windowManager.start("openbox", {"--sm-disable"});
             QVERIFY2(m_windowManager.waitForStarted(), "openbox did not start");
@@ -157,6 +246,8 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        if (m_bareWindows)
+            xcb_disconnect(m_bareWindows);
         for (QProcess *p : {&m_target, &m_windowManager}) {
             if (p->state() != QProcess::NotRunning) {
                 p->terminate();
@@ -351,31 +442,110 @@ private Q_SLOTS:
         QCOMPARE(w.GetWindowHwndByTitle(kTitle, 2), id);
     }
 
+    // Programs set WM_NAME in any of the text types; each is read by its
+    // type, so the window is found by its title as a person reads it.
+    void titleOfEachType_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("title");
+        const QString cafe = QStringLiteral("Xmsg café");
+        const QString chinese = QStringLiteral("中文标题窗口");
+        const QString mixed = QStringLiteral("Xmsg café 咖啡馆");
+        QTest::newRow("Latin-1 STRING") << QByteArray("STRING") << cafe.toLatin1() << cafe;
+        // Programs that set their title with XStoreName in a UTF-8 locale.
+        QTest::newRow("STRING holding UTF-8") << QByteArray("STRING") << mixed.toUtf8() << mixed;
+        QTest::newRow("UTF8_STRING") << QByteArray("UTF8_STRING") << mixed.toUtf8() << mixed;
+        QTest::newRow("Chinese COMPOUND_TEXT") << QByteArray("COMPOUND_TEXT") << compoundText(chinese) << chinese;
+        QTest::newRow("Latin-1 COMPOUND_TEXT") << QByteArray("COMPOUND_TEXT") << compoundText(cafe) << cafe;
+        QTest::newRow("mixed COMPOUND_TEXT") << QByteArray("COMPOUND_TEXT") << compoundText(mixed) << mixed;
+        QTest::newRow("unknown type holding UTF-8") << QByteArray("XMSG_TEXT") << mixed.toUtf8() << mixed;
+        QTest::newRow("unknown type holding Latin-1") << QByteArray("XMSG_TEXT") << cafe.toLatin1() << cafe;
+    }
+
+    void titleOfEachType()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, title);
+        QVERIFY2(!bytes.isEmpty(), "Xlib made no compound text");
+        // The fixture is what it claims: compound text is neither UTF-8 nor Latin-1.
+        if (type == "COMPOUND_TEXT" && title != QString::fromLatin1(title.toLatin1()))
+            QVERIFY(bytes.contains('\x1b') && bytes != title.toUtf8());
+        BareWindow bare(m_bareWindows, QRect(0, 0, 60, 40), 0, type, bytes);
+        QVERIFY(eventually([&] { return bare.viewable(); }));
+
+        clsWindow w;
+        QCOMPARE(w.GetWindowHwndByTitle(title, 4), qint64(bare.id));
+        QCOMPARE(w.Caption(), title);
+        QCOMPARE(w.GetWindowHwndByTitleEx(title.right(3), 0), qint64(bare.id));
+    }
+
+    // Position and size are those of the window's own area, inside its X
+    // border and outside any window manager's frame: a move puts that area
+    // where asked, and reading it back answers the same.
+    void borderedWindowMoves_data()
+    {
+        QTest::addColumn<int>("border");
+        QTest::newRow("no border") << 0;
+        QTest::newRow("1-pixel border") << 1;
+        QTest::newRow("5-pixel border") << 5;
+    }
+
+    void borderedWindowMoves()
+    {
+        QFETCH(int, border);
+        const QString title = QStringLiteral("有边框的窗口 %1").arg(border);
+        BareWindow bare(m_bareWindows, QRect(10, 10, 120, 80), border, "UTF8_STRING", title.toUtf8());
+        QVERIFY(eventually([&] { return bare.viewable(); }));
+
+        clsWindow w;
+        QCOMPARE(w.GetWindowHwndByTitle(title, 4), qint64(bare.id));
+        const auto at = [&] {
+            return QStringLiteral("read back %1,%2 %3x%4, own area at %5,%6")
+                .arg(w.Left())
+                .arg(w.top())
+                .arg(w.Width())
+                .arg(w.Height())
+                .arg(bare.ownAreaOnScreen().x())
+                .arg(bare.ownAreaOnScreen().y());
+        };
+        QCOMPARE(w.Move(50, 60), 1);
+        QVERIFY2(eventually([&] { return w.Left() == 50 && w.top() == 60; }), qPrintable(at()));
+        QCOMPARE(bare.ownAreaOnScreen(), QPoint(50, 60));
+        QCOMPARE(w.Width(), 120);
+        QCOMPARE(w.Height(), 80);
+
+        // One edge at a time keeps the others.
+        w.setLeft(70);
+        QVERIFY2(eventually([&] { return w.Left() == 70; }), qPrintable(at()));
+        QCOMPARE(w.top(), 60);
+        w.setWidth(200);
+        QVERIFY2(eventually([&] { return w.Width() == 200; }), qPrintable(at()));
+        QCOMPARE(QRect(w.Left(), w.top(), w.Width(), w.Height()), QRect(70, 60, 200, 80));
+        QCOMPARE(bare.ownAreaOnScreen(), QPoint(70, 60));
+
+        // Maximised without a window manager: the own area is the screen.
+        if (!m_withWindowManager) {
+            QCOMPARE(w.Maximized(), 1);
+            QCOMPARE(QRect(w.Left(), w.top(), w.Width(), w.Height()), QRect(0, 0, 1024, 768));
+        }
+    }
+
     // A window of a program that offers nothing on the accessibility bus:
     // the control members find nothing and say why.
     void windowWithoutControls()
     {
-        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-        QVERIFY(!xcb_connection_has_error(c));
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        const xcb_window_t bare = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, bare, screen->root, 0, 0, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          screen->root_visual, 0, nullptr);
-        const QByteArray name = "裸窗口";
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, bare, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, name.size(),
-                            name.constData());
-        xcb_map_window(c, bare);
-        xcb_flush(c);
+        const BareWindow bare(m_bareWindows, QRect(0, 0, 50, 50), 0, "STRING", "裸窗口");
 
         clsWindow w;
-        QCOMPARE(w.GetWindowHwndByTitle(QStringLiteral("裸窗口"), 4), qint64(bare));
+        QCOMPARE(w.GetWindowHwndByTitle(QStringLiteral("裸窗口"), 4), qint64(bare.id));
         QCOMPARE(w.processID(), 0);
         QCOMPARE(w.AppPath(), QString());
         QCOMPARE(w.GetElementHwndByClassName("Text", 1), 0);
         QVERIFY(!w.unavailableReason().isEmpty());
         if (!m_withWindowManager)
             QCOMPARE(w.CloseWindow(), false); // it takes no close request
-        xcb_disconnect(c);
     }
 
     void noDisplay()

@@ -2,6 +2,7 @@
 #include "signing.h"
 #include "test_support.h"
 #include "ui_frm_dn_load.h"
+#include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
 #include "update/drells_dl.h"
 #include "update/ui/download_with_progress.h"
@@ -160,18 +161,98 @@ private Q_SLOTS:
         QCOMPARE(m_watch.labelAtEnd, QStringLiteral("成功取消下载！"));
     }
 
-    void pathWithQueryAndTwoInARow()
+    void twoInARow()
     {
         LocalHttpServer server;
         QVERIFY(server.listen());
         publish(server, "first");
         QTemporaryDir dir;
-        QVERIFY(DownloadWithProgress(server.baseUrl() + kName, dir.filePath("a.rar?x=1")));
+        QVERIFY(DownloadWithProgress(server.baseUrl() + kName, dir.filePath("a.rar")));
         QCOMPARE(test::fileBytes(dir.filePath("a.rar")), QByteArray("first"));
         publish(server, "second, longer");
         QVERIFY(DownloadWithProgress(server.baseUrl() + kName, dir.filePath("a.rar")));
         QCOMPARE(test::fileBytes(dir.filePath("a.rar")), QByteArray("second, longer"));
         QCOMPARE(m_watch.barAtStart, (QList<int>{0, 0}));
+    }
+
+    // A local path is saved exactly as given: marks that mean something in
+    // a URL ("?", "#", "%", "&") are plain characters of a folder or file
+    // name, and a file beside the folder that shares its first part stays.
+    void localPathsAreNeverCut_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("? in the folder") << "in?st" << kName;
+        QTest::newRow("# in the folder") << "in#st" << kName;
+        QTest::newRow("% in the folder") << "in%st" << kName;
+        QTest::newRow("%3F in the folder") << "in%3Fst" << kName;
+        QTest::newRow("& in the folder") << "in&st" << kName;
+        QTest::newRow("? and = in the file") << "install"
+                                             << "a.rar?x=1";
+        QTest::newRow("two ? in the folder") << "in?s?t" << kName;
+    }
+
+    void localPathsAreNeverCut()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, file);
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        const QByteArray body(200000, 'p');
+        publish(server, body);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(folder));
+        QVERIFY(test::writeFileBytes(dir.filePath("in"), "unrelated"));
+
+        const QString target = dir.filePath(folder + "/" + file);
+        QVERIFY(DownloadWithProgress(server.baseUrl() + kName, target));
+        QCOMPARE(test::fileBytes(target), body);
+        QCOMPARE(test::folderEntries(dir.filePath(folder)), QStringList{file});
+        QCOMPARE(test::fileBytes(dir.filePath("in")), QByteArray("unrelated"));
+        QCOMPARE(test::folderEntries(dir.path()), (QStringList{"in", folder}));
+    }
+
+    // The media tool and the setup archive land in the install and the
+    // desktop folder whatever their names hold.
+    void resourcesIntoFoldersWithMarks_data()
+    {
+        QTest::addColumn<bool>("tool");
+        QTest::addColumn<QString>("folder");
+        for (const QString &mark : QStringList{"?", "#", "%", "&"}) {
+            QTest::addRow("media tool, install folder with %s", qPrintable(mark)) << true << "in" + mark + "st";
+            QTest::addRow("setup archive, desktop with %s", qPrintable(mark)) << false << "in" + mark + "st";
+        }
+    }
+
+    void resourcesIntoFoldersWithMarks()
+    {
+        QFETCH(bool, tool);
+        QFETCH(QString, folder);
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        const QString served = tool ? QStringLiteral("VirOduro.dll") : kName;
+        const QString saved = tool ? QStringLiteral("VtrMediaTool.dll") : kName;
+        const QByteArray body = tool ? QByteArray("\x7f"
+                                                  "ELF"
+                                                  "\x02\x01\x01")
+                                           + QByteArray(100000, 't')
+                                     : QByteArray(100000, 's');
+        server.setFile("/downs/" + served, body);
+        server.setFile("/downs/" + served + kSignatureSuffix, m_key.signatureFile(served, body));
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(folder));
+        QVERIFY(test::writeFileBytes(dir.filePath("in"), "unrelated"));
+        AppState &app = appState();
+        const AppState before = app;
+        app.downloadBaseUrl = server.baseUrl();
+        (tool ? app.installDir : app.desktopDir) = dir.filePath(folder);
+
+        const bool arrived = tool ? downloadToolResource(nullptr) : downloadSetupArchive(nullptr);
+        app = before;
+        QVERIFY(arrived);
+        QCOMPARE(test::fileBytes(dir.filePath(folder + "/" + saved)), body);
+        QCOMPARE(test::fileBytes(dir.filePath("in")), QByteArray("unrelated"));
+        QCOMPARE(test::folderEntries(dir.path()), (QStringList{"in", folder}));
     }
 
     // The program's own keys are used when no test stands in: a file signed

@@ -134,6 +134,52 @@ private Q_SLOTS:
         QCOMPARE(m_ends, 1);
     }
 
+    // The install and the work folder may hold any character a URL gives a
+    // meaning to: the archive and its signature land in the folder itself,
+    // and a file beside it whose name is the folder's first part stays.
+    void updateIntoFoldersWithMarks_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("installWritable");
+        for (const QString &mark : QStringList{"?", "#", "%", "&"}) {
+            QTest::addRow("install folder with %s", qPrintable(mark)) << "in" + mark + "st" << true;
+            QTest::addRow("work folder with %s", qPrintable(mark)) << "in" + mark + "st" << false;
+        }
+    }
+
+    void updateIntoFoldersWithMarks()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, installWritable);
+        const QByteArray archive = test::makeArchive({{"Vantorclip", "#!/bin/sh\n", true}});
+        m_server->setFile(kArchivePath, archive);
+        m_server->setFile(kArchivePath + kSignatureSuffix, m_key.signatureFile(kUpdateArchiveName, archive));
+        const QString parent = m_dir->filePath("marks");
+        const QString dir = parent + "/" + folder;
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(test::writeFileBytes(parent + "/in", "unrelated"));
+        AppState &app = appState();
+        if (installWritable)
+            app.installDir = dir;
+        else
+            app.workDir = dir;
+        // An install folder the program cannot write to (here: one that is
+        // gone; root may write anywhere) sends the archive to the work folder.
+        if (!installWritable)
+            app.installDir = m_dir->filePath("gone");
+
+        runCmdUpdate(m_window.get(), m_button.get());
+        const QString saved = dir + "/Vantorclip.rar";
+        QCOMPARE(m_script.shownMessages, QStringList{updateReadyText()});
+        QCOMPARE(test::fileBytes(saved), archive);
+        QVERIFY(m_key.verifier().verifyFile(saved, test::fileBytes(saved + kSignatureSuffix), kUpdateArchiveName));
+        QCOMPARE(test::fileBytes(parent + "/in"), QByteArray("unrelated"));
+        QCOMPARE(test::folderEntries(parent), (QStringList{"in", folder}));
+        QCOMPARE(m_started.size(), 1);
+        QCOMPARE(m_started.first().args.first(), saved);
+        QCOMPARE(m_ends, 1);
+    }
+
     // Anything but a signed archive that libarchive reads: the failure
     // message, no updater, nothing kept, the main window back.
     void failures_data()
@@ -142,14 +188,24 @@ private Q_SLOTS:
         QTest::newRow("unsigned") << "unsigned";
         QTest::newRow("signed, but no archive") << "not an archive";
         QTest::newRow("missing on the server") << "missing";
+        QTest::newRow("redirected to another port") << "redirected";
+        QTest::newRow("signed, but its files past the cap") << "past the cap";
     }
 
     void failures()
     {
         QFETCH(QString, what);
-        const QByteArray body =
-            what == u"not an archive" ? QByteArray("plain text, signed") : test::makeArchive({{"a", "a"}});
-        if (what != u"missing")
+        // 9 GiB of holes in a tiny tar: past the 8 GiB cap.
+        const QByteArray body = what == u"not an archive" ? QByteArray("plain text, signed")
+                                : what == u"past the cap"
+                                    ? test::makeZerosArchive("Vantorclip", qint64(9) << 30, "sparse tar")
+                                    : test::makeArchive({{"a", "a"}});
+        LocalHttpServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.setFile(kArchivePath, body);
+        if (what == u"redirected")
+            m_server->setRedirect(kArchivePath, elsewhere.baseUrl().toUtf8() + "Vantorclip.rar");
+        else if (what != u"missing")
             m_server->setFile(kArchivePath, body);
         if (what != u"unsigned")
             m_server->setFile(kArchivePath + kSignatureSuffix, m_key.signatureFile(kUpdateArchiveName, body));

@@ -1,0 +1,287 @@
+// The updater killed at several points of a many-file swap: the next start,
+// of the updater or of the program, leaves exactly the older or exactly the
+// new install, and nothing of the update behind.
+#include "signing.h"
+#include "test_support.h"
+#include "update/install_guard.h"
+#include "update/install_swap.h"
+#include "update/rebooter.h"
+#include "update/update_rules.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+#include <functional>
+
+using namespace vtr;
+using vtr::test::ArchiveEntry;
+using vtr::test::TestSigningKey;
+
+namespace {
+
+constexpr int kReplaced = 3000; // data/…: replaced by the update
+constexpr int kAdded = 300;     // added/…: new with the update
+
+QString dataName(int i)
+{
+    return QStringLiteral("data/f%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+QString addedName(int i)
+{
+    return QStringLiteral("added/g%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+int fileCount(const QString &folder)
+{
+    return static_cast<int>(QDir(folder).entryList(QDir::Files | QDir::Hidden).size());
+}
+
+// The process's state letter from /proc ('T' stopped, 'Z' ended); 0 when gone.
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
+}
+
+// Stops the process; false when it has ended.
+bool stopProcess(qint64 pid)
+{
+    ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
+        const char state = processState(pid);
+        if (state == 'T' || state == 't')
+            return true;
+        if (state == 0 || state == 'Z' || state == 'X')
+            return false;
+        QThread::usleep(50);
+    }
+    return false;
+}
+
+// Lets the process run in short steps, looking at the folders only while it
+// is stopped, and kills it (SIGKILL, still stopped) once `reached` holds.
+// False when the process ended first.
+bool killWhen(QProcess &process, const std::function<bool()> &reached, bool kill = true)
+{
+    const qint64 pid = process.processId();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000) {
+        if (!stopProcess(pid))
+            return false;
+        if (reached()) {
+            if (kill) {
+                process.kill();
+                process.waitForFinished(10000);
+            }
+            return true;
+        }
+        ::kill(static_cast<pid_t>(pid), SIGCONT);
+        QThread::usleep(200);
+    }
+    return false;
+}
+
+struct Install {
+    QTemporaryDir root;
+    QString dir = root.filePath("install");
+    QString work = root.filePath("work");
+    SwapPlaces places = SwapPlaces::inside(dir);
+    QMap<QString, QByteArray> oldTree;
+    QMap<QString, QByteArray> newTree;
+    QString archive = work + "/" + kUpdateArchiveName;
+
+    bool make(const TestSigningKey &key)
+    {
+        if (!QDir().mkpath(dir + "/data") || !QDir().mkpath(work)
+            || !QFile::copy(QStringLiteral(VTR_REBOOTER_TEST), dir + "/" + kRebooterExe)
+            || !test::writeFileBytes(dir + "/" + kProgramExe, "#!/bin/sh\necho v1\n", true))
+            return false;
+        QList<ArchiveEntry> entries{{kProgramExe, "#!/bin/sh\necho v2\n", true}};
+        for (int i = 0; i < kReplaced; ++i) {
+            if (!test::writeFileBytes(dir + "/" + dataName(i), "old " + QByteArray::number(i)))
+                return false;
+            entries.append({dataName(i), "new " + QByteArray::number(i)});
+        }
+        for (int i = 0; i < kAdded; ++i)
+            entries.append({addedName(i), "added " + QByteArray::number(i)});
+        oldTree = test::treeContents(dir);
+        newTree = oldTree;
+        for (const ArchiveEntry &e : entries)
+            newTree.insert(e.name, e.content);
+        const QByteArray bytes = test::makeArchive(entries);
+        return test::writeFileBytes(archive, bytes)
+               && test::writeFileBytes(archive + kSignatureSuffix, key.signatureFile(kUpdateArchiveName, bytes));
+    }
+
+    void startUpdater(QProcess &process, const TestSigningKey &key, const QStringList &args) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VTR_TEST_REBOOTER_KEY", key.publicKeyHex());
+        process.setProcessEnvironment(env);
+        process.start(dir + "/" + kRebooterExe, args);
+    }
+
+    QStringList updateArguments() const { return {archive, "0", "Vantorclip", "Vantorclip 072"}; }
+
+    int moved() const { return fileCount(places.backup + "/data"); }
+    int stillStaged() const { return fileCount(places.staging + "/data") + fileCount(places.staging + "/added"); }
+    bool journal() const { return QFile::exists(places.journal); }
+};
+
+} // namespace
+
+class TestInterruptedUpdate : public QObject {
+    Q_OBJECT
+
+private:
+    TestSigningKey m_key;
+
+    // The next start: the updater's (with no arguments it only makes the
+    // install whole, then explains how to update) or the program's.
+    void recoverBy(const QString &who, const Install &install)
+    {
+        if (who == u"updater") {
+            QProcess process;
+            install.startUpdater(process, m_key, {});
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
+                     QStringLiteral("请通过程序的【更新】按钮进行更新升级！"));
+        } else {
+            QCOMPARE(settleInterruptedUpdate(install.dir, 5000), UpdateGuard::Clear);
+        }
+    }
+
+private Q_SLOTS:
+    void killedUpdaterIsMadeWhole_data()
+    {
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<QString>("recovery");
+        QTest::addColumn<bool>("forward"); // the new version (else the older one)
+        for (const QString &recovery : {QStringLiteral("updater"), QStringLiteral("start-up")}) {
+            const auto row = [&](const char *phase, bool forward) {
+                QTest::addRow("%s, then the %s", phase, qPrintable(recovery))
+                    << QString::fromLatin1(phase) << recovery << forward;
+            };
+            row("unpacking", false);
+            row("journal written", true);
+            row("first file moved", true);
+            row("a third moved", true);
+            row("two thirds moved", true);
+            row("all moved", true);
+            row("recovery cut off", true);
+        }
+    }
+
+    void killedUpdaterIsMadeWhole()
+    {
+        QFETCH(QString, phase);
+        QFETCH(QString, recovery);
+        QFETCH(bool, forward);
+        Install install;
+        QVERIFY(install.make(m_key));
+
+        const QHash<QString, std::function<bool()>> reached{
+            {"unpacking", [&] { return !install.journal() && install.stillStaged() >= kReplaced / 2; }},
+            {"journal written", [&] { return install.journal(); }},
+            {"first file moved", [&] { return install.moved() >= 1; }},
+            {"a third moved", [&] { return install.moved() >= kReplaced / 3; }},
+            {"two thirds moved", [&] { return install.moved() >= 2 * kReplaced / 3; }},
+            {"all moved", [&] { return install.journal() && install.stillStaged() == 0; }},
+            {"recovery cut off", [&] { return install.moved() >= kReplaced / 2; }},
+        };
+        QProcess updater;
+        install.startUpdater(updater, m_key, install.updateArguments());
+        QVERIFY(updater.waitForStarted());
+        QVERIFY2(killWhen(updater, reached.value(phase)), "the updater ended before the point");
+        QVERIFY(install.oldTree != test::treeContents(install.dir)); // something was left half-done
+
+        if (phase == u"recovery cut off") {
+            // The next start is itself killed half-way through its recovery.
+            const int staged = install.stillStaged();
+            QProcess again;
+            install.startUpdater(again, m_key, {});
+            QVERIFY(again.waitForStarted());
+            QVERIFY2(killWhen(again, [&] { return install.stillStaged() <= staged / 2; }),
+                     "the recovery ended before the point");
+            QVERIFY(install.journal());
+        }
+
+        recoverBy(recovery, install);
+        QCOMPARE(test::treeContents(install.dir), forward ? install.newTree : install.oldTree);
+        // The archive goes with a finished update, and stays otherwise.
+        QCOMPARE(QFile::exists(install.archive), !forward);
+    }
+
+    // The program's start-up never ends an updater inside its swap: it waits
+    // for it, and gives up (leaving it alone) when the wait runs out.
+    void startUpWaitsForTheSwap()
+    {
+        Install install;
+        QVERIFY(install.make(m_key));
+        QProcess updater;
+        install.startUpdater(updater, m_key, install.updateArguments());
+        QVERIFY(updater.waitForStarted());
+        QVERIFY(killWhen(
+            updater, [&] { return install.moved() >= kReplaced / 2; }, false)); // stopped, not killed
+
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(!endLeftoverUpdater(install.dir, 300));
+        QCOMPARE(settleInterruptedUpdate(install.dir, 300), UpdateGuard::UpdaterBusy);
+        QVERIFY(took.elapsed() >= 500);
+        QCOMPARE(updater.state(), QProcess::Running);
+
+        // Let go, it finishes its update; the start then goes on.
+        ::kill(static_cast<pid_t>(updater.processId()), SIGCONT);
+        QVERIFY(updater.waitForFinished(30000));
+        QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(updater.exitCode(), 0);
+        QCOMPARE(settleInterruptedUpdate(install.dir, 300), UpdateGuard::Clear);
+        QVERIFY(endLeftoverUpdater(install.dir, 300));
+        QCOMPARE(test::treeContents(install.dir), install.newTree);
+    }
+
+    // Outside its swap (here waiting for the program to end) the updater is
+    // ended at start-up as before, and nothing changes.
+    void startUpEndsAWaitingUpdater()
+    {
+        Install install;
+        QVERIFY(install.make(m_key));
+        // The "program" of this install runs: a copy of sleep under its name.
+        QFile::remove(install.dir + "/" + kProgramExe);
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), install.dir + "/" + kProgramExe));
+        install.oldTree = test::treeContents(install.dir);
+        QProcess program;
+        program.start(install.dir + "/" + kProgramExe, {"60"});
+        QVERIFY(program.waitForStarted());
+        QProcess updater;
+        install.startUpdater(updater, m_key, install.updateArguments());
+        QVERIFY(updater.waitForStarted());
+        QThread::msleep(300);
+
+        QVERIFY(endLeftoverUpdater(install.dir, 5000));
+        QVERIFY(updater.waitForFinished(5000));
+        QCOMPARE(updater.exitStatus(), QProcess::CrashExit); // ended by a signal
+        program.kill();
+        program.waitForFinished();
+        QCOMPARE(test::treeContents(install.dir), install.oldTree);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInterruptedUpdate)
+#include "test_interrupted_update.moc"
