@@ -144,7 +144,7 @@ QString JobRunner::resolve(const QString &path) const
 RowStatus JobRunner::rowStatus(RowState state, const QString &stage, const QString &doneText, const QString &progress,
                                const QString &detail) const
 {
-    return {state, stage, doneText, progress, elapsed().file(), detail, m_elapsedLabel};
+    return {state, stage, doneText, progress, elapsed().file(), detail, m_elapsedLabel, {}};
 }
 
 QString JobRunner::progressOf(const JobStep &step)
@@ -178,7 +178,7 @@ void JobRunner::report(const JobStep &step)
     m_lastTotal = t.total();
     const QString progress = progressOf(step);
     if (m_progress)
-        m_progress(statusCellText({RowState::Running, step.stage, {}, progress, t.file(), {}, m_elapsedLabel}),
+        m_progress(statusCellText({RowState::Running, step.stage, {}, progress, t.file(), {}, m_elapsedLabel, {}}),
                    statusPanelText(step.stage, progress, t.total()));
 }
 

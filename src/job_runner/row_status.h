@@ -33,6 +33,10 @@ struct RowStatus {
     QString elapsed;      // the row's elapsed time (FileElapsed)
     QString detail;       // why it failed: the cell's tool tip, its last line in the cell
     QString elapsedLabel; // the job's word before the elapsed time ("已耗时："), mostly none
+    // Status panel 4's word for a finished row ("水印Ok！"), shown with the
+    // progress and the run's total time; empty: the panel keeps the text of
+    // the row's last step.
+    QString panelDoneText;
 };
 
 // The one function that writes a status cell (label: elapsedLabel):

@@ -334,6 +334,9 @@ bool ExecuteHandler::showStatus(int row, const RowStatus &status)
 {
     if (status.state != RowState::Pending)
         writeStatus(row, status);
+    if (status.state == RowState::Ok && !status.panelDoneText.isEmpty())
+        m_window->setStatusPanel(4,
+                                 statusPanelText(status.panelDoneText, status.progress, m_runner->elapsed().total()));
     if (status.state == RowState::Failed)
         ++m_failedRows;
     return status.state == RowState::Stopped || appState().stopFlag;

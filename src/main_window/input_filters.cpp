@@ -15,6 +15,8 @@
 #include <QTextEdit>
 #include <QValidator>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace vtr {
@@ -109,9 +111,10 @@ bool keyAllowed(KeyFamily family, const QKeyEvent *event)
 // editable.
 class InsertionGuard : public QValidator {
 public:
-    InsertionGuard(KeyFamily family, QLineEdit *edit)
+    InsertionGuard(KeyFamily family, int typedLength, QLineEdit *edit)
         : QValidator(edit)
         , m_family(family)
+        , m_typedLength(typedLength)
         , m_edit(edit)
         , m_accepted(edit->text())
     {
@@ -124,7 +127,11 @@ public:
         // text is validated; an edit of the user sets it.
         if (!m_edit->isModified())
             return Acceptable;
-        const QString kept = keepAllowedInsertion(m_family, m_accepted, input, &pos);
+        QString kept = keepAllowedInsertion(m_family, m_accepted, input, &pos);
+        if (m_typedLength > 0 && kept.size() > m_typedLength && kept.size() > m_accepted.size()) {
+            kept = m_accepted;
+            pos = std::min(pos, int(kept.size()));
+        }
         if (kept != input) {
             ui::Dialogs::beep();
             input = kept;
@@ -134,6 +141,7 @@ public:
 
 private:
     KeyFamily m_family;
+    int m_typedLength;
     QLineEdit *m_edit;
     QString m_accepted;
 };
@@ -203,7 +211,7 @@ void guardBox(InputFilters *filters, QWidget *box, BoxKind kind)
             combo->setCompleter(nullptr);
     }
     if (edit && keys != KeyFamily::Any)
-        edit->setValidator(new InsertionGuard(keys, edit));
+        edit->setValidator(new InsertionGuard(keys, typedLength(kind), edit));
 }
 
 // The boxes that can hold text; a label or frame is no box.

@@ -86,9 +86,14 @@ void PageWatermark::setupConnections()
     connect(u->CmbFontsize2, &QComboBox::currentIndexChanged, this, &PageWatermark::fontPreviewChanged);
 }
 
+bool PageWatermark::removingLogo() const
+{
+    return !m_ui->ChAddSY->isChecked() && !m_ui->ChSY2->isChecked() && !m_ui->ChSYTxt->isChecked();
+}
+
 void PageWatermark::applyModeRule()
 {
-    m_ui->Frame6->setEnabled(!m_ui->ChAddSY->isChecked() && !m_ui->ChSY2->isChecked() && !m_ui->ChSYTxt->isChecked());
+    m_ui->Frame6->setEnabled(removingLogo());
 }
 
 // "加水印": the picture watermark, alone (no text) and without the second picture.

@@ -29,6 +29,10 @@ public:
 
     Ui::PageWatermark *ui() const { return m_ui.get(); }
     QLineEdit *tsy(int index) const;
+    // The logo-removal settings apply: none of the three boxes of the mode
+    // rule is ticked. Read from the boxes, so it holds while a run has the
+    // page disabled too.
+    bool removingLogo() const;
 
     // The signed download of the setup archive, once the program has one; it
     // returns true when the archive was saved. Without it the text

@@ -25,7 +25,10 @@ AccelChoice accelChoice(const FVantorclip &window, AccelCount count)
     const QCheckBox *speed = window.ui()->ChSpeed;
     const QComboBox *list = window.ui()->CmbAcc;
     AccelChoice choice;
-    choice.use = speed->isChecked() || (count == AccelCount::TickedOrEnabled && speed->isEnabled());
+    // An enabled box means an accelerator was found; the box's own setting
+    // counts, not whether the window around it is usable at this moment.
+    const bool found = !speed->testAttribute(Qt::WA_ForceDisabled);
+    choice.use = speed->isChecked() || (count == AccelCount::TickedOrEnabled && found);
     choice.accelerator = acceleratorForEntry(list->currentText(), list->currentIndex());
     return choice;
 }

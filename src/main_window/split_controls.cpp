@@ -18,7 +18,9 @@ SplitOptions splitOptionsFromControls(const FVantorclip &window)
     o.equalParts = page.ChDivNum->isChecked();
     o.parts = leadingNumber(page.TDivNum->text());
     o.percent = page.ChPercent->isChecked();
-    if (page.CmbSize->currentIndex() > 0)
+    // The size the box shows: a list entry or a typed size (a typed text
+    // selects no entry); the first entry keeps the source's size.
+    if (page.CmbSize->currentText() != page.CmbSize->itemText(0))
         o.size = page.CmbSize->currentText();
     o.mute = page.ChMute->isChecked();
     o.preciseCut = page.ChCutAcc->isChecked();

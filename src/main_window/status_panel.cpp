@@ -31,6 +31,7 @@ void StatusPanel::setText(const QString &text)
     if (m_width == Width::FitText && textWidth() != m_hintWidth)
         updateGeometry();
     update();
+    Q_EMIT textChanged(m_text);
 }
 
 QSize StatusPanel::sizeHint() const

@@ -34,7 +34,7 @@ WatermarkOptions watermarkOptionsFromControls(const FVantorclip &window)
     o.addText = page.ChSYTxt->isChecked();
     o.textFrom = page.ChTxtFrom->isChecked() ? page.CmbTxtFrom->currentIndex() : 0;
     o.text = page.TSYTxt->toPlainText();
-    o.colorBlock = page.Frame6->isEnabled() && page.Option3->isChecked();
+    o.colorBlock = wm.removingLogo() && page.Option3->isChecked();
     o.blockRgb = boxColour(page.PColor).rgb() & 0xFFFFFF;
     o.accel = accelChoice(window, AccelCount::Ticked);
     o.outputFolder = outputFolder(window);

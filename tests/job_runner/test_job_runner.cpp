@@ -158,7 +158,8 @@ void TestJobRunner::statusCell()
                       QStringLiteral("3/10"),
                       QStringLiteral("0:00:05"),
                       QStringLiteral("why"),
-                      label};
+                      label,
+                      {}};
     QCOMPARE(statusCellText(s), expected);
     QVERIFY(state == int(RowState::Ok) || !statusCellText(s).startsWith(QLatin1String("Ok")));
     QCOMPARE(statusPanelText(QStringLiteral("分割中..."), QStringLiteral("3/10"), QStringLiteral("0:01:00")),

@@ -120,7 +120,8 @@ void TestSourceCheck::failureReason()
     QFETCH(QString, reason);
     QCOMPARE(vtr::failureReason(detail), reason);
     QVERIFY(!reason.contains(u'\n'));
-    const RowStatus failed{RowState::Failed, QStringLiteral("分割中..."), QStringLiteral("Ok！"), {}, {}, detail, {}};
+    const RowStatus failed{
+        RowState::Failed, QStringLiteral("分割中..."), QStringLiteral("Ok！"), {}, {}, detail, {}, {}};
     QCOMPARE(statusCellText(failed),
              QStringLiteral("分割中...失败") + (reason.isEmpty() ? QString() : QStringLiteral("：") + reason));
 }

@@ -10,6 +10,7 @@
 #include "main_window/page_watermark.h"
 #include "main_window/preview_box.h"
 #include "main_window/side_lists.h"
+#include "main_window/status_panel.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
 #include "test_support.h"
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void cleanup();
     void doubleClickShowsTheFrameAndADragFillsTheBoxes();
     void cropDragGivesMargins();
+    void wholeDraggedMarginsReachTheSplit_data();
+    void wholeDraggedMarginsReachTheSplit();
     void vanishedFileShowsAnEmptyBox();
     void executeLaysThePictureWhereItWasDrawn();
 
@@ -74,6 +77,7 @@ private:
     PreviewBox *box() const { return m_window->framePreview()->box(); }
 
     QString m_clip; // 320x240
+    QString m_wide; // 1 s, 1920x1080
 };
 
 void TestFramePreview::initTestCase()
@@ -87,6 +91,13 @@ void TestFramePreview::initTestCase()
     shape.height = 240;
     m_clip = test::makeClip(m_dir.path(), QStringLiteral("clip.mp4"), shape);
     QVERIFY(!m_clip.isEmpty());
+    test::ClipSpec wide;
+    wide.seconds = 1;
+    wide.width = 1920;
+    wide.height = 1080;
+    wide.extra = {QStringLiteral("-preset"), QStringLiteral("ultrafast")};
+    m_wide = test::makeClip(m_dir.path(), QStringLiteral("wide.mp4"), wide);
+    QVERIFY(!m_wide.isEmpty());
 }
 
 void TestFramePreview::init()
@@ -154,6 +165,47 @@ void TestFramePreview::cropDragGivesMargins()
              QStringList({"10", "10", "10", "10"}));
 }
 
+void TestFramePreview::wholeDraggedMarginsReachTheSplit_data()
+{
+    QTest::addColumn<bool>("percent");
+    QTest::addColumn<QStringList>("margins");
+    QTest::newRow("pixels") << false << QStringList({"107.5356", "434.7972", "192", "1152"});
+    QTest::newRow("percent") << true << QStringList({"9.957", "40.259", "10", "60"});
+}
+
+// Margins written by a drag are longer than what may be typed; they reach the
+// split's crop whole, and the piece has the size that was drawn.
+void TestFramePreview::wholeDraggedMarginsReachTheSplit()
+{
+    QFETCH(bool, percent);
+    QFETCH(QStringList, margins);
+    m_window->mediaList()->appendRow(test::mediaRow(m_wide, 1, 1920, 1080));
+    ui()->CmbType->setCurrentIndex(0);
+    ui()->ChSizeCut->setChecked(true);
+    ui()->ChPercentCut->setChecked(percent);
+    QVERIFY(preview());
+    QCOMPARE(box()->size(), QSize(410, 231));
+    // Top 23 of 231, height 115 of 231, left 41 of 410, width 123 of 410.
+    drag(box(), QPointF(41, 23), QPointF(164, 138));
+    QCOMPARE(texts({ui()->TCutSize0, ui()->TCutSize1, ui()->TCutSize2, ui()->TCutSize3}), margins);
+
+    const QString logs = m_work + QStringLiteral("/logs");
+    QDir(logs).removeRecursively();
+    // The precise-cut hint, then the final question (the folder stays shut).
+    m_script.answers = {QVariant::fromValue(ui::Answer::Yes), QVariant::fromValue(ui::Answer::No)};
+    ui()->CmdDo->click();
+    QVERIFY(!m_window->executeHandler()->running());
+    QStringList lines;
+    for (const QFileInfo &log : QDir(logs).entryInfoList(QDir::Files, QDir::Name)) {
+        QFile f(log.filePath());
+        if (f.open(QIODevice::ReadOnly))
+            lines += QString::fromUtf8(f.readLine());
+    }
+    QCOMPARE(lines.filter(QStringLiteral("-vf crop=576:538:192:108 ")).size(), 1);
+    const test::MediaFacts piece = test::mediaFacts(QDir(ui()->LOutDir->text()).filePath(QStringLiteral("wide_1.mp4")));
+    QCOMPARE(QSize(piece.width, piece.height), QSize(576, 538));
+}
+
 void TestFramePreview::vanishedFileShowsAnEmptyBox()
 {
     const QString gone = m_dir.filePath(QStringLiteral("gone.mp4"));
@@ -185,6 +237,7 @@ void TestFramePreview::executeLaysThePictureWhereItWasDrawn()
     drag(box(), QPointF(160, 0), QPointF(320, 120)); // the top-right quarter
 
     m_script.answers = {QVariant::fromValue(ui::Answer::No)}; // do not open the output folder
+    QSignalSpy panel4(m_window->findChild<StatusPanel *>(QStringLiteral("StbPanel4")), &StatusPanel::textChanged);
     ui()->CmdDo->click();
     QVERIFY(!m_window->executeHandler()->running());
     QVERIFY2(ui()->MSF->item(0, 6)->text().startsWith(QStringLiteral("水印Ok")),
@@ -200,6 +253,13 @@ void TestFramePreview::executeLaysThePictureWhereItWasDrawn()
     QVERIFY(inside.red() > 200 && inside.green() < 60 && inside.blue() < 60);
     const QColor outside = image.pixelColor(80, 180);
     QVERIFY(!(outside.red() > 200 && outside.green() < 60 && outside.blue() < 60));
+    // The row's end shows in the panel before the run's end replaces it.
+    QStringList panelTexts;
+    for (const QList<QVariant> &change : std::as_const(panel4))
+        panelTexts += change.first().toString();
+    QVERIFY2(panelTexts.size() >= 2
+                 && panelTexts.at(panelTexts.size() - 2).startsWith(QStringLiteral("状态：水印Ok！")),
+             qPrintable(panelTexts.join(u'|')));
     // The label still names the user's picture.
     QCOMPARE(m_window->sideLists()->path(SideLists::Pick::Watermark1), picture);
 }

@@ -170,6 +170,20 @@ void TestInputFilters::keys_data()
     QTest::newRow("left passes") << "TCutSize1"
                                  << "12" << int(Qt::Key_Left) << none << ""
                                  << "12" << 0;
+    // A crop margin takes three typed characters; a longer text written by
+    // the preview drag stays whole and can still be shortened.
+    QTest::newRow("third digit in TCutSize1") << "TCutSize1"
+                                              << "12" << int(Qt::Key_3) << none << "3"
+                                              << "123" << 0;
+    QTest::newRow("fourth digit in TCutSize1") << "TCutSize1"
+                                               << "123" << int(Qt::Key_4) << none << "4"
+                                               << "123" << 1;
+    QTest::newRow("digit after a dragged margin") << "TCutSize1"
+                                                  << "434.7972" << int(Qt::Key_4) << none << "4"
+                                                  << "434.7972" << 1;
+    QTest::newRow("backspace in a dragged margin") << "TCutSize1"
+                                                   << "434.7972" << int(Qt::Key_Backspace) << none << "\b"
+                                                   << "434.797" << 0;
     QTest::newRow("minus in TAngle") << "TAngle"
                                      << "" << int(Qt::Key_Minus) << none << "-"
                                      << "-" << 0;

@@ -102,6 +102,7 @@ struct AudioFacts {
     int audioStreams = 0;
     int subtitleStreams = 0;
     double videoDuration = 0; // of the first video stream, seconds
+    int videoStreams = 0;     // cover pictures included
 };
 
 // The first audio stream (and the first video stream's length) as ffprobe
@@ -123,7 +124,7 @@ inline AudioFacts audioFacts(const QString &path)
             if (eq > 0)
                 f.insert(kv.left(eq), kv.mid(eq + 1));
         }
-        if (f.value("codec_type") == QLatin1String("video") && facts.videoDuration == 0)
+        if (f.value("codec_type") == QLatin1String("video") && facts.videoStreams++ == 0)
             facts.videoDuration = f.value("duration").toDouble();
         if (f.value("codec_type") == QLatin1String("subtitle"))
             ++facts.subtitleStreams;

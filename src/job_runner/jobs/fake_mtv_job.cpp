@@ -24,6 +24,8 @@ constexpr int kFewKeywords = 11;
 
 // The list holds absolute paths, which the concat input reads only with "-safe 0".
 const QString kLoop = QStringLiteral(R"(-safe 0 -f concat -i "{list}" -t {seconds} -y -q:a 0 -acodec copy "{out}")");
+// Only the sound is copied: a cover picture of the audio file stays behind.
+const QString kCut = QStringLiteral(R"(-ss 0 -t {seconds} -i "{audio}" -y -q:a 0 -acodec copy "{out}")");
 
 QString firstCharacters(const QString &text, int count)
 {
@@ -38,6 +40,15 @@ QString firstCharacters(const QString &text, int count)
         ++taken;
     }
     return out;
+}
+
+// The cut and the loop differ only in their template and what they read.
+ToolCommand audioFitCommand(const QString &templateText, const QString &inputName, const QString &input,
+                            double videoSeconds, const QString &out)
+{
+    ToolCommand command(templateText);
+    command.input(inputName, input).value(QStringLiteral("seconds"), videoSeconds).output(QStringLiteral("out"), out);
+    return command;
 }
 
 RowStatus failed(JobRunner &runner, const QString &stage, const QString &why)
@@ -105,13 +116,14 @@ AudioFit audioFitFor(double audioSeconds, double videoSeconds)
     return {AudioFit::Kind::Loop, static_cast<int>(std::clamp<qint64>(loops, 1, 100000))};
 }
 
+ToolCommand audioCutToVideoCommand(const QString &audio, double videoSeconds, const QString &out)
+{
+    return audioFitCommand(kCut, QStringLiteral("audio"), audio, videoSeconds, out);
+}
+
 ToolCommand audioLoopCommand(const QString &listFile, double videoSeconds, const QString &out)
 {
-    ToolCommand command(kLoop);
-    command.input(QStringLiteral("list"), listFile)
-        .value(QStringLiteral("seconds"), videoSeconds)
-        .output(QStringLiteral("out"), out);
-    return command;
+    return audioFitCommand(kLoop, QStringLiteral("list"), listFile, videoSeconds, out);
 }
 
 QString matchingLyrics(const QString &lyricsFolder, const QString &audio)
@@ -169,7 +181,7 @@ RowStatus runFakeMtvRow(JobRunner &runner, const MediaRow &row, const FakeMtvOpt
             step.doneText = kFakeMtvDone;
             step.tempFiles = {tmp};
             if (fit.kind == AudioFit::Kind::Cut) {
-                step.commands = {audioCutCommand(chosenAudio, videoSeconds, tmp)};
+                step.commands = {audioCutToVideoCommand(chosenAudio, videoSeconds, tmp)};
             } else {
                 step.concatListPath = pathInFolder(options.workDir, kConcatListName);
                 for (int i = 0; i < fit.loops; ++i)

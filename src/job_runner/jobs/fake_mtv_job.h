@@ -63,9 +63,12 @@ struct AudioFit {
 };
 AudioFit audioFitFor(double audioSeconds, double videoSeconds);
 
-// The cut is the subtitle job's audioCutCommand; the loop reads the list
-// file and stops at the video's length:
+// Both copy the sound only (a cover picture of the audio file is left out).
+// The cut:
+//   -ss 0 -t {v} -i "{audio}" -y -q:a 0 -acodec copy "{out}"
+// the loop reads the list file and stops at the video's length:
 //   -safe 0 -f concat -i "{list}" -t {v} -y -q:a 0 -acodec copy "{out}"
+ToolCommand audioCutToVideoCommand(const QString &audio, double videoSeconds, const QString &out);
 ToolCommand audioLoopCommand(const QString &listFile, double videoSeconds, const QString &out);
 
 // The lyrics file named like the audio: in the lyrics folder first, then

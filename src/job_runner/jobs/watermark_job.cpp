@@ -51,6 +51,15 @@ RowStatus failed(JobRunner &runner, const QString &stage, const QString &why)
     return runner.rowStatus(RowState::Failed, stage, kWatermarkDone, {}, why);
 }
 
+// The row's end after its last pass: a finished row also says so in the panel.
+RowStatus ended(JobRunner &runner, RowState state, const QString &stage, const QString &progress,
+                const QString &detail = {})
+{
+    RowStatus status = runner.rowStatus(state, stage, kWatermarkDone, progress, detail);
+    status.panelDoneText = kWatermarkPanelDone;
+    return status;
+}
+
 } // namespace
 
 PixelRegion watermarkPixels(const WatermarkRegion &region, int frameWidth, int frameHeight)
@@ -250,7 +259,7 @@ RowStatus runWatermarkRow(JobRunner &runner, const MediaRow &row, const Watermar
             return failed(runner, kWatermarkRemoveStage, QStringLiteral("去水印区域在画面之外或为空"));
         const JobStep step = watermarkStep(kWatermarkRemoveStage, delogoCommand(options, input, logo, output));
         const StepOutcome outcome = runner.runStep(step);
-        return runner.rowStatus(rowStateFrom(outcome), step.stage, kWatermarkDone, outcome.progress, outcome.detail);
+        return ended(runner, rowStateFrom(outcome), step.stage, outcome.progress, outcome.detail);
     }
 
     StepOutcome last;
@@ -298,7 +307,7 @@ RowStatus runWatermarkRow(JobRunner &runner, const MediaRow &row, const Watermar
                 return failed(runner, kWatermarkTextStage, QStringLiteral("无法改名：") + textOut);
         }
     }
-    return runner.rowStatus(RowState::Ok, kWatermarkPictureStage, kWatermarkDone, last.progress);
+    return ended(runner, RowState::Ok, kWatermarkPictureStage, last.progress);
 }
 
 } // namespace vtr

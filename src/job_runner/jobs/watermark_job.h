@@ -115,6 +115,7 @@ inline const QString kWatermarkPictureStage = QStringLiteral("加图片水印中
 inline const QString kWatermarkTextStage = QStringLiteral("加文字水印中...");
 inline const QString kWatermarkRemoveStage = QStringLiteral("去水印中...");
 inline const QString kWatermarkDone = QStringLiteral("水印Ok");
+inline const QString kWatermarkPanelDone = QStringLiteral("水印Ok！");
 
 // Work-folder files of the job, spelt as they are written and read.
 inline const QString kWatermarkPng = QStringLiteral("Png.png");

@@ -84,6 +84,11 @@ QString mergeNameText(const QString &text)
 
 } // namespace
 
+int typedLength(BoxKind kind)
+{
+    return kind == BoxKind::CropMargin ? 3 : 0;
+}
+
 KeyFamily keyFamily(BoxKind kind)
 {
     switch (kind) {

@@ -39,6 +39,11 @@ enum class BoxKind {
 // The keys a box of that kind lets through while the user types.
 KeyFamily keyFamily(BoxKind kind);
 
+// The most characters the user may type into a box of that kind; 0 for no
+// limit of its own. Code may write longer texts (a dragged crop margin such
+// as "434.7972"): an edit that keeps or shortens the length still passes.
+int typedLength(BoxKind kind);
+
 // Backspace as a typed character.
 inline constexpr char16_t kBackspace = 0x08;
 

@@ -246,9 +246,12 @@ void TestFakeMtvJob::rows_data()
     QTest::addColumn<double>("audioSeconds");
     QTest::addColumn<bool>("match");
     QTest::addColumn<double>("expectedAudio");
-    QTest::newRow("shorter audio looped to the video") << 1.2 << true << 3.0;
-    QTest::newRow("longer audio cut to the video") << 5.0 << true << 3.0;
-    QTest::newRow("no fitting keeps the audio") << 1.2 << false << 1.2;
+    QTest::addColumn<bool>("cover"); // the audio file carries a cover picture
+    QTest::newRow("shorter audio looped to the video") << 1.2 << true << 3.0 << false;
+    QTest::newRow("longer audio cut to the video") << 5.0 << true << 3.0 << false;
+    QTest::newRow("longer audio with a cover cut to the video") << 5.0 << true << 3.0 << true;
+    QTest::newRow("shorter audio with a cover looped to the video") << 1.2 << true << 3.0 << true;
+    QTest::newRow("no fitting keeps the audio") << 1.2 << false << 1.2 << false;
 }
 
 void TestFakeMtvJob::rows()
@@ -256,10 +259,39 @@ void TestFakeMtvJob::rows()
     QFETCH(double, audioSeconds);
     QFETCH(bool, match);
     QFETCH(double, expectedAudio);
+    QFETCH(bool, cover);
     FakeMtvOptions o = options();
     QDir(o.outputFolder).removeRecursively();
     QDir().mkpath(o.outputFolder);
     o.audios = {test::makeTone(m_dir.path(), QStringLiteral("a.mp3"), audioSeconds)};
+    if (cover) {
+        const QString covered = m_dir.filePath(QStringLiteral("covered.mp3"));
+        QCOMPARE(test::runProgram(test::ffmpegPath(), {"-v",
+                                                       "error",
+                                                       "-y",
+                                                       "-i",
+                                                       o.audios.first(),
+                                                       "-f",
+                                                       "lavfi",
+                                                       "-i",
+                                                       "color=red:s=32x32:d=1",
+                                                       "-map",
+                                                       "0",
+                                                       "-map",
+                                                       "1",
+                                                       "-frames:v",
+                                                       "1",
+                                                       "-c:a",
+                                                       "copy",
+                                                       "-c:v",
+                                                       "mjpeg",
+                                                       "-disposition:v",
+                                                       "attached_pic",
+                                                       covered}),
+                 0);
+        QCOMPARE(test::audioFacts(covered).videoStreams, 1);
+        o.audios = {covered};
+    }
     const QString lrc = m_dir.filePath(QStringLiteral("l.lrc"));
     QVERIFY(WriteTextFile(lrc, QStringLiteral("[ti:x]\n[00:00.40]你好 MTV\n[00:01.60]\n"), QStringLiteral("UTF-8")));
     o.lyrics = {lrc, lrc};
@@ -283,6 +315,9 @@ void TestFakeMtvJob::rows()
     QCOMPARE(test::folderEntries(o.outputFolder), QStringList{QFileInfo(out).fileName()});
     const test::AudioFacts facts = test::audioFacts(out);
     QCOMPARE(facts.codec, QStringLiteral("mp3"));
+    // The fitted sound is copied without the cover picture.
+    if (match)
+        QCOMPARE(test::audioFacts(m_work + QStringLiteral("/Tmp.mp3")).videoStreams, 0);
     QVERIFY2(qAbs(facts.duration - expectedAudio) < 0.15, qPrintable(QString::number(facts.duration)));
     const QRect area(0, 144, 320, 96);
     QVERIFY(test::meanDifference(test::frameAt(out, 1.0), test::frameAt(m_video, 1.0), area) > 4);
