@@ -3,10 +3,12 @@
 # to ctest (e.g. -R <regex>).
 #   ./test.sh --sanitize [ctest arguments]
 # builds the tree in build-asan with AddressSanitizer (and its leak checker)
-# and UndefinedBehaviorSanitizer and runs the same tests there. A report from
-# any process (a test, the program or a helper program a test started) fails
-# the run: each process writes its reports to build-asan/sanitizer-reports/,
-# and these are printed at the end.
+# and UndefinedBehaviorSanitizer and runs the same tests there. The first
+# report ends the process that made it. Address and leak reports of any
+# process (a test, the program or a helper program a test started) go to
+# build-asan/sanitizer-reports/ and fail the run; they are printed at the end.
+# Undefined-behaviour reports go to the process's standard error (this
+# runtime writes them nowhere else) and end it with a failure.
 source "$(dirname "$0")/scripts_common.sh"
 
 sanitize=0
@@ -30,7 +32,7 @@ if ((sanitize)); then
     # Leaks inside system libraries (caches kept until exit) are not ours:
     # tests/support/lsan.supp names only those libraries.
     export ASAN_OPTIONS="log_path=$reports/report:log_exe_name=1:detect_leaks=1:strict_init_order=1:check_initialization_order=1:detect_stack_use_after_return=1"
-    export UBSAN_OPTIONS="log_path=$reports/report:log_exe_name=1:print_stacktrace=1:halt_on_error=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0"
 fi
 

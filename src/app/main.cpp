@@ -1,5 +1,5 @@
 #include "main_window/fvantorclip.h"
-#include "platform/termination.h"
+#include "main_window/quit_on_request.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,12 +17,9 @@ int main(int argc, char *argv[])
     vtr::FVantorclip window;
     if (!window.load())
         return 0; // a second copy, or a work folder that is not private
-    // A request from the system to end (SIGTERM, SIGINT) closes the window
-    // without the question: a running job stops first, as with the stop button.
-    vtr::platform::onTerminationRequest(&window, [&window] {
-        window.setAskBeforeClose(false);
-        window.close();
-    });
+    // A request from the system to end (SIGTERM, SIGINT) quits from any
+    // window without a question: a running job stops first.
+    vtr::quitOnTerminationRequest(window);
     // Start-up timing: VTR_EXIT_AFTER_SHOW=1 ends the program once the window
     // has been painted for the first time.
     if (qEnvironmentVariableIntValue("VTR_EXIT_AFTER_SHOW") == 1) {

@@ -82,12 +82,12 @@ FVantorclip::FVantorclip(QWidget *parent)
         m_askBeforeClose = false;
         close();
     });
-    auto *filters = new InputFilters(guardedInputBoxes(*this), this);
+    m_filters = new InputFilters(guardedInputBoxes(*this), this);
     connectUpdateButton(this, m_ui->CmdUpdate);
     m_panels[0]->setText(QStringLiteral("主页"));
     onDoubleClick(m_panels[0], &openHomePage);
     onDoubleClick(m_pages->ad()->ui()->LAd, &openSoftwareSite);
-    connect(m_pages, &OptionPages::rangeCheckRequested, filters, &InputFilters::check);
+    connect(m_pages, &OptionPages::rangeCheckRequested, m_filters, &InputFilters::check);
     setupPreviewAndBoxes();
 }
 
@@ -136,6 +136,15 @@ FVantorclip::~FVantorclip()
         m_accelThread->wait();
         delete m_accelThread;
     }
+    // The helpers watch controls on every page (event filters) and reach
+    // from one page into another. They go first, last made first, while the
+    // window and its pages are whole: controls still send events while they
+    // are destroyed (a label resets its cursor), and none may reach a helper
+    // whose pages are gone.
+    QObject *const helpers[] = {m_boxes,   m_preview,    m_filters,   m_pairHandOver, m_specialMerge,
+                                m_execute, m_matchLists, m_sideLists, m_mediaList};
+    for (QObject *helper : helpers)
+        delete helper;
 }
 
 void FVantorclip::setStatusPanel(int panel, const QString &text)

@@ -16,6 +16,7 @@ namespace vtr {
 
 class ExecuteHandler;
 class FramePreview;
+class InputFilters;
 class WindowBoxes;
 class MatchLists;
 class MediaList;
@@ -90,6 +91,7 @@ private:
     OptionPages *m_pages = nullptr;
     FramePreview *m_preview = nullptr;
     WindowBoxes *m_boxes = nullptr;
+    InputFilters *m_filters = nullptr;
     SideLists *m_sideLists = nullptr;
     MatchLists *m_matchLists = nullptr;
     SpecialMergeSide *m_specialMerge = nullptr;

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void subtitleJobListRemoveAndClear();
     void pairModeWithoutPairingWindow();
     void pairModeWithPairingWindow();
+    void windowGoesAfterEveryPage();
 
 private:
     QString touch(const QString &name);
@@ -473,6 +474,19 @@ void TestSideLists::pairModeWithPairingWindow()
     QVERIFY(m_window->isVisible());
     for (const char *name : {"CmbType", "ChDivFrom", "CmdPair", "CmdSrc", "SSTab1"})
         QVERIFY2(w<QWidget>(name)->isEnabled(), name);
+}
+
+void TestSideLists::windowGoesAfterEveryPage()
+{
+    // Every page shown once, then the window goes: no event of a control
+    // being destroyed may reach a side list whose pages are already gone.
+    auto *tabs = w<QTabWidget>("SSTab1");
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+    }
+    m_window.reset();
+    QVERIFY(!m_window);
 }
 
 QTEST_MAIN(TestSideLists)

@@ -8,6 +8,7 @@
 #include "main_window/window_boxes.h"
 #include "shared/app_state.h"
 #include "shared/text_file.h"
+#include "shared/ui/quit_request.h"
 #include "special_merge/special_merge_link.h"
 #include "test_support.h"
 
@@ -58,6 +59,7 @@ bool WindowTest::endWindow()
     m_window.reset();
     m_handler = nullptr;
     appState() = AppState{};
+    ui::clearQuitRequest();
     clearHooks();
     return toolProcessesIn(m_work).isEmpty();
 }

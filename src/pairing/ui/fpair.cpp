@@ -13,6 +13,7 @@
 #include "shared/settings.h"
 #include "shared/ui/dialogs.h"
 #include "shared/ui/folder_picker.h"
+#include "shared/ui/quit_request.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -382,6 +383,19 @@ void FPair::runCutting()
 
 void FPair::closeEvent(QCloseEvent *event)
 {
+    if (ui::quitRequested()) {
+        // The program ends: no question; a running job stops first and the
+        // window closes once it has ended.
+        if (m_running) {
+            m_stopRequested = true;
+            m_closeAfterJob = true;
+            event->ignore();
+            return;
+        }
+        m_host.pairWindowClosed();
+        event->accept();
+        return;
+    }
     if (m_running) {
         // Closing while pieces are cut: only after the job has stopped cleanly.
         if (Dialogs::message(this, QStringLiteral("终止操作？"), Icon::Information, Buttons::YesNo, Answer::No)

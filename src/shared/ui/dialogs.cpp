@@ -1,5 +1,7 @@
 #include "shared/ui/dialogs.h"
 
+#include "shared/ui/quit_request.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -34,6 +36,21 @@ QMessageBox::StandardButton toStandard(Answer a)
     return QMessageBox::Ok;
 }
 
+// The answer of a box closed without a choice (Escape, or the program ending).
+Answer cancelAnswer(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::Ok:
+        return Answer::Ok;
+    case Buttons::YesNo:
+        return Answer::No;
+    case Buttons::OkCancel:
+    case Buttons::YesNoCancel:
+        break;
+    }
+    return Answer::Cancel;
+}
+
 } // namespace
 
 void Dialogs::setScript(DialogScript *script)
@@ -47,6 +64,8 @@ DialogScript *Dialogs::script()
 
 Answer Dialogs::message(QWidget *parent, const QString &text, Icon icon, Buttons buttons, Answer defaultButton)
 {
+    if (quitRequested())
+        return cancelAnswer(buttons);
     if (g_script) {
         g_script->shownMessages.append(text);
         const QVariant v = takeAnswer();
@@ -91,13 +110,17 @@ Answer Dialogs::message(QWidget *parent, const QString &text, Icon icon, Buttons
         return Answer::Yes;
     case QMessageBox::No:
         return Answer::No;
-    default:
+    case QMessageBox::Cancel:
         return Answer::Cancel;
+    default: // closed without a choice
+        return cancelAnswer(buttons);
     }
 }
 
 QStringList Dialogs::openFiles(QWidget *parent, const QString &title, const QString &filter, const QString &startDir)
 {
+    if (quitRequested())
+        return {};
     if (g_script) {
         g_script->shownTitles.append(title);
         return takeAnswer().toStringList();
@@ -107,6 +130,8 @@ QStringList Dialogs::openFiles(QWidget *parent, const QString &title, const QStr
 
 QString Dialogs::openFile(QWidget *parent, const QString &title, const QString &filter, const QString &startDir)
 {
+    if (quitRequested())
+        return {};
     if (g_script) {
         g_script->shownTitles.append(title);
         const QVariant v = takeAnswer();
@@ -117,6 +142,8 @@ QString Dialogs::openFile(QWidget *parent, const QString &title, const QString &
 
 QString Dialogs::folder(QWidget *parent, const QString &title, const QString &startDir)
 {
+    if (quitRequested())
+        return {};
     if (g_script) {
         g_script->shownTitles.append(title);
         return takeAnswer().toString();
@@ -128,6 +155,8 @@ QString Dialogs::folder(QWidget *parent, const QString &title, const QString &st
 
 QColor Dialogs::color(QWidget *parent, const QColor &initial)
 {
+    if (quitRequested())
+        return {};
     if (g_script) {
         g_script->shownTitles.append(QStringLiteral("color"));
         const QVariant v = takeAnswer();

@@ -4,6 +4,7 @@
 #include "shared/app_state.h"
 #include "shared/numbers.h"
 #include "shared/ui/dialogs.h"
+#include "shared/ui/quit_request.h"
 #include "special_merge/merge_options.h"
 #include "special_merge/special_merge_link.h"
 #include "special_merge/window/merge_main_side.h"
@@ -825,8 +826,10 @@ void FAVMerge::runMergeJob()
 
 void FAVMerge::closeEvent(QCloseEvent *event)
 {
-    if (Dialogs::message(this, QStringLiteral("返回主界面？"), Icon::Information, Buttons::YesNo, Answer::Yes)
-        != Answer::Yes) {
+    // The program ends: back without the question.
+    if (!ui::quitRequested()
+        && Dialogs::message(this, QStringLiteral("返回主界面？"), Icon::Information, Buttons::YesNo, Answer::Yes)
+               != Answer::Yes) {
         event->ignore();
         return;
     }
