@@ -284,14 +284,17 @@ void TestExecuteHandler::outputFolderIsTheSourceFolder()
 
     click("CmdDo");
 
-    QCOMPARE(cell(0), QStringLiteral("分割中...失败：输出文件与源文件相同，已跳过：a_1.mp4"));
-    QVERIFY(grid()->item(0, 6)->toolTip().contains(QStringLiteral("相同")));
-    QVERIFY(cell(1).startsWith(QStringLiteral("Ok！3/3；")));
+    // The piece that would be the next row's source gets "_1", as any output
+    // that meets a source does; the next row's own first piece then meets
+    // that output of this run and gets "_1" again.
+    QVERIFY2(cell(0).startsWith(QStringLiteral("Ok！3/3；")), qPrintable(cell(0)));
+    QVERIFY2(cell(1).startsWith(QStringLiteral("Ok！3/3；")), qPrintable(cell(1)));
     QFile after(src + QStringLiteral("/a_1.mp4"));
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);
     QVERIFY(QFileInfo::exists(src + QStringLiteral("/a.mp4")));
-    QVERIFY(QFileInfo::exists(src + QStringLiteral("/a_1_3.mp4")));
+    for (const char *name : {"a_1_1.mp4", "a_2.mp4", "a_3.mp4", "a_1_1_1.mp4", "a_1_2.mp4", "a_1_3.mp4"})
+        QVERIFY2(QFileInfo::exists(src + u'/' + QLatin1String(name)), name);
 }
 
 void TestExecuteHandler::missingOutputFolder_data()
@@ -399,7 +402,8 @@ void TestExecuteHandler::specialMergeHandsOff()
     m_script.answers = {QVariant::fromValue(Answer::No)};
     click("CmdDo");
     QCOMPARE(runs, 1);
-    QCOMPARE(m_script.shownMessages, QStringList({kFinished}));
+    // The special merge asks its own end question; the runner adds none.
+    QCOMPARE(m_script.shownMessages, QStringList());
     QVERIFY(QDir(outDir()->text()).entryList(QDir::Files).isEmpty());
     // The job type and its pages stay locked while the special merge is on.
     QVERIFY(!w<QComboBox>("CmbType")->isEnabled());

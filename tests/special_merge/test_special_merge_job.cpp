@@ -163,6 +163,14 @@ bool isTimedCell(const QString &cell, const QString &head)
     return cell.startsWith(head) && tail.match(cell.mid(head.size())).hasMatch();
 }
 
+// A step's running cell: its size only once the step's output has appeared
+// at a poll, which a quick step may never show.
+bool isRunningCell(const QString &cell, const QString &head)
+{
+    static const QRegularExpression tail(QStringLiteral("^(\\d+(\\.\\d+)?Mb)?；已耗时：\\d+:\\d\\d:\\d\\d$"));
+    return cell.startsWith(head) && tail.match(cell.mid(head.size())).hasMatch();
+}
+
 // Decoding the whole file shows no error.
 QByteArray decodeErrors(const QString &path)
 {
@@ -322,7 +330,7 @@ void TestSpecialMergeJob::fixedAdInsideWithOtherRateAndSize()
     QVERIFY2(isTimedCell(host.cells[0], QStringLiteral("合并Ok！")), qPrintable(host.cells[0]));
     const auto shown = [&host](const QString &stage) {
         return std::any_of(host.cellTexts.cbegin(), host.cellTexts.cend(),
-                           [&stage](const QString &cell) { return isTimedCell(cell, stage); });
+                           [&stage](const QString &cell) { return isRunningCell(cell, stage); });
     };
     QVERIFY2(shown(QStringLiteral("合并预处理中...")), qPrintable(host.cellTexts.join(u'|')));
     QVERIFY2(shown(QStringLiteral("合并媒体生成中...")), qPrintable(host.cellTexts.join(u'|')));

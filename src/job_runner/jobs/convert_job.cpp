@@ -207,9 +207,14 @@ RowStatus runConvertRow(JobRunner &runner, const MediaRow &row, const ConvertOpt
         && GetSubtitleStreamCount(inputPath) == 0)
         return runner.rowStatus(RowState::Ok, kConvertStage, kConvertNoSubtitle, {});
     // Sound cannot be taken from a source without sound: the row says so
-    // rather than the tool's words about an output without streams.
+    // rather than the tool's words about an output without streams. A file
+    // the probe cannot read at all keeps the tool's own reason.
+    const auto hasPictureOnly = [&inputPath] {
+        const std::optional<MediaShape> shape = GetMediaShape(inputPath);
+        return shape && shape->videoStreams > 0 && shape->audioStreams == 0;
+    };
     if (state == RowState::Failed && o.extractAudio && outcome.started && !convertNeedsBitrate(o, row)
-        && GetMediaShape(inputPath).value_or(MediaShape{}).audioStreams == 0)
+        && hasPictureOnly())
         return runner.rowStatus(RowState::Failed, step.stage, step.doneText, {},
                                 outcome.detail + u'\n' + kConvertNoSound);
     return runner.rowStatus(state, step.stage, step.doneText, outcome.progress, outcome.detail);
