@@ -34,6 +34,9 @@ if ((sanitize)); then
     export ASAN_OPTIONS="log_path=$reports/report:log_exe_name=1:detect_leaks=1:strict_init_order=1:check_initialization_order=1:detect_stack_use_after_return=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0"
+    # The sanitized programs run several times slower: Qt Test's own limit
+    # for one test function (five minutes) grows as ctest's limit does.
+    export QTEST_FUNCTION_TIMEOUT=900000
 fi
 
 cd "$build_dir"

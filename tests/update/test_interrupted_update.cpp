@@ -18,7 +18,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace vtr;
 using vtr::test::ArchiveEntry;
@@ -39,9 +42,26 @@ QString addedName(int i)
     return QStringLiteral("added/g%1.txt").arg(i, 4, 10, QLatin1Char('0'));
 }
 
+// The plain files of a folder (none when it is missing). Read at every step
+// of killWhen while the updater is stopped, so it is kept cheap: one walk of
+// the folder, no names built or sorted.
 int fileCount(const QString &folder)
 {
-    return static_cast<int>(QDir(folder).entryList(QDir::Files | QDir::Hidden).size());
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return 0;
+    int n = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_type == DT_REG) {
+            ++n;
+        } else if (entry->d_type == DT_UNKNOWN) {
+            struct stat st { };
+            if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+                ++n;
+        }
+    }
+    ::closedir(dir);
+    return n;
 }
 
 // The process's state letter from /proc ('T' stopped, 'Z' ended); 0 when gone.
@@ -80,7 +100,7 @@ bool killWhen(QProcess &process, const std::function<bool()> &reached, bool kill
     const qint64 pid = process.processId();
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 60000) {
+    while (waited.elapsed() < 180000) {
         if (!stopProcess(pid))
             return false;
         if (reached()) {
