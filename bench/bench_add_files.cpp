@@ -29,10 +29,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest>
 
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace vtr;
@@ -124,8 +126,9 @@ struct Add {
     double stallMs = 0;
 };
 
-// A fresh main window; the files added through its add button.
-Add addThroughWindow(const QStringList &files)
+// A fresh main window; the files added through its add button. afterAdd
+// runs once the add is over, with the window still there.
+Add addThroughWindow(const QStringList &files, const std::function<void()> &afterAdd = {})
 {
     ui::DialogScript script;
     ui::Dialogs::setScript(&script);
@@ -146,6 +149,8 @@ Add addThroughWindow(const QStringList &files)
         a.cpu = bench::cpuSeconds() - cpu0;
         a.workerCpu = bench::childrenCpuSeconds() - workerCpu0;
         a.stallMs = stall.stop();
+        if (afterAdd)
+            afterAdd();
         if (window.mediaList()->rowCount() != files.size()
             || script.shownMessages != QStringList{QStringLiteral("文件添加完毕！")}) {
             std::fprintf(stderr, "listed %d of %lld files\n", window.mediaList()->rowCount(),
@@ -204,8 +209,26 @@ int memoryRun(int rows)
         workersShare = std::max(workersShare, share);
     });
     sample.start(50);
-    const Add a = addThroughWindow(files);
-    sample.stop();
+    // The program after the add, its workers counted: at once, and after a
+    // short while.
+    double programAfter = 0;
+    QList<double> workersLeft; // MiB resident, at once and 500 ms later
+    QList<int> workersLeftCount;
+    const auto workersNow = [&] {
+        double mib = 0;
+        const QList<qint64> pids = test::childProcesses(QStringLiteral("VtrProbe"));
+        for (const qint64 pid : pids)
+            mib += std::max(0.0, bench::residentMiB(pid));
+        workersLeft << mib;
+        workersLeftCount << static_cast<int>(pids.size());
+    };
+    const Add a = addThroughWindow(files, [&] {
+        sample.stop();
+        workersNow();
+        QTest::qWait(500);
+        workersNow();
+        programAfter = bench::residentMiB();
+    });
     if (a.wall < 0)
         return 1;
     std::printf("rows %d: resident %.1f MiB before the window, %.1f MiB at the end (peak %.1f MiB); "
@@ -214,6 +237,10 @@ int memoryRun(int rows)
                 "%.1f MiB together counting shared pages once (proportional set size)\n",
                 rows, before, bench::residentMiB(), bench::peakResidentMiB(), a.wall, a.stallMs, workerMax,
                 workersTotal, workersShare);
+    std::printf("  after the add: program %.1f MiB resident; probe workers left %d (%.1f MiB) at once, %d (%.1f MiB) "
+                "500 ms later; program and workers %.1f MiB (target: within 10 MiB of the program alone)\n",
+                programAfter, workersLeftCount.value(0), workersLeft.value(0), workersLeftCount.value(1),
+                workersLeft.value(1), programAfter + workersLeft.value(1));
     return 0;
 }
 

@@ -148,7 +148,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the page does not give %d pieces\n", kPieces);
             return 1;
         }
-        QList<double> jobWalls, shellWalls, ratios, cpuShares, stalls;
+        QList<double> jobWalls, shellWalls, ratios, cpuShares, cpuMs, stalls;
         for (int i = 0; i < rounds; ++i) {
             // Alternate the order, so neither side always finds warm caches.
             // The stall meter's timer wakes the UI thread a hundred times a
@@ -174,16 +174,19 @@ int main(int argc, char **argv)
             shellWalls += shell;
             ratios += job.wall / shell;
             cpuShares += 100 * job.cpu / job.wall;
+            cpuMs += 1000 * job.cpu;
             stalls += job.stallMs;
         }
         std::printf("%s, 60 s clip in 10 s pieces, %d rounds:\n"
                     "  window %.3f s, shell %.3f s (medians); job/shell, median of the rounds' ratios %.3f "
                     "(target <= 1.03)\n"
                     "  rounds' ratios:%s\n"
-                    "  program CPU %.2f %% of the job's wall time (median; target <= 2 %%)\n"
+                    "  program CPU %.2f %% of the job's wall time (median; target <= 2 %%), %.1f ms per job "
+                    "(median; %.2f %% of the shell's wall)\n"
                     "  longest UI stall %.1f ms (worst round; median %.1f; target <= 50)\n",
                     precise ? "precise cut" : "stream copy", rounds, bench::median(jobWalls), bench::median(shellWalls),
                     bench::median(ratios), qPrintable(bench::listed(ratios)), bench::median(cpuShares),
+                    bench::median(cpuMs), bench::median(cpuMs) / 10 / bench::median(shellWalls),
                     *std::max_element(stalls.begin(), stalls.end()), bench::median(stalls));
         std::fflush(stdout);
     }

@@ -21,7 +21,14 @@ QList<ProcessEntry> listProcesses();
 // this file name (letter case ignored, the whole name, however long). The
 // same test as searching listProcesses(), without building the list: cheap
 // enough to be asked at every poll of a wait.
+// Each process's executable is read once (again for a short time after the
+// process appears, when it may still replace its program, and every few
+// seconds after that), so a poll pays for the processes that are new.
 bool anyProcessNamed(const QString &exeName);
+
+// How many executable links the last anyProcessNamed() walk read (for tests
+// and benchmarks).
+int lastNameTestLinkReads();
 
 // The first of the current user's live processes, in the order the system
 // lists them, that `pick` accepts: the same as the first such entry of

@@ -3,14 +3,19 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace vtr::platform {
 
@@ -124,6 +129,100 @@ template <typename Wanted, typename Take> void walkProcesses(Wanted &&wanted, Ta
     ::closedir(proc);
 }
 
+// The executable names the name test has read, so that a walk reads the link
+// only of processes it has not seen before.
+//
+// A process is known by its PID and the inode number /proc gives its folder:
+// the kernel makes a new folder inode for every process, so a PID used again
+// by a new process comes with another number (so does an inode the kernel
+// dropped and made anew; that only costs a read). A process may replace its
+// program (exec) under the same PID and folder: a new process usually does so
+// at once (fork, then exec), so a process's link is read at every walk for
+// kSettleMs after it was first seen, and every kRecheckMs after that, which
+// catches a program that replaces itself later.
+class ExeNameCache {
+public:
+    static constexpr qint64 kSettleMs = 1000;
+    static constexpr qint64 kRecheckMs = 5000;
+
+    // Walks the processes; wanted(name) picks by the executable's file name,
+    // and the walk ends at the first picked live process of this user, which
+    // is then the answer.
+    template <typename Wanted> bool anyWanted(Wanted &&wanted)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        DIR *proc = ::opendir("/proc");
+        if (!proc)
+            return false;
+        const int procFd = ::dirfd(proc);
+        const uid_t me = ::getuid();
+        const qint64 now = nowMs();
+        ++m_walk;
+        int reads = 0;
+        bool found = false;
+        char buf[4096];
+        while (const dirent *entry = ::readdir(proc)) {
+            const char *pid = entry->d_name;
+            if (!isPidName(pid))
+                continue;
+            const qint64 number = std::strtoll(pid, nullptr, 10);
+            const ino_t ino = entry->d_ino;
+            Entry &known = m_entries[number];
+            const bool sameProcess = ino > 1 && known.walk != 0 && known.ino == ino;
+            if (!sameProcess || now - known.firstSeenMs < kSettleMs || now - known.readMs >= kRecheckMs) {
+                known.name = exeFileName(procFd, pid, buf, sizeof buf);
+                known.readMs = now;
+                if (!sameProcess) {
+                    known.ino = ino;
+                    known.firstSeenMs = now;
+                }
+                ++reads;
+            }
+            known.walk = m_walk;
+            if (known.name.empty() || !wanted(std::string_view(known.name)))
+                continue;
+            if (!ownedBy(procFd, pid, me) || isZombie(procFd, pid))
+                continue;
+            found = true;
+            break;
+        }
+        ::closedir(proc);
+        // After a whole walk the processes that are gone are forgotten.
+        if (!found)
+            std::erase_if(m_entries, [this](const auto &item) { return item.second.walk != m_walk; });
+        m_lastReads.store(reads);
+        return found;
+    }
+
+    int lastReads() const { return m_lastReads.load(); }
+
+private:
+    struct Entry {
+        ino_t ino = 0;
+        std::string name; // empty when the link could not be read
+        qint64 firstSeenMs = 0;
+        qint64 readMs = 0;
+        quint64 walk = 0; // the last walk that saw it
+    };
+
+    static qint64 nowMs()
+    {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+
+    std::mutex m_mutex; // the name test is also asked from worker threads
+    std::unordered_map<qint64, Entry> m_entries;
+    quint64 m_walk = 0;
+    std::atomic_int m_lastReads = 0;
+};
+
+ExeNameCache &exeNameCache()
+{
+    static ExeNameCache cache;
+    return cache;
+}
+
 QString decodedName(std::string_view name)
 {
     return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
@@ -198,13 +297,12 @@ bool anyProcessNamed(const QString &exeName)
     if (exeName.isEmpty())
         return false;
     const NameMatcher matcher(exeName);
-    bool found = false;
-    walkProcesses([&matcher](qint64, std::string_view name) { return matcher.matches(name); },
-                  [&found](qint64, std::string_view) {
-                      found = true;
-                      return true;
-                  });
-    return found;
+    return exeNameCache().anyWanted([&matcher](std::string_view name) { return matcher.matches(name); });
+}
+
+int lastNameTestLinkReads()
+{
+    return exeNameCache().lastReads();
 }
 
 std::optional<ProcessEntry> firstProcess(const std::function<bool(const ProcessEntry &)> &pick)

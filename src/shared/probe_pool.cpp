@@ -28,6 +28,10 @@ constexpr int kMaxFailedStarts = 3;
 // the last files are spread over all workers.
 constexpr int kMaxBatch = 8;
 constexpr int kBatchesPerWorker = 16;
+// A worker whose input is closed is ending on its own (a few milliseconds; a
+// sanitizer's leak check at its exit takes longer): it is given this long
+// before it is killed, so that nothing it does at its end is cut short.
+constexpr int kEndingWorkerGraceMs = 3000;
 
 } // namespace
 
@@ -118,12 +122,19 @@ void ProbePool::stop()
     m_stopped = true;
     m_shared->stop = true;
     m_queue.clear();
+    // Workers still probing are killed at once; the others are ending.
     for (const auto &w : m_workers) {
         w->process->disconnect();
-        w->process->kill();
+        if (!w->inputClosed || w->broken)
+            w->process->kill();
     }
-    for (const auto &w : m_workers)
-        w->process->waitForFinished(1000);
+    for (const auto &w : m_workers) {
+        QProcess *p = w->process.get();
+        if (p->state() != QProcess::NotRunning && !p->waitForFinished(kEndingWorkerGraceMs)) {
+            p->kill();
+            p->waitForFinished(1000);
+        }
+    }
     m_workers.clear();
 }
 

@@ -28,9 +28,11 @@ namespace vtr {
 // before there were workers. A worker that dies while probing (MediaInfo
 // crashing on a damaged file) leaves that file with empty facts, as an
 // unreadable file has; its other files go to the other workers and a fresh
-// worker takes its place. Stopping or destroying the pool kills its own
-// worker processes at once (never any other process) and drops what is
-// not in yet; the workers also end when the program ends.
+// worker takes its place. Once every file is in, the workers' input is
+// closed and they end on their own. Stopping or destroying the pool kills its
+// own worker processes that are still probing at once (never any other
+// process) and drops what is not in yet; the workers also end when the
+// program ends.
 class ProbePool : public QObject {
     Q_OBJECT
 public:
@@ -53,8 +55,9 @@ public:
     const DurationAndSize &facts(int index) const;
     // How many files are in.
     int readyCount() const;
-    // Kills the worker processes and ends the probes in this process; results
-    // not in yet never come. The probe under way in this process, if any,
+    // Kills the worker processes still probing (a worker whose input is
+    // closed, all its files answered, is given a moment to end on its own)
+    // and ends the probes in this process; results not in yet never come. The probe under way in this process, if any,
     // ends on its own and is dropped.
     void stop();
 

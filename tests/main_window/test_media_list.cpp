@@ -55,6 +55,7 @@ private Q_SLOTS:
     void dialogSingleFileShowsNoProgress();
     void dialogCancelChangesNothing();
     void stopEndsDialogAddAtOnce();
+    void workersEndWithEachAdd();
     void scanListsFoldersDepthFirstOnce();
     void scanWithoutSubfolders();
     void scanFollowsMergeMode_data();
@@ -256,6 +257,24 @@ void TestMediaList::stopEndsDialogAddAtOnce()
     QVERIFY(!appState().stopFlag);
     QVERIFY(w<QPushButton>("CmdStop")->isHidden());
     QVERIFY(w<QPushButton>("CmdAdd")->isEnabled());
+}
+
+// The probe workers hold memory of their own: none is left once an add is
+// done, and the next add starts its own.
+void TestMediaList::workersEndWithEachAdd()
+{
+    for (int add = 1; add <= 2; ++add) {
+        QStringList files;
+        for (int i = 0; i < 12; ++i)
+            files << copyClip(m_dir.filePath(QStringLiteral("again%1").arg(add)), QStringLiteral("c%1.mp4").arg(i));
+        m_script.answers = {files, QVariant::fromValue(Answer::Ok)};
+        m_script.shownMessages.clear();
+        w<QPushButton>("CmdAdd")->click();
+        QCOMPARE(m_list->rowCount(), 12 * add);
+        QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("文件添加完毕！")});
+        QTRY_COMPARE_WITH_TIMEOUT(test::childProcesses(QStringLiteral("VtrProbe")), QList<qint64>{}, 1000);
+        QCOMPARE(m_list->row(12 * add - 1).width, 64);
+    }
 }
 
 void TestMediaList::scanListsFoldersDepthFirstOnce()

@@ -57,6 +57,17 @@ private:
         return {QChar::fromLatin1(rest.at(0).at(0)), rest.at(1).toLongLong()};
     }
 
+    static int processCount()
+    {
+        int n = 0;
+        for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool ok = false;
+            name.toLongLong(&ok);
+            n += ok ? 1 : 0;
+        }
+        return n;
+    }
+
     // A zombie child of the given parent, or 0 after the timeout.
     static qint64 zombieChildOf(qint64 parent, int timeoutMs = 3000)
     {
@@ -214,6 +225,78 @@ private Q_SLOTS:
                                  3000);
         QVERIFY(!anyProcessNamed(name));
         QVERIFY(notListed(name));
+    }
+
+    // A walk reads the executables of the processes it has not seen before
+    // (and of young ones, which may still replace their program), not of
+    // every process at every poll.
+    void walkReadsOnlyNewProcesses()
+    {
+        constexpr int kOld = 40;
+        const QString name = m_procs.uniqueName(QStringLiteral("SettledSleeper"));
+        const QString copy = m_procs.copyOfSleep(name);
+        for (int i = 0; i < kOld; ++i)
+            QVERIFY(m_procs.start(copy, {QStringLiteral("30")}));
+        const QString missing = m_procs.uniqueName(QStringLiteral("NeverStarted"));
+        QVERIFY(!anyProcessNamed(missing));
+        QTest::qWait(1200); // past the time a new process may still replace its program
+        QVERIFY(!anyProcessNamed(missing));
+        const int before = processCount();
+        QVERIFY(!anyProcessNamed(missing));
+        const int reads = lastNameTestLinkReads();
+        const int after = processCount();
+        QVERIFY2(reads + kOld <= std::max(before, after),
+                 qPrintable(QStringLiteral("%1 links read, %2 processes").arg(reads).arg(after)));
+        // A process started now is seen at the next walk; one that ended is not.
+        const QString fresh = m_procs.uniqueName(QStringLiteral("FreshSleeper"));
+        QProcess *p = m_procs.start(m_procs.copyOfSleep(fresh), {QStringLiteral("30")});
+        QVERIFY(p);
+        QVERIFY(anyProcessNamed(fresh));
+        p->kill();
+        QVERIFY(p->waitForFinished(3000));
+        QVERIFY(!anyProcessNamed(fresh));
+    }
+
+    // A new process that replaces its program (a shell that runs the tool
+    // with exec) is found under the tool's name once it has done so.
+    void processReplacingItsProgramIsFound()
+    {
+        const QString name = m_procs.uniqueName(QStringLiteral("ExecdLater"));
+        const QString copy = m_procs.copyOfSleep(name);
+        QProcess *p = m_procs.start(QStringLiteral("/bin/sh"),
+                                    {QStringLiteral("-c"), QStringLiteral("sleep 0.3; exec \"$0\" 30"), copy});
+        QVERIFY(p);
+        QVERIFY(!anyProcessNamed(name)); // still the shell
+        QTRY_VERIFY_WITH_TIMEOUT(anyProcessNamed(name), 3000);
+    }
+
+    // A PID used again by a new process is read again, however recently the
+    // old process's executable was read.
+    void reusedPidIsReadAgain()
+    {
+        QFile lastPid(QStringLiteral("/proc/sys/kernel/ns_last_pid"));
+        if (!lastPid.open(QIODevice::WriteOnly))
+            QSKIP("the next PID cannot be chosen here (needs root in its own PID namespace)");
+        const QString oldName = m_procs.uniqueName(QStringLiteral("FirstOwner"));
+        const QString newName = m_procs.uniqueName(QStringLiteral("SecondOwner"));
+        const QString newCopy = m_procs.copyOfSleep(newName);
+        QProcess *a = m_procs.start(m_procs.copyOfSleep(oldName), {QStringLiteral("30")});
+        QVERIFY(a);
+        const qint64 pid = a->processId();
+        QVERIFY(anyProcessNamed(oldName));
+        QTest::qWait(1200);
+        QVERIFY(anyProcessNamed(oldName)); // settled: not read again for a while
+        a->kill();
+        QVERIFY(a->waitForFinished(3000));
+        // The next process gets the same PID.
+        QVERIFY(lastPid.write(QByteArray::number(pid - 1)) > 0);
+        lastPid.close();
+        QProcess *b = m_procs.start(newCopy, {QStringLiteral("30")});
+        QVERIFY(b);
+        if (b->processId() != pid)
+            QSKIP("another process took the PID first");
+        QVERIFY(anyProcessNamed(newName));
+        QVERIFY(!anyProcessNamed(oldName));
     }
 
     // The first match in the order of the list; the pick sees pid and name.

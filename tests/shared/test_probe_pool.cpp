@@ -261,6 +261,39 @@ private Q_SLOTS:
         }
     }
 
+    // Once every file is in, the workers end on their own: stopping or
+    // destroying the pool then does not cut short what they do at their
+    // end (a sanitizer's report, written as a process exits).
+    void endingWorkersAreNotKilled_data()
+    {
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("stopped") << false;
+        QTest::newRow("destroyed") << true;
+    }
+
+    void endingWorkersAreNotKilled()
+    {
+        QFETCH(bool, destroy);
+        const QString ended = m_dir.filePath(QStringLiteral("ended %1").arg(destroy));
+        QFile::remove(ended);
+        // The worker, then a slow end of its own once its input is closed.
+        const QString slowEnd = script(QStringLiteral("slow end.sh"),
+                                       "#!/bin/sh\n\"$VTR_TEST_WORKER\"\nsleep 0.3\n: > \"$VTR_TEST_ENDED\"\n");
+        qputenv("VTR_TEST_WORKER", QFile::encodeName(kWorker));
+        qputenv("VTR_TEST_ENDED", QFile::encodeName(ended));
+        auto pool = std::make_unique<ProbePool>(slowEnd, 2);
+        const bool all = probeAll(*pool, m_files);
+        qunsetenv("VTR_TEST_WORKER");
+        qunsetenv("VTR_TEST_ENDED");
+        QVERIFY(all);
+        if (destroy)
+            pool.reset();
+        else
+            pool->stop();
+        QVERIFY2(QFileInfo::exists(ended), "the ending worker was killed");
+        QCOMPARE(test::childProcesses(), QList<qint64>{});
+    }
+
     // A worker whose program ends without ending it (killed, crashed) ends
     // too, though its input is still open.
     void workerEndsWithTheProgram()
