@@ -77,10 +77,10 @@ SpecialMergeOptions mergeOptions(const QString &head, const QString &tail, const
     o.heads = {head};
     o.ends = {tail};
     o.headsAndTails = true;
-    o.outExt = QStringLiteral("mp4");
-    o.compressIndex = 1;
-    o.compressArgs = QStringLiteral(" -c:v libx264 -profile:v high -preset fast -crf:v 38 ");
-    o.tempDir = temp;
+    o.encode.outExt = QStringLiteral("mp4");
+    o.encode.compressIndex = 1;
+    o.encode.compressArgs = QStringLiteral(" -c:v libx264 -profile:v high -preset fast -crf:v 38 ");
+    o.encode.tempDir = temp;
     return o;
 }
 
@@ -129,10 +129,10 @@ int main(int argc, char **argv)
     v.tail = *GetMediaShape(tail);
     v.headsAndTails = true;
     v.videoKbps = GetVideoBitrate(main).value_or(0);
-    v.outExt = QStringLiteral("mp4");
-    v.compressIndex = 1;
-    v.compressArgs = mergeOptions(head, tail, shellTemp).compressArgs;
-    v.tempDir = shellTemp;
+    v.encode.outExt = QStringLiteral("mp4");
+    v.encode.compressIndex = 1;
+    v.encode.compressArgs = mergeOptions(head, tail, shellTemp).encode.compressArgs;
+    v.encode.tempDir = shellTemp;
 
     const int rounds = std::max(1, argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 3);
     QList<double> jobWalls, shellWalls, ratios, cpuShares;
