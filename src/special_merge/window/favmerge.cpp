@@ -7,7 +7,7 @@
 #include "shared/ui/quit_request.h"
 #include "special_merge/merge_options.h"
 #include "special_merge/special_merge_link.h"
-#include "special_merge/window/merge_main_side.h"
+#include "special_merge/window/main_window_link.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -97,7 +97,7 @@ QStringList secondsItems()
 
 } // namespace
 
-FAVMerge::FAVMerge(MergeMainSide &side, QWidget *parent)
+FAVMerge::FAVMerge(MainWindowLink &side, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
     , m_side(side)
 {

@@ -3,7 +3,7 @@
 #include "shared/ui/dialogs.h"
 #include "special_merge/merge_options.h"
 #include "special_merge/window/favmerge.h"
-#include "special_merge/window/merge_main_side.h"
+#include "special_merge/window/main_window_link.h"
 #include "test_support.h"
 
 #include <QCheckBox>
@@ -23,7 +23,7 @@ using ui::Answer;
 namespace {
 
 // The main window as the special-merge window sees it.
-class FakeSide : public MergeMainSide {
+class FakeSide : public MainWindowLink {
 public:
     QList<MediaRow> rowList;
     QString outDir = QStringLiteral("/out");
