@@ -1,56 +1,38 @@
-// The video ad merge with a head and a tail clip (another size and frame
-// rate than the main clip, so both are normalised) of a generated 60 s main
-// clip through the real merge job, against the same tool command lines run
-// from a shell: the three segments started together and waited for, then the
-// join. Prints the ratio of the wall times and the program's own CPU time
-// during the job as a share of its wall time.
+// The video ad merge of ten rows with one ad before each (an ad of another
+// size, frame rate and sample rate, so it is normalised), no fixed output
+// size, through the real merge job, against the same command lines run from a
+// shell as the merge writes them for each row: the main and the ad segment
+// started side by side and waited for, then the join; every row normalises
+// the ad again. Prints the ratio of the wall times, the ratio of the CPU
+// time of the whole run (the program and its tools against the shell and its
+// tools) and the program's own CPU as a share of its wall time.
 //
-// Arguments: rounds (3).
+// Arguments: rounds (5), rows (10).
 #include "job_runner/job_runner.h"
-#include "shared/text_file.h"
 #include "job_runner/tool_check.h"
 #include "shared/media_probe.h"
+#include "shared/text_file.h"
 #include "special_merge/special_merge_job.h"
+#include "support/measure.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 
 using namespace vtr;
+using namespace vtr::bench;
 
 namespace {
 
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-QString freshFolder(const QTemporaryDir &dir, const QString &name)
-{
-    const QString path = dir.filePath(name);
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
-    return path;
-}
-
-// The main window reduced to what the job needs: one row, no dialogs.
+// The main window reduced to what the job needs: the rows, no dialogs.
 class BenchHost : public MergeHost {
 public:
     QList<MediaRow> rowList;
@@ -70,17 +52,25 @@ public:
     void openFolder(const QString &) override { }
 };
 
-SpecialMergeOptions mergeOptions(const QString &head, const QString &tail, const QString &temp)
+// The tool's run as a shell line, every argument quoted.
+QString shellLine(const ToolCommand &command)
+{
+    QString line = QStringLiteral("./VtrMediaTool.exe");
+    for (QString arg : command.arguments())
+        line += QStringLiteral(" '") + arg.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    return line;
+}
+
+SpecialMergeOptions mergeOptions(const QString &ad, const QString &temp)
 {
     SpecialMergeOptions o;
-    o.mode = MergeMode::FixedHeadTail;
-    o.heads = {head};
-    o.ends = {tail};
-    o.headsAndTails = true;
-    o.outExt = QStringLiteral("mp4");
-    o.compressIndex = 1;
-    o.compressArgs = QStringLiteral(" -c:v libx264 -profile:v high -preset fast -crf:v 38 ");
-    o.tempDir = temp;
+    o.mode = MergeMode::FixedAd;
+    o.heads = {ad};
+    o.adBefore = true;
+    o.encode.outExt = QStringLiteral("mp4");
+    o.encode.compressIndex = 1;
+    o.encode.compressArgs = QStringLiteral(" -c:v libx264 -profile:v high -preset fast -crf:v 38 ");
+    o.encode.tempDir = temp;
     return o;
 }
 
@@ -90,123 +80,141 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString work = freshFolder(dir, QStringLiteral("work"));
+    const QString work = freshFolder(dir.path(), QStringLiteral("work"));
     refreshToolCopies(test::appDir(), work);
+    const int rounds = std::max(1, argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5);
+    const int rowCount = std::max(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 10);
 
     test::ClipSpec shape;
-    shape.seconds = 60;
+    shape.seconds = 4;
     shape.width = 640;
     shape.height = 360;
     shape.extra = {QStringLiteral("-preset"), QStringLiteral("veryfast")};
-    const QString main = test::makeClip(dir.path(), QStringLiteral("main clip.mp4"), shape);
-    test::ClipSpec ad;
-    ad.seconds = 3;
-    ad.width = 320;
-    ad.height = 240;
-    ad.rate = 30;
-    ad.sampleRate = 22050;
-    ad.color = QStringLiteral("blue");
-    const QString head = test::makeClip(dir.path(), QStringLiteral("head.mp4"), ad);
-    ad.color = QStringLiteral("green");
-    const QString tail = test::makeClip(dir.path(), QStringLiteral("tail.mp4"), ad);
-    if (main.isEmpty() || head.isEmpty() || tail.isEmpty()) {
+    const QString first = test::makeClip(dir.path(), QStringLiteral("main 0.mp4"), shape);
+    test::ClipSpec adShape;
+    adShape.seconds = 2;
+    adShape.width = 320;
+    adShape.height = 240;
+    adShape.rate = 30;
+    adShape.sampleRate = 22050;
+    adShape.color = QStringLiteral("blue");
+    const QString ad = test::makeClip(dir.path(), QStringLiteral("ad.mp4"), adShape);
+    if (first.isEmpty() || ad.isEmpty()) {
         std::fprintf(stderr, "could not make the clips\n");
         return 1;
     }
-    MediaRow row{QStringLiteral("main clip"), QStringLiteral("mp4"), dir.path(), 640, 360, 60};
+    // Ten main files of one size: each row its own file, one ad command for all.
+    QStringList mains{first};
+    QList<MediaRow> rows{{QStringLiteral("main 0"), QStringLiteral("mp4"), dir.path(), 640, 360, 4}};
+    for (int i = 1; i < rowCount; ++i) {
+        const QString name = QStringLiteral("main %1").arg(i);
+        mains += dir.filePath(name + QStringLiteral(".mp4"));
+        QFile::copy(first, mains.last());
+        rows += MediaRow{name, QStringLiteral("mp4"), dir.path(), 640, 360, 4};
+    }
 
-    // The shell runs the commands the job builds for this row.
-    const QString shellTemp = freshFolder(dir, QStringLiteral("shell_tmp"));
-    VideoAdRow v;
-    v.mainPath = main;
-    v.adPath = head;
-    v.tailPath = tail;
-    v.duration = GetMediaShape(main)->seconds;
-    v.width = 640;
-    v.height = 360;
-    v.main = *GetMediaShape(main);
-    v.ad = *GetMediaShape(head);
-    v.tail = *GetMediaShape(tail);
-    v.headsAndTails = true;
-    v.videoKbps = GetVideoBitrate(main).value_or(0);
-    v.outExt = QStringLiteral("mp4");
-    v.compressIndex = 1;
-    v.compressArgs = mergeOptions(head, tail, shellTemp).compressArgs;
-    v.tempDir = shellTemp;
-
-    const int rounds = std::max(1, argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 3);
-    QList<double> jobWalls, shellWalls, ratios, cpuShares;
-    QTextStream out(stdout);
-    for (int i = 0; i < rounds; ++i) {
-        const QString shellOut = freshFolder(dir, QStringLiteral("shell"));
-        v.outputPath = shellOut + QStringLiteral("/main clip.mp4");
+    // The shell runs, row by row, the commands the merge writes for the row.
+    const QString shellTemp = freshFolder(dir.path(), QStringLiteral("shell_tmp"));
+    const QString shellOut = dir.filePath(QStringLiteral("shell"));
+    const SpecialMergeOptions shellOptions = mergeOptions(ad, shellTemp);
+    QStringList script;
+    QString listPath;
+    QByteArray list;
+    for (int i = 0; i < rowCount; ++i) {
+        VideoAdRow v;
+        v.mainPath = mains.at(i);
+        v.adPath = ad;
+        v.outputPath = shellOut + QStringLiteral("/main %1.mp4").arg(i);
+        v.duration = GetMediaShape(v.mainPath)->seconds;
+        v.width = 640;
+        v.height = 360;
+        v.main = *GetMediaShape(v.mainPath);
+        v.ad = *GetMediaShape(ad);
+        v.adBefore = true;
+        v.videoKbps = GetVideoBitrate(v.mainPath).value_or(0);
+        v.encode = shellOptions.encode;
         const MergeSteps steps = videoAdSteps(v);
         QStringList segments;
         for (const ToolCommand &c : steps.segments.commands)
-            segments += QStringLiteral("./VtrMediaTool.exe ") + c.text() + QStringLiteral(" >/dev/null 2>&1 &");
-        QByteArray list;
+            segments += shellLine(c) + QStringLiteral(" >/dev/null 2>&1 &");
+        script += segments.join(u' ') + QStringLiteral(" wait; ") + shellLine(steps.join.commands.first())
+                  + QStringLiteral(" >/dev/null 2>&1 || exit 1");
+        listPath = steps.join.concatListPath;
+        list.clear();
         concatListBytes(steps.join.concatEntries, &list);
-        QFile listFile(steps.join.concatListPath);
+    }
 
-        const auto runShell = [&] {
-            QElapsedTimer clock;
-            clock.start();
-            QProcess shell;
-            shell.setWorkingDirectory(work);
-            shell.start(QStringLiteral("/bin/bash"),
-                        {QStringLiteral("-c"), segments.join(u' ') + QStringLiteral(" wait")});
-            shell.waitForFinished(-1);
+    QList<double> jobWalls, shellWalls, wallRatios, jobCpus, shellCpus, cpuRatios, shares;
+    const QString loadBefore = machineLoad();
+    for (int i = 0; i < rounds; ++i) {
+        const auto runShell = [&](double *cpu) {
+            freshFolder(dir.path(), QStringLiteral("shell"));
+            // Every row's concat list names the same two segments.
+            QFile listFile(listPath);
             if (listFile.open(QIODevice::WriteOnly)) {
                 listFile.write(list);
                 listFile.close();
             }
-            shell.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), QStringLiteral("./VtrMediaTool.exe ")
-                                                                                + steps.join.commands.first().text()
-                                                                                + QStringLiteral(" >/dev/null 2>&1")});
+            const double cpu0 = childrenCpuSeconds();
+            QElapsedTimer clock;
+            clock.start();
+            QProcess shell;
+            shell.setWorkingDirectory(work);
+            shell.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), script.join(u'\n')});
             shell.waitForFinished(-1);
+            const double wall = clock.nsecsElapsed() / 1e9;
             if (shell.exitCode() != 0)
-                std::fprintf(stderr, "shell join failed\n");
-            return clock.nsecsElapsed() / 1e9;
+                std::fprintf(stderr, "shell run failed\n");
+            *cpu = childrenCpuSeconds() - cpu0;
+            return wall;
         };
-        const auto runJob = [&] {
+        const auto runJob = [&](double *cpu, double *share) {
             BenchHost host;
-            host.rowList = {row};
-            host.outDir = freshFolder(dir, QStringLiteral("job"));
+            host.rowList = rows;
+            host.outDir = freshFolder(dir.path(), QStringLiteral("job"));
             JobRunner runner(work, {});
             runner.beginJob();
-            SpecialMergeJob job(host, runner, mergeOptions(head, tail, freshFolder(dir, QStringLiteral("job_tmp"))),
-                                {});
-            const double cpu0 = cpuSeconds();
+            SpecialMergeJob job(host, runner, mergeOptions(ad, freshFolder(dir.path(), QStringLiteral("job_tmp"))), {});
+            const double own0 = cpuSeconds();
+            const double tools0 = childrenCpuSeconds();
             QElapsedTimer clock;
             clock.start();
             const MergeRunResult r = job.run();
             const double wall = clock.nsecsElapsed() / 1e9;
             if (r.failed > 0)
                 std::fprintf(stderr, "job failed\n");
-            cpuShares += 100.0 * (cpuSeconds() - cpu0) / wall;
+            const double own = cpuSeconds() - own0;
+            *cpu = own + childrenCpuSeconds() - tools0;
+            *share = 100.0 * own / wall;
             return wall;
         };
-        double shellWall = 0;
-        double jobWall = 0;
+        double shellWall = 0, jobWall = 0, shellCpu = 0, jobCpu = 0, share = 0;
         if (i % 2 == 0) {
-            shellWall = runShell();
-            jobWall = runJob();
+            shellWall = runShell(&shellCpu);
+            jobWall = runJob(&jobCpu, &share);
         } else {
-            jobWall = runJob();
-            shellWall = runShell();
+            jobWall = runJob(&jobCpu, &share);
+            shellWall = runShell(&shellCpu);
         }
         jobWalls += jobWall;
         shellWalls += shellWall;
-        ratios += jobWall / shellWall;
+        wallRatios += jobWall / shellWall;
+        jobCpus += jobCpu;
+        shellCpus += shellCpu;
+        cpuRatios += jobCpu / shellCpu;
+        shares += share;
     }
-    out << "video ad merge, head and tail normalised, 60 s main clip, median of " << rounds << ":\n"
-        << "  merge job " << QString::number(median(jobWalls), 'f', 3) << " s, shell "
+    QTextStream out(stdout);
+    out << "video ad merge, " << rowCount << " rows of a 4 s 640x360 clip, one 2 s ad before each (normalised), "
+        << "median of " << rounds << " alternated rounds:\n"
+        << "  wall: merge job " << QString::number(median(jobWalls), 'f', 3) << " s, shell "
         << QString::number(median(shellWalls), 'f', 3) << " s, median of the rounds' ratios "
-        << QString::number(median(ratios), 'f', 3) << " (target <= 1.03)\n"
-        << "  program CPU during the job " << QString::number(median(cpuShares), 'f', 2)
-        << " % of wall (target <= 2 %); rounds' ratios:";
-    for (const double r : ratios)
-        out << ' ' << QString::number(r, 'f', 3);
-    out << '\n';
+        << QString::number(median(wallRatios), 'f', 3) << " (target <= 1.00); rounds:" << listed(wallRatios) << '\n'
+        << "  CPU of the run, program and tools: merge job " << QString::number(median(jobCpus), 'f', 2) << " s, shell "
+        << QString::number(median(shellCpus), 'f', 2) << " s, median ratio "
+        << QString::number(median(cpuRatios), 'f', 3) << " (target <= 0.85); rounds:" << listed(cpuRatios) << '\n'
+        << "  program's own CPU " << QString::number(median(shares), 'f', 2)
+        << " % of the job's wall (target <= 2 %); rounds:" << listed(shares) << '\n'
+        << "  " << loadBefore << " before, " << machineLoad() << " after\n";
     return 0;
 }

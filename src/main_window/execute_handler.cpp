@@ -76,12 +76,6 @@ bool wantsPreciseCut(const FVantorclip &window, int type)
 
 } // namespace
 
-std::function<void()> &ExecuteHandler::specialMergeRun()
-{
-    static std::function<void()> run;
-    return run;
-}
-
 ExecuteHandler::ExecuteHandler(FVantorclip *window)
     : QObject(window)
     , m_window(window)
@@ -317,8 +311,8 @@ void ExecuteHandler::runCmdDo()
             selectRow(row);
             m_runner->beginRow();
             if (app.specialMergeMode) {
-                if (specialMergeRun())
-                    specialMergeRun()();
+                if (m_specialMergeRun)
+                    m_specialMergeRun();
                 break;
             }
             if (showStatus(row, job(m_window->mediaList()->row(row)))) {

@@ -35,9 +35,9 @@ public:
     void runCmdDo();
     bool running() const { return m_running; }
 
-    // The special-merge window's run, set by that window; while the special
+    // The special-merge window's run, wired by the window; while the special
     // merge mode is on the run calls it once instead of running a job.
-    static std::function<void()> &specialMergeRun();
+    void setSpecialMergeRun(std::function<void()> run) { m_specialMergeRun = std::move(run); }
 
     // Ends processes of a tool name after a stopped run (KillProcessByName
     // unless replaced, e.g. by a test that must not touch other processes).
@@ -83,6 +83,7 @@ private:
     QTableWidget *m_grid;
     std::unique_ptr<JobRunner> m_runner;
     std::function<bool(const QString &)> m_killByName;
+    std::function<void()> m_specialMergeRun;
     bool m_running = false;
     bool m_quitAfterRun = false;
     int m_currentRow = -1;

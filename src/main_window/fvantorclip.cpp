@@ -14,7 +14,7 @@
 #include "main_window/page_watermark.h"
 #include "main_window/status_panel.h"
 #include "main_window/window_boxes.h"
-#include "main_window/special_merge_side.h"
+#include "main_window/special_merge_link.h"
 #include "main_window/input_boxes.h"
 #include "main_window/match_lists.h"
 #include "main_window/media_list.h"
@@ -74,7 +74,7 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_sideLists = new SideLists(this);
     m_matchLists = new MatchLists(this, m_sideLists);
     m_execute = new ExecuteHandler(this);
-    m_specialMerge = new SpecialMergeSide(this);
+    m_specialMerge = new SpecialMergeLink(this);
     m_pairHandOver = new PairHandOver(this);
     // A close asked for during a run (by the user or by a signal) comes back
     // here once the stopped run has ended; the question was already answered.
@@ -108,6 +108,11 @@ void FVantorclip::setupPreviewAndBoxes()
 
     m_boxes = new WindowBoxes(this);
     m_boxes->setClearList([this] { m_mediaList->clear(); });
+    // The special merge's link: the "特殊合并" box, the batch box and the
+    // execute button hand over to it.
+    m_boxes->setShowSpecialMergeWindow([this] { m_specialMerge->showMergeWindow(); });
+    m_boxes->setSpecialMergeBatch([this](bool on) { m_specialMerge->copyBatch(on); });
+    m_execute->setSpecialMergeRun([this] { m_specialMerge->runFromExecuteButton(); });
 
     Ui::PageFakeMtv *mtv = m_pages->fakeMtv()->ui();
     PageWatermark *watermark = m_pages->watermark();

@@ -23,7 +23,7 @@ class MediaList;
 class OptionPages;
 class PairHandOver;
 class SideLists;
-class SpecialMergeSide;
+class SpecialMergeLink;
 class StatusPanel;
 
 // The main window: the media grid, the job-type pages and the execute button.
@@ -53,7 +53,7 @@ public:
     FramePreview *framePreview() const { return m_preview; }
     SideLists *sideLists() const { return m_sideLists; }
     MatchLists *matchLists() const { return m_matchLists; }
-    SpecialMergeSide *specialMerge() const { return m_specialMerge; }
+    SpecialMergeLink *specialMerge() const { return m_specialMerge; }
     PairHandOver *pairHandOver() const { return m_pairHandOver; }
 
     // Status bar panels 1 to 4 (3: file count, 4: status).
@@ -94,7 +94,7 @@ private:
     InputFilters *m_filters = nullptr;
     SideLists *m_sideLists = nullptr;
     MatchLists *m_matchLists = nullptr;
-    SpecialMergeSide *m_specialMerge = nullptr;
+    SpecialMergeLink *m_specialMerge = nullptr;
     PairHandOver *m_pairHandOver = nullptr;
     bool m_askBeforeClose = true;
     bool m_painted = false;

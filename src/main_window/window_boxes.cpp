@@ -19,18 +19,6 @@ const QString kSpeedWarning = QStringLiteral(
     "开启视频处理硬件加速功能，速度将加快2到10倍，但生成的视频文件将很大，请稍后再行使用专门的压缩功能单独处理！");
 } // namespace
 
-std::function<void(FVantorclip &)> &WindowBoxes::showSpecialMergeWindow()
-{
-    static std::function<void(FVantorclip &)> show;
-    return show;
-}
-
-std::function<void(bool)> &WindowBoxes::specialMergeBatch()
-{
-    static std::function<void(bool)> copy;
-    return copy;
-}
-
 WindowBoxes::WindowBoxes(FVantorclip *window)
     : QObject(window)
     , m_window(window)
@@ -72,14 +60,14 @@ void WindowBoxes::enterSpecialMerge()
     if (m_clearList)
         m_clearList();
     m_window->move(static_cast<int>(20 / kTwipsPerPixel), 0);
-    if (showSpecialMergeWindow())
-        showSpecialMergeWindow()(*m_window);
+    if (m_showSpecialMerge)
+        m_showSpecialMerge();
 }
 
 void WindowBoxes::onBatchToggled(bool on)
 {
-    if (appState().specialMergeMode && specialMergeBatch())
-        specialMergeBatch()(on);
+    if (appState().specialMergeMode && m_specialMergeBatch)
+        m_specialMergeBatch(on);
 }
 
 } // namespace vtr

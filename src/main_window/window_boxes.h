@@ -19,11 +19,11 @@ public:
     void setClearList(std::function<void()> clear) { m_clearList = std::move(clear); }
 
     // The hand-over to the special-merge window: shows it modeless beside the
-    // main window, its right edge at the screen's right edge. Set by the
-    // special-merge window; without it the box only locks the main window.
-    static std::function<void(FVantorclip &)> &showSpecialMergeWindow();
+    // main window, its right edge at the screen's right edge. Wired by the
+    // window; without it the box only locks the main window.
+    void setShowSpecialMergeWindow(std::function<void()> show) { m_showSpecialMerge = std::move(show); }
     // Copies the batch box into the special-merge window's own.
-    static std::function<void(bool)> &specialMergeBatch();
+    void setSpecialMergeBatch(std::function<void(bool)> copy) { m_specialMergeBatch = std::move(copy); }
 
     // What ticking ChSpMerge does, in one place: the main window's job
     // controls locked, the special-merge mode set, the list emptied, the
@@ -37,6 +37,8 @@ private:
 
     FVantorclip *m_window;
     std::function<void()> m_clearList;
+    std::function<void()> m_showSpecialMerge;
+    std::function<void(bool)> m_specialMergeBatch;
     bool m_speedWarned = false; // the warning shows once per run
 };
 

@@ -320,13 +320,10 @@ DurationAndSize GetDurationAndVideoSize(const QString &path)
     return facts;
 }
 
-std::optional<MediaShape> GetMediaShape(const QString &path)
+namespace {
+
+MediaShape shapeOf(const MediaInfoFile &file)
 {
-    if (!isFile(path))
-        return std::nullopt;
-    const MediaInfoFile file(path);
-    if (!hasMediaStreams(file))
-        return std::nullopt;
     MediaShape shape;
     shape.videoStreams = file.streamCount(MediaInfo_Stream_Video);
     shape.audioStreams = file.streamCount(MediaInfo_Stream_Audio);
@@ -341,6 +338,33 @@ std::optional<MediaShape> GetMediaShape(const QString &path)
     }
     shape.seconds = positive(leadingNumber(file.generalField(L"Duration")), 1e12) / 1000.0;
     return shape;
+}
+
+} // namespace
+
+std::optional<MediaShape> GetMediaShape(const QString &path)
+{
+    if (!isFile(path))
+        return std::nullopt;
+    const MediaInfoFile file(path);
+    if (!hasMediaStreams(file))
+        return std::nullopt;
+    return shapeOf(file);
+}
+
+ShapeAndSize GetMediaShapeAndSize(const QString &path)
+{
+    if (!isFile(path))
+        return {};
+    const MediaInfoFile file(path);
+    if (!hasMediaStreams(file))
+        return {};
+    ShapeAndSize facts;
+    facts.shape = shapeOf(file);
+    // A file without a video stream has no video size in its report.
+    if (facts.shape->videoStreams > 0)
+        facts.size = sizeAndBitrateOf(file.report(false));
+    return facts;
 }
 
 StreamParameters GetStreamParameters(const QString &path)

@@ -62,6 +62,13 @@ struct MediaShape {
 // No value when the file is missing or no media file the probe can read.
 std::optional<MediaShape> GetMediaShape(const QString &path);
 
+// GetMediaShape and GetVideoSizeAndBitrate from one opening of the file.
+struct ShapeAndSize {
+    std::optional<MediaShape> shape;
+    std::optional<VideoSize> size;
+};
+ShapeAndSize GetMediaShapeAndSize(const QString &path);
+
 // What a stream copy must find equal in every part it joins: the first video
 // and audio stream's format, picture size, frame rate, sample rate and
 // channels, as MediaInfo writes them. Empty texts for a stream the file has not.

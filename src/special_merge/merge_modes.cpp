@@ -22,64 +22,93 @@ QStringList mergeModeCaptions()
     };
 }
 
-MergeProcedure procedureOf(MergeMode mode)
+namespace {
+
+using Q = MergeQuestion;
+
+// The control states of the mode set-up, one per kind of mode.
+constexpr ModeSetup kVideoAdSetup{};
+constexpr ModeSetup kVideoHeadTailSetup{
+    .tailListEnabled = true, .headsAndTails = true, .positionBoxesEnabled = false, .insertPointEnabled = false};
+constexpr ModeSetup kAudioOverVideoSetup{
+    .positionBoxesEnabled = false, .insertPointEnabled = false, .volumeTicked = true};
+constexpr ModeSetup kSameNameAudioSetup{
+    .headListEnabled = false, .positionBoxesEnabled = false, .insertPointEnabled = false};
+constexpr ModeSetup kAudioJoinSetup{
+    .videoOptionsEnabled = false, .compressIndex = 0, .volumeTicked = true, .audioTypes = true};
+constexpr ModeSetup kAudioMixSetup{.positionBoxesEnabled = false,
+                                   .insertPointEnabled = false,
+                                   .videoOptionsEnabled = false,
+                                   .compressIndex = 0,
+                                   .volumeTicked = true,
+                                   .audioTypes = true};
+constexpr ModeSetup kAudioHeadTailSetup{.tailListEnabled = true,
+                                        .headsAndTails = true,
+                                        .positionBoxesEnabled = false,
+                                        .insertPointEnabled = false,
+                                        .videoOptionsEnabled = false,
+                                        .compressIndex = 0,
+                                        .volumeTicked = true,
+                                        .audioTypes = true};
+
+QList<MergeModeRow> buildTable()
 {
-    switch (mode) {
-    case MergeMode::AudioOverVideo:
-    case MergeMode::SameNameAudio:
-        return MergeProcedure::AudioIntoVideo;
-    case MergeMode::AudioIntoAudio:
-    case MergeMode::AudioHeadTail:
-        return MergeProcedure::AudioJoin;
-    case MergeMode::AudioOverAudio:
-        return MergeProcedure::AudioMix;
-    default:
-        return MergeProcedure::VideoAd;
+    using M = MergeMode;
+    using P = MergeProcedure;
+    using C = ClipRule;
+    using R = SegmentReuse;
+    const MediaKind video = MediaKind::Video;
+    const MediaKind audio = MediaKind::Audio;
+    const PassesRule one = PassesRule::One;
+    const QStringList captions = mergeModeCaptions();
+    const PassesRule perHead = PassesRule::OnePerHead;
+    const R same = R::SameCommand;
+    const R none = R::NoSegments;
+    // clang-format off
+    // mode               procedure          set-up                questions                         passes   clip              reuse main   ad
+    const QList<MergeModeRow> rows = {
+        {M::FixedAd,        {}, P::VideoAd,        kVideoAdSetup,        {},                               one,     C::Selected,      same, video, video},
+        {M::CyclicAd,       {}, P::VideoAd,        kVideoAdSetup,        {},                               one,     C::Cyclic,        same, video, video},
+        {M::RandomAd,       {}, P::VideoAd,        kVideoAdSetup,        {},                               one,     C::Random,        same, video, video},
+        {M::PairEveryAd,    {}, P::VideoAd,        kVideoAdSetup,        {},                               perHead, C::PairEvery,     same, video, video},
+        {M::FixedHeadTail,  {}, P::VideoAd,        kVideoHeadTailSetup,  {},                               one,     C::Selected,      same, video, video},
+        {M::RandomHeadTail, {}, P::VideoAd,        kVideoHeadTailSetup,  {},                               one,     C::Random,        same, video, video},
+        {M::AudioOverVideo, {}, P::AudioIntoVideo, kAudioOverVideoSetup, {Q::RandomClip, Q::ReplaceSound}, one,     C::RandomIfAsked, none, video, audio},
+        {M::SameNameAudio,  {}, P::AudioIntoVideo, kSameNameAudioSetup,  {Q::SameNameFolder},              one,     C::SameNameAudio, none, video, audio},
+        {M::AudioIntoAudio, {}, P::AudioJoin,      kAudioJoinSetup,      {Q::RandomClip},                  one,     C::RandomIfAsked, same, audio, audio},
+        {M::AudioOverAudio, {}, P::AudioMix,       kAudioMixSetup,       {Q::RandomClip},                  one,     C::RandomIfAsked, none, audio, audio},
+        {M::AudioHeadTail,  {}, P::AudioJoin,      kAudioHeadTailSetup,  {Q::RandomClip},                  one,     C::RandomIfAsked, same, audio, audio},
+    };
+    // clang-format on
+    QList<MergeModeRow> table;
+    for (MergeModeRow row : rows) {
+        Q_ASSERT(static_cast<int>(row.mode) == table.size());
+        row.caption = captions.value(static_cast<int>(row.mode));
+        table += row;
     }
+    Q_ASSERT(table.size() == kMergeModeCount);
+    return table;
 }
 
-bool isHeadTailMode(MergeMode mode)
+} // namespace
+
+const QList<MergeModeRow> &mergeModeTable()
 {
-    return mode == MergeMode::FixedHeadTail || mode == MergeMode::RandomHeadTail || mode == MergeMode::AudioHeadTail;
+    static const QList<MergeModeRow> table = buildTable();
+    return table;
 }
 
-bool isAudioOutputMode(MergeMode mode)
+const MergeModeRow &mergeModeRow(MergeMode mode)
 {
-    return static_cast<int>(mode) >= 8;
+    const QList<MergeModeRow> &table = mergeModeTable();
+    const int i = static_cast<int>(mode);
+    return table.at(i >= 0 && i < table.size() ? i : 0);
 }
 
-ModeSetup modeSetup(MergeMode mode)
+MergeMode mergeModeAt(int position)
 {
-    ModeSetup s;
-    const int m = static_cast<int>(mode);
-    if (isHeadTailMode(mode)) {
-        s.tailListEnabled = true;
-        s.headsAndTails = true;
-    }
-    s.positionBoxesEnabled = m <= 3 || m == 8;
-    s.insertPointEnabled = s.positionBoxesEnabled;
-    s.headListEnabled = mode != MergeMode::SameNameAudio;
-    s.videoOptionsEnabled = m <= 7;
-    s.compressIndex = m <= 7 ? 1 : 0;
-    s.volumeTicked = m == 6 || m >= 8;
-    s.audioTypes = m >= 8;
-    return s;
-}
-
-QList<MergeQuestion> mergeQuestions(MergeMode mode)
-{
-    switch (mode) {
-    case MergeMode::AudioOverVideo:
-        return {MergeQuestion::RandomClip, MergeQuestion::ReplaceSound};
-    case MergeMode::SameNameAudio:
-        return {MergeQuestion::SameNameFolder};
-    case MergeMode::AudioIntoAudio:
-    case MergeMode::AudioOverAudio:
-    case MergeMode::AudioHeadTail:
-        return {MergeQuestion::RandomClip};
-    default:
-        return {};
-    }
+    const QList<MergeModeRow> &table = mergeModeTable();
+    return position >= 0 && position < table.size() ? table.at(position).mode : MergeMode::FixedAd;
 }
 
 QString questionText(MergeQuestion question)
@@ -99,8 +128,8 @@ QString questionText(MergeQuestion question)
 
 QString adListFilter(MergeMode mode)
 {
-    return static_cast<int>(mode) <= 5 ? QStringLiteral("常见视频|*.mp4;*.avi;*.wmv")
-                                       : QStringLiteral("常见音频|*.mp3;*.mp2;*.m4a;*.wma;*.wav");
+    return mergeModeRow(mode).adFiles == MediaKind::Video ? QStringLiteral("常见视频|*.mp4;*.avi;*.wmv")
+                                                          : QStringLiteral("常见音频|*.mp3;*.mp2;*.m4a;*.wma;*.wav");
 }
 
 QStringList videoOutputTypes()

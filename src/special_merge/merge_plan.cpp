@@ -20,8 +20,12 @@ RowRange mergeRowRange(bool batch, int currentRow, int rowCount)
 
 int mergePasses(MergeMode mode, int headCount)
 {
-    if (mode == MergeMode::PairEveryAd)
+    switch (mergeModeRow(mode).passes) {
+    case PassesRule::OnePerHead:
         return std::max(1, headCount);
+    case PassesRule::One:
+        break;
+    }
     return 1;
 }
 

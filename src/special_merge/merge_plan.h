@@ -17,8 +17,7 @@ struct RowRange {
 };
 RowRange mergeRowRange(bool batch, int currentRow, int rowCount);
 
-// Passes over the range: one per head-list entry from the selected one on in
-// PairEveryAdMode (the job selects the first entry first), else one.
+// Passes over the range by the mode's passes rule.
 int mergePasses(MergeMode mode, int headCount);
 
 // Progress of the run: rows merged so far over every row of every pass, so

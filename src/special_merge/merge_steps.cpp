@@ -106,7 +106,7 @@ LayoutPieces piecesOf(AdLayout layout)
 MergeSteps videoAdSteps(const VideoAdRow &row)
 {
     const bool mainAudio = row.main.audioStreams > 0;
-    const QString sized = sizeOption(row.outSize);
+    const QString sized = sizeOption(row.encode.outSize);
 
     // The main pieces keep their own picture; every ad is brought to the main
     // video's size (or the chosen size), frame rate, sample rate and channels,
@@ -114,10 +114,10 @@ MergeSteps videoAdSteps(const VideoAdRow &row)
     // piece has sound: a piece without any gets a silent track as long as its
     // picture (stereo when the main video has no sound of its own), so a main
     // video without sound keeps the ad's sound and the track runs to the end.
-    const int sampleRate = row.audio.sampleRate != 0 ? row.audio.sampleRate : 44100;
+    const int sampleRate = row.encode.audio.sampleRate != 0 ? row.encode.audio.sampleRate : 44100;
     const int channels = mainAudio ? row.main.channels : 2;
-    const QString encoder = row.accelerate ? u' ' + row.accel.beforeOutput + u' ' : QString();
-    QString common = QStringLiteral(" -b:v %1k ").arg(row.videoKbps) + audioOptionText(row.audio, 256);
+    const QString encoder = row.encode.accelerate ? u' ' + row.encode.accel.beforeOutput + u' ' : QString();
+    QString common = QStringLiteral(" -b:v %1k ").arg(row.videoKbps) + audioOptionText(row.encode.audio, 256);
     QString om = common + sized;
     QString oa = common;
     oa += sized.isEmpty() ? fitOption(row.width, row.height) : sized;
@@ -126,10 +126,10 @@ MergeSteps videoAdSteps(const VideoAdRow &row)
     if (channels > 0)
         oa += QStringLiteral(" -ac %1 ").arg(channels);
     const QString tail =
-        QStringLiteral(" -q:v %1 -q:a 0 -y ").arg(row.quality) + encoder + QStringLiteral(" -vcodec mpeg4 ");
+        QStringLiteral(" -q:v %1 -q:a 0 -y ").arg(row.encode.quality) + encoder + QStringLiteral(" -vcodec mpeg4 ");
     om += tail;
     oa += tail;
-    const QString decoder = row.accelerate ? row.accel.beforeInput : QString();
+    const QString decoder = row.encode.accelerate ? row.encode.accel.beforeInput : QString();
 
     const QString bothMaps = QStringLiteral("-map 0:v:0 -map 0:a:0");
     const QString silentTrack = QStringLiteral("-f lavfi -i anullsrc=r=%1:cl=%2")
@@ -148,7 +148,9 @@ MergeSteps videoAdSteps(const VideoAdRow &row)
     MergeSteps steps;
     steps.segments.stage = kSegmentStage;
     steps.segments.doneText = kSegmentStage;
-    const auto segPath = [&](int n) { return tempPath(row.tempDir, QString::number(n) + QStringLiteral(".mp4")); };
+    const auto segPath = [&](int n) {
+        return tempPath(row.encode.tempDir, QString::number(n) + QStringLiteral(".mp4"));
+    };
     for (int i = 0; i < pieces.commands.size(); ++i) {
         const auto [source, n] = pieces.commands.at(i);
         QString extra;
@@ -192,7 +194,7 @@ MergeSteps videoAdSteps(const VideoAdRow &row)
         steps.segments.tempFiles += segPath(n);
     }
 
-    const QString listPath = tempPath(row.tempDir, QStringLiteral("List.txt"));
+    const QString listPath = tempPath(row.encode.tempDir, QStringLiteral("List.txt"));
     steps.segments.tempFiles += listPath;
     QStringList listed;
     for (int n : pieces.order)
@@ -200,10 +202,10 @@ MergeSteps videoAdSteps(const VideoAdRow &row)
 
     // The join decodes the segments it wrote itself: decoder options never
     // stand before it; the encoder option only without compression.
-    const QString joinEncoder = row.accelerate && row.compressIndex == 0 ? encoder : QString();
-    QString templ = QStringLiteral("-safe 0  -f concat -i \"{list}\" {maps} -q:v %1 -q:a 0 ").arg(row.quality);
-    const bool mp4 = row.outExt == QLatin1String("mp4");
-    if (mp4 && !row.compressArgs.trimmed().isEmpty())
+    const QString joinEncoder = row.encode.accelerate && row.encode.compressIndex == 0 ? encoder : QString();
+    QString templ = QStringLiteral("-safe 0  -f concat -i \"{list}\" {maps} -q:v %1 -q:a 0 ").arg(row.encode.quality);
+    const bool mp4 = row.encode.outExt == QLatin1String("mp4");
+    if (mp4 && !row.encode.compressArgs.trimmed().isEmpty())
         templ += QStringLiteral(" {compress} -acodec copy -y {enc} \"{out}\"");
     else if (mp4)
         templ += QStringLiteral("  -acodec copy  -y {enc} \"{out}\"");
@@ -212,7 +214,7 @@ MergeSteps videoAdSteps(const VideoAdRow &row)
     ToolCommand join(templ);
     join.input(QStringLiteral("list"), listPath)
         .options(QStringLiteral("maps"), bothMaps)
-        .options(QStringLiteral("compress"), row.compressArgs)
+        .options(QStringLiteral("compress"), row.encode.compressArgs)
         .options(QStringLiteral("enc"), joinEncoder)
         .output(QStringLiteral("out"), row.outputPath);
     steps.join = joinStep(listPath, listed, join, kVideoAdDone);
@@ -223,10 +225,12 @@ MergeSteps audioJoinSteps(const AudioJoinRow &row)
 {
     // Every piece becomes MP3 with the same rate and channels, so the pieces
     // join by copy.
-    const QString o = audioOptionText(row.audio, 200) + QStringLiteral(" -ac 2 -vn -q:a 0 -y  -f  mp3 ");
+    const QString o = audioOptionText(row.encode.audio, 200) + QStringLiteral(" -ac 2 -vn -q:a 0 -y  -f  mp3 ");
     const AdLayout layout = adLayout(row.adBefore, row.adAfter, row.headsAndTails, row.point, row.duration);
     const LayoutPieces pieces = piecesOf(layout);
-    const auto segPath = [&](int n) { return tempPath(row.tempDir, QString::number(n) + QStringLiteral(".mp3")); };
+    const auto segPath = [&](int n) {
+        return tempPath(row.encode.tempDir, QString::number(n) + QStringLiteral(".mp3"));
+    };
     MergeSteps steps;
     steps.segments.stage = kAudioSegmentStage;
     steps.segments.doneText = kAudioSegmentStage;
@@ -255,7 +259,7 @@ MergeSteps audioJoinSteps(const AudioJoinRow &row)
         steps.segments.sizePaths += segPath(n);
         steps.segments.tempFiles += segPath(n);
     }
-    const QString listPath = tempPath(row.tempDir, QStringLiteral("List.txt"));
+    const QString listPath = tempPath(row.encode.tempDir, QStringLiteral("List.txt"));
     steps.segments.tempFiles += listPath;
     QStringList listed;
     for (int n : pieces.order)
@@ -264,8 +268,8 @@ MergeSteps audioJoinSteps(const AudioJoinRow &row)
     // MP3 pieces go into an MP3 output by copy; other types get the type's
     // own sound encoder (an MP3 stream cannot be copied into each of them).
     QString templ = QStringLiteral("-safe 0  -f concat -i \"{list}\" -map 0:a:0 -q:v 0 -q:a 0 ");
-    templ +=
-        row.outExt == QLatin1String("mp3") ? QStringLiteral("-c copy -y \"{out}\"") : QStringLiteral("-y \"{out}\"");
+    templ += row.encode.outExt == QLatin1String("mp3") ? QStringLiteral("-c copy -y \"{out}\"")
+                                                       : QStringLiteral("-y \"{out}\"");
     ToolCommand join(templ);
     join.input(QStringLiteral("list"), listPath).output(QStringLiteral("out"), row.outputPath);
     steps.join = joinStep(listPath, listed, join, kAudioDone);
@@ -298,12 +302,12 @@ int reuseCachedSegments(MergeSteps &steps, SegmentCache &cache, const std::funct
 StepPlan audioFitSteps(const AudioFitRow &row)
 {
     StepPlan plan;
-    const QString m = tempPath(row.tempDir, QStringLiteral("M.mp3"));
-    const QString a = tempPath(row.tempDir, QStringLiteral("A.mp3"));
-    const QString ca = tempPath(row.tempDir, QStringLiteral("CA.mp3"));
-    const QString mm = tempPath(row.tempDir, QStringLiteral("MM.mp3"));
-    const QString list = tempPath(row.tempDir, QStringLiteral("List.txt"));
-    const int v = volumeOr(row.audio.volume, 256);
+    const QString m = tempPath(row.encode.tempDir, QStringLiteral("M.mp3"));
+    const QString a = tempPath(row.encode.tempDir, QStringLiteral("A.mp3"));
+    const QString ca = tempPath(row.encode.tempDir, QStringLiteral("CA.mp3"));
+    const QString mm = tempPath(row.encode.tempDir, QStringLiteral("MM.mp3"));
+    const QString list = tempPath(row.encode.tempDir, QStringLiteral("List.txt"));
+    const int v = volumeOr(row.encode.audio.volume, 256);
 
     // The audio modes shape the prepared tracks with the audio options; the
     // video modes leave that to the final run. Both tracks are stereo, so any
@@ -311,8 +315,8 @@ StepPlan audioFitSteps(const AudioFitRow &row)
     QString x = QStringLiteral(" -ac 2 ");
     if (row.intoAudio)
         x += QStringLiteral(" -ar %1  -b:a %2k  -q:a 0 -y ")
-                 .arg(row.audio.sampleRate != 0 ? row.audio.sampleRate : 44100)
-                 .arg(row.audio.kbps != 0 ? row.audio.kbps : 192);
+                 .arg(row.encode.audio.sampleRate != 0 ? row.encode.audio.sampleRate : 44100)
+                 .arg(row.encode.audio.kbps != 0 ? row.encode.audio.kbps : 192);
     const bool mix = row.mix && row.mainHasAudio;
 
     ToolCommand own(QStringLiteral("-i \"{in}\" -map 0:a:0 -q:a 0 -vn -f mp3 -y -vol 70 {x} \"{out}\""));
@@ -413,18 +417,18 @@ StepPlan audioFitSteps(const AudioFitRow &row)
         track = mm;
     }
     QString o = QStringLiteral(" -b:v %1k ").arg(row.videoKbps);
-    if (row.audio.sampleRate != 0)
-        o += QStringLiteral(" -ar %1 ").arg(row.audio.sampleRate);
-    if (row.audio.kbps != 0)
-        o += QStringLiteral(" -b:a %1k ").arg(row.audio.kbps);
-    o += sizeOption(row.outSize);
-    o += QStringLiteral(" -q:v %1 -q:a 0 -y ").arg(row.quality);
+    if (row.encode.audio.sampleRate != 0)
+        o += QStringLiteral(" -ar %1 ").arg(row.encode.audio.sampleRate);
+    if (row.encode.audio.kbps != 0)
+        o += QStringLiteral(" -b:a %1k ").arg(row.encode.audio.kbps);
+    o += sizeOption(row.encode.outSize);
+    o += QStringLiteral(" -q:v %1 -q:a 0 -y ").arg(row.encode.quality);
     // The chosen track replaces the video's sound by explicit mapping: the
     // picture of the video, the sound of the track, whatever either holds.
     ToolCommand c(QStringLiteral("-i \"{a}\"  -i \"{main}\" -map 1:v:0 -map 0:a:0 {compress} {o} \"{out}\""));
     c.input(QStringLiteral("a"), track)
         .input(QStringLiteral("main"), row.mainPath)
-        .options(QStringLiteral("compress"), row.compressArgs)
+        .options(QStringLiteral("compress"), row.encode.compressArgs)
         .options(QStringLiteral("o"), o)
         .output(QStringLiteral("out"), row.outputPath);
     JobStep final;

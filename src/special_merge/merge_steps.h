@@ -43,6 +43,20 @@ struct AudioValues {
     int volume = 0;     // AudioVolume, 256 = unchanged
 };
 
+// How the pieces and the output are encoded: the window's options, the same
+// for every row of a run and every procedure.
+struct EncodeSettings {
+    QString outSize; // "640×480", empty = the main video's own size
+    AudioValues audio;
+    int quality = 0;       // TQ
+    QString compressArgs;  // MergeCompressArgs
+    int compressIndex = 1; // CmbComp
+    QString outExt;        // CmbOutConvType or CmbConvAudio
+    bool accelerate = false;
+    AccelOptions accel;
+    QString tempDir; // the user's private temp folder (appState().tempDir)
+};
+
 // One row of the video ad merge (modes 0 to 5).
 struct VideoAdRow {
     QString mainPath;
@@ -62,15 +76,7 @@ struct VideoAdRow {
     int headLimit = 0; // seconds of CmbHeadL, 0 = whole clip
     int endLimit = 0;  // CmbEndL
     int videoKbps = 0; // B
-    QString outSize;   // "640×480", empty = the main video's own size
-    AudioValues audio;
-    int quality = 0;       // TQ
-    QString compressArgs;  // MergeCompressArgs
-    int compressIndex = 1; // CmbComp
-    QString outExt;
-    bool accelerate = false;
-    AccelOptions accel;
-    QString tempDir; // the user's private temp folder (appState().tempDir)
+    EncodeSettings encode;
 };
 
 // One step per command list: the segments (started back to back, waited for
@@ -94,9 +100,7 @@ struct AudioJoinRow {
     bool adBefore = false;
     bool adAfter = false;
     bool headsAndTails = false;
-    AudioValues audio;
-    QString outExt;
-    QString tempDir;
+    EncodeSettings encode; // the audio values, the output type, the temp folder
 };
 MergeSteps audioJoinSteps(const AudioJoinRow &row);
 
@@ -117,13 +121,8 @@ struct AudioFitRow {
     bool mainHasAudio = true;
     bool mix = true;        // mix with the main file's own sound, else replace it
     bool intoAudio = false; // mode 9: the main file is an audio file
-    AudioValues audio;
-    // Video modes only:
-    int videoKbps = 0;
-    QString outSize;
-    int quality = 0;
-    QString compressArgs;
-    QString tempDir;
+    int videoKbps = 0;      // video modes only
+    EncodeSettings encode;  // the audio values and the temp folder; the size, quality and compression in video modes
 };
 // The steps in order: [loop run,] preparation, [mix,] final run. Empty with
 // an error when the repeat count cannot be formed.

@@ -30,6 +30,7 @@ SpecialMergeJob::SpecialMergeJob(MergeHost &host, JobRunner &runner, SpecialMerg
     , m_o(std::move(options))
     , m_answers(std::move(answers))
     , m_freeSpace(systemFreeSpaceProbe())
+    , m_probe(GetMediaShapeAndSize)
 {
     auto generator =
         std::make_shared<QRandomGenerator>(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch() & 0xffffffff));
@@ -50,18 +51,23 @@ void SpecialMergeJob::choose(bool tail, int index)
 QString SpecialMergeJob::outputPathFor(const MediaRow &row, const QString &outFolder) const
 {
     Q_UNUSED(row);
-    return QDir::cleanPath(outFolder + u'/' + safeFileName(m_baseName, m_o.outExt));
+    return QDir::cleanPath(outFolder + u'/' + safeFileName(m_baseName, m_o.encode.outExt));
+}
+
+ShapeAndSize SpecialMergeJob::probed(const QString &path)
+{
+    auto it = m_probed.constFind(path);
+    if (it == m_probed.constEnd())
+        it = m_probed.insert(path, m_probe(path));
+    return *it;
 }
 
 int SpecialMergeJob::videoKbps(const QString &path, QString *error)
 {
     if (!m_o.keepBitrate && m_o.setVideoKbps > 0)
         return m_o.setVideoKbps;
-    int kbps = m_bitrates.value(path, -1);
-    if (kbps < 0) {
-        kbps = GetVideoBitrate(path).value_or(0);
-        m_bitrates.insert(path, kbps);
-    }
+    const std::optional<VideoSize> size = probed(path).size;
+    int kbps = size ? size->bitrate : 0;
     if (kbps <= 0) {
         *error = QStringLiteral("无法读取视频比特率：") + path;
         return 0;
@@ -84,14 +90,16 @@ MergeRunResult SpecialMergeJob::run()
             m_host.setStatusCell(r, {}, {});
     }
     m_cache.clear();
+    m_probed.clear();
     m_outputFolder = m_host.outputFolder();
     m_padDigits = decimalDigits(m_o.heads.size());
     m_headIndex = std::clamp(m_o.headIndex, 0, std::max(0, static_cast<int>(m_o.heads.size()) - 1));
     m_endIndex = std::clamp(m_o.endIndex, 0, std::max(0, static_cast<int>(m_o.ends.size()) - 1));
-    if (m_o.mode == MergeMode::CyclicAd || m_o.mode == MergeMode::PairEveryAd)
+    const ClipRule clipRule = mergeModeRow(m_o.mode).clip;
+    if (clipRule == ClipRule::Cyclic || clipRule == ClipRule::PairEvery)
         choose(false, 0);
-    QDir().mkpath(m_o.tempDir);
-    m_runner.addScratchFolder(m_o.tempDir);
+    QDir().mkpath(m_o.encode.tempDir);
+    m_runner.addScratchFolder(m_o.encode.tempDir);
 
     // Every source and every clip is protected from being written.
     QStringList protectedPaths;
@@ -152,8 +160,7 @@ MergeRunResult SpecialMergeJob::run()
                     return result;
                 }
             }
-            afterRow();
-            if (m_o.mode == MergeMode::CyclicAd)
+            if (clipRule == ClipRule::Cyclic)
                 choose(false, nextCyclicIndex(m_headIndex, static_cast<int>(m_o.heads.size())));
             m_host.setStatusPanel(QStringLiteral("状态：正在媒体合并中......") + progress.countText());
             m_host.setProgress(progress.percent());
@@ -180,22 +187,17 @@ MergeRunResult SpecialMergeJob::run()
     return result;
 }
 
-void SpecialMergeJob::afterRow()
+void SpecialMergeJob::reuseSegments(MergeSteps &steps)
 {
-    switch (m_o.mode) {
-    case MergeMode::FixedAd:
-    case MergeMode::CyclicAd:
-    case MergeMode::RandomAd:
-    case MergeMode::PairEveryAd:
-    case MergeMode::RandomHeadTail:
+    // A clip segment whose command this row would run again is the file an
+    // earlier row made: the same clip, cut, size and encoding. Every row of
+    // ten with one ad uses the ad encoded for the first.
+    switch (mergeModeRow(m_o.mode).reuse) {
+    case SegmentReuse::SameCommand:
+        reuseCachedSegments(steps, m_cache, fileExists);
+        break;
+    case SegmentReuse::NoSegments:
         m_cache.clear();
-        break;
-    case MergeMode::AudioIntoAudio:
-        if (!m_o.headsAndTails && !m_o.adBefore && !m_o.adAfter && m_o.insert.start != m_o.insert.limit
-            && m_o.insert.step != 0)
-            m_cache.clear();
-        break;
-    default:
         break;
     }
 }
@@ -208,31 +210,26 @@ RowStatus SpecialMergeJob::mergeRow(int index, const MediaRow &row, const QStrin
     m_baseName = row.name;
 
     // The clip of the row, by the mode's rule.
-    QString audio;
-    switch (mode) {
-    case MergeMode::RandomAd:
+    const MergeModeRow &modeRow = mergeModeRow(mode);
+    const bool headsAndTails = modeRow.setup.headsAndTails;
+    const auto draw = [&] {
         choose(false, drawListIndex(m_random(), heads));
-        break;
-    case MergeMode::PairEveryAd:
-        m_baseName = pairEveryOutputName(row.name, outFolder, m_o.outExt, m_padDigits, fileExists);
-        break;
-    case MergeMode::RandomHeadTail:
-        choose(false, drawListIndex(m_random(), heads));
-        choose(true, drawListIndex(m_random(), ends));
-        break;
-    case MergeMode::AudioOverVideo:
-    case MergeMode::AudioIntoAudio:
-    case MergeMode::AudioOverAudio:
-        if (m_answers.randomClip)
-            choose(false, drawListIndex(m_random(), heads));
-        break;
-    case MergeMode::AudioHeadTail:
-        if (m_answers.randomClip) {
-            choose(false, drawListIndex(m_random(), heads));
+        if (headsAndTails)
             choose(true, drawListIndex(m_random(), ends));
-        }
+    };
+    QString audio;
+    switch (modeRow.clip) {
+    case ClipRule::Random:
+        draw();
         break;
-    case MergeMode::SameNameAudio: {
+    case ClipRule::RandomIfAsked:
+        if (m_answers.randomClip)
+            draw();
+        break;
+    case ClipRule::PairEvery:
+        m_baseName = pairEveryOutputName(row.name, outFolder, m_o.encode.outExt, m_padDigits, fileExists);
+        break;
+    case ClipRule::SameNameAudio: {
         const QString folder = m_answers.audioBesideVideo ? row.folder : m_answers.sameNameFolder;
         audio = FindSameNameAudio(folder, row.name);
         if (audio.isEmpty()) {
@@ -242,7 +239,8 @@ RowStatus SpecialMergeJob::mergeRow(int index, const MediaRow &row, const QStrin
         }
         break;
     }
-    default:
+    case ClipRule::Selected:
+    case ClipRule::Cyclic:
         break;
     }
     const int headIndex = m_headIndex;
@@ -254,25 +252,29 @@ RowStatus SpecialMergeJob::mergeRow(int index, const MediaRow &row, const QStrin
         *skipped = true;
         return {};
     }
-    const std::optional<MediaShape> shape = GetMediaShape(input);
+    const std::optional<MediaShape> shape = probed(input).shape;
     if (!shape)
         return failed(kProbeStage, QStringLiteral("无法读取媒体文件：") + input);
     const double duration = shape->seconds > 0 ? shape->seconds : row.duration;
     if (!(duration > 0))
         return failed(kProbeStage, QStringLiteral("无法读取时长：") + input);
-    if (mode != MergeMode::SameNameAudio && (headIndex < 0 || headIndex >= heads))
+    const bool fromList = modeRow.clip != ClipRule::SameNameAudio;
+    if (fromList && (headIndex < 0 || headIndex >= heads))
         return failed(kProbeStage, QStringLiteral("没有可用的广告文件"));
+    if (fromList)
+        audio = m_o.heads.at(headIndex);
 
-    switch (procedureOf(mode)) {
+    switch (modeRow.procedure) {
     case MergeProcedure::VideoAd:
         return videoAdRow(index, row, outFolder, *shape, duration);
     case MergeProcedure::AudioIntoVideo:
-        if (mode == MergeMode::AudioOverVideo)
-            audio = m_o.heads.at(headIndex);
-        return audioFitRow(row, outFolder, audio, mode == MergeMode::AudioOverVideo && !m_answers.replaceSound, *shape,
-                           duration);
     case MergeProcedure::AudioMix:
-        return audioFitRow(row, outFolder, m_o.heads.at(headIndex), true, *shape, duration);
+        // The same-name audio replaces the sound; a list's audio is mixed in
+        // unless the user chose to replace the sound.
+        return audioFitRow(row, outFolder, audio,
+                           fromList
+                               && !(m_answers.replaceSound && modeRow.questions.contains(MergeQuestion::ReplaceSound)),
+                           *shape, duration);
     case MergeProcedure::AudioJoin:
         return audioJoinRow(index, row, outFolder, duration);
     }
@@ -307,14 +309,14 @@ RowStatus SpecialMergeJob::videoAdRow(int index, const MediaRow &row, const QStr
     v.adPath = m_o.heads.at(m_headIndex);
     v.outputPath = outputPathFor(row, outFolder);
     v.duration = duration;
-    const std::optional<VideoSize> size = GetVideoSizeAndBitrate(v.mainPath);
+    const std::optional<VideoSize> size = probed(v.mainPath).size;
     v.width = size ? size->width.toInt() : row.width;
     v.height = size ? size->height.toInt() : row.height;
     if (v.width <= 0 || v.height <= 0)
         return failed(kProbeStage, QStringLiteral("无法读取画面尺寸：") + v.mainPath);
     v.main = main;
-    const auto clipShape = [](const QString &path, MediaShape *shape) {
-        const std::optional<MediaShape> s = GetMediaShape(path);
+    const auto clipShape = [this](const QString &path, MediaShape *shape) {
+        const std::optional<MediaShape> s = probed(path).shape;
         if (!s || s->videoStreams < 1)
             return false;
         *shape = *s;
@@ -322,7 +324,7 @@ RowStatus SpecialMergeJob::videoAdRow(int index, const MediaRow &row, const QStr
     };
     if (!clipShape(v.adPath, &v.ad))
         return failed(kProbeStage, QStringLiteral("无法读取广告视频：") + v.adPath);
-    v.headsAndTails = isHeadTailMode(m_o.mode);
+    v.headsAndTails = modeSetup(m_o.mode).headsAndTails;
     if (v.headsAndTails) {
         if (m_endIndex < 0 || m_endIndex >= m_o.ends.size())
             return failed(kProbeStage, QStringLiteral("没有可用的片尾文件"));
@@ -339,28 +341,17 @@ RowStatus SpecialMergeJob::videoAdRow(int index, const MediaRow &row, const QStr
     v.videoKbps = videoKbps(v.mainPath, &error);
     if (v.videoKbps <= 0)
         return failed(kProbeStage, error);
-    v.outSize = m_o.outSize;
-    v.audio = m_o.audio;
-    v.quality = m_o.quality;
-    v.compressArgs = m_o.compressArgs;
-    v.compressIndex = m_o.compressIndex;
-    v.outExt = m_o.outExt;
-    v.accelerate = m_o.accelerate;
-    v.accel = m_o.accel;
-    v.tempDir = m_o.tempDir;
+    v.encode = m_o.encode;
 
     MergeSteps steps = videoAdSteps(v);
-    // A fixed output size lets later rows use the ad encoded for an earlier one.
-    if (v.outSize.trimmed().isEmpty())
-        m_cache.clear();
-    else
-        reuseCachedSegments(steps, m_cache, fileExists);
+    reuseSegments(steps);
     RowStatus status = runSegmentsAndJoin(m_runner, steps);
-    if (status.state == RowState::Failed && v.accelerate) {
+    if (status.state == RowState::Failed && v.encode.accelerate) {
         // The accelerator cannot do it: the row again without.
-        v.accelerate = false;
+        v.encode.accelerate = false;
         steps = videoAdSteps(v);
         m_cache.clear();
+        reuseSegments(steps);
         status = runSegmentsAndJoin(m_runner, steps);
     }
     if (status.state != RowState::Ok)
@@ -376,14 +367,14 @@ RowStatus SpecialMergeJob::audioFitRow(const MediaRow &row, const QString &outFo
     a.adPath = audio;
     a.outputPath = outputPathFor(row, outFolder);
     a.duration = duration;
-    const std::optional<MediaShape> adShape = GetMediaShape(audio);
+    const std::optional<MediaShape> adShape = probed(audio).shape;
     if (!adShape || adShape->audioStreams < 1)
         return failed(kProbeStage, QStringLiteral("无法读取音频：") + audio);
     a.adSeconds = adShape->seconds;
     a.mainHasAudio = main.audioStreams > 0;
     a.mix = mix;
-    a.intoAudio = m_o.mode == MergeMode::AudioOverAudio;
-    a.audio = m_o.audio;
+    a.intoAudio = procedureOf(m_o.mode) == MergeProcedure::AudioMix;
+    a.encode = m_o.encode;
     if (a.intoAudio) {
         if (main.audioStreams < 1)
             return failed(kProbeStage, QStringLiteral("没有音频流：") + a.mainPath);
@@ -394,11 +385,7 @@ RowStatus SpecialMergeJob::audioFitRow(const MediaRow &row, const QString &outFo
         a.videoKbps = videoKbps(a.mainPath, &error);
         if (a.videoKbps <= 0)
             return failed(kProbeStage, error);
-        a.outSize = m_o.outSize;
-        a.quality = m_o.quality;
-        a.compressArgs = m_o.compressArgs;
     }
-    a.tempDir = m_o.tempDir;
     const StepPlan plan = audioFitSteps(a);
     if (!plan.ok())
         return failed(kProbeStage, plan.error);
@@ -418,7 +405,7 @@ RowStatus SpecialMergeJob::audioJoinRow(int index, const MediaRow &row, const QS
     j.adPath = m_o.heads.at(m_headIndex);
     j.outputPath = outputPathFor(row, outFolder);
     j.duration = duration;
-    j.headsAndTails = m_o.mode == MergeMode::AudioHeadTail;
+    j.headsAndTails = modeSetup(m_o.mode).headsAndTails;
     if (j.headsAndTails) {
         if (m_endIndex < 0 || m_endIndex >= m_o.ends.size())
             return failed(kProbeStage, QStringLiteral("没有可用的片尾文件"));
@@ -427,22 +414,16 @@ RowStatus SpecialMergeJob::audioJoinRow(int index, const MediaRow &row, const QS
     for (const QString &clip : {j.adPath, j.tailPath}) {
         if (clip.isEmpty())
             continue;
-        const std::optional<MediaShape> s = GetMediaShape(clip);
+        const std::optional<MediaShape> s = probed(clip).shape;
         if (!s || s->audioStreams < 1)
             return failed(kProbeStage, QStringLiteral("无法读取音频：") + clip);
     }
     j.point = insertPoint(m_o.insert, index + 1, duration, m_random());
     j.adBefore = m_o.adBefore;
     j.adAfter = m_o.adAfter;
-    j.audio = m_o.audio;
-    j.outExt = m_o.outExt;
-    j.tempDir = m_o.tempDir;
+    j.encode = m_o.encode;
     MergeSteps steps = audioJoinSteps(j);
-    // A fixed clip is encoded once and used again by the following rows.
-    if (m_answers.randomClip)
-        m_cache.clear();
-    else
-        reuseCachedSegments(steps, m_cache, fileExists);
+    reuseSegments(steps);
     const RowStatus status = runSegmentsAndJoin(m_runner, steps);
     if (status.state != RowState::Ok)
         m_cache.clear();

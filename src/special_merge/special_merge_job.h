@@ -27,23 +27,18 @@ struct SpecialMergeOptions {
     int endIndex = 0;
     bool keepDir = false;       // ChKeepDir
     InsertPointRule insert;     // TPos(0), TPos(1), TStep, ChPercent
-    int quality = 0;            // TQ
-    QString outExt;             // CmbOutConvType or CmbConvAudio
     int headLimit = 0;          // CmbHeadL, seconds (0 = whole clip)
     int endLimit = 0;           // CmbEndL
     bool headsAndTails = false; // ChHE
     bool adBefore = false;      // ChHead
     bool adAfter = false;       // ChEnd
-    QString compressArgs;       // MergeCompressArgs
-    int compressIndex = 1;      // CmbComp
-    QString outSize;            // OutSize
     int setVideoKbps = 0;       // SetVideoKbps
     bool keepBitrate = false;   // ChKeepBit
-    AudioValues audio;          // AudioRateHz, AudioKbps, AudioVolume
     bool skipExisting = false;  // ChOmit
-    bool accelerate = false;    // the main window's ChSpeed
-    AccelOptions accel;
-    QString tempDir; // the user's private temp folder (appState().tempDir)
+    // TQ, the output type, MergeCompressArgs, CmbComp, OutSize, AudioRateHz,
+    // AudioKbps, AudioVolume, the main window's ChSpeed and accelerator, the
+    // user's private temp folder.
+    EncodeSettings encode;
 };
 
 // The answers to the questions asked before the rows.
@@ -92,10 +87,14 @@ public:
     // The next number in [0, 1) of the run's generator (clock-seeded by default).
     void setRandomSource(std::function<double()> random) { m_random = std::move(random); }
     void setFreeSpaceProbe(FreeSpaceProbe probe) { m_freeSpace = std::move(probe); }
+    // What the job reads of a main file or a clip; MediaInfo by default.
+    // Each file is probed once per run.
+    using FileProbe = std::function<ShapeAndSize(const QString &path)>;
+    void setFileProbe(FileProbe probe) { m_probe = std::move(probe); }
 
     MergeRunResult run();
 
-    // The cache of ad segments; emptied at the start of each run.
+    // The cache of clip segments; emptied at the start of each run.
     const SegmentCache &segmentCache() const { return m_cache; }
 
 private:
@@ -107,7 +106,8 @@ private:
     RowStatus audioJoinRow(int index, const MediaRow &row, const QString &outFolder, double duration);
     RowStatus failed(const QString &stage, const QString &detail) const;
     int videoKbps(const QString &path, QString *error);
-    void afterRow();
+    ShapeAndSize probed(const QString &path);
+    void reuseSegments(MergeSteps &steps);
     QString outputPathFor(const MediaRow &row, const QString &outFolder) const;
     void choose(bool tail, int index);
 
@@ -118,7 +118,8 @@ private:
     std::function<double()> m_random;
     FreeSpaceProbe m_freeSpace;
     SegmentCache m_cache;
-    QHash<QString, int> m_bitrates; // the probed video bit rate of each source
+    FileProbe m_probe;
+    QHash<QString, ShapeAndSize> m_probed; // every file read in this run
     QString m_outputFolder;
     int m_padDigits = 1;
     int m_headIndex = 0;

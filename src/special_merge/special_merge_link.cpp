@@ -5,26 +5,22 @@
 namespace vtr {
 
 namespace {
-int g_modePosition = 0;
+MergeMode g_mode = MergeMode::FixedAd;
 } // namespace
 
-int specialMergeModePosition()
+MergeMode specialMergeMode()
 {
-    return g_modePosition;
-}
-void setSpecialMergeModePosition(int position)
-{
-    g_modePosition = position;
+    return g_mode;
 }
 
-bool isAudioMergeMode(int position)
+void setSpecialMergeModePosition(int position)
 {
-    return position >= 8 && position <= 10;
+    g_mode = mergeModeAt(position);
 }
 
 bool audioMergeModeActive()
 {
-    return appState().specialMergeMode && isAudioMergeMode(g_modePosition);
+    return appState().specialMergeMode && isAudioOutputMode(g_mode);
 }
 
 } // namespace vtr

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "special_merge/merge_modes.h"
+
 namespace vtr {
 
-// What the main window reads of the special-merge window: the position of its
-// merge-mode list (CmbOps, 0 to 10). The window itself sets it; the flag that
-// the window is open is appState().specialMergeMode.
-int specialMergeModePosition();
+// What the main window reads of the special-merge window: the mode of its
+// merge-mode list (CmbOps). The window sets it from the list's position (a
+// position outside the list gives the first mode); the flag that the window
+// is open is appState().specialMergeMode.
+MergeMode specialMergeMode();
 void setSpecialMergeModePosition(int position);
 
-// Positions 8, 9 and 10 are the modes whose main files are audio files.
-bool isAudioMergeMode(int position);
-
-// True while the special-merge window is open in one of its audio modes: the
-// media list then offers and lists audio files.
+// True while the special-merge window is open in a mode whose main files are
+// audio files: the media list then offers and lists audio files.
 bool audioMergeModeActive();
 
 } // namespace vtr

@@ -397,7 +397,7 @@ void TestExecuteHandler::specialMergeHandsOff()
     addRow(m_clip);
     addRow(m_clip);
     int runs = 0;
-    ExecuteHandler::specialMergeRun() = [&] { ++runs; };
+    m_window->executeHandler()->setSpecialMergeRun([&] { ++runs; });
     appState().specialMergeMode = true;
     // The split shown does not run: its precise-cut question is not asked.
     m_script.answers = {QVariant::fromValue(Answer::No)};
@@ -410,7 +410,7 @@ void TestExecuteHandler::specialMergeHandsOff()
     QVERIFY(!w<QComboBox>("CmbType")->isEnabled());
 
     // Without a special-merge window nothing runs, and the run still ends properly.
-    ExecuteHandler::specialMergeRun() = {};
+    m_window->executeHandler()->setSpecialMergeRun({});
     m_script.answers = {QVariant::fromValue(Answer::No)};
     click("CmdDo");
     QVERIFY(w<QPushButton>("CmdStop")->isHidden());

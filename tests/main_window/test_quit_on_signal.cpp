@@ -13,7 +13,7 @@
 #include "main_window/page_split.h"
 #include "main_window/pair_hand_over.h"
 #include "main_window/quit_on_request.h"
-#include "main_window/special_merge_side.h"
+#include "main_window/special_merge_link.h"
 #include "pairing/ui/fpair.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"

@@ -63,7 +63,7 @@ void TestWindowBoxes::specialMergeHandsOver()
     m_window->mediaList()->appendRow(test::mediaRow(QStringLiteral("/v/a.mp4"), 2, 64, 48));
     m_window->mediaList()->appendRow(test::mediaRow(QStringLiteral("/v/b.mp4"), 2, 64, 48));
     int shown = 0;
-    WindowBoxes::showSpecialMergeWindow() = [&shown](FVantorclip &) { ++shown; };
+    m_window->findChild<WindowBoxes *>()->setShowSpecialMergeWindow([&shown] { ++shown; });
     ui()->ChSizeCut->setEnabled(true);
     ui()->ChSizeCut->setChecked(true);
     ui()->ChSpMerge->setChecked(true);
@@ -86,7 +86,7 @@ void TestWindowBoxes::specialMergeHandsOver()
 void TestWindowBoxes::batchBoxFollowsIntoTheSpecialMerge()
 {
     QList<bool> copied;
-    WindowBoxes::specialMergeBatch() = [&copied](bool on) { copied << on; };
+    m_window->findChild<WindowBoxes *>()->setSpecialMergeBatch([&copied](bool on) { copied << on; });
     ui()->ChBat->setChecked(true);
     QVERIFY(copied.isEmpty());
     appState().specialMergeMode = true;

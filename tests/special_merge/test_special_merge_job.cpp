@@ -36,6 +36,7 @@ public:
     QStringList opened;
     int stopAfterRows = -1; // the stop button is hidden once this many rows were selected
     int selected = 0;
+    std::function<void()> onSelectRow;
 
     QList<MediaRow> rows() const override { return rowList; }
     int currentRow() const override { return current; }
@@ -46,6 +47,8 @@ public:
     {
         current = row;
         ++selected;
+        if (onSelectRow)
+            onSelectRow();
     }
     void setStatusCell(int row, const QString &text, const QString &) override
     {
@@ -197,6 +200,7 @@ private Q_SLOTS:
     void randomAdAfterWithLimit();
     void pairEveryAdPasses();
     void fixedHeadTailReusesSegments();
+    void oneAdEncodedOnceAndEachFileReadOnce();
     void randomHeadTail();
     void audioReplacesSoundOfVideo();
     void audioMixedIntoSurroundVideo();
@@ -211,7 +215,8 @@ private Q_SLOTS:
     void hostileNames();
 
 private:
-    MergeRunResult run(FakeHost &host, SpecialMergeOptions o, MergeAnswers a = {}, std::function<double()> random = {});
+    MergeRunResult run(FakeHost &host, SpecialMergeOptions o, MergeAnswers a = {}, std::function<double()> random = {},
+                       SpecialMergeJob::FileProbe probe = {});
     SpecialMergeOptions options(MergeMode mode, const QStringList &heads, const QStringList &ends = {});
     QString clip(const QString &name, const QString &color, double seconds, int tone, int channels = 1, int width = 64,
                  int height = 48, int rate = 25);
@@ -296,16 +301,16 @@ SpecialMergeOptions TestSpecialMergeJob::options(MergeMode mode, const QStringLi
     o.mode = mode;
     o.heads = heads;
     o.ends = ends;
-    o.outExt = isAudioOutputMode(mode) ? "mp3" : "mp4";
+    o.encode.outExt = isAudioOutputMode(mode) ? "mp3" : "mp4";
     o.headsAndTails = isHeadTailMode(mode);
-    o.compressArgs = isAudioOutputMode(mode) ? " " : " -c:v libx264 -profile:v high -preset fast -crf:v 38 ";
-    o.compressIndex = isAudioOutputMode(mode) ? 0 : 1;
-    o.tempDir = m_temp;
+    o.encode.compressArgs = isAudioOutputMode(mode) ? " " : " -c:v libx264 -profile:v high -preset fast -crf:v 38 ";
+    o.encode.compressIndex = isAudioOutputMode(mode) ? 0 : 1;
+    o.encode.tempDir = m_temp;
     return o;
 }
 
 MergeRunResult TestSpecialMergeJob::run(FakeHost &host, SpecialMergeOptions o, MergeAnswers a,
-                                        std::function<double()> random)
+                                        std::function<double()> random, SpecialMergeJob::FileProbe probe)
 {
     if (host.outDir.isEmpty())
         host.outDir = m_out;
@@ -315,6 +320,8 @@ MergeRunResult TestSpecialMergeJob::run(FakeHost &host, SpecialMergeOptions o, M
     if (random)
         job.setRandomSource(std::move(random));
     job.setFreeSpaceProbe([](const QString &) { return std::optional<qint64>(1LL << 40); });
+    if (probe)
+        job.setFileProbe(std::move(probe));
     return job.run();
 }
 
@@ -493,7 +500,7 @@ void TestSpecialMergeJob::fixedHeadTailReusesSegments()
     FakeHost host;
     host.rowList = {rowOf(m_main), rowOf(a)};
     SpecialMergeOptions o = options(MergeMode::FixedHeadTail, {m_blue}, {m_green});
-    o.outSize = "160×120";
+    o.encode.outSize = "160×120";
     const MergeRunResult r = run(host, o);
     QCOMPARE(r.failed, 0);
     for (const QString &name : {QStringLiteral("main"), QStringLiteral("short")}) {
@@ -509,6 +516,45 @@ void TestSpecialMergeJob::fixedHeadTailReusesSegments()
     QVERIFY(std::abs(test::mediaFacts(m_out + "/main.mp4").duration - 4.0) < 0.25);
     QVERIFY(std::abs(test::mediaFacts(m_out + "/short.mp4").duration - 3.0) < 0.25);
     // The segments shared by both rows go when the job ends.
+    QCOMPARE(test::folderEntries(m_temp), QStringList());
+}
+
+void TestSpecialMergeJob::oneAdEncodedOnceAndEachFileReadOnce()
+{
+    // Three rows with one ad before each and no fixed output size: the first
+    // row encodes the ad, the others use its segment (the same command would
+    // make the same file); each main file and the ad are read once.
+    const QStringList mains = {copyOfMain("p"), copyOfMain("q"), copyOfMain("r")};
+    FakeHost host;
+    for (const QString &m : mains)
+        host.rowList += rowOf(m);
+    SpecialMergeOptions o = options(MergeMode::FixedAd, {m_blue});
+    o.adBefore = true;
+    QList<QDateTime> adSegment; // the ad's segment file as each row begins
+    host.onSelectRow = [&] { adSegment += QFileInfo(m_temp + "/1.mp4").lastModified(); };
+    QMap<QString, int> reads;
+    const MergeRunResult r = run(host, o, {}, {}, [&reads](const QString &path) {
+        ++reads[path];
+        return GetMediaShapeAndSize(path);
+    });
+    QCOMPARE(r.failed, 0);
+    QCOMPARE(adSegment.size(), 3);
+    QVERIFY(adSegment.at(1).isValid());
+    QCOMPARE(adSegment.at(2), adSegment.at(1));
+    QMap<QString, int> once;
+    for (const QString &path : mains + QStringList{m_blue})
+        once[path] = 1;
+    QCOMPARE(reads, once);
+    for (const char *name : {"p", "q", "r"}) {
+        const QString out = m_out + "/" + name + ".mp4";
+        const test::MediaFacts f = test::mediaFacts(out);
+        QVERIFY2(std::abs(f.duration - 3.0) < 0.25, qPrintable(QString::number(f.duration)));
+        QCOMPARE(f.videoStreams, 1);
+        QCOMPARE(f.audioStreams, 1);
+        QCOMPARE(colorName(frameColor(out, 0.3)), QStringLiteral("blue"));
+        QCOMPARE(colorName(frameColor(out, 1.5)), QStringLiteral("red"));
+        QVERIFY(near(toneAt(out, 0.4), 1000));
+    }
     QCOMPARE(test::folderEntries(m_temp), QStringList());
 }
 
@@ -611,7 +657,7 @@ void TestSpecialMergeJob::audioMixedIntoAudio()
     FakeHost host;
     host.rowList = {rowOf(main)};
     SpecialMergeOptions o = options(MergeMode::AudioOverAudio, {ad});
-    o.outExt = "wav";
+    o.encode.outExt = "wav";
     run(host, o);
     const QString out = m_out + "/voice.wav";
     const test::MediaFacts f = test::mediaFacts(out);
@@ -675,8 +721,8 @@ void TestSpecialMergeJob::failingRowsAndMissingClips()
     SpecialMergeOptions bad = options(MergeMode::FixedAd, {m_blue});
     bad.adBefore = true;
     bad.headLimit = 0;
-    bad.quality = 0;
-    bad.outSize = "9998×9998"; // beyond what the encoder can make
+    bad.encode.quality = 0;
+    bad.encode.outSize = "9998×9998"; // beyond what the encoder can make
     r = run(badAd, bad);
     QCOMPARE(r.failed, 1);
     QCOMPARE(badAd.cells[0], QStringLiteral("合并预处理中...失败：退出码 1"));
@@ -767,7 +813,7 @@ void TestSpecialMergeJob::hostileNames()
     // Hostile names as head and tail too; the fixed size lets later rows reuse them.
     SpecialMergeOptions o =
         options(MergeMode::FixedHeadTail, {video.rowList.first().inputPath()}, {video.rowList.last().inputPath()});
-    o.outSize = "128×96";
+    o.encode.outSize = "128×96";
     video.outDir = m_out + "/video";
     QVERIFY(QDir().mkpath(video.outDir));
     QVERIFY2(run(video, o).failed == 0, qPrintable(QStringList(video.cells.values()).join(u'|')));

@@ -7,7 +7,7 @@
 #include "shared/ui/quit_request.h"
 #include "special_merge/merge_options.h"
 #include "special_merge/special_merge_link.h"
-#include "special_merge/window/merge_main_side.h"
+#include "special_merge/window/main_window_link.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -97,7 +97,7 @@ QStringList secondsItems()
 
 } // namespace
 
-FAVMerge::FAVMerge(MergeMainSide &side, QWidget *parent)
+FAVMerge::FAVMerge(MainWindowLink &side, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
     , m_side(side)
 {
@@ -123,7 +123,7 @@ void FAVMerge::setScreenSize(int width, int height)
 
 MergeMode FAVMerge::mode() const
 {
-    return static_cast<MergeMode>(std::max(0, m_ui.CmbOps->currentIndex()));
+    return mergeModeAt(m_ui.CmbOps->currentIndex());
 }
 
 void FAVMerge::build()
@@ -410,7 +410,7 @@ void FAVMerge::applyModeSetup()
 {
     FAVMergeUi &u = m_ui;
     const MergeMode m = mode();
-    setSpecialMergeModePosition(static_cast<int>(m));
+    setSpecialMergeModePosition(u.CmbOps->currentIndex());
     m_side.clearMediaList();
     m_side.setExecuteEnabled(false);
     u.CmbHeads->clear();
@@ -714,25 +714,25 @@ SpecialMergeOptions FAVMerge::optionsFromControls()
     o.insert.limit = leadingNumber(u.TPos1->text());
     o.insert.step = u.TStep->text().toInt();
     o.insert.percent = u.ChPercent->isChecked();
-    o.quality = u.TQ->text().toInt();
-    o.outExt = modeSetup(o.mode).audioTypes ? u.CmbConvAudio->currentText() : u.CmbOutConvType->currentText();
+    o.encode.quality = u.TQ->text().toInt();
+    o.encode.outExt = modeSetup(o.mode).audioTypes ? u.CmbConvAudio->currentText() : u.CmbOutConvType->currentText();
     o.headLimit = u.CmbHeadL->currentIndex() > 0 ? u.CmbHeadL->currentText().toInt() : 0;
     o.endLimit = u.CmbEndL->currentIndex() > 0 ? u.CmbEndL->currentText().toInt() : 0;
     o.headsAndTails = u.ChHE->isChecked();
     o.adBefore = u.ChHead->isChecked();
     o.adAfter = u.ChEnd->isChecked();
-    o.compressIndex = u.CmbComp->currentIndex();
-    o.compressArgs = mergeCompressArgs(o.compressIndex, u.TComp->text().toInt());
-    o.outSize = u.ChSize->isChecked() ? u.CmbSize->currentText().trimmed() : QString();
+    o.encode.compressIndex = u.CmbComp->currentIndex();
+    o.encode.compressArgs = mergeCompressArgs(o.encode.compressIndex, u.TComp->text().toInt());
+    o.encode.outSize = u.ChSize->isChecked() ? u.CmbSize->currentText().trimmed() : QString();
     o.setVideoKbps = u.ChSetBit->isChecked() ? u.TBits->text().toInt() : 0;
     o.keepBitrate = u.ChKeepBit->isChecked();
-    o.audio.sampleRate = u.ChAuBitRate->isChecked() ? u.TAuBitrate->text().toInt() : 0;
-    o.audio.kbps = u.ChAuFPSBit->isChecked() ? u.TAudioFPS->text().toInt() : 0;
-    o.audio.volume = u.ChAuVol2->isChecked() ? u.TAudioVol2->text().toInt() : 0;
+    o.encode.audio.sampleRate = u.ChAuBitRate->isChecked() ? u.TAuBitrate->text().toInt() : 0;
+    o.encode.audio.kbps = u.ChAuFPSBit->isChecked() ? u.TAudioFPS->text().toInt() : 0;
+    o.encode.audio.volume = u.ChAuVol2->isChecked() ? u.TAudioVol2->text().toInt() : 0;
     o.skipExisting = u.ChOmit->isChecked();
-    o.accelerate = m_side.accelerate();
-    o.accel = m_side.accelOptions();
-    o.tempDir = appState().tempDir;
+    o.encode.accelerate = m_side.accelerate();
+    o.encode.accel = m_side.accelOptions();
+    o.encode.tempDir = appState().tempDir;
     return o;
 }
 
@@ -769,13 +769,14 @@ void FAVMerge::lock(bool locked)
 void FAVMerge::runMergeJob()
 {
     FAVMergeUi &u = m_ui;
-    const MergeMode m = mode();
-    if (u.CmbHeads->count() == 0 && m != MergeMode::SameNameAudio) {
+    // A mode whose clip comes from no list needs none filled.
+    const bool fromList = mergeModeRow(mode()).clip != ClipRule::SameNameAudio;
+    if (u.CmbHeads->count() == 0 && fromList) {
         Dialogs::message(this, QStringLiteral("请先加载片头文件列表！"), Icon::Error, Buttons::Ok, Answer::Ok);
         u.CmdAdds->click();
         return;
     }
-    if (u.ChHE->isChecked() && u.CmbEnds->count() == 0 && m != MergeMode::SameNameAudio) {
+    if (u.ChHE->isChecked() && u.CmbEnds->count() == 0 && fromList) {
         Dialogs::message(this, QStringLiteral("请先加载片尾文件列表！"), Icon::Error, Buttons::Ok, Answer::Ok);
         u.CmdAdds2->click();
         return;

@@ -17,7 +17,7 @@ class QTimer;
 
 namespace vtr {
 
-class MergeMainSide;
+class MainWindowLink;
 
 // The controls of the special-merge window, by the names the program uses.
 struct FAVMergeUi {
@@ -79,7 +79,7 @@ struct FAVMergeUi {
 class FAVMerge : public QWidget {
     Q_OBJECT
 public:
-    explicit FAVMerge(MergeMainSide &side, QWidget *parent = nullptr);
+    explicit FAVMerge(MainWindowLink &side, QWidget *parent = nullptr);
     ~FAVMerge() override;
 
     FAVMergeUi *ui() { return &m_ui; }
@@ -128,7 +128,7 @@ private:
     bool askQuestions(MergeAnswers *answers);
     void lock(bool locked);
 
-    MergeMainSide &m_side;
+    MainWindowLink &m_side;
     FAVMergeUi m_ui;
     QDateTime m_jobStart;
     int m_screenWidth = 0;

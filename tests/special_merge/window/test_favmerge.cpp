@@ -3,7 +3,7 @@
 #include "shared/ui/dialogs.h"
 #include "special_merge/merge_options.h"
 #include "special_merge/window/favmerge.h"
-#include "special_merge/window/merge_main_side.h"
+#include "special_merge/window/main_window_link.h"
 #include "test_support.h"
 #include "dialog_texts.h"
 
@@ -24,7 +24,7 @@ using ui::Answer;
 namespace {
 
 // The main window as the special-merge window sees it.
-class FakeSide : public MergeMainSide {
+class FakeSide : public MainWindowLink {
 public:
     QList<MediaRow> rowList;
     QString outDir = QStringLiteral("/out");
@@ -342,9 +342,9 @@ void TestFAVMerge::validators()
     if (box == QLatin1String("TBits"))
         QCOMPARE(o.setVideoKbps, shown.toInt());
     if (box == QLatin1String("TAudioFPS"))
-        QCOMPARE(o.audio.kbps, shown.toInt());
+        QCOMPARE(o.encode.audio.kbps, shown.toInt());
     if (box == QLatin1String("TAudioVol2"))
-        QCOMPARE(o.audio.volume, shown.toInt());
+        QCOMPARE(o.encode.audio.volume, shown.toInt());
 }
 
 void TestFAVMerge::insertPointBoxes()
@@ -379,21 +379,21 @@ void TestFAVMerge::outputSize()
         return u()->CmbSize->currentText();
     };
     QCOMPARE(leaveSize("801×601"), QStringLiteral("802×602"));
-    QCOMPARE(m_window->optionsFromControls().outSize, QStringLiteral("802×602"));
+    QCOMPARE(m_window->optionsFromControls().encode.outSize, QStringLiteral("802×602"));
     QCOMPARE(leaveSize("72×104"), QStringLiteral("640×480 "));
     QCOMPARE(m_script.beeps, 1);
     QCOMPARE(leaveSize("当前屏幕分辨率"), QStringLiteral("1920×1080"));
     u()->ChSize->setChecked(false);
-    QVERIFY(m_window->optionsFromControls().outSize.isEmpty());
+    QVERIFY(m_window->optionsFromControls().encode.outSize.isEmpty());
 }
 
 void TestFAVMerge::bitRateBoxes()
 {
     u()->ChAuFPSBit->setChecked(true);
     QCOMPARE(u()->TAudioFPS->text(), QStringLiteral("64"));
-    QCOMPARE(m_window->optionsFromControls().audio.kbps, 64);
+    QCOMPARE(m_window->optionsFromControls().encode.audio.kbps, 64);
     u()->ChAuFPSBit->setChecked(false);
-    QCOMPARE(m_window->optionsFromControls().audio.kbps, 0);
+    QCOMPARE(m_window->optionsFromControls().encode.audio.kbps, 0);
     u()->ChSetBit->setChecked(true);
     u()->ChKeepBit->setChecked(true);
     QVERIFY(!u()->ChSetBit->isChecked() && !u()->ChSetBit->isEnabled());
@@ -427,17 +427,17 @@ void TestFAVMerge::compressionAndOptions()
 {
     u()->CmbComp->setCurrentIndex(0);
     QVERIFY(!u()->TComp->isEnabled() && !u()->UpDComp->isEnabled());
-    QCOMPARE(m_window->optionsFromControls().compressArgs, QStringLiteral(" "));
+    QCOMPARE(m_window->optionsFromControls().encode.compressArgs, QStringLiteral(" "));
     u()->CmbComp->setCurrentIndex(3);
     u()->UpDComp->setValue(5);
     QCOMPARE(u()->TComp->text(), QStringLiteral("5"));
-    QVERIFY(m_window->optionsFromControls().compressArgs.contains(QStringLiteral("-preset slower -crf:v 25")));
+    QVERIFY(m_window->optionsFromControls().encode.compressArgs.contains(QStringLiteral("-preset slower -crf:v 25")));
     u()->UpDown1->setValue(4);
-    QCOMPARE(m_window->optionsFromControls().quality, 4);
+    QCOMPARE(m_window->optionsFromControls().encode.quality, 4);
     u()->CmbOps->setCurrentIndex(9);
     u()->CmbConvAudio->setCurrentIndex(2);
-    QCOMPARE(m_window->optionsFromControls().outExt, QStringLiteral("wav"));
-    QCOMPARE(m_window->optionsFromControls().audio.volume, 256);
+    QCOMPARE(m_window->optionsFromControls().encode.outExt, QStringLiteral("wav"));
+    QCOMPARE(m_window->optionsFromControls().encode.audio.volume, 256);
 }
 
 void TestFAVMerge::questions_data()

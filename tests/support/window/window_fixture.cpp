@@ -21,9 +21,6 @@ namespace {
 void clearHooks()
 {
     pairWindowLink() = {};
-    WindowBoxes::showSpecialMergeWindow() = {};
-    WindowBoxes::specialMergeBatch() = {};
-    ExecuteHandler::specialMergeRun() = {};
     setSpecialMergeModePosition(0);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "special_merge/window/favmerge.h"
-#include "special_merge/window/merge_main_side.h"
+#include "special_merge/window/main_window_link.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,21 +10,25 @@ namespace vtr {
 
 class FVantorclip;
 
-// The main window's side of the special merge: the "特殊合并" box (WindowBoxes)
+// The main window's link to the special merge: the "特殊合并" box (WindowBoxes)
 // hands over to the special-merge window beside the main window, the execute
 // button's row loop runs its merge job, and closing that window hands the main
-// window back.
-class SpecialMergeSide : public QObject, public MergeMainSide {
+// window back. The main window wires the boxes and the execute button to it.
+class SpecialMergeLink : public QObject, public MainWindowLink {
     Q_OBJECT
 public:
-    explicit SpecialMergeSide(FVantorclip *window);
-    ~SpecialMergeSide() override;
+    explicit SpecialMergeLink(FVantorclip *window);
+    ~SpecialMergeLink() override;
 
     FAVMerge *mergeWindow() const { return m_merge; }
     // The hand-over from the "特殊合并" box: the window loaded, shown and placed.
     void showMergeWindow();
-    // The execute button's hand-over: the window hidden, the job run, the window shown.
+    // The execute button's hand-over: the window hidden, the job run, the
+    // window shown; nothing while the window is not open.
     void runFromExecuteButton();
+    bool mergeWindowOpen() const { return m_open; }
+    // The main window's batch box copied into the merge window's own.
+    void copyBatch(bool on);
 
     QList<MediaRow> rows() const override;
     int currentRow() const override;
@@ -52,6 +56,7 @@ public:
 private:
     FVantorclip *m_window;
     QPointer<FAVMerge> m_merge;
+    bool m_open = false; // shown and not yet handed back
 };
 
 } // namespace vtr

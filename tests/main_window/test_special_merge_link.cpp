@@ -8,7 +8,7 @@
 #include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"
 #include "main_window/option_pages.h"
-#include "main_window/special_merge_side.h"
+#include "main_window/special_merge_link.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
 #include "special_merge/special_merge_link.h"
@@ -29,7 +29,7 @@
 using namespace vtr;
 using ui::Answer;
 
-class TestSpecialMergeSide : public test::WindowTest {
+class TestSpecialMergeLink : public test::WindowTest {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -50,7 +50,7 @@ private:
     QString m_ad;
 };
 
-void TestSpecialMergeSide::initTestCase()
+void TestSpecialMergeLink::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     test::ClipSpec red;
@@ -64,7 +64,7 @@ void TestSpecialMergeSide::initTestCase()
     QVERIFY(QDir().mkpath(m_dir.filePath("work")));
 }
 
-void TestSpecialMergeSide::init()
+void TestSpecialMergeLink::init()
 {
     startWindow(m_dir.filePath("work"), true);
     appState().tempDrive = m_dir.path();
@@ -74,7 +74,7 @@ void TestSpecialMergeSide::init()
     ui()->LOutDir->setText(out);
 }
 
-void TestSpecialMergeSide::cleanup()
+void TestSpecialMergeLink::cleanup()
 {
     if (merge() && merge()->isVisible()) {
         m_script.answers = {QVariant::fromValue(Answer::Yes)};
@@ -83,7 +83,7 @@ void TestSpecialMergeSide::cleanup()
     QVERIFY(endWindow());
 }
 
-void TestSpecialMergeSide::addRow(const QString &path)
+void TestSpecialMergeLink::addRow(const QString &path)
 {
     const QFileInfo info(path);
     MediaRow row;
@@ -96,7 +96,7 @@ void TestSpecialMergeSide::addRow(const QString &path)
     m_window->mediaList()->appendRow(row);
 }
 
-void TestSpecialMergeSide::openingLocksTheMainWindow()
+void TestSpecialMergeLink::openingLocksTheMainWindow()
 {
     addRow(m_clip);
     ui()->ChSizeCut->setChecked(true);
@@ -113,7 +113,7 @@ void TestSpecialMergeSide::openingLocksTheMainWindow()
     QVERIFY(!audioMergeModeActive());
 }
 
-void TestSpecialMergeSide::executeButtonRunsTheMergeJob()
+void TestSpecialMergeLink::executeButtonRunsTheMergeJob()
 {
     refreshToolCopies(test::appDir(), appState().workDir);
     ui()->ChSpMerge->click();
@@ -140,7 +140,7 @@ void TestSpecialMergeSide::executeButtonRunsTheMergeJob()
     QCOMPARE(merge()->lastResult().merged, 1);
 }
 
-void TestSpecialMergeSide::refusedMergeEndsWithoutEndMessage()
+void TestSpecialMergeLink::refusedMergeEndsWithoutEndMessage()
 {
     refreshToolCopies(test::appDir(), appState().workDir);
     ui()->ChSpMerge->click();
@@ -155,7 +155,7 @@ void TestSpecialMergeSide::refusedMergeEndsWithoutEndMessage()
     QCOMPARE(test::folderEntries(ui()->LOutDir->text()), QStringList());
 }
 
-void TestSpecialMergeSide::closingHandsBack()
+void TestSpecialMergeLink::closingHandsBack()
 {
     ui()->ChSpMerge->click();
     addRow(m_clip);
@@ -170,8 +170,8 @@ void TestSpecialMergeSide::closingHandsBack()
     QVERIFY(ui()->SSTab1->isEnabled() && ui()->CmbType->isEnabled() && ui()->ChSizeCut->isEnabled());
     QVERIFY(!ui()->ChSizeCut->isChecked());
     QVERIFY(!ui()->ChSpMerge->isChecked());
-    QVERIFY(!ExecuteHandler::specialMergeRun());
+    QVERIFY(!m_window->specialMerge()->mergeWindowOpen());
 }
 
-QTEST_MAIN(TestSpecialMergeSide)
-#include "test_special_merge_side.moc"
+QTEST_MAIN(TestSpecialMergeLink)
+#include "test_special_merge_link.moc"

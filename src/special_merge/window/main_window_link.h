@@ -11,7 +11,7 @@ namespace vtr {
 // What the special-merge window does with the main window: the job's side
 // (rows, status, output folder, stop) and the window's own (clearing the media
 // list, the execute button, the file dialog, the hand-back on closing).
-class MergeMainSide : public MergeHost {
+class MainWindowLink : public MergeHost {
 public:
     virtual void clearMediaList() = 0; // MSF down to its header
     virtual void setExecuteEnabled(bool enabled) = 0;

@@ -1,12 +1,10 @@
-#include "main_window/special_merge_side.h"
+#include "main_window/special_merge_link.h"
 
 #include "ui_fvantorclip.h"
 
 #include "main_window/core/media_rows.h"
-#include "main_window/execute_handler.h"
 #include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"
-#include "main_window/window_boxes.h"
 #include "platform/desktop/desktop_shell.h"
 #include "shared/app_state.h"
 #include "shared/dialog_filter.h"
@@ -29,33 +27,30 @@ namespace {
 constexpr int kRowsAboveCurrent = 15;
 } // namespace
 
-SpecialMergeSide::SpecialMergeSide(FVantorclip *window)
+SpecialMergeLink::SpecialMergeLink(FVantorclip *window)
     : QObject(window)
     , m_window(window)
 {
-    setObjectName(QStringLiteral("SpecialMergeSide"));
-    // The "特殊合并" box (WindowBoxes) locks the main window and hands over here.
-    WindowBoxes::showSpecialMergeWindow() = [this](FVantorclip &) { showMergeWindow(); };
-    WindowBoxes::specialMergeBatch() = [this](bool on) {
-        if (m_merge)
-            m_merge->ui()->ChBat->setChecked(on);
-    };
+    setObjectName(QStringLiteral("SpecialMergeLink"));
 }
 
-SpecialMergeSide::~SpecialMergeSide()
+SpecialMergeLink::~SpecialMergeLink()
 {
-    WindowBoxes::showSpecialMergeWindow() = nullptr;
-    WindowBoxes::specialMergeBatch() = nullptr;
-    ExecuteHandler::specialMergeRun() = nullptr;
     delete m_merge.data();
 }
 
-void SpecialMergeSide::showMergeWindow()
+void SpecialMergeLink::copyBatch(bool on)
+{
+    if (m_merge)
+        m_merge->ui()->ChBat->setChecked(on);
+}
+
+void SpecialMergeLink::showMergeWindow()
 {
     if (!m_merge)
         m_merge = new FAVMerge(*this, nullptr);
     m_merge->load();
-    ExecuteHandler::specialMergeRun() = [this] { runFromExecuteButton(); };
+    m_open = true;
     m_merge->show();
     m_merge->activateWindow();
     // Its right edge at the screen's right edge; its top stays.
@@ -64,9 +59,9 @@ void SpecialMergeSide::showMergeWindow()
     m_merge->move(screen.right() + 1 - m_merge->frameGeometry().width(), m_merge->y());
 }
 
-void SpecialMergeSide::runFromExecuteButton()
+void SpecialMergeLink::runFromExecuteButton()
 {
-    if (!m_merge)
+    if (!m_merge || !m_open)
         return;
     m_merge->hide();
     m_merge->runMergeJob();
@@ -74,32 +69,32 @@ void SpecialMergeSide::runFromExecuteButton()
         m_merge->show();
 }
 
-QList<MediaRow> SpecialMergeSide::rows() const
+QList<MediaRow> SpecialMergeLink::rows() const
 {
     return m_window->mediaList()->rows();
 }
 
-int SpecialMergeSide::currentRow() const
+int SpecialMergeLink::currentRow() const
 {
     return m_window->ui()->MSF->currentRow();
 }
 
-bool SpecialMergeSide::batch() const
+bool SpecialMergeLink::batch() const
 {
     return m_window->ui()->ChBat->isChecked();
 }
 
-QString SpecialMergeSide::outputFolder() const
+QString SpecialMergeLink::outputFolder() const
 {
     return m_window->ui()->LOutDir->text();
 }
 
-void SpecialMergeSide::chooseOutputFolder()
+void SpecialMergeLink::chooseOutputFolder()
 {
     m_window->ui()->CmdOut->click();
 }
 
-void SpecialMergeSide::selectRow(int row)
+void SpecialMergeLink::selectRow(int row)
 {
     QTableWidget *grid = m_window->ui()->MSF;
     if (row < 0 || row >= grid->rowCount())
@@ -109,29 +104,29 @@ void SpecialMergeSide::selectRow(int row)
     grid->scrollTo(grid->model()->index(std::max(0, row - kRowsAboveCurrent), 0), QAbstractItemView::PositionAtTop);
 }
 
-void SpecialMergeSide::setStatusCell(int row, const QString &text, const QString &toolTip)
+void SpecialMergeLink::setStatusCell(int row, const QString &text, const QString &toolTip)
 {
     if (row >= 0 && row < m_window->mediaList()->rowCount())
         m_window->mediaList()->setStatus(row, text, toolTip);
 }
 
-void SpecialMergeSide::setStatusPanel(const QString &text)
+void SpecialMergeLink::setStatusPanel(const QString &text)
 {
     m_window->setStatusPanel(4, text);
 }
 
-void SpecialMergeSide::setProgress(int percent)
+void SpecialMergeLink::setProgress(int percent)
 {
     m_window->ui()->PB->setValue(percent);
 }
 
-bool SpecialMergeSide::stopRequested() const
+bool SpecialMergeLink::stopRequested() const
 {
     // The stop button's question hides it; the row loop goes on only while it is shown.
     return m_window->ui()->CmdStop->isHidden() || appState().stopFlag;
 }
 
-void SpecialMergeSide::selectClip(bool tailList, int index)
+void SpecialMergeLink::selectClip(bool tailList, int index)
 {
     if (!m_merge)
         return;
@@ -140,7 +135,7 @@ void SpecialMergeSide::selectClip(bool tailList, int index)
         list->setCurrentIndex(index);
 }
 
-LowSpaceAnswer SpecialMergeSide::askLowSpace(const QString &message)
+LowSpaceAnswer SpecialMergeLink::askLowSpace(const QString &message)
 {
     switch (Dialogs::message(m_window, message, Icon::Exclamation, Buttons::YesNoCancel, Answer::Yes)) {
     case Answer::Yes:
@@ -152,60 +147,60 @@ LowSpaceAnswer SpecialMergeSide::askLowSpace(const QString &message)
     }
 }
 
-void SpecialMergeSide::openFolder(const QString &folder)
+void SpecialMergeLink::openFolder(const QString &folder)
 {
     platform::openFolder(folder);
 }
 
-void SpecialMergeSide::clearMediaList()
+void SpecialMergeLink::clearMediaList()
 {
     m_window->mediaList()->clear();
     m_window->setStatusPanel(3, QStringLiteral("文件数：0"));
 }
 
-void SpecialMergeSide::setExecuteEnabled(bool enabled)
+void SpecialMergeLink::setExecuteEnabled(bool enabled)
 {
     m_window->ui()->CmdDo->setEnabled(enabled);
 }
 
-QStringList SpecialMergeSide::pickFiles(const QString &title, const QString &filter)
+QStringList SpecialMergeLink::pickFiles(const QString &title, const QString &filter)
 {
     return Dialogs::openFiles(m_merge ? static_cast<QWidget *>(m_merge.data()) : m_window, title,
                               qtDialogFilter(filter), m_window->ui()->LOutDir->text());
 }
 
-void SpecialMergeSide::setFileCountPanel(const QString &text)
+void SpecialMergeLink::setFileCountPanel(const QString &text)
 {
     m_window->setStatusPanel(3, text);
 }
 
-void SpecialMergeSide::setMediaListEnabled(bool enabled)
+void SpecialMergeLink::setMediaListEnabled(bool enabled)
 {
     m_window->ui()->MSF->setEnabled(enabled);
 }
 
-void SpecialMergeSide::setSubfolders(bool on)
+void SpecialMergeLink::setSubfolders(bool on)
 {
     m_window->ui()->ChSub->setChecked(on);
 }
 
-bool SpecialMergeSide::accelerate() const
+bool SpecialMergeLink::accelerate() const
 {
     return m_window->ui()->ChSpeed->isChecked();
 }
 
-AccelOptions SpecialMergeSide::accelOptions() const
+AccelOptions SpecialMergeLink::accelOptions() const
 {
     const QComboBox *list = m_window->ui()->CmbAcc;
     const AccelOptions options = accelOptionsForEntry(list->currentText(), list->currentIndex());
     return options;
 }
 
-void SpecialMergeSide::returnToMain()
+void SpecialMergeLink::returnToMain()
 {
     Ui::FVantorclip *ui = m_window->ui();
     appState().specialMergeMode = false;
-    ExecuteHandler::specialMergeRun() = nullptr;
+    m_open = false;
     clearMediaList();
     ui->ChSizeCut->setEnabled(true);
     ui->SSTab1->setEnabled(true);
