@@ -11,11 +11,11 @@ class FVantorclip;
 }
 
 class QCheckBox;
+class QMainWindow;
 class QWidget;
 
 namespace vtr {
 
-class FVantorclip;
 class PageAd;
 class PageConvert;
 class PageCropTrim;
@@ -37,7 +37,8 @@ public:
     static constexpr int kNarrowTwips = 9765;
     static constexpr int kWideTwips = 16245;
 
-    explicit OptionPages(FVantorclip *window);
+    // window: the main window, made wide or narrow; main: its controls.
+    OptionPages(QMainWindow &window, Ui::FVantorclip &main);
     ~OptionPages() override;
 
     PageSplit *split() const { return m_split; }
@@ -73,6 +74,14 @@ public:
     // True while the window is wide (job type 4, or the picture crop ticked).
     bool isWide() const { return m_wide; }
 
+    // What choosing a job type in CmbType sets on its page and the crop row
+    // (named by the job-type table).
+    void chooseSplit();
+    void chooseFakeMtv();
+    void chooseMerge();
+    void chooseCropTrim();
+    void chooseWatermark();
+
 Q_SIGNALS:
     // A box's range check should run now, as when the box is left.
     void rangeCheckRequested(QWidget *box);
@@ -93,7 +102,7 @@ private:
     static void untick(QCheckBox *box, bool enabled);
     void updateWindowWidth();
 
-    FVantorclip *m_window = nullptr;
+    QMainWindow *m_window = nullptr;
     Ui::FVantorclip *m_main = nullptr;
     PageSplit *m_split = nullptr;
     PageFakeMtv *m_fakeMtv = nullptr;
