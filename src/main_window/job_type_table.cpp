@@ -1,6 +1,9 @@
 #include "main_window/job_type_table.h"
 
+#include "ui_fvantorclip.h"
 #include "ui_page_crop_trim.h"
+#include "ui_page_fake_mtv.h"
+#include "ui_page_merge.h"
 #include "ui_page_split.h"
 #include "ui_page_watermark.h"
 
@@ -15,14 +18,17 @@
 #include "main_window/fake_mtv_controls.h"
 #include "main_window/job_controls.h"
 #include "main_window/match_lists.h"
-#include "main_window/option_pages.h"
+#include "main_window/page_common.h"
 #include "main_window/side_lists.h"
 #include "main_window/split_controls.h"
 #include "main_window/watermark_controls.h"
 #include "shared/app_state.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 
@@ -32,6 +38,63 @@
 namespace vtr {
 
 namespace {
+
+void untick(QCheckBox *box, bool enabled)
+{
+    box->setChecked(false);
+    box->setEnabled(enabled);
+}
+
+void chooseSplit(const PageSetup &p)
+{
+    p.split.ChMute->setChecked(false);
+    p.main.ChSpeed->setChecked(false);
+    p.split.CmbSize->setCurrentIndex(0);
+    untick(p.main.ChSizeCut, true);
+    untick(p.split.ChPercent, true);
+}
+
+void chooseFakeMtv(const PageSetup &p)
+{
+    p.fakeMtv.TMax->setText(QStringLiteral("30"));
+    setBoxColour(p.fakeMtv.LColor, Qt::white);
+    p.fakeMtv.ChB->setChecked(true);
+    untick(p.main.ChSizeCut, false);
+    untick(p.split.ChPercent, false);
+    p.fakeMtv.ChMatch->setChecked(true);
+}
+
+void chooseMerge(const PageSetup &p)
+{
+    p.merge.ChAllSame->setChecked(true);
+    p.merge.CmbVSize->setEditText(QStringLiteral("1920x1080"));
+    untick(p.main.ChSizeCut, false);
+    untick(p.split.ChPercent, false);
+}
+
+void chooseCropTrim(const PageSetup &p)
+{
+    untick(p.main.ChSizeCut, true);
+    untick(p.split.ChPercent, true);
+}
+
+// Both watermark rectangles start at the top left corner, 5 % wide and high.
+void chooseWatermark(const PageSetup &p)
+{
+    const Ui::PageWatermark &w = p.watermark;
+    const std::array<QLineEdit *, 4> first = {w.TSY0, w.TSY1, w.TSY2, w.TSY3};
+    const std::array<QLineEdit *, 4> second = {w.TSY4, w.TSY5, w.TSY6, w.TSY7};
+    static const std::array<const char *, 4> rect = {"0", "0", "5", "5"};
+    for (size_t i = 0; i < rect.size(); ++i)
+        first[i]->setText(QLatin1String(rect[i]));
+    if (p.textLabel)
+        p.textLabel->setVisible(true);
+    for (size_t i = 0; i < rect.size(); ++i)
+        second[i]->setText(QLatin1String(rect[i]));
+    untick(p.main.ChSizeCut, false);
+    if (p.regionChanged)
+        p.regionChanged();
+}
 
 RowJob splitRowJob(const RowJobContext &c)
 {
@@ -108,26 +171,20 @@ QStringList subtitleBurnInputs(const SideLists &, const MatchLists &lists)
 
 // In the order of CmbType and SSTab1.
 const std::array<JobTypeRow, 8> kJobTypes = {{
-    {.type = JobType::Split,
-     .chosen = &OptionPages::chooseSplit,
-     .rowJob = &splitRowJob,
-     .preciseCut = &splitPreciseCut},
+    {.type = JobType::Split, .chosen = &chooseSplit, .rowJob = &splitRowJob, .preciseCut = &splitPreciseCut},
     {.type = JobType::FakeMtv,
-     .chosen = &OptionPages::chooseFakeMtv,
+     .chosen = &chooseFakeMtv,
      .rowJob = &fakeMtvRowJob,
      .check = &fakeMtvChecks,
      .sideInputs = &fakeMtvInputs,
      .readsKeywords = true},
-    {.type = JobType::Merge, .chosen = &OptionPages::chooseMerge, .pass = RunPass::Merge},
+    {.type = JobType::Merge, .chosen = &chooseMerge, .pass = RunPass::Merge},
     {.type = JobType::CropTrim,
-     .chosen = &OptionPages::chooseCropTrim,
+     .chosen = &chooseCropTrim,
      .rowJob = &cropTrimRowJob,
      .preciseCut = &cropTrimPreciseCut,
      .check = &cropTrimChecks},
-    {.type = JobType::Watermark,
-     .chosen = &OptionPages::chooseWatermark,
-     .rowJob = &watermarkRowJob,
-     .check = &watermarkChecks},
+    {.type = JobType::Watermark, .chosen = &chooseWatermark, .rowJob = &watermarkRowJob, .check = &watermarkChecks},
     {.type = JobType::SubtitleBurn,
      .pass = RunPass::SubtitleEntries,
      .check = &subtitleBurnChecks,

@@ -10,15 +10,20 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 namespace Ui {
+class FVantorclip;
+class PageFakeMtv;
+class PageMerge;
+class PageSplit;
 class PageWatermark;
-}
+} // namespace Ui
 
 namespace vtr {
 
 class JobRunner;
 class MatchLists;
-class OptionPages;
 class SideLists;
 struct JobControls;
 struct RunValues;
@@ -36,6 +41,17 @@ struct RowJobContext {
     Ui::PageWatermark &watermark; // the text watermark shows each row's text
 };
 
+// What choosing a job type in CmbType may set: its page and the crop row.
+struct PageSetup {
+    Ui::FVantorclip &main;
+    Ui::PageSplit &split;
+    Ui::PageFakeMtv &fakeMtv;
+    Ui::PageMerge &merge;
+    Ui::PageWatermark &watermark;
+    QWidget *textLabel;                  // the text watermark's label LSY on the preview (may be null)
+    std::function<void()> regionChanged; // the preview follows the first watermark box
+};
+
 // How a run goes over its work.
 enum class RunPass {
     EachRow,         // the current row, or every row with ChBat ticked
@@ -47,7 +63,7 @@ enum class RunPass {
 struct JobTypeRow {
     JobType type;
     // What choosing the type in CmbType sets on its page and the crop row.
-    void (OptionPages::*chosen)() = nullptr;
+    void (*chosen)(const PageSetup &) = nullptr;
     RunPass pass = RunPass::EachRow;
     // The row job (RunPass::EachRow); none: the rows stay as they are.
     RowJob (*rowJob)(const RowJobContext &) = nullptr;

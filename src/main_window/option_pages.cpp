@@ -190,57 +190,10 @@ void OptionPages::onJobTypeChanged(int index)
 
     if (const std::optional<JobType> type = jobTypeAt(index)) {
         if (const auto chosen = jobTypeRow(*type).chosen)
-            (this->*chosen)();
+            chosen(PageSetup{*m_main, *m_split->ui(), *m_fakeMtv->ui(), *m_merge->ui(), *m_watermark->ui(), m_lsy,
+                             [this] { Q_EMIT tsyChangeRequested(0); }});
     }
     updateWindowWidth();
-}
-
-void OptionPages::chooseSplit()
-{
-    Ui::PageSplit *split = m_split->ui();
-    split->ChMute->setChecked(false);
-    m_main->ChSpeed->setChecked(false);
-    split->CmbSize->setCurrentIndex(0);
-    untick(m_main->ChSizeCut, true);
-    untick(split->ChPercent, true);
-}
-
-void OptionPages::chooseFakeMtv()
-{
-    Ui::PageFakeMtv *mtv = m_fakeMtv->ui();
-    mtv->TMax->setText(QStringLiteral("30"));
-    setBoxColour(mtv->LColor, Qt::white);
-    mtv->ChB->setChecked(true);
-    untick(m_main->ChSizeCut, false);
-    untick(m_split->ui()->ChPercent, false);
-    mtv->ChMatch->setChecked(true);
-}
-
-void OptionPages::chooseMerge()
-{
-    m_merge->ui()->ChAllSame->setChecked(true);
-    m_merge->ui()->CmbVSize->setEditText(QStringLiteral("1920x1080"));
-    untick(m_main->ChSizeCut, false);
-    untick(m_split->ui()->ChPercent, false);
-}
-
-void OptionPages::chooseCropTrim()
-{
-    untick(m_main->ChSizeCut, true);
-    untick(m_split->ui()->ChPercent, true);
-}
-
-void OptionPages::chooseWatermark()
-{
-    static const std::array<const char *, 4> rect = {"0", "0", "5", "5"};
-    for (int i = 0; i < 4; ++i)
-        m_watermark->tsy(i)->setText(QLatin1String(rect[i]));
-    if (m_lsy)
-        m_lsy->setVisible(true);
-    for (int i = 0; i < 4; ++i)
-        m_watermark->tsy(4 + i)->setText(QLatin1String(rect[i]));
-    untick(m_main->ChSizeCut, false);
-    Q_EMIT tsyChangeRequested(0);
 }
 
 // The picture crop of the crop row.

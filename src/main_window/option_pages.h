@@ -74,14 +74,6 @@ public:
     // True while the window is wide (job type 4, or the picture crop ticked).
     bool isWide() const { return m_wide; }
 
-    // What choosing a job type in CmbType sets on its page and the crop row
-    // (named by the job-type table).
-    void chooseSplit();
-    void chooseFakeMtv();
-    void chooseMerge();
-    void chooseCropTrim();
-    void chooseWatermark();
-
 Q_SIGNALS:
     // A box's range check should run now, as when the box is left.
     void rangeCheckRequested(QWidget *box);
