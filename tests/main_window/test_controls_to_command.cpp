@@ -24,6 +24,7 @@
 #include "shared/app_state.h"
 #include "shared/text_file.h"
 #include "shared/ui/dialogs.h"
+#include "job_fixture.h"
 #include "test_support.h"
 #include "window_fixture.h"
 

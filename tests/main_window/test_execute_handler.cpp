@@ -9,9 +9,11 @@
 #include "shared/ui/dialogs.h"
 #include "local_http_server.h"
 #include "signing.h"
+#include "job_fixture.h"
 #include "test_support.h"
 #include "update/ui/download_with_progress.h"
 #include "window_fixture.h"
+#include "dialog_texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,9 +34,8 @@ using ui::Answer;
 
 namespace {
 
-const QString kPreciseHint =
-    QStringLiteral("如果裁剪后所得的片段时间分割不精确，请启用【精确裁剪】功能！\r\n是否继续？");
-const QString kFinished = QStringLiteral("处理完毕！  要打开输出目录吗？");
+using test::kFinished;
+using test::kPreciseHint;
 
 template <typename T> T *control(QWidget *page, const QString &name)
 {
@@ -387,7 +388,7 @@ void TestExecuteHandler::stopButtonAsksFirst()
     click("CmdStop");
     QVERIFY(appState().stopFlag);
     QVERIFY(w<QPushButton>("CmdStop")->isHidden());
-    QCOMPARE(m_script.shownMessages, QStringList({QStringLiteral("终止操作？"), QStringLiteral("终止操作？")}));
+    QCOMPARE(m_script.shownMessages, QStringList({test::kStopQuestion, test::kStopQuestion}));
     appState().stopFlag = false;
 }
 

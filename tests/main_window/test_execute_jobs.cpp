@@ -13,8 +13,10 @@
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
 #include "picture_checks.h"
+#include "job_fixture.h"
 #include "test_support.h"
 #include "window_fixture.h"
+#include "dialog_texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,9 +38,8 @@ using ui::Answer;
 
 namespace {
 
-const QString kPreciseHint =
-    QStringLiteral("如果裁剪后所得的片段时间分割不精确，请启用【精确裁剪】功能！\r\n是否继续？");
-const QString kFinished = QStringLiteral("处理完毕！  要打开输出目录吗？");
+using test::kFinished;
+using test::kPreciseHint;
 
 enum Type { Split = 0, Merge = 2, CropTrim = 3, Convert = 6 };
 
@@ -925,7 +926,7 @@ void TestExecuteJobs::closingDuringAJobStopsItFirst()
     QVERIFY(closed);
     QCOMPARE(quits, 1);
     // The question to close, and no question at the end of the run.
-    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("关闭程序？")});
+    QCOMPARE(m_script.shownMessages, QStringList{test::kQuitQuestion});
     QVERIFY(!m_handler->running());
     QVERIFY(test::toolProcessesIn(m_work).isEmpty());
     QVERIFY2(cell(0).startsWith(QStringLiteral("已终止！")), qPrintable(cell(0)));

@@ -23,6 +23,7 @@
 #include "shared/ui/dialogs.h"
 #include "test_support.h"
 #include "window_fixture.h"
+#include "dialog_texts.h"
 
 #include <QListWidget>
 #include <QRegularExpression>
@@ -33,7 +34,7 @@ using ui::Answer;
 
 namespace {
 
-const QString kFinished = QStringLiteral("处理完毕！  要打开输出目录吗？");
+using test::kFinished;
 const QRect kSubtitleArea(0, 144, 320, 96);
 
 QVariant answer(Answer a)
@@ -126,9 +127,7 @@ void TestExecuteSideJobs::inputChecks_data()
         QStringLiteral("添加音频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
     QTest::newRow("subtitle, empty list") << 5 << QStringList{"视频、字幕，或再音频配对列表未生成！"} << QStringList{};
     QTest::newRow("fake MTV, nothing given")
-        << 1
-        << QStringList{"音频文件列表未添加！", "前缀来源txt文件未指定！", "LRC歌词来源目录未指定！",
-                       "LRC歌词列表未添加或太少！"}
+        << 1 << QStringList{test::kNoAudioList, test::kNoPrefixFile, test::kNoLyricsFolder, "LRC歌词列表未添加或太少！"}
         << QStringList{audioTitle, "指定输出文件名前缀来源文本文件", "指定LRC歌词来源目录：",
                        "添加音频字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"};
     QTest::newRow("watermark without picture")

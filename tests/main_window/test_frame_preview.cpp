@@ -13,6 +13,7 @@
 #include "main_window/status_panel.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
+#include "job_fixture.h"
 #include "test_support.h"
 #include "window_fixture.h"
 

@@ -8,6 +8,7 @@
 #include "special_merge/special_merge_link.h"
 #include "test_support.h"
 #include "window_fixture.h"
+#include "dialog_texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -169,7 +170,7 @@ void TestMediaList::dialogAddsFilesWithProgress()
     QCOMPARE(seen.last().progress, 100);
     QCOMPARE(m_script.shownTitles.value(0),
              QStringLiteral("添加视频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"));
-    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("文件添加完毕！")});
+    QCOMPARE(m_script.shownMessages, QStringList{test::kFilesAdded});
 
     for (int i = 0; i < n; ++i) {
         const QStringList cells = row(i);
@@ -220,7 +221,7 @@ void TestMediaList::dialogSingleFileShowsNoProgress()
     QVERIFY(!stopShown);
     QCOMPARE(progress.count(), 0);
     QCOMPARE(m_window->statusPanel(3), QStringLiteral("文件数：1"));
-    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("文件添加完毕！")});
+    QCOMPARE(m_script.shownMessages, QStringList{test::kFilesAdded});
 }
 
 void TestMediaList::dialogCancelChangesNothing()
@@ -252,7 +253,7 @@ void TestMediaList::stopEndsDialogAddAtOnce()
     QCOMPARE(test::childProcesses(QStringLiteral("VtrProbe")), QList<qint64>{});
     for (int i = 0; i < m_list->rowCount(); ++i)
         QCOMPARE(m_list->fullPath(i), files[i]);
-    QCOMPARE(m_script.shownMessages, (QStringList{QStringLiteral("终止操作？"), QStringLiteral("文件添加完毕！")}));
+    QCOMPARE(m_script.shownMessages, (QStringList{test::kStopQuestion, test::kFilesAdded}));
     QVERIFY(!appState().stopFlag);
     QVERIFY(w<QPushButton>("CmdStop")->isHidden());
     QVERIFY(w<QPushButton>("CmdAdd")->isEnabled());
@@ -370,7 +371,7 @@ void TestMediaList::stopEndsScanAtOnce()
     runScan(root, true);
     QCOMPARE(afterStop, 0);
     QVERIFY(m_list->rowCount() < 10);
-    QCOMPARE(m_script.shownMessages, (QStringList{QStringLiteral("终止操作？"), QStringLiteral("目标文件加载完毕！")}));
+    QCOMPARE(m_script.shownMessages, (QStringList{test::kStopQuestion, QStringLiteral("目标文件加载完毕！")}));
     QVERIFY(!appState().stopFlag);
     QVERIFY(w<QCheckBox>("ChSub")->isEnabled());
 }
@@ -410,7 +411,7 @@ void TestMediaList::rightClickDeletesOrClears()
 
     m_script.answers = {QVariant::fromValue(Answer::Cancel)};
     rightClick(0, Qt::NoModifier);
-    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("清空列表？")});
+    QCOMPARE(m_script.shownMessages, QStringList{test::kClearListQuestion});
     QCOMPARE(m_list->rowCount(), 2);
 
     rightClick(0, Qt::ShiftModifier);

@@ -11,6 +11,7 @@
 #include "shared/ui/dialogs.h"
 #include "test_support.h"
 #include "window_fixture.h"
+#include "dialog_texts.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -188,7 +189,7 @@ void TestSideLists::stopEndsAMultiFileAdd()
     m_script.answers = {files, QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::Ok)};
     w<QPushButton>("CmdAudios")->click();
     QCOMPARE(m_window->sideLists()->audioFiles(), QStringList{files.first()});
-    QCOMPARE(m_script.shownMessages, (QStringList{"终止操作？", "音频添加完毕！"}));
+    QCOMPARE(m_script.shownMessages, (QStringList{test::kStopQuestion, "音频添加完毕！"}));
     QVERIFY(w<QWidget>("CmbType")->isEnabled());
     QVERIFY(!w<QWidget>("CmdStop")->isVisible());
 }
@@ -402,7 +403,7 @@ void TestSideLists::subtitleJobListRemoveAndClear()
     m_script.answers = {QVariant::fromValue(Answer::Ok)};
     QTest::mouseClick(list->viewport(), Qt::RightButton);
     QCOMPARE(list->count(), 0);
-    QCOMPARE(m_script.shownMessages, (QStringList{"清空列表？", "清空列表？"}));
+    QCOMPARE(m_script.shownMessages, (QStringList{test::kClearListQuestion, test::kClearListQuestion}));
     QCOMPARE(w<QLabel>("LMatch")->text(), QStringLiteral("视频、字幕、音频配对列表：0"));
     // An empty list asks nothing.
     QTest::mouseClick(list->viewport(), Qt::RightButton);

@@ -15,6 +15,7 @@
 #include "special_merge/window/favmerge.h"
 #include "test_support.h"
 #include "window_fixture.h"
+#include "dialog_texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,7 +130,7 @@ void TestSpecialMergeSide::executeButtonRunsTheMergeJob()
     m_script.shownMessages.clear();
     ui()->CmdDo->click();
     // The merge job's question is the run's one end message.
-    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("媒体合并完毕！要打开输出目录吗？")});
+    QCOMPARE(m_script.shownMessages, QStringList{test::kMergeFinishedQuestion});
     const QString out = ui()->LOutDir->text() + "/main.mp4";
     QVERIFY(std::abs(test::mediaFacts(out).duration - 2.0) < 0.25);
     QVERIFY(m_window->mediaList()->status(0).startsWith(QStringLiteral("合并Ok！")));

@@ -13,6 +13,7 @@
 #include "main_window/page_fake_mtv.h"
 #include "ui_fvantorclip.h"
 #include "ui_page_fake_mtv.h"
+#include "dialog_texts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -500,7 +501,7 @@ private Q_SLOTS:
         QCloseEvent refused;
         QCoreApplication::sendEvent(&w, &refused);
         QVERIFY(!refused.isAccepted());
-        QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("关闭程序？")});
+        QCOMPARE(m_script.shownMessages, QStringList{test::kQuitQuestion});
     }
 };
 

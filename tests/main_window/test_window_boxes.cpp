@@ -6,6 +6,7 @@
 #include "main_window/window_boxes.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
+#include "job_fixture.h"
 #include "test_support.h"
 #include "window_fixture.h"
 

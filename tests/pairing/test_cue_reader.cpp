@@ -2,6 +2,7 @@
 // formats' rules: SRT line ends and marks, ASS override blocks and commas,
 // LRC tags, and files that give no cues.
 #include "pairing/cue_reader.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,15 +21,6 @@ using Cues = QList<SubtitleCue>;
 SubtitleCue cue(const char *start, const char *end, const QString &text)
 {
     return {QString::fromUtf8(start), QString::fromUtf8(end), text};
-}
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return {};
-    return path;
 }
 
 QString dumpCues(const Cues &cues)
@@ -118,7 +110,7 @@ void TestCueReader::srt()
     QFETCH(QString, lineEnd);
     QFETCH(Cues, cues);
     text.replace(u'\n', lineEnd);
-    const QString path = writeFile(m_dir, QStringLiteral("cues.srt"), text.toUtf8());
+    const QString path = test::writeFileIn(m_dir.path(), QStringLiteral("cues.srt"), text.toUtf8());
     const CueReading reading = ParseSubtitleCues(path);
     QCOMPARE(dumpCues(reading.cues), dumpCues(cues));
     QCOMPARE(reading.ok(), !cues.isEmpty());
@@ -145,7 +137,7 @@ void TestCueReader::srtEncodings()
                            mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
     QVERIFY(encoder.isValid());
     const QByteArray bytes = encoder.encode(text);
-    const QString path = writeFile(m_dir, QStringLiteral("enc.SRT"), bytes);
+    const QString path = test::writeFileIn(m_dir.path(), QStringLiteral("enc.SRT"), bytes);
     const CueReading reading = ParseSubtitleCues(path);
     QCOMPARE(dumpCues(reading.cues), dumpCues({cue("00:00:01.000", "00:00:02.000", QStringLiteral("你好，世界？")),
                                                cue("00:00:03.000", "00:00:04.000", QStringLiteral("第二句：再见"))}));
@@ -200,7 +192,7 @@ void TestCueReader::ass()
     const QString text =
         QStringLiteral("[Script Info]\r\nTitle: t\r\n\r\n[Events]\r\n") + line + QStringLiteral("\r\n");
     for (const char *name : {"t.ass", "t.SSA"}) {
-        const QString path = writeFile(m_dir, QString::fromLatin1(name), text.toUtf8());
+        const QString path = test::writeFileIn(m_dir.path(), QString::fromLatin1(name), text.toUtf8());
         QCOMPARE(dumpCues(ParseSubtitleCues(path).cues), dumpCues(cues));
     }
 }
@@ -231,7 +223,7 @@ void TestCueReader::lrc()
     QCOMPARE(dumpCues(lrcLineCues(line)), dumpCues(cues));
     // In a file of LF line ends with tag lines around it.
     const QString text = QStringLiteral("[ti:t]\n[ar:a]\n") + line + QStringLiteral("\n");
-    const QString path = writeFile(m_dir, QStringLiteral("t.Lrc"), text.toUtf8());
+    const QString path = test::writeFileIn(m_dir.path(), QStringLiteral("t.Lrc"), text.toUtf8());
     QCOMPARE(dumpCues(ParseSubtitleCues(path).cues), dumpCues(cues));
 }
 
@@ -257,7 +249,7 @@ void TestCueReader::filesWithoutCues()
     if (bytes == "dir")
         QVERIFY(QDir(m_dir.path()).mkpath(name));
     else if (bytes != "-")
-        path = writeFile(m_dir, name, bytes);
+        path = test::writeFileIn(m_dir.path(), name, bytes);
     const CueReading reading = ParseSubtitleCues(path);
     QVERIFY(reading.cues.isEmpty());
     QVERIFY(!reading.ok());

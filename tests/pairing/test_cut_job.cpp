@@ -20,13 +20,6 @@ namespace {
 
 constexpr double kFrame = 1.0 / 25.0;
 
-void writeText(const QString &path, const QString &text)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text.toUtf8());
-}
-
 QString srtText(const QList<std::pair<QString, QString>> &times)
 {
     QString text;
@@ -94,16 +87,17 @@ void TestCutJob::subtitlesWithLeadAndGaps()
     const QString srt = m_dir.filePath(QStringLiteral("film.srt"));
     // Separated (1-2, 3-3.5), touching (3.5-4.5), zero length (4.5-4.5),
     // overlapping (4.2-5); the lead is 0-1.
-    writeText(srt, srtText({{"00:00:01,000", "00:00:02,000"},
-                            {"00:00:03,000", "00:00:03,500"},
-                            {"00:00:03,500", "00:00:04,500"},
-                            {"00:00:04,500", "00:00:04,500"},
-                            {"00:00:04,200", "00:00:05,000"}}));
+    QVERIFY(test::writeFileBytes(srt, srtText({{"00:00:01,000", "00:00:02,000"},
+                                               {"00:00:03,000", "00:00:03,500"},
+                                               {"00:00:03,500", "00:00:04,500"},
+                                               {"00:00:04,500", "00:00:04,500"},
+                                               {"00:00:04,200", "00:00:05,000"}})
+                                          .toUtf8()));
     // A second media file with its own pair, cut in the same job.
     const QString second = m_dir.filePath(QStringLiteral("second.mp4"));
     QVERIFY(QFile::copy(m_clip, second));
     const QString srt2 = m_dir.filePath(QStringLiteral("second.srt"));
-    writeText(srt2, srtText({{"00:00:00,500", "00:00:01,500"}}));
+    QVERIFY(test::writeFileBytes(srt2, srtText({{"00:00:00,500", "00:00:01,500"}}).toUtf8()));
 
     QStringList texts;
     const CutJobResult result =
@@ -144,7 +138,7 @@ void TestCutJob::lyricsOnAudio()
     const QString mp3 = test::makeClip(m_dir.path(), QStringLiteral("song.mp3"), shape);
     QVERIFY(!mp3.isEmpty());
     const QString lrc = m_dir.filePath(QStringLiteral("song.lrc"));
-    writeText(lrc, QStringLiteral("[ti:Song]\n[00:00.50]first?\n[00:01.50]second\n[00:03.00]last\n"));
+    QVERIFY(test::writeFileBytes(lrc, "[ti:Song]\n[00:00.50]first?\n[00:01.50]second\n[00:03.00]last\n"));
     const CutJobResult result = run({{mp3, lrc}}, {.saveAll = false, .addOne = false, .scheme = 7}, false);
     QCOMPARE(result.piecesFailed, 0);
     const QList<std::pair<QString, double>> pieces{
@@ -166,9 +160,9 @@ void TestCutJob::lyricsOnAudio()
 void TestCutJob::unreadablePairs()
 {
     const QString good = m_dir.filePath(QStringLiteral("good.srt"));
-    writeText(good, srtText({{"00:00:01,000", "00:00:02,000"}}));
+    QVERIFY(test::writeFileBytes(good, srtText({{"00:00:01,000", "00:00:02,000"}}).toUtf8()));
     const QString empty = m_dir.filePath(QStringLiteral("empty.srt"));
-    writeText(empty, QString());
+    QVERIFY(test::writeFileBytes(empty, QByteArray()));
     const QString copy = m_dir.filePath(QStringLiteral("other.mp4"));
     QVERIFY(QFile::copy(m_clip, copy));
     const QString missingMedia = m_dir.filePath(QStringLiteral("gone.mp4"));
@@ -193,7 +187,7 @@ void TestCutJob::onlyFirstPairWithoutBatch()
 {
     QTemporaryDir out;
     const QString srt = m_dir.filePath(QStringLiteral("one.srt"));
-    writeText(srt, srtText({{"00:00:01,000", "00:00:01,800"}}));
+    QVERIFY(test::writeFileBytes(srt, srtText({{"00:00:01,000", "00:00:01,800"}}).toUtf8()));
     const QString a = m_dir.filePath(QStringLiteral("a.mp4"));
     const QString b = m_dir.filePath(QStringLiteral("b.mp4"));
     QVERIFY(QFile::copy(m_clip, a));
@@ -218,10 +212,10 @@ void TestCutJob::sameCueTextTwice()
     QVERIFY(QDir().mkpath(QFileInfo(other).path()));
     QVERIFY(QFile::copy(m_clip, other));
     const QString srt = m_dir.filePath(QStringLiteral("same.srt"));
-    writeText(srt, QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\nsame\r\n\r\n"
-                                  "2\r\n00:00:03,000 --> 00:00:03,500\r\nsame\r\n\r\n"));
+    QVERIFY(test::writeFileBytes(srt, "1\r\n00:00:01,000 --> 00:00:02,000\r\nsame\r\n\r\n"
+                                      "2\r\n00:00:03,000 --> 00:00:03,500\r\nsame\r\n\r\n"));
     const QString srt2 = m_dir.filePath(QStringLiteral("other/film.srt"));
-    writeText(srt2, QStringLiteral("1\r\n00:00:04,000 --> 00:00:05,500\r\nsame\r\n"));
+    QVERIFY(test::writeFileBytes(srt2, "1\r\n00:00:04,000 --> 00:00:05,500\r\nsame\r\n"));
     QStringList texts;
     const CutJobResult result =
         run({{m_clip, srt}, {other, srt2}}, {.saveAll = false, .addOne = false, .scheme = 6}, true, &texts);
@@ -256,7 +250,8 @@ void TestCutJob::hostileNames()
         QFile::remove(media);
         QVERIFY2(QFile::copy(m_clip, media), qPrintable(media));
         const QString srt = m_dir.filePath(QStringLiteral("hostile/") + name + QStringLiteral(".srt"));
-        writeText(srt, QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\n") + name + QStringLiteral("\r\n"));
+        QVERIFY(test::writeFileBytes(
+            srt, (QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\n") + name + QStringLiteral("\r\n")).toUtf8()));
         pairs.append({media, srt});
     }
     const CutJobResult result = run(pairs, {.saveAll = false, .addOne = false, .scheme = 0}, true);

@@ -1,6 +1,7 @@
 // Pairing media files with subtitle files by base name: search order of the
 // subtitle folder and the media folder, the size floor, and dropped-file tests.
 #include "pairing/pairing.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,18 +9,6 @@
 #include <QtTest>
 
 using namespace vtr;
-
-namespace {
-
-void makeFile(const QString &path, int bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(bytes, 'x'));
-}
-
-} // namespace
 
 class TestPairing : public QObject {
     Q_OBJECT
@@ -72,10 +61,10 @@ void TestPairing::search()
     QFETCH(QString, expected);
     QTemporaryDir dir;
     const QString media = dir.filePath(QStringLiteral("media/") + base + QStringLiteral(".mp4"));
-    makeFile(media, 1000);
+    QVERIFY(test::writeFileBytes(media, QByteArray(1000, 'x')));
     QDir().mkpath(dir.filePath(QStringLiteral("sub")));
     for (const QString &f : files)
-        makeFile(dir.filePath(f.section(u':', 0, 0)), f.section(u':', 1).toInt());
+        QVERIFY(test::writeFileBytes(dir.filePath(f.section(u':', 0, 0)), QByteArray(f.section(u':', 1).toInt(), 'x')));
     const QString found = findSubtitleFor(media, dir.filePath(QStringLiteral("sub")), sameFolder);
     QCOMPARE(found, expected.isEmpty() ? QString() : dir.filePath(expected));
 }
@@ -87,10 +76,10 @@ void TestPairing::wholeList()
     const QString b = dir.filePath(QStringLiteral("v/b.mkv"));
     const QString c = dir.filePath(QStringLiteral("v/c.mp3"));
     for (const QString &m : {a, b, c})
-        makeFile(m, 10);
-    makeFile(dir.filePath(QStringLiteral("s/a.srt")), 200);
-    makeFile(dir.filePath(QStringLiteral("v/c.lrc")), 200);
-    makeFile(dir.filePath(QStringLiteral("s/b.srt")), 20);
+        QVERIFY(test::writeFileBytes(m, QByteArray(10, 'x')));
+    QVERIFY(test::writeFileBytes(dir.filePath(QStringLiteral("s/a.srt")), QByteArray(200, 'x')));
+    QVERIFY(test::writeFileBytes(dir.filePath(QStringLiteral("v/c.lrc")), QByteArray(200, 'x')));
+    QVERIFY(test::writeFileBytes(dir.filePath(QStringLiteral("s/b.srt")), QByteArray(20, 'x')));
     QList<qsizetype> counts;
     const QList<PairEntry> pairs = pairAutomatically({a, b, c, a}, dir.filePath(QStringLiteral("s")), true,
                                                      [&counts](qsizetype n) { counts << n; });

@@ -1,4 +1,5 @@
 #include "platform/net_adapters.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,16 +7,6 @@
 #include <QtTest>
 
 using namespace vtr::platform;
-
-namespace {
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 class TestNetAdapters : public QObject {
     Q_OBJECT
@@ -60,9 +51,9 @@ private Q_SLOTS:
         for (const auto &a : adapters) {
             QVERIFY(root.mkdir(QString::fromLatin1(a.name)));
             const QString base = root.filePath(QString::fromLatin1(a.name)) + u'/';
-            QVERIFY(writeFile(base + QStringLiteral("ifindex"), a.index));
+            QVERIFY(vtr::test::writeFileBytes(base + QStringLiteral("ifindex"), a.index));
             if (a.address)
-                QVERIFY(writeFile(base + QStringLiteral("address"), a.address));
+                QVERIFY(vtr::test::writeFileBytes(base + QStringLiteral("address"), a.address));
         }
         const QList<QByteArray> expected = {QByteArray(6, '\0'), QByteArray(), QByteArray(),
                                             QByteArray("\x02\xFC\x00\x00\x00\x01", 6)};

@@ -14,15 +14,6 @@ Q_DECLARE_METATYPE(BmpShape)
 
 namespace {
 
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return {};
-    return path;
-}
-
 QByteArray bitsOf(const RecDIB &dib)
 {
     return QByteArray(reinterpret_cast<const char *>(dib.pointerToBits()), dib.sizeBits());
@@ -91,7 +82,7 @@ private Q_SLOTS:
         QFETCH(int, infoBlock);
         const QByteArray bytes = test::bmpFile(shape);
         QTemporaryDir dir;
-        const QString path = writeFile(dir, "a.bmp", bytes);
+        const QString path = test::writeFileIn(dir.path(), "a.bmp", bytes);
 
         // Qt reads the same file, so the fixture is a real bitmap.
         QImage image(path, "BMP");
@@ -120,7 +111,7 @@ private Q_SLOTS:
         BmpShape shape{.width = 5, .height = 3, .sizeImage = 0u};
         const QByteArray bytes = test::bmpFile(shape);
         QTemporaryDir dir;
-        const QString path = writeFile(dir, "zero.bmp", bytes);
+        const QString path = test::writeFileIn(dir.path(), "zero.bmp", bytes);
 
         RecDIB dib;
         QVERIFY(dib.createFromFile(path));
@@ -211,10 +202,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         RecDIB dib;
         const BmpShape earlier{.width = 3, .height = 2, .bitCount = 8, .paletteEntries = 2};
-        QVERIFY(dib.createFromFile(writeFile(dir, "earlier.bmp", test::bmpFile(earlier))));
+        QVERIFY(dib.createFromFile(test::writeFileIn(dir.path(), "earlier.bmp", test::bmpFile(earlier))));
         const QString before = snapshot(dib);
 
-        const QString path = writeFile(dir, "bad.bmp", bytes);
+        const QString path = test::writeFileIn(dir.path(), "bad.bmp", bytes);
         QVERIFY(!dib.createFromFile(path));
         QCOMPARE(dib.lastMessage().text, kFormat + path);
         QCOMPARE(dib.lastMessage().icon, RecDIB::Message::Icon::Information);
@@ -240,7 +231,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                               | QFileDevice::ReadOther | QFileDevice::ExeOther);
-        const QString path = writeFile(dir, "locked.bmp", test::bmpFile({}));
+        const QString path = test::writeFileIn(dir.path(), "locked.bmp", test::bmpFile({}));
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
         const QStringList out = test::runThisProgramUnprivileged({"--load", path});
         QCOMPARE(out.size(), 2);

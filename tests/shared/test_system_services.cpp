@@ -1,4 +1,5 @@
 #include "shared/system_services.h"
+#include "test_support.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,12 +16,6 @@
 using namespace vtr;
 
 namespace {
-
-bool makeFile(const QString &path, const QByteArray &bytes = "x")
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 bool setTimes(const QString &path, const QDateTime &access, const QDateTime &modified)
 {
@@ -85,8 +80,8 @@ private Q_SLOTS:
     {
         const QString source = m_dir.filePath(QStringLiteral("source 源.mp4"));
         const QString destination = m_dir.filePath(QStringLiteral("out 出.mp4"));
-        QVERIFY(makeFile(source, "source bytes"));
-        QVERIFY(makeFile(destination, "output"));
+        QVERIFY(test::writeFileBytes(source, "source bytes"));
+        QVERIFY(test::writeFileBytes(destination, "output"));
         const QDateTime modified(QDate(2021, 3, 4), QTime(5, 6, 7, 890));
         const QDateTime accessed(QDate(2020, 1, 2), QTime(3, 4, 5));
         QVERIFY(setTimes(source, accessed, modified));
@@ -108,7 +103,7 @@ private Q_SLOTS:
     void copyFileDateFailures()
     {
         const QString present = m_dir.filePath(QStringLiteral("present.txt"));
-        QVERIFY(makeFile(present));
+        QVERIFY(test::writeFileBytes(present, "x"));
         const QDateTime before = QFileInfo(present).lastModified();
         const QString missing = m_dir.filePath(QStringLiteral("missing.txt"));
 

@@ -7,6 +7,7 @@
 #include "update/install_swap.h"
 #include "update/rebooter.h"
 #include "update/update_rules.h"
+#include "dialog_texts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -179,8 +180,7 @@ private:
             QProcess process;
             install.startUpdater(process, m_key, {});
             QVERIFY(process.waitForFinished(60000));
-            QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
-                     QStringLiteral("请通过程序的【更新】按钮进行更新升级！"));
+            QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), test::kUpdateThroughButton);
         } else {
             QCOMPARE(settleInterruptedUpdate(install.dir, 5000), UpdateGuard::Clear);
         }

@@ -2,6 +2,7 @@
 #include "test_support.h"
 #include "update/rebooter.h"
 #include "update/update_rules.h"
+#include "dialog_texts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -264,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(install.make());
         const Run run = runUpdater(install, {}, m_key);
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.output.trimmed(), QStringLiteral("请通过程序的【更新】按钮进行更新升级！"));
+        QCOMPARE(run.output.trimmed(), test::kUpdateThroughButton);
     }
 
     // The updater waits for the program to end, but not for ever.

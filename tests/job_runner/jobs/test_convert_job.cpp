@@ -1,5 +1,6 @@
 #include "job_runner/jobs/convert_job.h"
 #include "platform/file_times.h"
+#include "job_fixture.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>

@@ -5,6 +5,7 @@
 #include "job_runner/jobs/crop_trim_job.h"
 #include "job_runner/run_values.h"
 #include "job_runner/tool_check.h"
+#include "job_fixture.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>
@@ -28,12 +29,6 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
                                : QByteArray());
     }
     return files;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // Video to pictures into the output folder.
@@ -106,7 +101,7 @@ void TestCropTrimJob::unfinishedPicturesKeepOlderOnes()
     const QString folder = out + u'/' + row.name;
     QVERIFY(QDir().mkpath(folder));
     for (const QString &name : QStringList{"000001.jpg", "000002.jpg", "001.jpg", "002.jpg", "mine.txt"})
-        QVERIFY(writeFile(folder + u'/' + name, "older " + name.toUtf8()));
+        QVERIFY(test::writeFileBytes(folder + u'/' + name, "older " + name.toUtf8()));
     const QMap<QString, QByteArray> before = snapshot(folder);
 
     const CropTrimOptions o = picturesInto(out, perSecond, perSecond ? 30 : 4);
@@ -130,7 +125,7 @@ void TestCropTrimJob::unfinishedPicturesKeepOlderOnes()
         if (perSecond && !stop)
             stop = picturesWritten(); // the tool is midway: stop now
         if (!perSecond && cell.startsWith(QStringLiteral("转换中...2/")))
-            writeFile(source, QByteArray(4096, 'z'));
+            test::writeFileBytes(source, QByteArray(4096, 'z'));
     });
     runner.setStopRequested([&stop] { return stop; });
     runner.beginJob();
@@ -160,8 +155,8 @@ void TestCropTrimJob::goodRowReplacesOlderPictures()
     const MediaRow row = test::mediaRow(m_clip, 2, 64, 48);
     const QString folder = out + u'/' + row.name;
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(writeFile(folder + QStringLiteral("/001.jpg"), "older"));
-    QVERIFY(writeFile(folder + QStringLiteral("/mine.txt"), "mine"));
+    QVERIFY(test::writeFileBytes(folder + QStringLiteral("/001.jpg"), "older"));
+    QVERIFY(test::writeFileBytes(folder + QStringLiteral("/mine.txt"), "mine"));
 
     const CropTrimOptions o = picturesInto(out, false, 2);
     JobRunner runner(m_work, m_work + QStringLiteral("/logs"));
@@ -177,7 +172,7 @@ void TestCropTrimJob::goodRowReplacesOlderPictures()
     QVERIFY(picture.readAll().startsWith("\xff\xd8")); // a JPEG now, not the older bytes
 
     const QString spoilt = m_dir.filePath(QStringLiteral("spoilt.mkv"));
-    QVERIFY(writeFile(spoilt, QByteArray(4096, 'z')));
+    QVERIFY(test::writeFileBytes(spoilt, QByteArray(4096, 'z')));
     const MediaRow bad = test::mediaRow(spoilt, 2, 64, 48);
     runner.setProtectedInputs({spoilt});
     status = runCropTrimRow(runner, bad, o, run);
@@ -209,7 +204,7 @@ void TestCropTrimJob::pictureFolderOfDotNames()
     QVERIFY(top.isValid());
     const QString out = top.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(out));
-    QVERIFY(writeFile(top.filePath(QStringLiteral("000001.jpg")), "mine"));
+    QVERIFY(test::writeFileBytes(top.filePath(QStringLiteral("000001.jpg")), "mine"));
     const QString input = m_dir.filePath(QStringLiteral("dots/") + source);
     QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("dots"))));
     QFile::remove(input);

@@ -1,6 +1,7 @@
 // The input checks of a run: one table of job type x missing input, with the
 // messages in their order and where each sends the user.
 #include "job_runner/jobs/job_precheck.h"
+#include "dialog_texts.h"
 
 #include <QtTest>
 
@@ -83,17 +84,16 @@ void TestJobPrecheck::checks_data()
 
     QTest::newRow("fake MTV, no audio and no prefix file")
         << with(JobType::FakeMtv, [](auto &f) { f.audios = 0, f.prefixExists = false; })
-        << QStringList{"音频文件列表未添加！", "前缀来源txt文件未指定！"} << acts({A::AddAudios, A::PickPrefix});
+        << QStringList{test::kNoAudioList, test::kNoPrefixFile} << acts({A::AddAudios, A::PickPrefix});
     QTest::newRow("fake MTV, nothing given")
         << with(JobType::FakeMtv, [](auto &f) { f = PrecheckFacts{}, f.type = JobType::FakeMtv; })
-        << QStringList{"音频文件列表未添加！", "前缀来源txt文件未指定！", "LRC歌词来源目录未指定！",
-                       "LRC歌词列表未添加或太少！"}
+        << QStringList{test::kNoAudioList, test::kNoPrefixFile, test::kNoLyricsFolder, "LRC歌词列表未添加或太少！"}
         << acts({A::AddAudios, A::PickPrefix, A::PickLyricsFolder, A::AddLyrics});
     QTest::newRow("fake MTV, one lyrics file") << with(JobType::FakeMtv, [](auto &f) { f.lyrics = 1; })
                                                << QStringList{"LRC歌词列表未添加或太少！"} << acts({A::AddLyrics});
     QTest::newRow("fake MTV, empty lyrics folder")
-        << with(JobType::FakeMtv, [](auto &f) { f.lyricsFolderHasFiles = false; })
-        << QStringList{"LRC歌词来源目录未指定！"} << acts({A::PickLyricsFolder});
+        << with(JobType::FakeMtv, [](auto &f) { f.lyricsFolderHasFiles = false; }) << QStringList{test::kNoLyricsFolder}
+        << acts({A::PickLyricsFolder});
 
     QTest::newRow("crop, no mode") << with(JobType::CropTrim, [](auto &f) { f.anyCropMode = false; })
                                    << QStringList{"至少选择一种裁剪模式！"} << acts({A::TickCropHead});

@@ -3,6 +3,7 @@
 #include "job_runner/option_args.h"
 #include "shared/text_file.h"
 #include "picture_checks.h"
+#include "job_fixture.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "job_runner/jobs/middle_cut_job.h"
+#include "job_fixture.h"
 #include "test_support.h"
 
 #include <QFileInfo>

@@ -33,12 +33,6 @@ const QString kCueText = QStringLiteral("字幕测试 ABC");
 constexpr double kWithText = 0.5;
 constexpr double kWithoutText = 0.2;
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 class TestSubtitleBurnJob : public QObject {
@@ -293,7 +287,7 @@ void TestSubtitleBurnJob::charsets()
     const QString text = QStringLiteral("1\r\n00:00:00,500 --> 00:00:01,500\r\n") + kCueText + QStringLiteral("\r\n");
     // The reference: the same cue burnt from UTF-8 with a mark.
     const QString reference = m_dir.filePath(QStringLiteral("reference.srt"));
-    QVERIFY(writeBytes(reference, QByteArray("\xEF\xBB\xBF") + text.toUtf8()));
+    QVERIFY(test::writeFileBytes(reference, QByteArray("\xEF\xBB\xBF") + text.toUtf8()));
     const QString refOut = m_dir.filePath(QStringLiteral("ref"));
     QDir().mkpath(refOut);
     QVERIFY(burn({m_clip, reference, {}, {}}, refOut).state == RowState::Ok);
@@ -304,7 +298,7 @@ void TestSubtitleBurnJob::charsets()
     if (charset == QLatin1String("UTF-16LE"))
         bytes.prepend("\xFF\xFE");
     const QString subtitle = m_dir.filePath(QStringLiteral("cs.srt"));
-    QVERIFY(writeBytes(subtitle, bytes));
+    QVERIFY(test::writeFileBytes(subtitle, bytes));
     QVERIFY(burn({m_clip, subtitle, {}, {}}).state == RowState::Ok);
 
     const QImage got = test::frameAt(outPath(m_clip), 1.0);
@@ -321,14 +315,14 @@ void TestSubtitleBurnJob::failuresLeaveNothingOfEarlierEntries()
 {
     // An earlier entry's work files are still there.
     for (const QString &stale : {kSrtWorkName, kAssWorkName, QStringLiteral("Tmp.mp3"), kConcatListName})
-        QVERIFY(writeBytes(m_work + u'/' + stale, "1\r\n00:00:00,000 --> 00:00:02,000\r\nSTALE\r\n"));
+        QVERIFY(test::writeFileBytes(m_work + u'/' + stale, "1\r\n00:00:00,000 --> 00:00:02,000\r\nSTALE\r\n"));
 
     struct Case {
         SubtitleJobEntry entry;
         QString reason;
     };
     const QString corrupt = m_dir.filePath(QStringLiteral("corrupt.mp4"));
-    QVERIFY(writeBytes(corrupt, QByteArray(20000, '\x17')));
+    QVERIFY(test::writeFileBytes(corrupt, QByteArray(20000, '\x17')));
     const QList<Case> cases = {
         {{m_clip, m_dir.filePath(QStringLiteral("missing.srt")), {}, {}}, QStringLiteral("字幕文件无法读取")},
         {{m_clip, srtFile(QStringLiteral("cue.srt")), m_dir.filePath(QStringLiteral("gone.mp3")), {}},

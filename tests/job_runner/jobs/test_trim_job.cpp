@@ -4,6 +4,7 @@
 #include "job_runner/run_values.h"
 #include "job_runner/tool_check.h"
 #include "job_runner/jobs/trim_job.h"
+#include "job_fixture.h"
 #include "test_support.h"
 
 #include <QFileInfo>

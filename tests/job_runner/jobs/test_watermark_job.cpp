@@ -4,6 +4,7 @@
 #include "job_runner/jobs/watermark_job.h"
 #include "shared/text_file.h"
 #include "shared/pictures/picture_compose.h"
+#include "job_fixture.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>

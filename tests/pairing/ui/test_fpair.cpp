@@ -13,6 +13,7 @@
 #include "test_support.h"
 
 #include "ui_fpair.h"
+#include "dialog_texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,14 +46,6 @@ struct FakeHost : PairHost {
     void setMainWindowVisible(bool v) override { visibility << v; }
     void pairWindowClosed() override { ++closed; }
 };
-
-void makeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QByteArray srtBytes()
 {
@@ -183,7 +176,7 @@ void TestFPair::addByDialog()
     QVERIFY(m_script.shownMessages.isEmpty());
     w.ui()->CmdAdd->click();
     QCOMPARE(w.ui()->List1->count(), 3);
-    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("文件添加完毕！")});
+    QCOMPARE(m_script.shownMessages, QStringList{test::kFilesAdded});
     QCOMPARE(m_host.panels.value(3), QStringLiteral("文件数：3"));
     QCOMPARE(m_host.panels.value(4), QStringLiteral("状态：文件添加完毕！"));
     QCOMPARE(w.ui()->LSt->text(), QStringLiteral("状态：文件添加完毕！文件数：3"));
@@ -195,12 +188,12 @@ void TestFPair::dropThenPairInAnotherFolder()
 {
     const QString media = m_dir.filePath(QStringLiteral("drop1"));
     const QString subs = m_dir.filePath(QStringLiteral("subs1"));
-    makeFile(media + QStringLiteral("/one.MP4"), "x");
-    makeFile(media + QStringLiteral("/two.3gp"), "x");
-    makeFile(media + QStringLiteral("/notes.txt"), "x");
+    QVERIFY(test::writeFileBytes(media + QStringLiteral("/one.MP4"), "x"));
+    QVERIFY(test::writeFileBytes(media + QStringLiteral("/two.3gp"), "x"));
+    QVERIFY(test::writeFileBytes(media + QStringLiteral("/notes.txt"), "x"));
     QVERIFY(QDir().mkpath(media + QStringLiteral("/folder.mp4")));
-    makeFile(subs + QStringLiteral("/one.srt"), srtBytes().repeated(3));
-    makeFile(subs + QStringLiteral("/two.srt"), "tiny");
+    QVERIFY(test::writeFileBytes(subs + QStringLiteral("/one.srt"), srtBytes().repeated(3)));
+    QVERIFY(test::writeFileBytes(subs + QStringLiteral("/two.srt"), "tiny"));
 
     FPair w(m_host);
     w.ui()->ChPair->setChecked(false);
@@ -231,8 +224,8 @@ void TestFPair::dropThenPairInAnotherFolder()
 void TestFPair::dropWithAutomaticPairing()
 {
     const QString media = m_dir.filePath(QStringLiteral("drop2"));
-    makeFile(media + QStringLiteral("/song.mp3"), "x");
-    makeFile(media + QStringLiteral("/song.lrc"), QByteArray("[00:01.00]la\r\n").repeated(10));
+    QVERIFY(test::writeFileBytes(media + QStringLiteral("/song.mp3"), "x"));
+    QVERIFY(test::writeFileBytes(media + QStringLiteral("/song.lrc"), QByteArray("[00:01.00]la\r\n").repeated(10)));
     FPair w(m_host);
     drop(w, {media + QStringLiteral("/song.mp3")});
     QCOMPARE(m_host.list,
@@ -261,9 +254,9 @@ void TestFPair::shortLyricsPairByName()
                                folder + QStringLiteral("/live.mkv")};
     QList<PairEntry> expected;
     for (const QString &path : media) {
-        makeFile(path, "x");
+        QVERIFY(test::writeFileBytes(path, "x"));
         const QString lrc = path.left(path.lastIndexOf(u'.')) + QStringLiteral(".lrc");
-        makeFile(lrc, lyrics);
+        QVERIFY(test::writeFileBytes(lrc, lyrics));
         QVERIFY(QFileInfo(lrc).size() < kMinSubtitleBytes);
         if (paired)
             expected += PairEntry{path, lrc};
@@ -281,8 +274,8 @@ void TestFPair::pairingByHand()
 {
     const QString sub = m_dir.filePath(QStringLiteral("hand/any name.srt"));
     const QString empty = m_dir.filePath(QStringLiteral("hand/empty.srt"));
-    makeFile(sub, srtBytes());
-    makeFile(empty, QByteArray());
+    QVERIFY(test::writeFileBytes(sub, srtBytes()));
+    QVERIFY(test::writeFileBytes(empty, QByteArray()));
     FPair w(m_host);
     m_script.answers = {
         QVariant(QStringList{m_dir.filePath(QStringLiteral("x.mp4")), m_dir.filePath(QStringLiteral("y.mp4"))})};
@@ -359,7 +352,7 @@ void TestFPair::closing()
     QCOMPARE(m_host.closed, 0);
     QVERIFY(w.close());
     QCOMPARE(m_host.closed, 1);
-    QCOMPARE(m_script.shownMessages, (QStringList{QStringLiteral("返回主界面？"), QStringLiteral("返回主界面？")}));
+    QCOMPARE(m_script.shownMessages, (QStringList{test::kBackToMainQuestion, test::kBackToMainQuestion}));
 }
 
 void TestFPair::storedSubtitleFolder()
@@ -384,7 +377,7 @@ void TestFPair::cutFromTheWindow()
     shape.audio = false;
     const QString clip = test::makeClip(m_dir.path(), QStringLiteral("win.mp4"), shape);
     const QString srt = m_dir.filePath(QStringLiteral("win.srt"));
-    makeFile(srt, srtBytes());
+    QVERIFY(test::writeFileBytes(srt, srtBytes()));
     m_host.list = {{clip, srt}};
     const QString subs = m_dir.filePath(QStringLiteral("subs-stored"));
     QVERIFY(QDir().mkpath(subs));
@@ -422,7 +415,7 @@ void TestFPair::closeWhileCutting()
                     .arg(2 * i, 2, 10, QLatin1Char('0'))
                     .arg(2 * i + 2, 2, 10, QLatin1Char('0'))
                     .toUtf8();
-    makeFile(srt, cues);
+    QVERIFY(test::writeFileBytes(srt, cues));
     m_host.list = {{clip, srt}};
     auto *w = new FPair(m_host);
     QPointer<FPair> alive(w);
@@ -435,7 +428,7 @@ void TestFPair::closeWhileCutting()
     QTimer::singleShot(300, w, [w] { w->close(); });
     w->ui()->CmdDo->click();
     QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 10000);
-    QCOMPARE(m_script.shownMessages, (QStringList{QStringLiteral("终止操作？"), QStringLiteral("返回主界面？")}));
+    QCOMPARE(m_script.shownMessages, (QStringList{test::kStopQuestion, test::kBackToMainQuestion}));
     QCOMPARE(m_host.closed, 1);
     QVERIFY(test::toolProcessesIn(appState().workDir).isEmpty());
     for (const QString &name : test::folderEntries(m_host.out + QStringLiteral("/long")))

@@ -5,6 +5,7 @@
 #include "special_merge/window/favmerge.h"
 #include "special_merge/window/merge_main_side.h"
 #include "test_support.h"
+#include "dialog_texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -243,7 +244,7 @@ void TestFAVMerge::adListAdds()
     QCOMPARE(u()->CmbHeads->count(), 4);
     QCOMPARE(u()->CmbHeads->itemText(3), QStringLiteral("/clips/d.mp4"));
     QCOMPARE(u()->CmbHeads->currentIndex(), 0);
-    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("文件添加完毕！")});
+    QCOMPARE(m_script.shownMessages, QStringList{test::kFilesAdded});
     QVERIFY(m_side.panels.contains(QStringLiteral("状态：文件添加中...3/3")));
     QVERIFY(m_side.progress.contains(100));
     QCOMPARE(m_side.progress.last(), 0);
@@ -445,7 +446,7 @@ void TestFAVMerge::questions_data()
     QTest::addColumn<QVariantList>("answers");
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<bool>("pickedFolder");
-    const QString done = QStringLiteral("媒体合并完毕！要打开输出目录吗？");
+    const QString done = test::kMergeFinishedQuestion;
     const QString random = questionText(MergeQuestion::RandomClip);
     const QString replace = questionText(MergeQuestion::ReplaceSound);
     const QString folder = questionText(MergeQuestion::SameNameFolder);
@@ -543,7 +544,7 @@ void TestFAVMerge::diskRefusalEndsTheRun()
     QCOMPARE(m_window->lastResult().merged, 1);
     QVERIFY(m_window->lastResult().cancelled);
     QVERIFY(m_side.calls.filter(QStringLiteral("空间严重不足")).size() == 1);
-    QCOMPARE(m_script.shownMessages.last(), QStringLiteral("媒体合并完毕！要打开输出目录吗？"));
+    QCOMPARE(m_script.shownMessages.last(), test::kMergeFinishedQuestion);
     QVERIFY(QFileInfo::exists(m_side.outDir + "/one.mp3"));
     QVERIFY(!QFileInfo::exists(m_side.outDir + "/two.mp3"));
 }
@@ -564,7 +565,7 @@ void TestFAVMerge::closing()
     QVERIFY(!m_side.calls.contains(QStringLiteral("returnToMain")));
     m_script.answers << QVariant::fromValue(Answer::Yes);
     QVERIFY(m_window->close());
-    QCOMPARE(m_script.shownMessages, QStringList({QStringLiteral("返回主界面？"), QStringLiteral("返回主界面？")}));
+    QCOMPARE(m_script.shownMessages, QStringList({test::kBackToMainQuestion, test::kBackToMainQuestion}));
     QVERIFY(m_side.calls.contains(QStringLiteral("returnToMain")));
 }
 

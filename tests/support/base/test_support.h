@@ -1,9 +1,5 @@
 #pragma once
 
-#include "job_runner/job_step.h"
-#include "job_runner/media_row.h"
-#include "job_runner/row_status.h"
-
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -60,23 +56,18 @@ QList<qint64> childProcesses(const QString &exeName = {});
 // Runs a program to its end; returns its exit code (-1 when it could not start).
 int runProgram(const QString &program, const QStringList &args, int timeoutMs = 60000);
 
-// Runs one job step through JobRunner with the work folder as the tool's
-// working folder; the runnable tool copies are put there first when missing.
-// protectedInputs: the files no output may name.
-StepOutcome runJobStep(const JobStep &step, const QString &workDir, const QStringList &protectedInputs = {});
-
-// A media row for a file: name, extension and folder from the path, the
-// numbers as given (as the media list would have probed them).
-MediaRow mediaRow(const QString &path, double duration = 0, int width = 0, int height = 0);
-
 // File names (without extension) that have broken command lines, filter
 // arguments, list files and picture patterns: blanks, both quotes, "%",
 // ":", ",", brackets, ";", "$", a leading "-", Chinese characters, a
 // backslash, and a quote that tries to close an argument.
 QStringList hostileFileNames();
 
-// Writes bytes into a file (made or replaced); with executable, the owner may run it.
+// Writes bytes into a file (made or replaced, its folder made when missing);
+// with executable, the owner may run it.
 bool writeFileBytes(const QString &path, const QByteArray &bytes, bool executable = false);
+// The same for the file of that name in the folder: its path, or an empty
+// text when it could not be written.
+QString writeFileIn(const QString &folder, const QString &name, const QByteArray &bytes);
 // A file's bytes, or "<missing>" when it cannot be read.
 QByteArray fileBytes(const QString &path);
 

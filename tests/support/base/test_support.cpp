@@ -1,9 +1,5 @@
 #include "test_support.h"
 
-#include "job_runner/job_runner.h"
-#include "job_runner/tool_check.h"
-#include "shared/app_state.h"
-
 #include <MediaInfoDLL/MediaInfoDLL_Static.h>
 
 #include <QDir>
@@ -145,18 +141,6 @@ QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &sh
     return path;
 }
 
-StepOutcome runJobStep(const JobStep &step, const QString &workDir, const QStringList &protectedInputs)
-{
-    if (!QFileInfo(QDir(workDir).filePath(kToolExe)).isExecutable()
-        || !QFileInfo(QDir(workDir).filePath(kToolExe64)).isExecutable())
-        refreshToolCopies(appDir(), workDir);
-    JobRunner runner(workDir, {});
-    runner.setProtectedInputs(protectedInputs);
-    runner.beginJob();
-    runner.beginRow();
-    return runner.runStep(step);
-}
-
 QStringList hostileFileNames()
 {
     return {
@@ -239,22 +223,23 @@ MediaFacts mediaFacts(const QString &path)
 
 bool writeFileBytes(const QString &path, const QByteArray &bytes, bool executable)
 {
+    QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         return false;
     return !executable || f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
 }
 
+QString writeFileIn(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(folder).filePath(name);
+    return writeFileBytes(path, bytes) ? path : QString();
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-MediaRow mediaRow(const QString &path, double duration, int width, int height)
-{
-    const QFileInfo info(path);
-    return {info.completeBaseName(), info.suffix(), info.absolutePath(), width, height, duration};
 }
 
 } // namespace vtr::test

@@ -13,6 +13,7 @@
 #include "job_runner/run_values.h"
 #include "job_runner/source_check.h"
 #include "job_runner/tool_check.h"
+#include "job_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -24,12 +25,6 @@ using namespace vtr;
 namespace {
 
 enum class Job { Split, Convert, Trim, MiddleCut, Pictures, Watermark, FakeMtv, Normalise, StreamCopyMerge, Subtitle };
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 } // namespace
 
@@ -76,10 +71,10 @@ void TestSourceCheck::initTestCase()
     m_text = m_dir.filePath(QStringLiteral("notes.mp4"));
     m_corrupt = m_dir.filePath(QStringLiteral("corrupt.mkv"));
     m_subtitle = m_dir.filePath(QStringLiteral("cues.srt"));
-    QVERIFY(writeFile(m_empty, {}));
-    QVERIFY(writeFile(m_text, "just some words, no media here\n"));
-    QVERIFY(writeFile(m_corrupt, QByteArray(4096, '\x5a')));
-    QVERIFY(writeFile(m_subtitle, "1\r\n00:00:00,000 --> 00:00:01,000\r\nHello\r\n"));
+    QVERIFY(test::writeFileBytes(m_empty, {}));
+    QVERIFY(test::writeFileBytes(m_text, "just some words, no media here\n"));
+    QVERIFY(test::writeFileBytes(m_corrupt, QByteArray(4096, '\x5a')));
+    QVERIFY(test::writeFileBytes(m_subtitle, "1\r\n00:00:00,000 --> 00:00:01,000\r\nHello\r\n"));
 }
 
 void TestSourceCheck::failureReason_data()

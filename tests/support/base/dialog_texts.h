@@ -1,0 +1,28 @@
+#pragma once
+
+// The program's message texts that tests of several units compare with, one
+// copy each (written out here, never taken from the program, so that a
+// changed text shows).
+
+#include <QString>
+
+namespace vtr::test {
+
+// The questions and notes of the message boxes.
+inline const QString kFinished = QStringLiteral("处理完毕！  要打开输出目录吗？");
+inline const QString kMergeFinishedQuestion = QStringLiteral("媒体合并完毕！要打开输出目录吗？");
+inline const QString kPreciseHint =
+    QStringLiteral("如果裁剪后所得的片段时间分割不精确，请启用【精确裁剪】功能！\r\n是否继续？");
+inline const QString kStopQuestion = QStringLiteral("终止操作？");
+inline const QString kBackToMainQuestion = QStringLiteral("返回主界面？");
+inline const QString kQuitQuestion = QStringLiteral("关闭程序？");
+inline const QString kClearListQuestion = QStringLiteral("清空列表？");
+inline const QString kFilesAdded = QStringLiteral("文件添加完毕！");
+inline const QString kUpdateThroughButton = QStringLiteral("请通过程序的【更新】按钮进行更新升级！");
+
+// What a job still lacks before it may start.
+inline const QString kNoAudioList = QStringLiteral("音频文件列表未添加！");
+inline const QString kNoPrefixFile = QStringLiteral("前缀来源txt文件未指定！");
+inline const QString kNoLyricsFolder = QStringLiteral("LRC歌词来源目录未指定！");
+
+} // namespace vtr::test
