@@ -98,7 +98,7 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_execute = new ExecuteHandler(ExecuteParts{*this, *m_ui, jobControls(), subtitle, fakeMtv, cropTrim, watermark,
                                                 *m_mediaList, *m_sideLists, *m_matchLists, m_panels});
     m_execute->setBeforeRun([this] { waitForAccelerationTest(); });
-    m_specialMerge = new SpecialMergeLink(this);
+    m_specialMerge = new SpecialMergeLink(*this, *m_ui, *m_mediaList, m_panels);
     m_pairLink = new PairWindowLink(*this, *m_ui, split, *m_matchLists, m_panels);
     m_matchLists->setPairWindow([link = m_pairLink] { return link->show(); },
                                 [link = m_pairLink](bool on) { link->setRunEnabled(on); });
@@ -131,7 +131,7 @@ void FVantorclip::setupPreviewAndBoxes()
     connect(m_mediaList, &MediaList::previewRequested, m_preview, &FramePreview::previewCurrentRow);
     m_pages->setTextWatermarkLabel(m_preview->textLabel());
 
-    m_boxes = new WindowBoxes(this);
+    m_boxes = new WindowBoxes(*this, *m_ui);
     m_boxes->setClearList([this] { m_mediaList->clear(); });
     // The special merge's link: the "特殊合并" box, the batch box and the
     // execute button hand over to it.

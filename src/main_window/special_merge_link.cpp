@@ -3,8 +3,8 @@
 #include "ui_fvantorclip.h"
 
 #include "main_window/core/media_rows.h"
-#include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"
+#include "main_window/status_panel.h"
 #include "platform/desktop/desktop_shell.h"
 #include "shared/app_state.h"
 #include "shared/dialog_filter.h"
@@ -27,9 +27,12 @@ namespace {
 constexpr int kRowsAboveCurrent = 15;
 } // namespace
 
-SpecialMergeLink::SpecialMergeLink(FVantorclip *window)
-    : QObject(window)
+SpecialMergeLink::SpecialMergeLink(QWidget &window, Ui::FVantorclip &ui, MediaList &list, StatusPanels &panels)
+    : QObject(&window)
     , m_window(window)
+    , m_ui(ui)
+    , m_list(list)
+    , m_panels(panels)
 {
     setObjectName(QStringLiteral("SpecialMergeLink"));
 }
@@ -71,32 +74,32 @@ void SpecialMergeLink::runFromExecuteButton()
 
 QList<MediaRow> SpecialMergeLink::rows() const
 {
-    return m_window->mediaList()->rows();
+    return m_list.rows();
 }
 
 int SpecialMergeLink::currentRow() const
 {
-    return m_window->ui()->MSF->currentRow();
+    return m_ui.MSF->currentRow();
 }
 
 bool SpecialMergeLink::batch() const
 {
-    return m_window->ui()->ChBat->isChecked();
+    return m_ui.ChBat->isChecked();
 }
 
 QString SpecialMergeLink::outputFolder() const
 {
-    return m_window->ui()->LOutDir->text();
+    return m_ui.LOutDir->text();
 }
 
 void SpecialMergeLink::chooseOutputFolder()
 {
-    m_window->ui()->CmdOut->click();
+    m_ui.CmdOut->click();
 }
 
 void SpecialMergeLink::selectRow(int row)
 {
-    QTableWidget *grid = m_window->ui()->MSF;
+    QTableWidget *grid = m_ui.MSF;
     if (row < 0 || row >= grid->rowCount())
         return;
     grid->setCurrentCell(row, 0);
@@ -106,24 +109,24 @@ void SpecialMergeLink::selectRow(int row)
 
 void SpecialMergeLink::setStatusCell(int row, const QString &text, const QString &toolTip)
 {
-    if (row >= 0 && row < m_window->mediaList()->rowCount())
-        m_window->mediaList()->setStatus(row, text, toolTip);
+    if (row >= 0 && row < m_list.rowCount())
+        m_list.setStatus(row, text, toolTip);
 }
 
 void SpecialMergeLink::setStatusPanel(const QString &text)
 {
-    m_window->setStatusPanel(4, text);
+    m_panels.setText(4, text);
 }
 
 void SpecialMergeLink::setProgress(int percent)
 {
-    m_window->ui()->PB->setValue(percent);
+    m_ui.PB->setValue(percent);
 }
 
 bool SpecialMergeLink::stopRequested() const
 {
     // The stop button's question hides it; the row loop goes on only while it is shown.
-    return m_window->ui()->CmdStop->isHidden() || appState().stopFlag;
+    return m_ui.CmdStop->isHidden() || appState().stopFlag;
 }
 
 void SpecialMergeLink::selectClip(bool tailList, int index)
@@ -137,7 +140,7 @@ void SpecialMergeLink::selectClip(bool tailList, int index)
 
 LowSpaceAnswer SpecialMergeLink::askLowSpace(const QString &message)
 {
-    switch (Dialogs::message(m_window, message, Icon::Exclamation, Buttons::YesNoCancel, Answer::Yes)) {
+    switch (Dialogs::message(&m_window, message, Icon::Exclamation, Buttons::YesNoCancel, Answer::Yes)) {
     case Answer::Yes:
         return LowSpaceAnswer::ChangeFolder;
     case Answer::No:
@@ -154,51 +157,51 @@ void SpecialMergeLink::openFolder(const QString &folder)
 
 void SpecialMergeLink::clearMediaList()
 {
-    m_window->mediaList()->clear();
-    m_window->setStatusPanel(3, QStringLiteral("文件数：0"));
+    m_list.clear();
+    m_panels.setText(3, QStringLiteral("文件数：0"));
 }
 
 void SpecialMergeLink::setExecuteEnabled(bool enabled)
 {
-    m_window->ui()->CmdDo->setEnabled(enabled);
+    m_ui.CmdDo->setEnabled(enabled);
 }
 
 QStringList SpecialMergeLink::pickFiles(const QString &title, const QString &filter)
 {
-    return Dialogs::openFiles(m_merge ? static_cast<QWidget *>(m_merge.data()) : m_window, title,
-                              qtDialogFilter(filter), m_window->ui()->LOutDir->text());
+    return Dialogs::openFiles(m_merge ? static_cast<QWidget *>(m_merge.data()) : &m_window, title,
+                              qtDialogFilter(filter), m_ui.LOutDir->text());
 }
 
 void SpecialMergeLink::setFileCountPanel(const QString &text)
 {
-    m_window->setStatusPanel(3, text);
+    m_panels.setText(3, text);
 }
 
 void SpecialMergeLink::setMediaListEnabled(bool enabled)
 {
-    m_window->ui()->MSF->setEnabled(enabled);
+    m_ui.MSF->setEnabled(enabled);
 }
 
 void SpecialMergeLink::setSubfolders(bool on)
 {
-    m_window->ui()->ChSub->setChecked(on);
+    m_ui.ChSub->setChecked(on);
 }
 
 bool SpecialMergeLink::accelerate() const
 {
-    return m_window->ui()->ChSpeed->isChecked();
+    return m_ui.ChSpeed->isChecked();
 }
 
 AccelOptions SpecialMergeLink::accelOptions() const
 {
-    const QComboBox *list = m_window->ui()->CmbAcc;
+    const QComboBox *list = m_ui.CmbAcc;
     const AccelOptions options = accelOptionsForEntry(list->currentText(), list->currentIndex());
     return options;
 }
 
 void SpecialMergeLink::returnToMain()
 {
-    Ui::FVantorclip *ui = m_window->ui();
+    Ui::FVantorclip *ui = &m_ui;
     appState().specialMergeMode = false;
     m_open = false;
     clearMediaList();

@@ -6,9 +6,16 @@
 #include <QObject>
 #include <QPointer>
 
+class QWidget;
+
+namespace Ui {
+class FVantorclip;
+}
+
 namespace vtr {
 
-class FVantorclip;
+class MediaList;
+class StatusPanels;
 
 // The main window's link to the special merge: the "特殊合并" box (WindowBoxes)
 // hands over to the special-merge window beside the main window, the execute
@@ -17,7 +24,7 @@ class FVantorclip;
 class SpecialMergeLink : public QObject, public MainWindowLink {
     Q_OBJECT
 public:
-    explicit SpecialMergeLink(FVantorclip *window);
+    SpecialMergeLink(QWidget &window, Ui::FVantorclip &ui, MediaList &list, StatusPanels &panels);
     ~SpecialMergeLink() override;
 
     FAVMerge *mergeWindow() const { return m_merge; }
@@ -54,7 +61,10 @@ public:
     void returnToMain() override;
 
 private:
-    FVantorclip *m_window;
+    QWidget &m_window;
+    Ui::FVantorclip &m_ui;
+    MediaList &m_list;
+    StatusPanels &m_panels;
     QPointer<FAVMerge> m_merge;
     bool m_open = false; // shown and not yet handed back
 };

@@ -2,9 +2,10 @@
 
 #include "ui_fvantorclip.h"
 
-#include "main_window/fvantorclip.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
+
+#include <QWidget>
 
 namespace vtr {
 
@@ -19,22 +20,22 @@ const QString kSpeedWarning = QStringLiteral(
     "开启视频处理硬件加速功能，速度将加快2到10倍，但生成的视频文件将很大，请稍后再行使用专门的压缩功能单独处理！");
 } // namespace
 
-WindowBoxes::WindowBoxes(FVantorclip *window)
-    : QObject(window)
+WindowBoxes::WindowBoxes(QWidget &window, Ui::FVantorclip &ui)
+    : QObject(&window)
     , m_window(window)
+    , m_ui(ui)
 {
-    Ui::FVantorclip *ui = window->ui();
-    connect(ui->ChSpeed, &QCheckBox::toggled, this, &WindowBoxes::onSpeedToggled);
-    connect(ui->ChSpMerge, &QCheckBox::toggled, this, &WindowBoxes::onSpecialMergeToggled);
-    connect(ui->ChBat, &QCheckBox::toggled, this, &WindowBoxes::onBatchToggled);
+    connect(ui.ChSpeed, &QCheckBox::toggled, this, &WindowBoxes::onSpeedToggled);
+    connect(ui.ChSpMerge, &QCheckBox::toggled, this, &WindowBoxes::onSpecialMergeToggled);
+    connect(ui.ChBat, &QCheckBox::toggled, this, &WindowBoxes::onBatchToggled);
 }
 
 void WindowBoxes::onSpeedToggled(bool on)
 {
-    Ui::FVantorclip *ui = m_window->ui();
+    Ui::FVantorclip *ui = &m_ui;
     if (on && !m_speedWarned) {
         m_speedWarned = true;
-        Dialogs::message(m_window, kSpeedWarning, Icon::Exclamation, Buttons::Ok, Answer::Ok);
+        Dialogs::message(&m_window, kSpeedWarning, Icon::Exclamation, Buttons::Ok, Answer::Ok);
     }
     ui->CmbAcc->setEnabled(ui->ChSpeed->isChecked());
     const int best = appState().bestAccelIndex;
@@ -51,7 +52,7 @@ void WindowBoxes::onSpecialMergeToggled(bool on)
 
 void WindowBoxes::enterSpecialMerge()
 {
-    Ui::FVantorclip *ui = m_window->ui();
+    Ui::FVantorclip *ui = &m_ui;
     ui->ChSizeCut->setChecked(false);
     ui->ChSizeCut->setEnabled(false);
     ui->SSTab1->setEnabled(false);
@@ -59,7 +60,7 @@ void WindowBoxes::enterSpecialMerge()
     appState().specialMergeMode = true;
     if (m_clearList)
         m_clearList();
-    m_window->move(static_cast<int>(20 / kTwipsPerPixel), 0);
+    m_window.move(static_cast<int>(20 / kTwipsPerPixel), 0);
     if (m_showSpecialMerge)
         m_showSpecialMerge();
 }

@@ -4,16 +4,20 @@
 
 #include <functional>
 
-namespace vtr {
+class QWidget;
 
+namespace Ui {
 class FVantorclip;
+}
+
+namespace vtr {
 
 // The main window's boxes outside the pages: hardware acceleration ChSpeed,
 // the special merge ChSpMerge and the batch box ChBat.
 class WindowBoxes : public QObject {
     Q_OBJECT
 public:
-    explicit WindowBoxes(FVantorclip *window);
+    WindowBoxes(QWidget &window, Ui::FVantorclip &ui);
 
     // Empties the media list (set by the window).
     void setClearList(std::function<void()> clear) { m_clearList = std::move(clear); }
@@ -35,7 +39,8 @@ private:
     void onSpecialMergeToggled(bool on);
     void onBatchToggled(bool on);
 
-    FVantorclip *m_window;
+    QWidget &m_window;
+    Ui::FVantorclip &m_ui;
     std::function<void()> m_clearList;
     std::function<void()> m_showSpecialMerge;
     std::function<void(bool)> m_specialMergeBatch;
