@@ -300,7 +300,7 @@ int main(int argc, char *argv[])
     }
     std::printf("%d distinct clips, %d rounds:\n"
                 "  window %.3f s, mediainfo %.3f s (medians); window/mediainfo, median of the rounds' ratios %.3f "
-                "(target <= 0.5)\n"
+                "(target <= 0.25)\n"
                 "  rounds' ratios:%s\n"
                 "  CPU: window %.2f s, its probe workers %.2f s, mediainfo %.2f s (medians)\n"
                 "  longest UI stall %.1f ms (worst round; median %.1f; target <= 50)\n",

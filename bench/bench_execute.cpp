@@ -22,6 +22,7 @@
 #include "job_runner/jobs/split_job.h"
 #include "job_runner/tool_check.h"
 #include "main_window/fvantorclip.h"
+#include "main_window/job_controls.h"
 #include "main_window/media_list.h"
 #include "main_window/option_pages.h"
 #include "main_window/page_split.h"
@@ -90,7 +91,7 @@ Round runJob(FVantorclip &window, ui::DialogScript &script, bool precise, const 
 // The job's command lines, built from the page as the job builds them.
 QStringList shellLines(FVantorclip &window, const QString &out)
 {
-    SplitOptions options = splitOptionsFromControls(window);
+    SplitOptions options = splitOptionsFromControls(window.jobControls());
     options.outputFolder = out;
     const MediaRow row = window.mediaList()->row(0);
     QStringList lines;

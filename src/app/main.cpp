@@ -1,5 +1,4 @@
 #include "main_window/fvantorclip.h"
-#include "main_window/quit_on_request.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,7 +18,7 @@ int main(int argc, char *argv[])
         return 0; // a second copy, or a work folder that is not private
     // A request from the system to end (SIGTERM, SIGINT) quits from any
     // window without a question: a running job stops first.
-    vtr::quitOnTerminationRequest(window);
+    window.quitOnTerminationRequest();
     // Start-up timing: VTR_EXIT_AFTER_SHOW=1 ends the program once the window
     // has been painted for the first time.
     if (qEnvironmentVariableIntValue("VTR_EXIT_AFTER_SHOW") == 1) {

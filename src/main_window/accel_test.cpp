@@ -2,7 +2,6 @@
 
 #include "ui_fvantorclip.h"
 
-#include "main_window/fvantorclip.h"
 #include "job_runner/tool_check.h"
 #include "platform/paths.h"
 #include "shared/app_state.h"

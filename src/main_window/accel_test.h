@@ -13,8 +13,6 @@ class QComboBox;
 
 namespace vtr {
 
-class FVantorclip;
-
 // One test encode of the first-run test.
 struct AccelTestRun {
     Accelerator accelerator = Accelerator::Intel;

@@ -3,20 +3,18 @@
 #include "ui_page_convert.h"
 
 #include "job_runner/run_values.h"
-#include "main_window/fvantorclip.h"
-#include "main_window/option_pages.h"
-#include "main_window/page_convert.h"
+#include "main_window/job_controls.h"
 #include "main_window/run_controls.h"
 
 #include <algorithm>
 
 namespace vtr {
 
-ConvertOptions convertOptionsFromControls(const FVantorclip &window, const RunValues &run)
+ConvertOptions convertOptionsFromControls(const JobControls &controls, const RunValues &run)
 {
-    const Ui::PageConvert &page = *window.pages()->convert()->ui();
+    const Ui::PageConvert &page = controls.convert;
     ConvertOptions o;
-    o.outputFolder = outputFolder(window);
+    o.outputFolder = outputFolder(controls.main);
     o.outType = page.CmbOutType->currentText();
     o.compressOnly = page.ChCompOnly->isChecked();
     o.quality = page.TQ->text();

@@ -4,11 +4,11 @@
 
 namespace vtr {
 
-class FVantorclip;
+struct JobControls;
 struct RunValues;
 
 // The conversion job's options as the conversion page and the output folder
 // stand now; CompressArgs and PadColor are the run's values.
-ConvertOptions convertOptionsFromControls(const FVantorclip &window, const RunValues &run);
+ConvertOptions convertOptionsFromControls(const JobControls &controls, const RunValues &run);
 
 } // namespace vtr

@@ -3,9 +3,7 @@
 #include "ui_page_crop_trim.h"
 
 #include "job_runner/option_args.h"
-#include "main_window/fvantorclip.h"
-#include "main_window/option_pages.h"
-#include "main_window/page_crop_trim.h"
+#include "main_window/job_controls.h"
 #include "main_window/run_controls.h"
 #include "shared/numbers.h"
 
@@ -26,17 +24,17 @@ qint64 wholeNumberOf(const QLineEdit *box)
 
 } // namespace
 
-CropTrimOptions cropTrimOptionsFromControls(const FVantorclip &window, const QString &workDir)
+CropTrimOptions cropTrimOptionsFromControls(const JobControls &controls, const QString &workDir)
 {
-    const Ui::PageCropTrim &page = *window.pages()->cropTrim()->ui();
+    const Ui::PageCropTrim &page = controls.cropTrim;
     CropTrimOptions o;
-    o.crop = cropRowInput(window);
+    o.crop = cropRowInput(controls.main);
     o.crop.cutIndex = std::max(0, page.CmbCut->currentIndex());
     o.crop.forcedSizeArg = forcedSizeArg(o.crop.cutIndex, page.ChForce->isChecked());
 
     const bool precise = page.ChCutAcc2->isChecked();
-    const AccelChoice accel = accelChoice(window, AccelCount::TickedOrEnabled);
-    const QString outputDir = outputFolder(window);
+    const AccelChoice accel = accelChoice(controls.main, AccelCount::TickedOrEnabled);
+    const QString outputDir = outputFolder(controls.main);
 
     o.pictures = page.ChFrame->isChecked();
     o.pictureOptions.perSecond = page.ChDrawPer->isChecked();

@@ -3,37 +3,27 @@
 #include "ui_fvantorclip.h"
 #include "ui_page_convert.h"
 #include "ui_page_crop_trim.h"
+#include "ui_page_fake_mtv.h"
+#include "ui_page_merge.h"
 #include "ui_page_split.h"
 #include "ui_page_watermark.h"
 
-#include "job_runner/jobs/convert_job.h"
-#include "job_runner/jobs/crop_trim_job.h"
 #include "job_runner/job_runner.h"
 #include "job_runner/job_types.h"
 #include "job_runner/jobs/merge_job.h"
-#include "job_runner/output_guard.h"
-#include "job_runner/jobs/split_job.h"
 #include "job_runner/jobs/subtitle_burn_job.h"
-#include "job_runner/jobs/fake_mtv_job.h"
+#include "job_runner/output_guard.h"
 #include "job_runner/tool_check.h"
-#include "main_window/convert_controls.h"
-#include "main_window/crop_trim_controls.h"
-#include "main_window/fake_mtv_controls.h"
 #include "main_window/input_checks.h"
+#include "main_window/job_controls.h"
+#include "main_window/job_type_table.h"
 #include "main_window/match_lists.h"
-#include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"
 #include "main_window/merge_controls.h"
-#include "main_window/option_pages.h"
 #include "main_window/page_common.h"
-#include "main_window/page_convert.h"
-#include "main_window/page_crop_trim.h"
-#include "main_window/page_split.h"
-#include "main_window/page_watermark.h"
 #include "main_window/run_controls.h"
 #include "main_window/side_lists.h"
-#include "main_window/split_controls.h"
-#include "main_window/watermark_controls.h"
+#include "main_window/status_panel.h"
 #include "platform/desktop/desktop_shell.h"
 #include "shared/app_state.h"
 #include "shared/process_control.h"
@@ -41,10 +31,8 @@
 #include "update/ui/download_with_progress.h"
 
 #include <QAbstractButton>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTableWidget>
 
 namespace vtr {
@@ -62,43 +50,39 @@ const QString kPreciseHint =
     QStringLiteral("如果裁剪后所得的片段时间分割不精确，请启用【精确裁剪】功能！\r\n是否继续？");
 const QString kEmptyGrid = QStringLiteral("请先加载文件列表！");
 
-bool cutsPieces(int type)
+// "精确裁剪" of the job type's page, for a job type that has it.
+bool wantsPreciseCut(const JobTypeRow &type, const JobControls &controls)
 {
-    return type == static_cast<int>(JobType::Split) || type == static_cast<int>(JobType::CropTrim);
-}
-
-// "精确裁剪" of the split page or of the crop page, for the job type that has it.
-bool wantsPreciseCut(const FVantorclip &window, int type)
-{
-    return (type == static_cast<int>(JobType::Split) && window.pages()->split()->ui()->ChCutAcc->isChecked())
-           || (type == static_cast<int>(JobType::CropTrim) && window.pages()->cropTrim()->ui()->ChCutAcc2->isChecked());
+    return type.preciseCut && type.preciseCut(controls);
 }
 
 } // namespace
 
-ExecuteHandler::ExecuteHandler(FVantorclip *window)
-    : QObject(window)
-    , m_window(window)
-    , m_grid(window->ui()->MSF)
+ExecuteHandler::ExecuteHandler(const ExecuteParts &parts)
+    : QObject(&parts.window)
+    , m_parts(parts)
+    , m_grid(parts.main.MSF)
     , m_killByName(&KillProcessByName)
 {
     setObjectName(QStringLiteral("ExecuteHandler"));
-    connect(window->ui()->CmdDo, &QAbstractButton::clicked, this, &ExecuteHandler::runCmdDo);
+    connect(parts.main.CmdDo, &QAbstractButton::clicked, this, &ExecuteHandler::runCmdDo);
 }
 
 ExecuteHandler::~ExecuteHandler() = default;
 
-bool ExecuteHandler::gates(int type, RunValues &run)
+bool ExecuteHandler::gates(const JobTypeRow &type, RunValues &run)
 {
     // A first-run acceleration test still running would share the tool's
     // name with this run's tools.
-    m_window->waitForAccelerationTest();
+    if (m_beforeRun)
+        m_beforeRun();
     const AppState &app = appState();
     // The special merge runs instead of the job type shown: no question of that type's.
-    if (!app.specialMergeMode && cutsPieces(type) && !wantsPreciseCut(*m_window, type)
-        && Dialogs::message(m_window, kPreciseHint, Icon::Information, Buttons::YesNo, Answer::Yes) != Answer::Yes)
+    if (!app.specialMergeMode && type.preciseCut && !wantsPreciseCut(type, controls())
+        && Dialogs::message(&m_parts.window, kPreciseHint, Icon::Information, Buttons::YesNo, Answer::Yes)
+               != Answer::Yes)
         return false;
-    const Ui::PageConvert &convert = *m_window->pages()->convert()->ui();
+    const Ui::PageConvert &convert = controls().convert;
     // A box without a colour pads in magenta.
     const QColor pad =
         boxColour(convert.Picture2).isValid() ? boxColour(convert.Picture2).toRgb() : QColor(255, 0, 255);
@@ -112,20 +96,20 @@ bool ExecuteHandler::gates(int type, RunValues &run)
     // The runnable copies are refreshed first: they are what the run uses.
     refreshToolCopies(app.installDir, app.workDir);
     QStringList needed{kToolExe};
-    if (wantsPreciseCut(*m_window, type))
+    if (wantsPreciseCut(type, controls()))
         needed += kToolExe64;
     if (!haveTools(needed))
         return false;
 
-    if (m_window->mediaList()->rowCount() == 0) {
-        Dialogs::message(m_window, kEmptyGrid, Icon::Error, Buttons::Ok, Answer::Ok);
-        m_window->ui()->CmdAdd->setFocus();
-        m_window->ui()->CmdAdd->click();
+    if (m_parts.media.rowCount() == 0) {
+        Dialogs::message(&m_parts.window, kEmptyGrid, Icon::Error, Buttons::Ok, Answer::Ok);
+        m_parts.main.CmdAdd->setFocus();
+        m_parts.main.CmdAdd->click();
         return false;
     }
-    const QString folderProblem = outputFolderProblem(m_window->ui()->LOutDir->text());
+    const QString folderProblem = outputFolderProblem(m_parts.main.LOutDir->text());
     if (!folderProblem.isEmpty()) {
-        Dialogs::message(m_window, folderProblem, Icon::Error, Buttons::Ok, Answer::Ok);
+        Dialogs::message(&m_parts.window, folderProblem, Icon::Error, Buttons::Ok, Answer::Ok);
         return false;
     }
     return true;
@@ -140,27 +124,29 @@ bool ExecuteHandler::haveTools(const QStringList &needed)
     // The signed media tool of the download folder can stand in for the
     // install folder's copy, where the user may write there.
     if (missing.contains(kToolExe) && QFileInfo(app.installDir).isWritable()
-        && Dialogs::message(m_window, toolDownloadQuestion(missing), Icon::Error, Buttons::OkCancel, Answer::Ok)
+        && Dialogs::message(&m_parts.window, toolDownloadQuestion(missing), Icon::Error, Buttons::OkCancel, Answer::Ok)
                == Answer::Ok
-        && downloadToolResource(m_window)) {
+        && downloadToolResource(&m_parts.window)) {
         refreshToolCopies(app.installDir, app.workDir);
         missing = missingTools(app.workDir, needed);
         if (missing.isEmpty())
             return true;
     }
-    Dialogs::message(m_window, toolPackageMessage(missing), Icon::Error, Buttons::Ok, Answer::Ok);
+    Dialogs::message(&m_parts.window, toolPackageMessage(missing), Icon::Error, Buttons::Ok, Answer::Ok);
     return false;
 }
 
-bool ExecuteHandler::precheck(int type, RunValues &run)
+bool ExecuteHandler::precheck(const JobTypeRow &type, RunValues &run)
 {
     // The special merge checks its own lists and options.
-    return appState().specialMergeMode || runInputChecks(*m_window, type, run);
+    const InputCheckPlaces places{m_parts.window,    m_parts.subtitle, m_parts.fakeMtv, m_parts.cropTrim,
+                                  m_parts.watermark, m_parts.sides,    m_parts.lists};
+    return appState().specialMergeMode || runInputChecks(places, type, run);
 }
 
 void ExecuteHandler::lock(bool locked)
 {
-    Ui::FVantorclip *ui = m_window->ui();
+    Ui::FVantorclip *ui = &m_parts.main;
     ui->CmdStop->setVisible(locked);
     ui->CmdDo->setVisible(!locked); // the stop button stands in its place
     ui->ChBat->setEnabled(!locked);
@@ -172,23 +158,17 @@ void ExecuteHandler::lock(bool locked)
     ui->CmdOut->setEnabled(!locked); // the output folder is read row by row
 }
 
-QStringList ExecuteHandler::allInputs(int type) const
+QStringList ExecuteHandler::allInputs(const JobTypeRow &type) const
 {
     QStringList inputs;
-    for (const MediaRow &row : m_window->mediaList()->rows()) {
+    for (const MediaRow &row : m_parts.media.rows()) {
         const QString path = row.inputPath();
         if (!path.isEmpty())
             inputs += path;
     }
     // The side inputs of the job types that read them.
-    const SideLists &sides = *m_window->sideLists();
-    if (type == static_cast<int>(JobType::FakeMtv)) {
-        inputs += sides.audioFiles() + sides.lyricsFiles();
-        inputs += {sides.path(SideLists::Pick::Prefix), sides.path(SideLists::Pick::Suffix)};
-    } else if (type == static_cast<int>(JobType::SubtitleBurn)) {
-        for (const SubtitleJobEntry &entry : m_window->matchLists()->subtitleJobs())
-            inputs += {entry.video, entry.subtitle, entry.audio};
-    }
+    if (type.sideInputs)
+        inputs += type.sideInputs(m_parts.sides, m_parts.lists);
     inputs.removeAll(QString());
     return inputs;
 }
@@ -203,66 +183,17 @@ void ExecuteHandler::selectRow(int row)
 
 void ExecuteHandler::writeStatus(int row, const RowStatus &status)
 {
-    m_window->mediaList()->setStatus(row, statusCellText(status), status.detail);
-}
-
-void ExecuteHandler::showWatermarkText(const WatermarkOptions &options, const MediaRow &row)
-{
-    m_window->pages()->watermark()->ui()->TSYTxt->setPlainText(
-        watermarkText(options.textFrom, options.text, row.name, QFileInfo(row.inputPath()).lastModified()));
-}
-
-ExecuteHandler::RowJob ExecuteHandler::rowJob(int type, RunValues &run)
-{
-    // Each job's options are read once, before the first row.
-    JobRunner &runner = *m_runner;
-    switch (static_cast<JobType>(type)) {
-    case JobType::Split:
-        return [&runner, &run, o = splitOptionsFromControls(*m_window)](const MediaRow &row) {
-            return runSplitRow(runner, row, o, run);
-        };
-    case JobType::CropTrim:
-        return [&runner, &run, o = cropTrimOptionsFromControls(*m_window, appState().workDir)](const MediaRow &row) {
-            return runCropTrimRow(runner, row, o, run);
-        };
-    case JobType::Convert:
-        return [&runner, o = convertOptionsFromControls(*m_window, run)](const MediaRow &row) {
-            return runConvertRow(runner, row, o);
-        };
-    case JobType::Watermark:
-        return [this, &runner, o = watermarkOptionsFromControls(*m_window),
-                w = watermarkWork(*m_window)](const MediaRow &row) {
-            if (o.addText && o.textFrom != 0)
-                showWatermarkText(o, row);
-            return runWatermarkRow(runner, row, o, w);
-        };
-    case JobType::FakeMtv: {
-        // The random draws of one run come from one generator seeded from the clock.
-        auto random = std::make_shared<QRandomGenerator>(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
-        return [&runner, sides = m_window->sideLists(), random,
-                o = fakeMtvOptionsFromControls(*m_window, run)](const MediaRow &row) {
-            FakeMtvDraw drawn;
-            const RowStatus status = runFakeMtvRow(
-                runner, row, o, [random] { return random->generateDouble(); }, &drawn);
-            // The lists show the entries the row used.
-            if (drawn.audio >= 0)
-                sides->selectAudio(drawn.audio);
-            if (drawn.lyrics >= 0)
-                sides->selectLyrics(drawn.lyrics);
-            return status;
-        };
-    }
-    default:
-        // Job types without a job here leave the rows as they are.
-        return [](const MediaRow &) { return RowStatus{}; };
-    }
+    m_parts.media.setStatus(row, statusCellText(status), status.detail);
 }
 
 void ExecuteHandler::runCmdDo()
 {
     if (m_running)
         return;
-    const int type = m_window->ui()->CmbType->currentIndex();
+    const std::optional<JobType> chosen = jobTypeAt(m_parts.main.CmbType->currentIndex());
+    if (!chosen)
+        return;
+    const JobTypeRow &type = jobTypeRow(*chosen);
     RunValues run;
     if (!gates(type, run) || !precheck(type, run))
         return;
@@ -278,35 +209,40 @@ void ExecuteHandler::runCmdDo()
     m_runner->setStopRequested([] { return appState().stopFlag; });
     m_runner->setProgressHandler([this](const QString &cell, const QString &panel) {
         if (m_subtitleEntries)
-            m_window->matchLists()->setSubtitleJobStatus(m_currentRow, cell, {});
+            m_parts.lists.setSubtitleJobStatus(m_currentRow, cell, {});
         else
-            m_window->mediaList()->setStatus(m_currentRow, cell);
-        m_window->setStatusPanel(4, panel);
+            m_parts.media.setStatus(m_currentRow, cell);
+        m_parts.panels.setText(4, panel);
     });
     m_runner->beginJob();
 
     int first = m_grid->currentRow() < 0 ? 0 : m_grid->currentRow();
     int last = first;
-    if (type == static_cast<int>(JobType::Merge) || m_window->ui()->ChBat->isChecked()) {
+    if (type.pass == RunPass::Merge || m_parts.main.ChBat->isChecked()) {
         first = 0;
-        last = m_window->mediaList()->rowCount() - 1;
+        last = m_parts.media.rowCount() - 1;
     }
 
     // The cells of the rows this run will work on lose what an earlier run
     // wrote there, so a row this run never reaches (after a stop) shows no
     // earlier "Ok".
-    if (type != static_cast<int>(JobType::SubtitleBurn) || app.specialMergeMode) {
+    if (type.pass != RunPass::SubtitleEntries || app.specialMergeMode) {
         for (int row = first; row <= last; ++row)
-            m_window->mediaList()->setStatus(row, {});
+            m_parts.media.setStatus(row, {});
     }
 
     bool stopped = false;
-    if (type == static_cast<int>(JobType::Merge) && !app.specialMergeMode) {
+    if (type.pass == RunPass::Merge && !app.specialMergeMode) {
         stopped = runMerge();
-    } else if (type == static_cast<int>(JobType::SubtitleBurn) && !app.specialMergeMode) {
+    } else if (type.pass == RunPass::SubtitleEntries && !app.specialMergeMode) {
         stopped = runSubtitleEntries();
     } else {
-        const RowJob job = app.specialMergeMode ? RowJob() : rowJob(type, run);
+        // Each job's options are read once, before the first row; a job type
+        // without a row job leaves the rows as they are.
+        const RowJobContext context{controls(), *m_runner, run, m_parts.sides, m_parts.watermark};
+        RowJob job = [](const MediaRow &) { return RowStatus{}; };
+        if (!app.specialMergeMode && type.rowJob)
+            job = type.rowJob(context);
         for (int row = first; row <= last; ++row) {
             selectRow(row);
             m_runner->beginRow();
@@ -315,7 +251,7 @@ void ExecuteHandler::runCmdDo()
                     m_specialMergeRun();
                 break;
             }
-            if (showStatus(row, job(m_window->mediaList()->row(row)))) {
+            if (showStatus(row, job(m_parts.media.row(row)))) {
                 stopped = true;
                 break;
             }
@@ -329,8 +265,7 @@ bool ExecuteHandler::showStatus(int row, const RowStatus &status)
     if (status.state != RowState::Pending)
         writeStatus(row, status);
     if (status.state == RowState::Ok && !status.panelDoneText.isEmpty())
-        m_window->setStatusPanel(4,
-                                 statusPanelText(status.panelDoneText, status.progress, m_runner->elapsed().total()));
+        m_parts.panels.setText(4, statusPanelText(status.panelDoneText, status.progress, m_runner->elapsed().total()));
     if (status.state == RowState::Failed)
         ++m_failedRows;
     return status.state == RowState::Stopped || appState().stopFlag;
@@ -338,15 +273,15 @@ bool ExecuteHandler::showStatus(int row, const RowStatus &status)
 
 bool ExecuteHandler::runSubtitleEntries()
 {
-    MatchLists &lists = *m_window->matchLists();
+    MatchLists &lists = m_parts.lists;
     const QList<SubtitleJobEntry> entries = lists.subtitleJobs();
     int first = std::max(lists.selectedSubtitleJob(), 0);
     int last = first;
-    if (m_window->ui()->ChBat->isChecked()) {
+    if (m_parts.main.ChBat->isChecked()) {
         first = 0;
         last = static_cast<int>(entries.size()) - 1;
     }
-    const SubtitleBurnOptions options{outputFolder(*m_window), appState().workDir};
+    const SubtitleBurnOptions options{outputFolder(m_parts.main), appState().workDir};
     m_subtitleEntries = true;
     for (int i = first; i <= last && i < entries.size(); ++i)
         lists.setSubtitleJobStatus(i, {}, {});
@@ -370,8 +305,8 @@ bool ExecuteHandler::runSubtitleEntries()
 
 bool ExecuteHandler::runMerge()
 {
-    MergeOptions options = mergeOptionsFromControls(*m_window, appState().workDir);
-    const QList<MediaRow> &rows = m_window->mediaList()->rows();
+    MergeOptions options = mergeOptionsFromControls(controls(), appState().workDir);
+    const QList<MediaRow> &rows = m_parts.media.rows();
     if (!options.sameSource)
         options.frameRate = partsFrameRate(rows);
     const int last = static_cast<int>(rows.size()) - 1;
@@ -417,13 +352,13 @@ void ExecuteHandler::finish(bool stopped)
     if (m_failedRows > 0)
         panel += QStringLiteral("；%1个文件处理失败").arg(m_failedRows);
     m_runner->endJob();
-    m_window->setStatusPanel(4, panel);
+    m_parts.panels.setText(4, panel);
 
     // The special merge ends with its own question, or with its refusal:
     // one end message per run, none after a refusal.
-    const QString outDir = m_window->ui()->LOutDir->text();
+    const QString outDir = m_parts.main.LOutDir->text();
     if (!m_quitAfterRun && !app.specialMergeMode
-        && Dialogs::message(m_window, finishQuestion(stopped, m_failedRows), Icon::Information, Buttons::YesNo,
+        && Dialogs::message(&m_parts.window, finishQuestion(stopped, m_failedRows), Icon::Information, Buttons::YesNo,
                             Answer::Yes)
                == Answer::Yes)
         platform::openFolder(outDir);

@@ -3,6 +3,7 @@
 #include "job_runner/media_row.h"
 #include "job_runner/row_status.h"
 #include "job_runner/run_values.h"
+#include "main_window/job_controls.h"
 
 #include <QObject>
 #include <QString>
@@ -11,13 +12,42 @@
 #include <memory>
 
 class QTableWidget;
+class QWidget;
+
+namespace Ui {
+class FVantorclip;
+class PageConvert;
+class PageCropTrim;
+class PageFakeMtv;
+class PageSubtitle;
+class PageWatermark;
+} // namespace Ui
 
 namespace vtr {
 
-class FVantorclip;
-struct WatermarkOptions;
 class JobRunner;
-enum class JobType;
+class MatchLists;
+class MediaList;
+class SideLists;
+class StatusPanels;
+struct JobTypeRow;
+
+// What the execute button works with, handed over by the window.
+struct ExecuteParts {
+    QWidget &window; // the parent of its messages
+    Ui::FVantorclip &main;
+    JobControls controls; // what the option readers read
+    // The input checks send the user to a control of these pages; the
+    // watermark job shows a row's text on its page.
+    Ui::PageSubtitle &subtitle;
+    Ui::PageFakeMtv &fakeMtv;
+    Ui::PageCropTrim &cropTrim;
+    Ui::PageWatermark &watermark;
+    MediaList &media;
+    SideLists &sides;
+    MatchLists &lists;
+    StatusPanels &panels;
+};
 
 // The execute button CmdDo of the main window: the gates before a run, the
 // lock (CmdStop shown in CmdDo's place), the row loop that hands each row of
@@ -28,7 +58,7 @@ enum class JobType;
 class ExecuteHandler : public QObject {
     Q_OBJECT
 public:
-    explicit ExecuteHandler(FVantorclip *window);
+    explicit ExecuteHandler(const ExecuteParts &parts);
     ~ExecuteHandler() override;
 
     // The CmdDo click: one whole run, returning when it has ended.
@@ -38,6 +68,10 @@ public:
     // The special-merge window's run, wired by the window; while the special
     // merge mode is on the run calls it once instead of running a job.
     void setSpecialMergeRun(std::function<void()> run) { m_specialMergeRun = std::move(run); }
+
+    // Runs before the gates of every run (the window waits there for a
+    // first-run acceleration test, whose tool shares the run's tool name).
+    void setBeforeRun(std::function<void()> wait) { m_beforeRun = std::move(wait); }
 
     // Ends processes of a tool name after a stopped run (KillProcessByName
     // unless replaced, e.g. by a test that must not touch other processes).
@@ -54,20 +88,16 @@ Q_SIGNALS:
     void quitAfterRun();
 
 private:
-    bool gates(int type, RunValues &run);
-    // The text watermark taken from a row's file shows in the page's text box.
-    void showWatermarkText(const WatermarkOptions &options, const MediaRow &row);
-    bool precheck(int type, RunValues &run);
+    const JobControls &controls() const { return m_parts.controls; }
+    bool gates(const JobTypeRow &type, RunValues &run);
+    bool precheck(const JobTypeRow &type, RunValues &run);
     // The runnable tools are there, after the download offer where needed.
     bool haveTools(const QStringList &needed);
     void lock(bool locked);
     // Every source file of the run: the grid's files and the job's side inputs.
-    QStringList allInputs(int type) const;
+    QStringList allInputs(const JobTypeRow &type) const;
     void selectRow(int row);
     void writeStatus(int row, const RowStatus &status);
-    // The job of one row for the job type, with its options read now.
-    using RowJob = std::function<RowStatus(const MediaRow &)>;
-    RowJob rowJob(int type, RunValues &run);
     // Writes a row's status and counts a failure; true when the run stops.
     bool showStatus(int row, const RowStatus &status);
     // The merge: one pass over all rows (stream copy), or every row
@@ -79,8 +109,9 @@ private:
     bool runSubtitleEntries();
     void finish(bool stopped);
 
-    FVantorclip *m_window;
+    ExecuteParts m_parts;
     QTableWidget *m_grid;
+    std::function<void()> m_beforeRun;
     std::unique_ptr<JobRunner> m_runner;
     std::function<bool(const QString &)> m_killByName;
     std::function<void()> m_specialMergeRun;

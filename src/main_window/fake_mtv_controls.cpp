@@ -4,10 +4,8 @@
 #include "ui_page_watermark.h"
 
 #include "job_runner/run_values.h"
-#include "main_window/fvantorclip.h"
-#include "main_window/option_pages.h"
+#include "main_window/job_controls.h"
 #include "main_window/page_common.h"
-#include "main_window/page_fake_mtv.h"
 #include "main_window/page_watermark.h"
 #include "main_window/run_controls.h"
 #include "main_window/side_lists.h"
@@ -22,10 +20,10 @@ quint32 colourNumber(const QColor &colour)
     return static_cast<quint32>(c.red()) | static_cast<quint32>(c.green()) << 8 | static_cast<quint32>(c.blue()) << 16;
 }
 
-FakeMtvOptions fakeMtvOptionsFromControls(const FVantorclip &window, const RunValues &run)
+FakeMtvOptions fakeMtvOptionsFromControls(const JobControls &controls, const RunValues &run)
 {
-    const Ui::PageFakeMtv &page = *window.pages()->fakeMtv()->ui();
-    const SideLists &sides = *window.sideLists();
+    const Ui::PageFakeMtv &page = controls.fakeMtv;
+    const SideLists &sides = controls.sides;
     FakeMtvOptions o;
     o.audios = sides.audioFiles();
     o.lyrics = sides.lyricsFiles();
@@ -39,11 +37,11 @@ FakeMtvOptions fakeMtvOptionsFromControls(const FVantorclip &window, const RunVa
     o.style.bold = page.ChB->isChecked();
     o.style.italic = page.ChI->isChecked();
     o.style.colour = colourNumber(boxColour(page.LColor));
-    o.angle = window.pages()->watermark()->ui()->TAngle->text();
+    o.angle = controls.watermark.TAngle->text();
     o.assTemplate = appState().assTemplate;
     o.prefixWords = run.prefixWords;
     o.suffixWords = run.suffixWords;
-    o.outputFolder = outputFolder(window);
+    o.outputFolder = outputFolder(controls.main);
     o.workDir = appState().workDir;
     return o;
 }

@@ -6,7 +6,8 @@
 
 #include "job_runner/job_types.h"
 #include "main_window/frame_grab.h"
-#include "main_window/fvantorclip.h"
+#include "main_window/job_type_table.h"
+#include "main_window/status_panel.h"
 #include "main_window/page_crop_trim.h"
 #include "main_window/page_watermark.h"
 #include "main_window/preview_box.h"
@@ -35,14 +36,16 @@ RegionPercent boxesOf(const PageWatermark *page, int group)
 
 } // namespace
 
-FramePreview::FramePreview(FVantorclip *window, PageWatermark *watermark, PageCropTrim *cropTrim)
-    : QObject(window)
-    , m_window(window)
-    , m_watermark(watermark)
-    , m_cropTrim(cropTrim)
+FramePreview::FramePreview(QWidget &mainWindow, Ui::FVantorclip &main, PageWatermark &watermark, PageCropTrim &cropTrim,
+                           StatusPanels &panels)
+    : QObject(&mainWindow)
+    , m_main(main)
+    , m_panels(panels)
+    , m_watermark(&watermark)
+    , m_cropTrim(&cropTrim)
     , m_grab(new FrameGrab(this))
 {
-    QWidget *frame = window->ui()->Frame1;
+    QWidget *frame = m_main.Frame1;
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(6, 6, 6, 6);
     // Room for the widest box (410 pixels).
@@ -67,7 +70,7 @@ FramePreview::~FramePreview() = default;
 
 void FramePreview::setupConnections()
 {
-    Ui::FVantorclip *ui = m_window->ui();
+    Ui::FVantorclip *ui = &m_main;
     connect(m_box, &PreviewBox::released, this, &FramePreview::convertRectangle);
     connect(m_grab, &FrameGrab::finished, this, &FramePreview::onGrabFinished);
     connect(ui->SSTab1, &QTabWidget::currentChanged, this, &FramePreview::onTabChanged);
@@ -80,8 +83,8 @@ void FramePreview::setupConnections()
 
 bool FramePreview::previewInUse() const
 {
-    const Ui::FVantorclip *ui = m_window->ui();
-    return ui->CmbType->currentIndex() == int(JobType::Watermark) || ui->ChSizeCut->isChecked();
+    const Ui::FVantorclip *ui = &m_main;
+    return jobTypeAt(ui->CmbType->currentIndex()) == JobType::Watermark || ui->ChSizeCut->isChecked();
 }
 
 void FramePreview::previewCurrentRow()
@@ -112,7 +115,7 @@ void FramePreview::onGrabFinished(const QImage &frame, const QString &problem)
         box = fittedPreviewSize(frame.width(), frame.height());
     if (frame.isNull()) {
         m_box->showEmpty(box, QStringLiteral("无法预览：") + problem);
-        m_window->setStatusPanel(4, QStringLiteral("状态：无法预览；") + problem);
+        m_panels.setText(4, QStringLiteral("状态：无法预览；") + problem);
     } else {
         m_box->showFrame(frame, box);
     }
@@ -122,7 +125,7 @@ void FramePreview::onGrabFinished(const QImage &frame, const QString &problem)
 void FramePreview::onTabChanged(int index)
 {
     m_watermark->ui()->CmbSYFrom->setCurrentIndex(1);
-    if (m_window->ui()->ChSizeCut->isChecked() || index == int(JobType::Watermark)) {
+    if (m_main.ChSizeCut->isChecked() || jobTypeAt(index) == JobType::Watermark) {
         if (m_currentRow)
             if (const std::optional<MediaRow> row = m_currentRow())
                 previewRow(*row);
@@ -133,7 +136,7 @@ void FramePreview::convertRectangle()
 {
     if (!m_box->hasPicture())
         return;
-    Ui::FVantorclip *ui = m_window->ui();
+    Ui::FVantorclip *ui = &m_main;
     const bool crop = ui->ChSizeCut->isChecked();
     const bool second = !crop && m_watermark->ui()->ChSY2->isChecked();
     const RegionPercent r = regionPercent(m_box->shape(second ? 1 : 0), m_box->boxSize());
@@ -153,8 +156,8 @@ void FramePreview::convertRectangle()
 
 void FramePreview::onPercentCutToggled()
 {
-    Ui::FVantorclip *ui = m_window->ui();
-    if (ui->SSTab1->currentIndex() == int(JobType::CropTrim) && m_cropTrim->ui()->CmbCut->currentIndex() > 0
+    Ui::FVantorclip *ui = &m_main;
+    if (jobTypeAt(ui->SSTab1->currentIndex()) == JobType::CropTrim && m_cropTrim->ui()->CmbCut->currentIndex() > 0
         && ui->ChPercentCut->isChecked()) {
         ui->ChPercentCut->setChecked(false); // runs this handler again
         ui::Dialogs::beep();
@@ -185,7 +188,7 @@ void FramePreview::onSecondRegionShown(bool shown)
 // reads Shape1, so only the watermark's second region drags Shape2.
 void FramePreview::updateDragTarget()
 {
-    m_box->setDragSecond(m_watermark->ui()->ChSY2->isChecked() && !m_window->ui()->ChSizeCut->isChecked());
+    m_box->setDragSecond(m_watermark->ui()->ChSY2->isChecked() && !m_main.ChSizeCut->isChecked());
 }
 
 } // namespace vtr

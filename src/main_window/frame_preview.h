@@ -11,10 +11,14 @@
 
 class QLabel;
 
+namespace Ui {
+class FVantorclip;
+}
+
 namespace vtr {
 
 class FrameGrab;
-class FVantorclip;
+class StatusPanels;
 class PageCropTrim;
 class PageWatermark;
 class PreviewBox;
@@ -27,7 +31,8 @@ class PreviewBox;
 class FramePreview : public QObject {
     Q_OBJECT
 public:
-    FramePreview(FVantorclip *window, PageWatermark *watermark, PageCropTrim *cropTrim);
+    FramePreview(QWidget &mainWindow, Ui::FVantorclip &main, PageWatermark &watermark, PageCropTrim &cropTrim,
+                 StatusPanels &panels);
     ~FramePreview() override;
 
     // The grid's current row, when there is one.
@@ -61,7 +66,8 @@ private:
     void onGrabFinished(const QImage &frame, const QString &problem);
     bool previewInUse() const;
 
-    FVantorclip *m_window;
+    Ui::FVantorclip &m_main;
+    StatusPanels &m_panels;
     PageWatermark *m_watermark;
     PageCropTrim *m_cropTrim;
     PreviewBox *m_box = nullptr;

@@ -1,18 +1,30 @@
 #include "main_window/fvantorclip.h"
-#include "main_window/pair_hand_over.h"
 
 #include "ui_fvantorclip.h"
 #include "ui_page_ad.h"
+#include "ui_page_convert.h"
+#include "ui_page_crop_trim.h"
 #include "ui_page_fake_mtv.h"
+#include "ui_page_merge.h"
+#include "ui_page_split.h"
+#include "ui_page_subtitle.h"
+#include "ui_page_watermark.h"
 
 #include "main_window/accel_test.h"
 #include "main_window/execute_handler.h"
 #include "main_window/font_preview.h"
 #include "main_window/frame_preview.h"
+#include "main_window/job_controls.h"
 #include "main_window/page_common.h"
+#include "main_window/page_convert.h"
+#include "main_window/page_crop_trim.h"
 #include "main_window/page_fake_mtv.h"
+#include "main_window/page_merge.h"
+#include "main_window/page_split.h"
+#include "main_window/page_subtitle.h"
 #include "main_window/page_watermark.h"
-#include "main_window/status_panel.h"
+#include "main_window/pair_window_link.h"
+#include "main_window/quit_on_request.h"
 #include "main_window/window_boxes.h"
 #include "main_window/special_merge_link.h"
 #include "main_window/input_boxes.h"
@@ -25,6 +37,7 @@
 #include "main_window/core/startup_rules.h"
 #include "platform/paths.h"
 #include "platform/process_list.h"
+#include "platform/termination.h"
 #include "shared/app_state.h"
 #include "shared/process_control.h"
 #include "shared/settings.h"
@@ -60,32 +73,44 @@ FVantorclip::FVantorclip(QWidget *parent)
     , m_ui(std::make_unique<Ui::FVantorclip>())
 {
     m_ui->setupUi(this);
-    for (int i = 0; i < 4; ++i) {
-        m_panels[i] = new StatusPanel(StatusPanel::Width::FitText, this);
-        m_panels[i]->setObjectName(QStringLiteral("StbPanel%1").arg(i + 1));
-        m_ui->Stb->addWidget(m_panels[i], i == 3 ? 1 : 0);
+    for (int i = 1; i <= 4; ++i) {
+        auto *panel = new StatusPanel(StatusPanel::Width::FitText, this);
+        panel->setObjectName(QStringLiteral("StbPanel%1").arg(i));
+        m_ui->Stb->addWidget(panel, i == 4 ? 1 : 0);
+        m_panels.setPanel(i, panel);
+        if (i == 1)
+            onDoubleClick(panel, &openHomePage);
     }
     m_ui->TV->setVisible(false);
     m_ui->CmdStop->setVisible(false);
     m_ui->MSF->setColumnCount(7);
     m_ui->MSF->verticalHeader()->setVisible(false);
-    m_pages = new OptionPages(this);
-    m_mediaList = new MediaList(this);
-    m_sideLists = new SideLists(this);
-    m_matchLists = new MatchLists(this, m_sideLists);
-    m_execute = new ExecuteHandler(this);
+    m_pages = new OptionPages(*this, *m_ui);
+    Ui::PageSplit &split = *m_pages->split()->ui();
+    Ui::PageSubtitle &subtitle = *m_pages->subtitle()->ui();
+    Ui::PageFakeMtv &fakeMtv = *m_pages->fakeMtv()->ui();
+    Ui::PageCropTrim &cropTrim = *m_pages->cropTrim()->ui();
+    Ui::PageWatermark &watermark = *m_pages->watermark()->ui();
+    m_mediaList = new MediaList(*this, *m_ui, m_panels);
+    m_sideLists = new SideLists(*this, *m_ui, fakeMtv, subtitle, watermark, *m_mediaList, m_panels);
+    m_matchLists = new MatchLists(*this, *m_ui, subtitle, split, *m_sideLists);
+    connect(m_mediaList, &MediaList::subtitleVideoPicked, m_matchLists, &MatchLists::setSubtitleVideo);
+    m_execute = new ExecuteHandler(ExecuteParts{*this, *m_ui, jobControls(), subtitle, fakeMtv, cropTrim, watermark,
+                                                *m_mediaList, *m_sideLists, *m_matchLists, m_panels});
+    m_execute->setBeforeRun([this] { waitForAccelerationTest(); });
     m_specialMerge = new SpecialMergeLink(this);
-    m_pairHandOver = new PairHandOver(this);
+    m_pairLink = new PairWindowLink(*this, *m_ui, split, *m_matchLists, m_panels);
+    m_matchLists->setPairWindow([link = m_pairLink] { return link->show(); },
+                                [link = m_pairLink](bool on) { link->setRunEnabled(on); });
     // A close asked for during a run (by the user or by a signal) comes back
     // here once the stopped run has ended; the question was already answered.
     connect(m_execute, &ExecuteHandler::quitAfterRun, this, [this] {
         m_askBeforeClose = false;
         close();
     });
-    m_filters = new InputFilters(guardedInputBoxes(*this), this);
+    m_filters = new InputFilters(guardedInputBoxes(jobControls()), this);
     connectUpdateButton(this, m_ui->CmdUpdate);
-    m_panels[0]->setText(QStringLiteral("主页"));
-    onDoubleClick(m_panels[0], &openHomePage);
+    m_panels.setText(1, QStringLiteral("主页"));
     onDoubleClick(m_pages->ad()->ui()->LAd, &openSoftwareSite);
     connect(m_pages, &OptionPages::rangeCheckRequested, m_filters, &InputFilters::check);
     setupPreviewAndBoxes();
@@ -95,7 +120,7 @@ FVantorclip::FVantorclip(QWidget *parent)
 // the font previews.
 void FVantorclip::setupPreviewAndBoxes()
 {
-    m_preview = new FramePreview(this, m_pages->watermark(), m_pages->cropTrim());
+    m_preview = new FramePreview(*this, *m_ui, *m_pages->watermark(), *m_pages->cropTrim(), m_panels);
     m_preview->setCurrentRowSource([this]() -> std::optional<MediaRow> {
         const int row = m_ui->MSF->currentRow();
         if (row < 0 || row >= m_mediaList->rowCount())
@@ -126,7 +151,7 @@ void FVantorclip::setupPreviewAndBoxes()
             refresh();
     });
     connect(watermark, &PageWatermark::fontPreviewChanged, this, refresh);
-    PageWatermark::setupDownload() = [this] { return downloadSetupArchive(this); };
+    watermark->setSetupDownload([this] { return downloadSetupArchive(this); });
     // The setup archive was saved for reinstalling: the program ends.
     connect(watermark, &PageWatermark::endRequested, this, [this] {
         setAskBeforeClose(false);
@@ -146,7 +171,7 @@ FVantorclip::~FVantorclip()
     // window and its pages are whole: controls still send events while they
     // are destroyed (a label resets its cursor), and none may reach a helper
     // whose pages are gone.
-    QObject *const helpers[] = {m_boxes,   m_preview,    m_filters,   m_pairHandOver, m_specialMerge,
+    QObject *const helpers[] = {m_boxes,   m_preview,    m_filters,   m_pairLink, m_specialMerge,
                                 m_execute, m_matchLists, m_sideLists, m_mediaList};
     for (QObject *helper : helpers)
         delete helper;
@@ -154,13 +179,35 @@ FVantorclip::~FVantorclip()
 
 void FVantorclip::setStatusPanel(int panel, const QString &text)
 {
-    if (panel >= 1 && panel <= 4)
-        m_panels[panel - 1]->setText(text);
+    m_panels.setText(panel, text);
 }
 
 QString FVantorclip::statusPanel(int panel) const
 {
-    return panel >= 1 && panel <= 4 ? m_panels[panel - 1]->text() : QString();
+    return m_panels.text(panel);
+}
+
+JobControls FVantorclip::jobControls() const
+{
+    return JobControls{*m_ui,
+                       *m_pages->split()->ui(),
+                       *m_pages->fakeMtv()->ui(),
+                       *m_pages->merge()->ui(),
+                       *m_pages->cropTrim()->ui(),
+                       *m_pages->watermark()->ui(),
+                       *m_pages->convert()->ui(),
+                       *m_sideLists};
+}
+
+void FVantorclip::quitOnTerminationRequest()
+{
+    platform::onTerminationRequest(this, [this] { quitWithoutQuestions(); });
+}
+
+void FVantorclip::quitWithoutQuestions()
+{
+    setAskBeforeClose(false);
+    closeWhenIdle(*this, *m_execute, *m_pairLink);
 }
 
 bool FVantorclip::load()

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "main_window/status_panel.h"
+
 #include <QMainWindow>
 
-#include <array>
 #include <atomic>
 #include <memory>
 
@@ -21,10 +22,10 @@ class WindowBoxes;
 class MatchLists;
 class MediaList;
 class OptionPages;
-class PairHandOver;
+class PairWindowLink;
 class SideLists;
 class SpecialMergeLink;
-class StatusPanel;
+struct JobControls;
 
 // The main window: the media grid, the job-type pages and the execute button.
 class FVantorclip : public QMainWindow {
@@ -54,7 +55,9 @@ public:
     SideLists *sideLists() const { return m_sideLists; }
     MatchLists *matchLists() const { return m_matchLists; }
     SpecialMergeLink *specialMerge() const { return m_specialMerge; }
-    PairHandOver *pairHandOver() const { return m_pairHandOver; }
+    PairWindowLink *pairWindowLink() const { return m_pairLink; }
+    // The controls the option readers read.
+    JobControls jobControls() const;
 
     // Status bar panels 1 to 4 (3: file count, 4: status).
     void setStatusPanel(int panel, const QString &text);
@@ -62,6 +65,15 @@ public:
 
     // When false, closing skips the question (used when the program must end).
     void setAskBeforeClose(bool ask) { m_askBeforeClose = ask; }
+
+    // A request from the system to end (SIGTERM, SIGINT, SIGHUP) quits the
+    // program from whichever window is open, without a question: open dialogs
+    // close as if cancelled, a running job (the main window's run, the special
+    // merge, the pairing window's cutting) stops first, as with its stop
+    // button, and then every window closes and the event loop ends.
+    void quitOnTerminationRequest();
+    // What such a request does, at once.
+    void quitWithoutQuestions();
 
 Q_SIGNALS:
     // The window has been painted for the first time.
@@ -85,7 +97,7 @@ private:
     void setupPreviewAndBoxes();
 
     std::unique_ptr<Ui::FVantorclip> m_ui;
-    std::array<StatusPanel *, 4> m_panels{};
+    StatusPanels m_panels;
     ExecuteHandler *m_execute = nullptr;
     MediaList *m_mediaList = nullptr;
     OptionPages *m_pages = nullptr;
@@ -95,7 +107,7 @@ private:
     SideLists *m_sideLists = nullptr;
     MatchLists *m_matchLists = nullptr;
     SpecialMergeLink *m_specialMerge = nullptr;
-    PairHandOver *m_pairHandOver = nullptr;
+    PairWindowLink *m_pairLink = nullptr;
     bool m_askBeforeClose = true;
     bool m_painted = false;
     bool m_startupFinished = false;

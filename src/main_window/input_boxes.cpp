@@ -6,22 +6,17 @@
 #include "ui_page_split.h"
 #include "ui_page_watermark.h"
 
-#include "main_window/fvantorclip.h"
-#include "main_window/option_pages.h"
-#include "main_window/page_crop_trim.h"
-#include "main_window/page_merge.h"
-#include "main_window/page_split.h"
-#include "main_window/page_watermark.h"
+#include "main_window/job_controls.h"
 
 namespace vtr {
 
-InputBoxes guardedInputBoxes(const FVantorclip &window)
+InputBoxes guardedInputBoxes(const JobControls &controls)
 {
-    const Ui::FVantorclip &main = *window.ui();
-    const Ui::PageSplit &split = *window.pages()->split()->ui();
-    const Ui::PageMerge &merge = *window.pages()->merge()->ui();
-    const Ui::PageCropTrim &crop = *window.pages()->cropTrim()->ui();
-    const Ui::PageWatermark &mark = *window.pages()->watermark()->ui();
+    const Ui::FVantorclip &main = controls.main;
+    const Ui::PageSplit &split = controls.split;
+    const Ui::PageMerge &merge = controls.merge;
+    const Ui::PageCropTrim &crop = controls.cropTrim;
+    const Ui::PageWatermark &mark = controls.watermark;
 
     InputBoxes b;
     b.boxes = {

@@ -4,11 +4,11 @@
 
 namespace vtr {
 
-class FVantorclip;
+struct JobControls;
 
 // The main window's guarded boxes, each with what it holds, and the ticks
 // and span boxes their checks read, all from the typed controls of the
 // window and its pages.
-InputBoxes guardedInputBoxes(const FVantorclip &window);
+InputBoxes guardedInputBoxes(const JobControls &controls);
 
 } // namespace vtr

@@ -8,13 +8,8 @@
 #include "job_runner/jobs/fake_mtv_job.h"
 #include "job_runner/jobs/job_precheck.h"
 #include "job_runner/run_values.h"
-#include "main_window/fvantorclip.h"
+#include "main_window/job_type_table.h"
 #include "main_window/match_lists.h"
-#include "main_window/option_pages.h"
-#include "main_window/page_crop_trim.h"
-#include "main_window/page_fake_mtv.h"
-#include "main_window/page_subtitle.h"
-#include "main_window/page_watermark.h"
 #include "main_window/side_lists.h"
 #include "shared/text_file.h"
 #include "shared/ui/dialogs.h"
@@ -33,14 +28,13 @@ bool isFile(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-PrecheckFacts gatherFacts(const FVantorclip &window, JobType type)
+PrecheckFacts gatherFacts(const InputCheckPlaces &places)
 {
-    const SideLists &sides = *window.sideLists();
-    const Ui::PageWatermark &mark = *window.pages()->watermark()->ui();
-    const Ui::PageCropTrim &crop = *window.pages()->cropTrim()->ui();
+    const SideLists &sides = places.sides;
+    const Ui::PageWatermark &mark = places.watermark;
+    const Ui::PageCropTrim &crop = places.cropTrim;
     PrecheckFacts f;
-    f.type = type;
-    f.subtitleJobs = window.matchLists()->subtitleJobCount();
+    f.subtitleJobs = places.lists.subtitleJobCount();
     f.addWatermark = mark.ChAddSY->isChecked();
     f.secondWatermark = mark.ChSY2->isChecked();
     f.watermark1Exists = isFile(sides.path(Pick::Watermark1));
@@ -55,13 +49,13 @@ PrecheckFacts gatherFacts(const FVantorclip &window, JobType type)
     return f;
 }
 
-void act(FVantorclip &window, PrecheckAction action)
+void act(const InputCheckPlaces &places, PrecheckAction action)
 {
-    SideLists &sides = *window.sideLists();
-    const Ui::PageFakeMtv &mtv = *window.pages()->fakeMtv()->ui();
+    SideLists &sides = places.sides;
+    const Ui::PageFakeMtv &mtv = places.fakeMtv;
     switch (action) {
     case PrecheckAction::FocusMatch:
-        window.pages()->subtitle()->ui()->CmdMatch->setFocus();
+        places.subtitle.CmdMatch->setFocus();
         break;
     case PrecheckAction::PickWatermark1:
         sides.pick(Pick::Watermark1);
@@ -82,23 +76,22 @@ void act(FVantorclip &window, PrecheckAction action)
         mtv.CmdLrc->click();
         break;
     case PrecheckAction::TickCropHead:
-        window.pages()->cropTrim()->ui()->ChReHead->setChecked(true);
+        places.cropTrim.ChReHead->setChecked(true);
         break;
     }
 }
 
 } // namespace
 
-bool runInputChecks(FVantorclip &window, int type, RunValues &run)
+bool runInputChecks(const InputCheckPlaces &places, const JobTypeRow &type, RunValues &run)
 {
-    const auto jobType = static_cast<JobType>(type);
-    const QList<PrecheckFailure> failures = JobPrecheck(gatherFacts(window, jobType));
+    const QList<PrecheckFailure> failures = type.check ? type.check(gatherFacts(places)) : QList<PrecheckFailure>{};
     for (const PrecheckFailure &failure : failures) {
-        ui::Dialogs::message(&window, failure.message, ui::Icon::Error, ui::Buttons::Ok, ui::Answer::Ok);
-        act(window, failure.action);
+        ui::Dialogs::message(&places.window, failure.message, ui::Icon::Error, ui::Buttons::Ok, ui::Answer::Ok);
+        act(places, failure.action);
     }
-    if (jobType == JobType::FakeMtv) {
-        const SideLists &sides = *window.sideLists();
+    if (type.readsKeywords) {
+        const SideLists &sides = places.sides;
         // A keyword file that is not there or cannot be read gives empty words.
         const auto words = [&sides](Pick which) {
             const QString path = sides.path(which);

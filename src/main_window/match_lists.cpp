@@ -4,12 +4,7 @@
 #include "ui_page_split.h"
 #include "ui_page_subtitle.h"
 
-#include "main_window/fvantorclip.h"
 #include "main_window/core/media_rows.h"
-#include "main_window/option_pages.h"
-#include "main_window/page_split.h"
-#include "main_window/page_subtitle.h"
-#include "main_window/pair_window_link.h"
 #include "main_window/side_lists.h"
 #include "shared/app_state.h"
 #include "shared/dialog_filter.h"
@@ -36,18 +31,20 @@ const QString kTab = QStringLiteral("\t");
 
 } // namespace
 
-MatchLists::MatchLists(FVantorclip *window, SideLists *sides)
-    : QObject(window)
-    , m_window(window)
+MatchLists::MatchLists(QWidget &mainWindow, Ui::FVantorclip &main, Ui::PageSubtitle &subtitle, Ui::PageSplit &split,
+                       SideLists &sides)
+    : QObject(&mainWindow)
+    , m_mainWindow(mainWindow)
+    , m_main(main)
+    , m_subtitle(subtitle)
+    , m_split(split)
     , m_sides(sides)
 {
     setObjectName(QStringLiteral("MatchLists"));
-    Ui::PageSubtitle *sub = window->pages()->subtitle()->ui();
-    Ui::PageSplit *split = window->pages()->split()->ui();
-    m_videoCaption = sub->LSubVFile->text();
-    connect(sub->CmdMatch, &QPushButton::clicked, this, &MatchLists::matchClicked);
-    connect(split->CmdPair, &QPushButton::clicked, this, &MatchLists::pairClicked);
-    sub->LSubVFile->installEventFilter(this);
+    m_videoCaption = subtitle.LSubVFile->text();
+    connect(subtitle.CmdMatch, &QPushButton::clicked, this, &MatchLists::matchClicked);
+    connect(split.CmdPair, &QPushButton::clicked, this, &MatchLists::pairClicked);
+    subtitle.LSubVFile->installEventFilter(this);
     list1()->viewport()->installEventFilter(this);
     list2()->viewport()->installEventFilter(this);
 
@@ -57,11 +54,11 @@ MatchLists::MatchLists(FVantorclip *window, SideLists *sides)
 
 QListWidget *MatchLists::list1() const
 {
-    return m_window->pages()->subtitle()->ui()->List1;
+    return m_subtitle.List1;
 }
 QListWidget *MatchLists::list2() const
 {
-    return m_window->pages()->split()->ui()->List2;
+    return m_split.List2;
 }
 
 void MatchLists::showEntry(QListWidget *list, int row) const
@@ -79,25 +76,25 @@ void MatchLists::showEntry(QListWidget *list, int row) const
 
 void MatchLists::updateMatchCount()
 {
-    QLabel *count = m_window->pages()->subtitle()->ui()->LMatch;
+    QLabel *count = m_subtitle.LMatch;
     count->setText(count->property("tag").toString() + QString::number(list1()->count()));
 }
 
 void MatchLists::matchClicked()
 {
-    const QString subtitle = m_sides->selectedSubtitle();
-    if (m_sides->subtitleFiles().isEmpty()) {
-        Dialogs::message(m_window, QStringLiteral("请先加载字幕文件列表！"), Icon::Error, Buttons::Ok, Answer::Ok);
+    const QString subtitle = m_sides.selectedSubtitle();
+    if (m_sides.subtitleFiles().isEmpty()) {
+        Dialogs::message(&m_mainWindow, QStringLiteral("请先加载字幕文件列表！"), Icon::Error, Buttons::Ok, Answer::Ok);
         return;
     }
     if (m_video.isEmpty() || !QFileInfo(m_video).isFile()) {
-        Dialogs::message(m_window, QStringLiteral("请先指定视频文件！"), Icon::Error, Buttons::Ok, Answer::Ok);
+        Dialogs::message(&m_mainWindow, QStringLiteral("请先指定视频文件！"), Icon::Error, Buttons::Ok, Answer::Ok);
         return;
     }
     auto *item = new QListWidgetItem;
     item->setData(kFirstPath, m_video);
     item->setData(kSecondPath, subtitle);
-    item->setData(kAudioPath, m_sides->selectedSubtitleAudio());
+    item->setData(kAudioPath, m_sides.selectedSubtitleAudio());
     list1()->addItem(item);
     showEntry(list1(), list1()->count() - 1);
     updateMatchCount();
@@ -117,7 +114,8 @@ void MatchLists::subtitleJobsMouseUp(Qt::MouseButton button)
 {
     if (button != Qt::RightButton || list1()->count() == 0)
         return;
-    if (Dialogs::message(m_window, QStringLiteral("清空列表？"), Icon::Information, Buttons::OkCancel, Answer::Cancel)
+    if (Dialogs::message(&m_mainWindow, QStringLiteral("清空列表？"), Icon::Information, Buttons::OkCancel,
+                         Answer::Cancel)
         != Answer::Ok)
         return;
     list1()->clear();
@@ -127,7 +125,7 @@ void MatchLists::subtitleJobsMouseUp(Qt::MouseButton button)
 void MatchLists::pickSubtitleVideo()
 {
     const QString chosen =
-        Dialogs::openFile(m_window, QStringLiteral("指定视频文件"),
+        Dialogs::openFile(&m_mainWindow, QStringLiteral("指定视频文件"),
                           qtDialogFilter(addDialogFilterText(false, appState().mediaFilter)), QString());
     if (!chosen.isEmpty())
         setSubtitleVideo(chosen);
@@ -136,7 +134,7 @@ void MatchLists::pickSubtitleVideo()
 void MatchLists::setSubtitleVideo(const QString &path)
 {
     m_video = path;
-    QLabel *label = m_window->pages()->subtitle()->ui()->LSubVFile;
+    QLabel *label = m_subtitle.LSubVFile;
     label->setText(path.isEmpty() ? m_videoCaption : path);
     label->setToolTip(path);
 }
@@ -185,37 +183,34 @@ void MatchLists::pairClicked()
     setPairControlsEnabled(false);
     appState().pairMode = true;
     clearPairs();
-    const PairWindowLink &link = pairWindowLink();
-    if (!link.show || !link.show()) {
+    if (!m_showPairWindow || !m_showPairWindow()) {
         // No pairing window to go to: the main window stays usable.
         leavePairMode();
         return;
     }
-    m_window->hide();
+    m_mainWindow.hide();
 }
 
 void MatchLists::leavePairMode()
 {
     setPairControlsEnabled(true);
     appState().pairMode = false;
-    m_window->show();
+    m_mainWindow.show();
 }
 
 // The controls that stay locked while the pairing window is open.
 void MatchLists::setPairControlsEnabled(bool on)
 {
-    Ui::FVantorclip *ui = m_window->ui();
-    Ui::PageSplit *split = m_window->pages()->split()->ui();
-    const QList<QWidget *> controls = {ui->CmbType, split->ChDivFrom, split->CmdPair, split->CmdSrc, ui->SSTab1};
+    const QList<QWidget *> controls = {m_main.CmbType, m_split.ChDivFrom, m_split.CmdPair, m_split.CmdSrc,
+                                       m_main.SSTab1};
     for (QWidget *w : controls)
         w->setEnabled(on);
 }
 
 void MatchLists::updatePairRunButton()
 {
-    const PairWindowLink &link = pairWindowLink();
-    if (appState().pairMode && link.setRunEnabled)
-        link.setRunEnabled(list2()->count() > 0);
+    if (appState().pairMode && m_setPairRunEnabled)
+        m_setPairRunEnabled(list2()->count() > 0);
 }
 
 void MatchLists::pairsDoubleClicked()
@@ -229,7 +224,7 @@ void MatchLists::pairsDoubleClicked()
 void MatchLists::pairsMouseUp(Qt::MouseButton button)
 {
     if (button == Qt::RightButton && list2()->count() > 0
-        && Dialogs::message(m_window, QStringLiteral("清空已配对的列表？"), Icon::Information, Buttons::OkCancel,
+        && Dialogs::message(&m_mainWindow, QStringLiteral("清空已配对的列表？"), Icon::Information, Buttons::OkCancel,
                             Answer::Cancel)
                == Answer::Ok)
         list2()->clear();
@@ -264,7 +259,7 @@ bool MatchLists::eventFilter(QObject *watched, QEvent *event)
 {
     const bool dbl = event->type() == QEvent::MouseButtonDblClick;
     const bool up = event->type() == QEvent::MouseButtonRelease;
-    if (dbl && watched == m_window->pages()->subtitle()->ui()->LSubVFile) {
+    if (dbl && watched == m_subtitle.LSubVFile) {
         pickSubtitleVideo();
         return true;
     }

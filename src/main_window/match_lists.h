@@ -7,11 +7,19 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QListWidget;
+class QWidget;
+
+namespace Ui {
+class FVantorclip;
+class PageSplit;
+class PageSubtitle;
+} // namespace Ui
 
 namespace vtr {
 
-class FVantorclip;
 class SideLists;
 
 // The two lists that join a media file with a subtitle file: the subtitle
@@ -24,7 +32,17 @@ class SideLists;
 class MatchLists : public QObject {
     Q_OBJECT
 public:
-    MatchLists(FVantorclip *window, SideLists *sides);
+    MatchLists(QWidget &mainWindow, Ui::FVantorclip &main, Ui::PageSubtitle &subtitle, Ui::PageSplit &split,
+               SideLists &sides);
+
+    // The pairing window's link, set by the window: show returns false when
+    // there is no pairing window to show (the pairing mode then ends at
+    // once); setRunEnabled enables or disables its run button "分割(&C)".
+    void setPairWindow(std::function<bool()> show, std::function<void(bool)> setRunEnabled)
+    {
+        m_showPairWindow = std::move(show);
+        m_setPairRunEnabled = std::move(setRunEnabled);
+    }
 
     // CmdMatch Click: one row from LSubVFile, the selected subtitle and the
     // selected audio (or none); refused with a message while the subtitle
@@ -75,8 +93,13 @@ private:
     // status, or the audio while there is none.
     void showEntry(QListWidget *list, int row) const;
 
-    FVantorclip *m_window;
-    SideLists *m_sides;
+    QWidget &m_mainWindow;
+    Ui::FVantorclip &m_main;
+    Ui::PageSubtitle &m_subtitle;
+    Ui::PageSplit &m_split;
+    SideLists &m_sides;
+    std::function<bool()> m_showPairWindow;
+    std::function<void(bool)> m_setPairRunEnabled;
     QString m_video;
     QString m_videoCaption; // LSubVFile's initial caption
 };

@@ -2,8 +2,7 @@
 
 #include "ui_fvantorclip.h"
 
-#include "main_window/fvantorclip.h"
-#include "main_window/match_lists.h"
+#include "main_window/status_panel.h"
 #include "shared/app_state.h"
 #include "shared/dialog_filter.h"
 #include "shared/media_probe.h"
@@ -58,12 +57,14 @@ void setEnabled(const QList<QWidget *> &widgets, bool on)
 
 } // namespace
 
-MediaList::MediaList(FVantorclip *window)
-    : QObject(window)
-    , m_window(window)
+MediaList::MediaList(QWidget &mainWindow, Ui::FVantorclip &main, StatusPanels &panels)
+    : QObject(&mainWindow)
+    , m_mainWindow(mainWindow)
+    , m_main(main)
+    , m_panels(panels)
 {
     setObjectName(QStringLiteral("MediaList"));
-    Ui::FVantorclip *ui = window->ui();
+    Ui::FVantorclip *ui = &m_main;
     connect(ui->CmdAdd, &QPushButton::clicked, this, &MediaList::addFromDialog);
     connect(ui->CmdReadFiles, &QPushButton::clicked, this, &MediaList::scanInputFolder);
     connect(ui->CmdIn, &QPushButton::clicked, this, &MediaList::chooseInputFolder);
@@ -76,14 +77,14 @@ MediaList::MediaList(FVantorclip *window)
 
 QTableWidget *MediaList::grid() const
 {
-    return m_window->ui()->MSF;
+    return m_main.MSF;
 }
 
 // The buttons that start another loop or change the folders; the stop button
 // stays outside so that it can be reached.
 QList<QWidget *> MediaList::buttonFrame() const
 {
-    Ui::FVantorclip *ui = m_window->ui();
+    Ui::FVantorclip *ui = &m_main;
     return {ui->CmdIn, ui->CmdOut, ui->CmdAdd, ui->CmdReadFiles, ui->ChSub, ui->CmdDo};
 }
 
@@ -232,17 +233,17 @@ void MediaList::showCurrentAndScroll(int row)
 
 void MediaList::updateFileCount()
 {
-    m_window->setStatusPanel(3, fileCountText(rowCount()));
+    m_panels.setText(3, fileCountText(rowCount()));
 }
 
 void MediaList::enableRunButton()
 {
-    m_window->ui()->CmdDo->setEnabled(rowCount() > 0);
+    m_main.CmdDo->setEnabled(rowCount() > 0);
 }
 
 void MediaList::previewWhenWanted()
 {
-    Ui::FVantorclip *ui = m_window->ui();
+    Ui::FVantorclip *ui = &m_main;
     if (rowCount() > 0 && (ui->ChSizeCut->isChecked() || ui->SSTab1->currentIndex() == 4))
         Q_EMIT previewRequested();
 }
@@ -253,15 +254,15 @@ void MediaList::addFromDialog()
         Dialogs::beep();
         return;
     }
-    Ui::FVantorclip *ui = m_window->ui();
+    Ui::FVantorclip *ui = &m_main;
     AppState &app = appState();
     const QString filter = qtDialogFilter(addDialogFilterText(audioMergeModeActive(), app.mediaFilter));
-    const QStringList files = Dialogs::openFiles(m_window, kAddTitle, filter, QString());
+    const QStringList files = Dialogs::openFiles(&m_mainWindow, kAddTitle, filter, QString());
     if (files.isEmpty())
         return;
 
     app.stopFlag = false;
-    m_window->setStatusPanel(4, QStringLiteral("状态：添加文件列表中..."));
+    m_panels.setText(4, QStringLiteral("状态：添加文件列表中..."));
     m_busy = true;
     if (files.size() == 1) {
         const int r = addFile(files.first());
@@ -276,21 +277,21 @@ void MediaList::addFromDialog()
         app.stopFlag = false;
         const int n = static_cast<int>(files.size());
         addFiles(files, [&](int k) {
-            m_window->setStatusPanel(4, QStringLiteral("状态：文件添加中...%1/%2").arg(k).arg(n));
+            m_panels.setText(4, QStringLiteral("状态：文件添加中...%1/%2").arg(k).arg(n));
             ui->PB->setValue(100 * k / n);
             updateFileCount();
         });
     }
 
     previewWhenWanted();
-    Dialogs::message(m_window, QStringLiteral("文件添加完毕！"), Icon::Information, Buttons::Ok, Answer::Ok);
+    Dialogs::message(&m_mainWindow, QStringLiteral("文件添加完毕！"), Icon::Information, Buttons::Ok, Answer::Ok);
 
     if (rowCount() > 0) {
         grid()->setCurrentCell(0, 0);
         grid()->selectRow(0);
     }
     grid()->scrollToTop();
-    m_window->setStatusPanel(4, QStringLiteral("状态：文件添加完毕！"));
+    m_panels.setText(4, QStringLiteral("状态：文件添加完毕！"));
     ui->PB->setValue(0);
     updateFileCount();
     setEnabled({ui->Frame1, grid(), ui->CmdAdd}, true);
@@ -307,7 +308,7 @@ void MediaList::scanInputFolder()
         Dialogs::beep();
         return;
     }
-    Ui::FVantorclip *ui = m_window->ui();
+    Ui::FVantorclip *ui = &m_main;
     AppState &app = appState();
     m_busy = true;
     const QList<QWidget *> locked = {ui->CmbType, grid(), ui->SSTab1, ui->ChSub, ui->CmdReadFiles};
@@ -315,19 +316,19 @@ void MediaList::scanInputFolder()
     setEnabled(buttonFrame(), false);
     ui->CmdStop->setVisible(true);
     app.stopFlag = false;
-    m_window->setStatusPanel(4, QStringLiteral("状态：加载文件列表中..."));
+    m_panels.setText(4, QStringLiteral("状态：加载文件列表中..."));
 
     scanFolder(ui->LInDir->text(), ui->ChSub->isChecked());
 
     previewWhenWanted();
-    Dialogs::message(m_window, QStringLiteral("目标文件加载完毕！"), Icon::Information, Buttons::Ok, Answer::Ok);
+    Dialogs::message(&m_mainWindow, QStringLiteral("目标文件加载完毕！"), Icon::Information, Buttons::Ok, Answer::Ok);
 
     if (rowCount() > 0) {
         grid()->setCurrentCell(0, 0);
         grid()->selectRow(0);
     }
     grid()->scrollToTop();
-    m_window->setStatusPanel(4, QStringLiteral("状态：文件添加完毕！"));
+    m_panels.setText(4, QStringLiteral("状态：文件添加完毕！"));
     updateFileCount();
     setEnabled({ui->Frame1}, true);
     setEnabled(buttonFrame(), true);
@@ -348,7 +349,7 @@ void MediaList::scanFolder(const QString &folder, bool includeSubfolders)
 
 void MediaList::showAddProgress(int added)
 {
-    m_window->setStatusPanel(4, QStringLiteral("状态：文件添加中...") + QString::number(added));
+    m_panels.setText(4, QStringLiteral("状态：文件添加中...") + QString::number(added));
     updateFileCount();
 }
 
@@ -399,7 +400,7 @@ QStringList MediaList::folderFiles(const QString &folder) const
 
 QString MediaList::pickFolder(const QString &title) const
 {
-    QString picked = Dialogs::folder(m_window, title, QDir::rootPath());
+    QString picked = Dialogs::folder(&m_mainWindow, title, QDir::rootPath());
     if (picked.isEmpty())
         return {};
     picked = QDir::cleanPath(picked);
@@ -415,25 +416,25 @@ void MediaList::chooseInputFolder()
 {
     const QString folder = pickFolder(kInTitle);
     if (!folder.isEmpty() && folder != QLatin1String("/"))
-        m_window->ui()->LInDir->setText(folder);
+        m_main.LInDir->setText(folder);
 }
 
 void MediaList::chooseOutputFolder()
 {
     const QString folder = pickFolder(kOutTitle);
     if (!folder.isEmpty() && folder != QLatin1String("/"))
-        m_window->ui()->LOutDir->setText(folder);
+        m_main.LOutDir->setText(folder);
 }
 
 void MediaList::requestStop()
 {
     m_askingStop = true;
     const Answer answer =
-        Dialogs::message(m_window, QStringLiteral("终止操作？"), Icon::Information, Buttons::YesNo, Answer::Yes);
+        Dialogs::message(&m_mainWindow, QStringLiteral("终止操作？"), Icon::Information, Buttons::YesNo, Answer::Yes);
     m_askingStop = false;
     if (answer != Answer::Yes)
         return;
-    m_window->ui()->CmdStop->setVisible(false);
+    m_main.CmdStop->setVisible(false);
     appState().stopFlag = true;
 }
 
@@ -442,7 +443,7 @@ void MediaList::gridClicked()
     const int current = grid()->currentRow();
     if (rowCount() == 0 || current < 0)
         return;
-    m_window->matchLists()->setSubtitleVideo(fullPath(current));
+    Q_EMIT subtitleVideoPicked(fullPath(current));
 }
 
 void MediaList::gridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
@@ -453,7 +454,7 @@ void MediaList::gridMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifi
         const int current = grid()->currentRow();
         if (current >= 0)
             removeRow(current);
-    } else if (Dialogs::message(m_window, QStringLiteral("清空列表？"), Icon::Exclamation, Buttons::OkCancel,
+    } else if (Dialogs::message(&m_mainWindow, QStringLiteral("清空列表？"), Icon::Exclamation, Buttons::OkCancel,
                                 Answer::Cancel)
                == Answer::Ok) {
         clear();

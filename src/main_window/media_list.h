@@ -13,9 +13,13 @@
 class QTableWidget;
 class QWidget;
 
+namespace Ui {
+class FVantorclip;
+}
+
 namespace vtr {
 
-class FVantorclip;
+class StatusPanels;
 
 // The media grid MSF and the controls that fill it: "添加文件(&A)..." (CmdAdd),
 // "自动加载(R)..." (CmdReadFiles with ChSub), the input and output folder
@@ -24,7 +28,7 @@ class FVantorclip;
 class MediaList : public QObject {
     Q_OBJECT
 public:
-    explicit MediaList(FVantorclip *window);
+    MediaList(QWidget &mainWindow, Ui::FVantorclip &main, StatusPanels &panels);
 
     // CmdAdd: files chosen in the open dialog.
     void addFromDialog();
@@ -77,6 +81,8 @@ Q_SIGNALS:
     void fileAdded(int row);
     // The list wants the current row previewed (crop or watermark page in use).
     void previewRequested();
+    // A click on a row: its file is the subtitle job's next video.
+    void subtitleVideoPicked(const QString &path);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -94,7 +100,9 @@ private:
     void showAddProgress(int added);
     QString pickFolder(const QString &title) const;
 
-    FVantorclip *m_window;
+    QWidget &m_mainWindow;
+    Ui::FVantorclip &m_main;
+    StatusPanels &m_panels;
     QList<MediaRow> m_rows;
     QStringList m_status; // the status cell of each row
     QStringList m_statusDetail;

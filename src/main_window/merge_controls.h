@@ -4,10 +4,10 @@
 
 namespace vtr {
 
-class FVantorclip;
+struct JobControls;
 
 // The merge job's options as the merge page, the acceleration boxes and the
 // output folder stand now; workDir holds the list file and the intermediates.
-MergeOptions mergeOptionsFromControls(const FVantorclip &window, const QString &workDir);
+MergeOptions mergeOptionsFromControls(const JobControls &controls, const QString &workDir);
 
 } // namespace vtr

@@ -10,7 +10,7 @@
 
 #include "job_runner/job_types.h"
 #include "job_runner/option_args.h"
-#include "main_window/fvantorclip.h"
+#include "main_window/job_type_table.h"
 #include "main_window/page_ad.h"
 #include "main_window/page_common.h"
 #include "main_window/page_convert.h"
@@ -22,6 +22,7 @@
 #include "main_window/page_watermark.h"
 
 #include <QLayout>
+#include <QMainWindow>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -44,10 +45,10 @@ void putIntoPage(QWidget *tabPage, QWidget *page)
 
 } // namespace
 
-OptionPages::OptionPages(FVantorclip *window)
-    : QObject(window)
-    , m_window(window)
-    , m_main(window->ui())
+OptionPages::OptionPages(QMainWindow &window, Ui::FVantorclip &main)
+    : QObject(&window)
+    , m_window(&window)
+    , m_main(&main)
 {
     placePages();
 
@@ -150,7 +151,7 @@ void OptionPages::applyStartupDefaults()
     watermark->CmbTxtFrom->setCurrentIndex(0);
     split->CmbSize->setCurrentIndex(0);
 
-    m_main->CmbType->setCurrentIndex(int(JobType::Split));
+    m_main->CmbType->setCurrentIndex(jobTypeIndex(JobType::Split));
     split->CmbSize->setCurrentIndex(0);
     split->CmbSegLength->setCurrentIndex(0);
     m_cropTrim->ui()->CmbCut->setCurrentIndex(int(CropPreset::Normal));
@@ -187,52 +188,10 @@ void OptionPages::onJobTypeChanged(int index)
     if (m_lsy)
         m_lsy->setVisible(false);
 
-    Ui::PageSplit *split = m_split->ui();
-    QCheckBox *sizeCut = m_main->ChSizeCut;
-    switch (JobType(index)) {
-    case JobType::Split:
-        split->ChMute->setChecked(false);
-        m_main->ChSpeed->setChecked(false);
-        split->CmbSize->setCurrentIndex(0);
-        untick(sizeCut, true);
-        untick(split->ChPercent, true);
-        break;
-    case JobType::FakeMtv: {
-        Ui::PageFakeMtv *mtv = m_fakeMtv->ui();
-        mtv->TMax->setText(QStringLiteral("30"));
-        setBoxColour(mtv->LColor, Qt::white);
-        mtv->ChB->setChecked(true);
-        untick(sizeCut, false);
-        untick(split->ChPercent, false);
-        mtv->ChMatch->setChecked(true);
-        break;
-    }
-    case JobType::Merge:
-        m_merge->ui()->ChAllSame->setChecked(true);
-        m_merge->ui()->CmbVSize->setEditText(QStringLiteral("1920x1080"));
-        untick(sizeCut, false);
-        untick(split->ChPercent, false);
-        break;
-    case JobType::CropTrim:
-        untick(sizeCut, true);
-        untick(split->ChPercent, true);
-        break;
-    case JobType::Watermark: {
-        static const std::array<const char *, 4> rect = {"0", "0", "5", "5"};
-        for (int i = 0; i < 4; ++i)
-            m_watermark->tsy(i)->setText(QLatin1String(rect[i]));
-        if (m_lsy)
-            m_lsy->setVisible(true);
-        for (int i = 0; i < 4; ++i)
-            m_watermark->tsy(4 + i)->setText(QLatin1String(rect[i]));
-        untick(sizeCut, false);
-        Q_EMIT tsyChangeRequested(0);
-        break;
-    }
-    case JobType::SubtitleBurn:
-    case JobType::Convert:
-    case JobType::AdInsert:
-        break; // the crop box keeps the state the previous type left
+    if (const std::optional<JobType> type = jobTypeAt(index)) {
+        if (const auto chosen = jobTypeRow(*type).chosen)
+            chosen(PageSetup{*m_main, *m_split->ui(), *m_fakeMtv->ui(), *m_merge->ui(), *m_watermark->ui(), m_lsy,
+                             [this] { Q_EMIT tsyChangeRequested(0); }});
     }
     updateWindowWidth();
 }
@@ -334,7 +293,7 @@ void OptionPages::onForceToggled()
 // and while the picture crop is ticked.
 void OptionPages::updateWindowWidth()
 {
-    m_wide = m_main->CmbType->currentIndex() == int(JobType::Watermark) || m_main->ChSizeCut->isChecked();
+    m_wide = jobTypeAt(m_main->CmbType->currentIndex()) == JobType::Watermark || m_main->ChSizeCut->isChecked();
     m_main->Frame1->setVisible(m_wide);
     // The layouts take the frame's width back now, not at their next
     // update: until then the window could not become narrow again.

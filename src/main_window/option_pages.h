@@ -11,11 +11,11 @@ class FVantorclip;
 }
 
 class QCheckBox;
+class QMainWindow;
 class QWidget;
 
 namespace vtr {
 
-class FVantorclip;
 class PageAd;
 class PageConvert;
 class PageCropTrim;
@@ -37,7 +37,8 @@ public:
     static constexpr int kNarrowTwips = 9765;
     static constexpr int kWideTwips = 16245;
 
-    explicit OptionPages(FVantorclip *window);
+    // window: the main window, made wide or narrow; main: its controls.
+    OptionPages(QMainWindow &window, Ui::FVantorclip &main);
     ~OptionPages() override;
 
     PageSplit *split() const { return m_split; }
@@ -93,7 +94,7 @@ private:
     static void untick(QCheckBox *box, bool enabled);
     void updateWindowWidth();
 
-    FVantorclip *m_window = nullptr;
+    QMainWindow *m_window = nullptr;
     Ui::FVantorclip *m_main = nullptr;
     PageSplit *m_split = nullptr;
     PageFakeMtv *m_fakeMtv = nullptr;

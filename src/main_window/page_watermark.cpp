@@ -23,12 +23,6 @@ const QString kNoDownloader = QStringLiteral("本程序暂无安装包下载组�
 
 } // namespace
 
-std::function<bool()> &PageWatermark::setupDownload()
-{
-    static std::function<bool()> download;
-    return download;
-}
-
 PageWatermark::PageWatermark(QWidget *parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::PageWatermark>())
@@ -86,9 +80,14 @@ void PageWatermark::setupConnections()
     connect(u->CmbFontsize2, &QComboBox::currentIndexChanged, this, &PageWatermark::fontPreviewChanged);
 }
 
+bool removingLogo(const Ui::PageWatermark &page)
+{
+    return !page.ChAddSY->isChecked() && !page.ChSY2->isChecked() && !page.ChSYTxt->isChecked();
+}
+
 bool PageWatermark::removingLogo() const
 {
-    return !m_ui->ChAddSY->isChecked() && !m_ui->ChSY2->isChecked() && !m_ui->ChSYTxt->isChecked();
+    return vtr::removingLogo(*m_ui);
 }
 
 void PageWatermark::applyModeRule()
@@ -127,9 +126,9 @@ void PageWatermark::onTextToggled()
     const bool on = m_ui->ChSYTxt->isChecked();
     if (on && !m_toolFileExists()) {
         if (Dialogs::message(this, kResourceMissing, Icon::Error, Buttons::OkCancel, Answer::Ok) == Answer::Ok) {
-            if (!setupDownload())
+            if (!m_setupDownload)
                 Dialogs::message(this, kNoDownloader, Icon::Error, Buttons::Ok, Answer::Ok);
-            else if (setupDownload()()) {
+            else if (m_setupDownload()) {
                 Q_EMIT endRequested();
                 return;
             }

@@ -29,15 +29,13 @@ public:
 
     Ui::PageWatermark *ui() const { return m_ui.get(); }
     QLineEdit *tsy(int index) const;
-    // The logo-removal settings apply: none of the three boxes of the mode
-    // rule is ticked. Read from the boxes, so it holds while a run has the
-    // page disabled too.
+    // The logo-removal settings apply (removingLogo below).
     bool removingLogo() const;
 
     // The signed download of the setup archive, once the program has one; it
     // returns true when the archive was saved. Without it the text
-    // watermark's missing resource can only be reported.
-    static std::function<bool()> &setupDownload();
+    // watermark's missing resource can only be reported. The window sets it.
+    void setSetupDownload(std::function<bool()> download) { m_setupDownload = std::move(download); }
 
     // The text-watermark box's check for the 64-bit tool file in the install
     // folder (replaced by tests).
@@ -73,6 +71,12 @@ private:
     std::unique_ptr<Ui::PageWatermark> m_ui;
     std::array<QLineEdit *, 8> m_tsy{};
     std::function<bool()> m_toolFileExists;
+    std::function<bool()> m_setupDownload;
 };
+
+// The logo-removal settings apply: none of the three boxes of the mode rule
+// is ticked. Read from the boxes, so it holds while a run has the page
+// disabled too.
+bool removingLogo(const Ui::PageWatermark &page);
 
 } // namespace vtr

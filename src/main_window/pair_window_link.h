@@ -1,20 +1,60 @@
 #pragma once
 
-#include <functional>
+#include "pairing/ui/fpair.h"
+#include "pairing/ui/pair_host.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace Ui {
+class FVantorclip;
+class PageSplit;
+} // namespace Ui
+
+class QWidget;
 
 namespace vtr {
 
-// What the main window uses of the pairing window. The pairing window sets
-// these when it is built into the program; until then "配对入列表" finds no
-// window to show and leaves the pairing mode again at once.
-struct PairWindowLink {
-    // Shows the pairing window modeless (loading it on first use). False
-    // when there is no pairing window to show.
-    std::function<bool()> show;
-    // Enables or disables the pairing window's run button "分割(&C)".
-    std::function<void(bool)> setRunEnabled;
-};
+class MatchLists;
+class StatusPanels;
 
-PairWindowLink &pairWindowLink();
+// The link between the main window and the pairing window: "配对入列表"
+// (MatchLists) shows the pairing window through show(); each showing loads a
+// fresh window. The pairing window works on the paired list, the output
+// folder and the status bar through this host; its closing leaves the
+// pairing mode.
+class PairWindowLink : public QObject, public PairHost {
+    Q_OBJECT
+public:
+    PairWindowLink(QWidget &mainWindow, Ui::FVantorclip &main, Ui::PageSplit &split, MatchLists &lists,
+                   StatusPanels &panels);
+    ~PairWindowLink() override;
+
+    FPair *pairWindow() const { return m_pair; }
+    // Shows the pairing window modeless (loading it on first use).
+    bool show();
+    // The paired list changed: the pairing window's run button follows it
+    // (it reads the list itself).
+    void setRunEnabled(bool);
+
+    // PairHost
+    QList<PairEntry> pairs() const override;
+    void appendPair(const PairEntry &pair) override;
+    void clearPairs() override;
+    void selectPair(int row) override;
+    QString outputFolder() const override;
+    void chooseOutputFolder() override;
+    void setStatusPanel(int panel, const QString &text) override;
+    void setMainWindowVisible(bool visible) override;
+    void pairWindowClosed() override;
+
+private:
+    QWidget &m_mainWindow;
+    Ui::FVantorclip &m_main;
+    Ui::PageSplit &m_split;
+    MatchLists &m_lists;
+    StatusPanels &m_panels;
+    QPointer<FPair> m_pair;
+};
 
 } // namespace vtr

@@ -1,14 +1,13 @@
 #include "main_window/quit_on_request.h"
 
 #include "main_window/execute_handler.h"
-#include "main_window/fvantorclip.h"
-#include "main_window/pair_hand_over.h"
+#include "main_window/pair_window_link.h"
 #include "pairing/ui/fpair.h"
-#include "platform/termination.h"
 #include "shared/app_state.h"
 #include "shared/ui/quit_request.h"
 
 #include <QTimer>
+#include <QWidget>
 
 namespace vtr {
 
@@ -19,9 +18,11 @@ namespace {
 // looks again every few milliseconds and asks them again until they have.
 class QuitWhenIdle : public QObject {
 public:
-    explicit QuitWhenIdle(FVantorclip &window)
+    QuitWhenIdle(QWidget &window, ExecuteHandler &run, PairWindowLink &pairWindow)
         : QObject(&window)
         , m_window(window)
+        , m_run(run)
+        , m_pairWindow(pairWindow)
     {
         setObjectName(QStringLiteral("QuitWhenIdle"));
         m_timer.setInterval(50);
@@ -32,11 +33,11 @@ public:
 private:
     void check()
     {
-        if (ExecuteHandler *run = m_window.executeHandler(); run->running()) {
-            run->stopAndQuit();
+        if (m_run.running()) {
+            m_run.stopAndQuit();
             return;
         }
-        if (FPair *pair = m_window.pairHandOver()->pairWindow(); pair && pair->jobRunning()) {
+        if (FPair *pair = m_pairWindow.pairWindow(); pair && pair->jobRunning()) {
             pair->close(); // stops the job; the window closes after it
             return;
         }
@@ -46,25 +47,21 @@ private:
         m_window.close();
     }
 
-    FVantorclip &m_window;
+    QWidget &m_window;
+    ExecuteHandler &m_run;
+    PairWindowLink &m_pairWindow;
     QTimer m_timer;
 };
 
 } // namespace
 
-void quitOnTerminationRequest(FVantorclip &window)
-{
-    platform::onTerminationRequest(&window, [&window] { quitWithoutQuestions(window); });
-}
-
-void quitWithoutQuestions(FVantorclip &window)
+void closeWhenIdle(QWidget &mainWindow, ExecuteHandler &run, PairWindowLink &pairWindow)
 {
     ui::requestQuit();
-    window.setAskBeforeClose(false);
     // The loaders of the side lists and the folder scan stop at their next item.
     appState().stopFlag = true;
-    if (!window.findChild<QObject *>(QStringLiteral("QuitWhenIdle"), Qt::FindDirectChildrenOnly))
-        new QuitWhenIdle(window);
+    if (!mainWindow.findChild<QObject *>(QStringLiteral("QuitWhenIdle"), Qt::FindDirectChildrenOnly))
+        new QuitWhenIdle(mainWindow, run, pairWindow);
 }
 
 } // namespace vtr

@@ -1,17 +1,18 @@
 #pragma once
 
+class QWidget;
+
 namespace vtr {
 
-class FVantorclip;
+class ExecuteHandler;
+class PairWindowLink;
 
-// A request from the system to end (SIGTERM, SIGINT, SIGHUP) quits the
-// program from whichever window is open, without a question: open dialogs
-// close as if cancelled, a running job (the main window's run, the special
-// merge, the pairing window's cutting) stops first, as with its stop
-// button, and then every window closes and the event loop ends.
-void quitOnTerminationRequest(FVantorclip &window);
-
-// What such a request does, at once.
-void quitWithoutQuestions(FVantorclip &window);
+// The main window's quit on a request from the system (SIGTERM, SIGINT,
+// SIGHUP): open dialogs close as if cancelled, a running job (the main
+// window's run, the special merge, the pairing window's cutting) stops
+// first, as with its stop button, and then the main window closes (which
+// quits). Asks the jobs again every few milliseconds until they have
+// stopped; a second request while it waits changes nothing.
+void closeWhenIdle(QWidget &mainWindow, ExecuteHandler &run, PairWindowLink &pairWindow);
 
 } // namespace vtr

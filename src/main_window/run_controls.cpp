@@ -2,14 +2,13 @@
 
 #include "ui_fvantorclip.h"
 
-#include "main_window/fvantorclip.h"
 #include "shared/numbers.h"
 
 namespace vtr {
 
-CropInput cropRowInput(const FVantorclip &window)
+CropInput cropRowInput(const Ui::FVantorclip &main)
 {
-    const Ui::FVantorclip &ui = *window.ui();
+    const Ui::FVantorclip &ui = main;
     CropInput crop;
     crop.sizeCut = ui.ChSizeCut->isChecked();
     crop.percent = ui.ChPercentCut->isChecked();
@@ -20,10 +19,10 @@ CropInput cropRowInput(const FVantorclip &window)
     return crop;
 }
 
-AccelChoice accelChoice(const FVantorclip &window, AccelCount count)
+AccelChoice accelChoice(const Ui::FVantorclip &main, AccelCount count)
 {
-    const QCheckBox *speed = window.ui()->ChSpeed;
-    const QComboBox *list = window.ui()->CmbAcc;
+    const QCheckBox *speed = main.ChSpeed;
+    const QComboBox *list = main.CmbAcc;
     AccelChoice choice;
     // An enabled box means an accelerator was found; the box's own setting
     // counts, not whether the window around it is usable at this moment.
@@ -33,9 +32,9 @@ AccelChoice accelChoice(const FVantorclip &window, AccelCount count)
     return choice;
 }
 
-QString outputFolder(const FVantorclip &window)
+QString outputFolder(const Ui::FVantorclip &main)
 {
-    return window.ui()->LOutDir->text();
+    return main.LOutDir->text();
 }
 
 } // namespace vtr

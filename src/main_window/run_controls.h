@@ -5,9 +5,11 @@
 
 #include <QString>
 
-namespace vtr {
-
+namespace Ui {
 class FVantorclip;
+}
+
+namespace vtr {
 
 // Controls outside the option pages that several job types read; each is
 // read here and nowhere else.
@@ -15,7 +17,7 @@ class FVantorclip;
 // The crop row below the tabs: ChSizeCut, ChPercentCut and TCutSize0..3 (a
 // box without a leading number reads 0). The preset, the forced size and the
 // frame size are left for the job type to fill.
-CropInput cropRowInput(const FVantorclip &window);
+CropInput cropRowInput(const Ui::FVantorclip &main);
 
 // How a job counts the acceleration box ChSpeed.
 enum class AccelCount {
@@ -24,9 +26,9 @@ enum class AccelCount {
 };
 // ChSpeed as the job counts it, with the accelerator of the CmbAcc entry
 // (acceleratorForEntry).
-AccelChoice accelChoice(const FVantorclip &window, AccelCount count);
+AccelChoice accelChoice(const Ui::FVantorclip &main, AccelCount count);
 
 // LOutDir's caption.
-QString outputFolder(const FVantorclip &window);
+QString outputFolder(const Ui::FVantorclip &main);
 
 } // namespace vtr

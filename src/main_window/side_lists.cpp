@@ -5,13 +5,9 @@
 #include "ui_page_subtitle.h"
 #include "ui_page_watermark.h"
 
-#include "main_window/fvantorclip.h"
+#include "main_window/status_panel.h"
 #include "main_window/media_list.h"
 #include "main_window/core/media_rows.h"
-#include "main_window/option_pages.h"
-#include "main_window/page_fake_mtv.h"
-#include "main_window/page_subtitle.h"
-#include "main_window/page_watermark.h"
 #include "shared/app_state.h"
 #include "shared/dialog_filter.h"
 #include "shared/ui/dialogs.h"
@@ -57,13 +53,20 @@ struct SideLists::Loader {
     QPushButton *lockButton;
 };
 
-SideLists::SideLists(FVantorclip *window)
-    : QObject(window)
-    , m_window(window)
+SideLists::SideLists(QWidget &mainWindow, Ui::FVantorclip &main, Ui::PageFakeMtv &fakeMtv, Ui::PageSubtitle &subtitle,
+                     Ui::PageWatermark &watermark, MediaList &media, StatusPanels &panels)
+    : QObject(&mainWindow)
+    , m_mainWindow(mainWindow)
+    , m_main(main)
+    , m_fakeMtv(fakeMtv)
+    , m_subtitle(subtitle)
+    , m_watermark(watermark)
+    , m_media(media)
+    , m_panels(panels)
 {
     setObjectName(QStringLiteral("SideLists"));
-    Ui::PageFakeMtv *mtv = window->pages()->fakeMtv()->ui();
-    Ui::PageSubtitle *sub = window->pages()->subtitle()->ui();
+    Ui::PageFakeMtv *mtv = &m_fakeMtv;
+    Ui::PageSubtitle *sub = &m_subtitle;
     connect(mtv->CmdAudios, &QPushButton::clicked, this, &SideLists::addAudios);
     connect(mtv->CmdLrc, &QPushButton::clicked, this, &SideLists::addLyrics);
     connect(sub->CmdSubAdd, &QPushButton::clicked, this, &SideLists::addSubtitles);
@@ -80,8 +83,8 @@ SideLists::SideLists(FVantorclip *window)
 
 QLabel *SideLists::label(Pick which) const
 {
-    Ui::PageFakeMtv *mtv = m_window->pages()->fakeMtv()->ui();
-    Ui::PageWatermark *mark = m_window->pages()->watermark()->ui();
+    Ui::PageFakeMtv *mtv = &m_fakeMtv;
+    Ui::PageWatermark *mark = &m_watermark;
     switch (which) {
     case Pick::Prefix:
         return mtv->LHead;
@@ -99,14 +102,14 @@ QLabel *SideLists::label(Pick which) const
 
 void SideLists::addAudios()
 {
-    Ui::PageFakeMtv *mtv = m_window->pages()->fakeMtv()->ui();
+    Ui::PageFakeMtv *mtv = &m_fakeMtv;
     addFiles({mtv->CmbAudios, kAudioFilter, kAudioTitle, QStringLiteral("状态：添加音频文件列表中..."),
               QStringLiteral("音频添加完毕！"), mtv->CmdAudios});
 }
 
 void SideLists::addLyrics()
 {
-    Ui::PageFakeMtv *mtv = m_window->pages()->fakeMtv()->ui();
+    Ui::PageFakeMtv *mtv = &m_fakeMtv;
     // The lyrics loader greys the audio button, as the audio loader does.
     addFiles(
         {mtv->CmbLRC, QStringLiteral("常用字幕(LRC)|*.lrc"),
@@ -117,7 +120,7 @@ void SideLists::addLyrics()
 
 void SideLists::addSubtitles()
 {
-    Ui::PageSubtitle *sub = m_window->pages()->subtitle()->ui();
+    Ui::PageSubtitle *sub = &m_subtitle;
     addFiles({sub->CmbSubFile, QStringLiteral("常用字幕(srt,ass,ssa)|*.srt;*.ass;*.ssa"),
               QStringLiteral("添加字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"),
               QStringLiteral("状态：添加字幕文件列表中..."), QStringLiteral("字幕文件列表添加完毕！"), sub->CmdSubAdd});
@@ -125,19 +128,19 @@ void SideLists::addSubtitles()
 
 void SideLists::addSubtitleAudios()
 {
-    Ui::PageSubtitle *sub = m_window->pages()->subtitle()->ui();
+    Ui::PageSubtitle *sub = &m_subtitle;
     addFiles({sub->CmbSubAu, kAudioFilter, kAudioTitle, QStringLiteral("状态：添加音频文件列表中..."),
               QStringLiteral("音频添加完毕！"), sub->CmdSubAu});
 }
 
 void SideLists::addFiles(const Loader &loader)
 {
-    const QStringList files = Dialogs::openFiles(m_window, loader.title, qtDialogFilter(loader.filter), QString());
+    const QStringList files = Dialogs::openFiles(&m_mainWindow, loader.title, qtDialogFilter(loader.filter), QString());
     if (files.isEmpty())
         return;
     AppState &app = appState();
     app.stopFlag = false;
-    m_window->setStatusPanel(4, loader.status);
+    m_panels.setText(4, loader.status);
     const auto append = [&loader](const QString &file) {
         loader.list->addItem(file, file);
         loader.list->setItemData(loader.list->count() - 1, file, Qt::ToolTipRole);
@@ -145,9 +148,9 @@ void SideLists::addFiles(const Loader &loader)
     if (files.size() == 1) {
         append(files.first());
     } else {
-        Ui::FVantorclip *ui = m_window->ui();
+        Ui::FVantorclip *ui = &m_main;
         const QList<QWidget *> locked =
-            m_window->mediaList()->buttonFrame() + QList<QWidget *>{ui->CmbType, loader.lockButton, ui->SSTab1};
+            m_media.buttonFrame() + QList<QWidget *>{ui->CmbType, loader.lockButton, ui->SSTab1};
         for (QWidget *w : locked)
             w->setEnabled(false);
         ui->CmdStop->setVisible(true);
@@ -158,7 +161,7 @@ void SideLists::addFiles(const Loader &loader)
             if (app.stopFlag)
                 break;
         }
-        Dialogs::message(m_window, loader.done, Icon::Information, Buttons::Ok, Answer::Ok);
+        Dialogs::message(&m_mainWindow, loader.done, Icon::Information, Buttons::Ok, Answer::Ok);
         ui->CmdStop->setVisible(false);
         for (QWidget *w : locked)
             w->setEnabled(true);
@@ -168,14 +171,12 @@ void SideLists::addFiles(const Loader &loader)
 
 void SideLists::audiosMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
-    clearAsked(m_window->pages()->fakeMtv()->ui()->CmbAudios, QStringLiteral("清空已加载音频文件列表？"), button,
-               modifiers);
+    clearAsked(m_fakeMtv.CmbAudios, QStringLiteral("清空已加载音频文件列表？"), button, modifiers);
 }
 
 void SideLists::lyricsMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
-    clearAsked(m_window->pages()->fakeMtv()->ui()->CmbLRC, QStringLiteral("清空已加载音频歌词文件列表？"), button,
-               modifiers);
+    clearAsked(m_fakeMtv.CmbLRC, QStringLiteral("清空已加载音频歌词文件列表？"), button, modifiers);
 }
 
 void SideLists::clearAsked(QComboBox *list, const QString &question, Qt::MouseButton button,
@@ -184,7 +185,7 @@ void SideLists::clearAsked(QComboBox *list, const QString &question, Qt::MouseBu
     const bool held = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (button != Qt::RightButton || !held || list->count() == 0)
         return;
-    if (Dialogs::message(m_window, question, Icon::Exclamation, Buttons::YesNo, Answer::No) == Answer::Yes)
+    if (Dialogs::message(&m_mainWindow, question, Icon::Exclamation, Buttons::YesNo, Answer::No) == Answer::Yes)
         list->clear();
 }
 
@@ -193,23 +194,23 @@ void SideLists::pick(Pick which)
     QString chosen;
     switch (which) {
     case Pick::Prefix:
-        chosen = Dialogs::openFile(m_window, QStringLiteral("指定输出文件名前缀来源文本文件"),
+        chosen = Dialogs::openFile(&m_mainWindow, QStringLiteral("指定输出文件名前缀来源文本文件"),
                                    qtDialogFilter(kTextFilter), QString());
         break;
     case Pick::Suffix:
-        chosen = Dialogs::openFile(m_window, QStringLiteral("指定输出文件名后缀来源文本文件"),
+        chosen = Dialogs::openFile(&m_mainWindow, QStringLiteral("指定输出文件名后缀来源文本文件"),
                                    qtDialogFilter(kTextFilter), QString());
         break;
     case Pick::Watermark1:
-        chosen =
-            Dialogs::openFile(m_window, QStringLiteral("指定水印1图片文件"), qtDialogFilter(kPictureFilter), QString());
+        chosen = Dialogs::openFile(&m_mainWindow, QStringLiteral("指定水印1图片文件"), qtDialogFilter(kPictureFilter),
+                                   QString());
         break;
     case Pick::Watermark2:
-        chosen =
-            Dialogs::openFile(m_window, QStringLiteral("指定水印2图片文件"), qtDialogFilter(kPictureFilter), QString());
+        chosen = Dialogs::openFile(&m_mainWindow, QStringLiteral("指定水印2图片文件"), qtDialogFilter(kPictureFilter),
+                                   QString());
         break;
     case Pick::LyricsFolder:
-        chosen = Dialogs::folder(m_window, QStringLiteral("指定LRC歌词来源目录："), QString());
+        chosen = Dialogs::folder(&m_mainWindow, QStringLiteral("指定LRC歌词来源目录："), QString());
         if (!chosen.isEmpty()) {
             chosen = QDir::cleanPath(chosen);
             if (!chosen.endsWith(u'/'))
@@ -244,43 +245,43 @@ QStringList SideLists::entries(const QComboBox *list)
 
 QStringList SideLists::audioFiles() const
 {
-    return entries(m_window->pages()->fakeMtv()->ui()->CmbAudios);
+    return entries(m_fakeMtv.CmbAudios);
 }
 QStringList SideLists::lyricsFiles() const
 {
-    return entries(m_window->pages()->fakeMtv()->ui()->CmbLRC);
+    return entries(m_fakeMtv.CmbLRC);
 }
 QStringList SideLists::subtitleFiles() const
 {
-    return entries(m_window->pages()->subtitle()->ui()->CmbSubFile);
+    return entries(m_subtitle.CmbSubFile);
 }
 QStringList SideLists::subtitleAudioFiles() const
 {
-    return entries(m_window->pages()->subtitle()->ui()->CmbSubAu);
+    return entries(m_subtitle.CmbSubAu);
 }
 
 QString SideLists::selectedSubtitle() const
 {
-    return m_window->pages()->subtitle()->ui()->CmbSubFile->currentData(kPathRole).toString();
+    return m_subtitle.CmbSubFile->currentData(kPathRole).toString();
 }
 
 QString SideLists::selectedSubtitleAudio() const
 {
-    return m_window->pages()->subtitle()->ui()->CmbSubAu->currentData(kPathRole).toString();
+    return m_subtitle.CmbSubAu->currentData(kPathRole).toString();
 }
 
 void SideLists::selectAudio(int index)
 {
-    m_window->pages()->fakeMtv()->ui()->CmbAudios->setCurrentIndex(index);
+    m_fakeMtv.CmbAudios->setCurrentIndex(index);
 }
 void SideLists::selectLyrics(int index)
 {
-    m_window->pages()->fakeMtv()->ui()->CmbLRC->setCurrentIndex(index);
+    m_fakeMtv.CmbLRC->setCurrentIndex(index);
 }
 
 bool SideLists::eventFilter(QObject *watched, QEvent *event)
 {
-    Ui::PageFakeMtv *mtv = m_window->pages()->fakeMtv()->ui();
+    Ui::PageFakeMtv *mtv = &m_fakeMtv;
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (watched == mtv->CmdAudios)

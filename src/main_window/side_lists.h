@@ -11,9 +11,17 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
+namespace Ui {
+class FVantorclip;
+class PageFakeMtv;
+class PageSubtitle;
+class PageWatermark;
+} // namespace Ui
+
 namespace vtr {
 
-class FVantorclip;
+class MediaList;
+class StatusPanels;
 
 // The inputs that several job pages collect beside the media grid: the audio
 // and lyrics lists and the keyword files and lyrics folder of the fake-MTV
@@ -29,7 +37,8 @@ public:
     // The single-path labels.
     enum class Pick { Prefix, Suffix, LyricsFolder, Watermark1, Watermark2 };
 
-    explicit SideLists(FVantorclip *window);
+    SideLists(QWidget &mainWindow, Ui::FVantorclip &main, Ui::PageFakeMtv &fakeMtv, Ui::PageSubtitle &subtitle,
+              Ui::PageWatermark &watermark, MediaList &media, StatusPanels &panels);
 
     // The multi-file loaders: CmdAudios, CmdLrc, CmdSubAdd and CmdSubAu Click.
     // One chosen file is appended quietly; several lock the window's job
@@ -77,7 +86,13 @@ private:
     QLabel *label(Pick which) const;
     static QStringList entries(const QComboBox *list);
 
-    FVantorclip *m_window;
+    QWidget &m_mainWindow;
+    Ui::FVantorclip &m_main;
+    Ui::PageFakeMtv &m_fakeMtv;
+    Ui::PageSubtitle &m_subtitle;
+    Ui::PageWatermark &m_watermark;
+    MediaList &m_media;
+    StatusPanels &m_panels;
     std::array<QString, 5> m_paths;    // by Pick
     std::array<QString, 5> m_captions; // the labels' initial captions, by Pick
 };

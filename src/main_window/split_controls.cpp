@@ -2,17 +2,15 @@
 
 #include "ui_page_split.h"
 
-#include "main_window/fvantorclip.h"
-#include "main_window/option_pages.h"
-#include "main_window/page_split.h"
+#include "main_window/job_controls.h"
 #include "main_window/run_controls.h"
 #include "shared/numbers.h"
 
 namespace vtr {
 
-SplitOptions splitOptionsFromControls(const FVantorclip &window)
+SplitOptions splitOptionsFromControls(const JobControls &controls)
 {
-    const Ui::PageSplit &page = *window.pages()->split()->ui();
+    const Ui::PageSplit &page = controls.split;
     SplitOptions o;
     o.pieceSeconds = leadingNumber(page.CmbSegLength->currentText());
     o.equalParts = page.ChDivNum->isChecked();
@@ -24,9 +22,9 @@ SplitOptions splitOptionsFromControls(const FVantorclip &window)
         o.size = page.CmbSize->currentText();
     o.mute = page.ChMute->isChecked();
     o.preciseCut = page.ChCutAcc->isChecked();
-    o.crop = cropRowInput(window);
-    o.accel = accelChoice(window, AccelCount::TickedOrEnabled);
-    o.outputFolder = outputFolder(window);
+    o.crop = cropRowInput(controls.main);
+    o.accel = accelChoice(controls.main, AccelCount::TickedOrEnabled);
+    o.outputFolder = outputFolder(controls.main);
     return o;
 }
 

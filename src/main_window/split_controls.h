@@ -4,10 +4,10 @@
 
 namespace vtr {
 
-class FVantorclip;
+struct JobControls;
 
 // The split job's options as the split page, the crop row, the acceleration
 // boxes and the output folder stand now.
-SplitOptions splitOptionsFromControls(const FVantorclip &window);
+SplitOptions splitOptionsFromControls(const JobControls &controls);
 
 } // namespace vtr

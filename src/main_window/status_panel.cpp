@@ -65,4 +65,15 @@ void StatusPanel::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+void StatusPanels::setText(int panel, const QString &text)
+{
+    if (panel >= 1 && panel <= 4 && m_panels[panel - 1])
+        m_panels[panel - 1]->setText(text);
+}
+
+QString StatusPanels::text(int panel) const
+{
+    return panel >= 1 && panel <= 4 && m_panels[panel - 1] ? m_panels[panel - 1]->text() : QString();
+}
+
 } // namespace vtr

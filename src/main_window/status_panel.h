@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
+
 namespace vtr {
 
 // One text panel of the status bar. Unlike a QLabel it does not ask the
@@ -41,6 +43,18 @@ private:
     Width m_width;
     QString m_text;
     mutable int m_hintWidth = 0; // FitText: the width the layout was last told
+};
+
+// The four panels of the main window's status bar (3: file count, 4: status),
+// numbered from 1 as the program names them.
+class StatusPanels {
+public:
+    void setPanel(int panel, StatusPanel *widget) { m_panels[panel - 1] = widget; }
+    void setText(int panel, const QString &text);
+    QString text(int panel) const;
+
+private:
+    std::array<StatusPanel *, 4> m_panels{};
 };
 
 } // namespace vtr

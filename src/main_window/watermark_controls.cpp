@@ -4,8 +4,7 @@
 
 #include "job_runner/jobs/ass_builder.h"
 #include "main_window/fake_mtv_controls.h"
-#include "main_window/fvantorclip.h"
-#include "main_window/option_pages.h"
+#include "main_window/job_controls.h"
 #include "main_window/page_common.h"
 #include "main_window/page_watermark.h"
 #include "main_window/run_controls.h"
@@ -16,35 +15,34 @@
 
 namespace vtr {
 
-WatermarkOptions watermarkOptionsFromControls(const FVantorclip &window)
+WatermarkOptions watermarkOptionsFromControls(const JobControls &controls)
 {
-    const PageWatermark &wm = *window.pages()->watermark();
-    const Ui::PageWatermark &page = *wm.ui();
-    const auto region = [&wm](int first) {
-        return WatermarkRegion{leadingNumber(wm.tsy(first)->text()), leadingNumber(wm.tsy(first + 1)->text()),
-                               leadingNumber(wm.tsy(first + 2)->text()), leadingNumber(wm.tsy(first + 3)->text())};
+    const Ui::PageWatermark &page = controls.watermark;
+    const auto region = [](const QLineEdit *x, const QLineEdit *y, const QLineEdit *width, const QLineEdit *height) {
+        return WatermarkRegion{leadingNumber(x->text()), leadingNumber(y->text()), leadingNumber(width->text()),
+                               leadingNumber(height->text())};
     };
     WatermarkOptions o;
     o.addPicture = page.ChAddSY->isChecked();
     o.secondPicture = o.addPicture && page.ChSY2->isChecked();
-    o.picture1 = window.sideLists()->path(SideLists::Pick::Watermark1);
-    o.picture2 = window.sideLists()->path(SideLists::Pick::Watermark2);
-    o.region1 = region(0);
-    o.region2 = region(4);
+    o.picture1 = controls.sides.path(SideLists::Pick::Watermark1);
+    o.picture2 = controls.sides.path(SideLists::Pick::Watermark2);
+    o.region1 = region(page.TSY0, page.TSY1, page.TSY2, page.TSY3);
+    o.region2 = region(page.TSY4, page.TSY5, page.TSY6, page.TSY7);
     o.addText = page.ChSYTxt->isChecked();
     o.textFrom = page.ChTxtFrom->isChecked() ? page.CmbTxtFrom->currentIndex() : 0;
     o.text = page.TSYTxt->toPlainText();
-    o.colorBlock = wm.removingLogo() && page.Option3->isChecked();
+    o.colorBlock = removingLogo(page) && page.Option3->isChecked();
     o.blockRgb = boxColour(page.PColor).rgb() & 0xFFFFFF;
-    o.accel = accelChoice(window, AccelCount::Ticked);
-    o.outputFolder = outputFolder(window);
+    o.accel = accelChoice(controls.main, AccelCount::Ticked);
+    o.outputFolder = outputFolder(controls.main);
     o.workDir = appState().workDir;
     return o;
 }
 
-WatermarkWork watermarkWork(const FVantorclip &window)
+WatermarkWork watermarkWork(const JobControls &controls)
 {
-    const Ui::PageWatermark &page = *window.pages()->watermark()->ui();
+    const Ui::PageWatermark &page = controls.watermark;
     AssRequest ass;
     ass.assTemplate = appState().assTemplate;
     ass.style.fontName = page.CmbFontname2->currentText();

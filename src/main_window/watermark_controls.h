@@ -4,14 +4,14 @@
 
 namespace vtr {
 
-class FVantorclip;
+struct JobControls;
 
 // The watermark job's options as the watermark page and the window's boxes
 // stand now. The colour block counts only while the removal settings are
 // usable (none of the adding boxes ticked).
-WatermarkOptions watermarkOptionsFromControls(const FVantorclip &window);
+WatermarkOptions watermarkOptionsFromControls(const JobControls &controls);
 
 // The picture library and the ASS builder bound for the job.
-WatermarkWork watermarkWork(const FVantorclip &window);
+WatermarkWork watermarkWork(const JobControls &controls);
 
 } // namespace vtr

@@ -6,7 +6,9 @@
 // locks the tabs as it always does, so every option is read from a disabled
 // page.
 #include "ui_fvantorclip.h"
+#include "ui_page_crop_trim.h"
 #include "ui_page_fake_mtv.h"
+#include "ui_page_split.h"
 #include "ui_page_subtitle.h"
 #include "ui_page_watermark.h"
 
@@ -344,7 +346,7 @@ void TestControlsToCommand::setControl(const QString &setting)
     QVERIFY2(eq > 0, qPrintable(setting));
     const QString name = setting.left(eq);
     QString value = setting.mid(eq + 1);
-    QWidget *control = windowObject()->findChild<QWidget *>(name);
+    QWidget *control = m_window->findChild<QWidget *>(name);
     QVERIFY2(control, qPrintable(name));
     if (auto *button = qobject_cast<QAbstractButton *>(control)) {
         button->setChecked(value == QLatin1String("1"));
@@ -409,8 +411,8 @@ void TestControlsToCommand::optionReachesTheCommand()
 
     // The precise-cut hint (when asked) is answered Yes, the final question No.
     m_script.shownMessages.clear();
-    const bool precise = (c.type == Split && m_window->findChild<QAbstractButton *>("ChCutAcc")->isChecked())
-                         || (c.type == CropTrim && m_window->findChild<QAbstractButton *>("ChCutAcc2")->isChecked());
+    const bool precise = (c.type == Split && ui<Ui::PageSplit>().ChCutAcc->isChecked())
+                         || (c.type == CropTrim && ui<Ui::PageCropTrim>().ChCutAcc2->isChecked());
     if ((c.type == Split || c.type == CropTrim) && !precise)
         m_script.answers << answer(Answer::Yes);
     m_script.answers << answer(Answer::No);

@@ -1,6 +1,8 @@
 // The execute button end to end, headless, with scripted dialogs: a split over
 // two rows, failing rows, a stop during a run, outputs that would hit a source
 // file, a missing output folder, and the gates before a run.
+#include "ui_fvantorclip.h"
+#include "ui_page_split.h"
 #include "job_runner/tool_check.h"
 #include "main_window/execute_handler.h"
 #include "main_window/fvantorclip.h"
@@ -26,7 +28,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace vtr;
@@ -36,17 +37,6 @@ namespace {
 
 using test::kFinished;
 using test::kPreciseHint;
-
-template <typename T> T *control(QWidget *page, const QString &name)
-{
-    QWidget *window = page->window();
-    if (auto *existing = window->findChild<T *>(name))
-        return existing;
-    auto *w = new T(page);
-    w->setObjectName(name);
-    page->layout()->addWidget(w);
-    return w;
-}
 
 } // namespace
 
@@ -69,15 +59,13 @@ private Q_SLOTS:
     void missingToolIsDownloaded();
 
 private:
-    QTableWidget *grid() const { return w<QTableWidget>("MSF"); }
-    QLabel *outDir() const { return w<QLabel>("LOutDir"); }
-    void click(const char *button) const { w<QPushButton>(button)->click(); }
+    QTableWidget *grid() const { return ui<Ui::FVantorclip>().MSF; }
+    QLabel *outDir() const { return ui<Ui::FVantorclip>().LOutDir; }
 
     void addRow(const QString &path, double duration = 3);
     QString cell(int row) const;
 
     QString m_clip;
-    QWidget *m_page = nullptr;
 };
 
 void TestExecuteHandler::initTestCase()
@@ -94,23 +82,13 @@ void TestExecuteHandler::initTestCase()
 void TestExecuteHandler::init()
 {
     startWindow(m_dir.filePath(QStringLiteral("work")), false);
-    // The split page's controls, where the page itself is not there yet.
-    m_page = new QWidget(w<QWidget>("Page0"));
-    m_page->setObjectName(QStringLiteral("TestSplitPage"));
-    m_page->setLayout(new QVBoxLayout);
-    auto *seg = control<QComboBox>(m_page, QStringLiteral("CmbSegLength"));
-    seg->setEditable(true);
-    seg->setEditText(QStringLiteral("1"));
-    control<QCheckBox>(m_page, QStringLiteral("ChCutAcc"));
-    control<QCheckBox>(m_page, QStringLiteral("ChDivNum"));
-    control<QLineEdit>(m_page, QStringLiteral("TDivNum"))->setText(QStringLiteral("2"));
-    control<QCheckBox>(m_page, QStringLiteral("ChPercent"));
-    auto *size = control<QComboBox>(m_page, QStringLiteral("CmbSize"));
-    size->addItems({QStringLiteral("保持原视频尺寸"), QStringLiteral("1280x720")});
-    size->setCurrentIndex(0);
-    control<QCheckBox>(m_page, QStringLiteral("ChMute"));
-    w<QComboBox>("CmbType")->setCurrentIndex(0);
-    w<QCheckBox>("ChBat")->setChecked(true);
+    // The split page: one-second pieces, neither equal parts nor a new size.
+    Ui::PageSplit &split = ui<Ui::PageSplit>();
+    split.CmbSegLength->setEditText(QStringLiteral("1"));
+    split.TDivNum->setText(QStringLiteral("2"));
+    split.CmbSize->setCurrentIndex(0);
+    ui<Ui::FVantorclip>().CmbType->setCurrentIndex(0);
+    ui<Ui::FVantorclip>().ChBat->setChecked(true);
     outDir()->setText(freshFolder(QStringLiteral("out")));
 }
 
@@ -146,16 +124,16 @@ void TestExecuteHandler::splitsTwoRowsEndToEnd()
     connect(&probe, &QTimer::timeout, this, [&] {
         if (!m_handler->running())
             return;
-        const bool locked = !w<QComboBox>("CmbType")->isEnabled() && !w<QTabWidget>("SSTab1")->isEnabled()
-                            && !grid()->isEnabled() && !w<QCheckBox>("ChBat")->isEnabled()
-                            && !w<QPushButton>("CmdStop")->isHidden() && w<QPushButton>("CmdDo")->isHidden();
+        const bool locked = !ui<Ui::FVantorclip>().CmbType->isEnabled() && !ui<Ui::FVantorclip>().SSTab1->isEnabled()
+                            && !grid()->isEnabled() && !ui<Ui::FVantorclip>().ChBat->isEnabled()
+                            && !ui<Ui::FVantorclip>().CmdStop->isHidden() && ui<Ui::FVantorclip>().CmdDo->isHidden();
         (locked ? sawLocked : sawUnlockedDuringRun) = true;
         const QString c = cell(grid()->currentRow());
         if (c.startsWith(QStringLiteral("分割中...")))
             progress += c;
     });
     probe.start(5);
-    click("CmdDo");
+    ui<Ui::FVantorclip>().CmdDo->click();
     probe.stop();
 
     QCOMPARE(m_script.shownMessages, QStringList({kPreciseHint, kFinished}));
@@ -175,18 +153,18 @@ void TestExecuteHandler::splitsTwoRowsEndToEnd()
                           QStringLiteral("b c_1.mp4"), QStringLiteral("b c_2.mp4"), QStringLiteral("b c_3.mp4")}));
     QVERIFY(qAbs(test::mediaFacts(out + QStringLiteral("/b c_2.mp4")).duration - 1.0) < 0.08);
     // Unlocked again; nothing killed by name after a run that ended by itself.
-    QVERIFY(w<QComboBox>("CmbType")->isEnabled() && w<QTabWidget>("SSTab1")->isEnabled() && grid()->isEnabled()
-            && w<QCheckBox>("ChBat")->isEnabled());
-    QVERIFY(w<QPushButton>("CmdStop")->isHidden() && !w<QPushButton>("CmdDo")->isHidden());
+    QVERIFY(ui<Ui::FVantorclip>().CmbType->isEnabled() && ui<Ui::FVantorclip>().SSTab1->isEnabled()
+            && grid()->isEnabled() && ui<Ui::FVantorclip>().ChBat->isEnabled());
+    QVERIFY(ui<Ui::FVantorclip>().CmdStop->isHidden() && !ui<Ui::FVantorclip>().CmdDo->isHidden());
     QVERIFY(m_killed.isEmpty());
     QVERIFY(!m_handler->running());
 
     // Without "批量" only the selected row runs.
-    w<QCheckBox>("ChBat")->setChecked(false);
+    ui<Ui::FVantorclip>().ChBat->setChecked(false);
     grid()->setCurrentCell(1, 0);
     m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::No)};
     outDir()->setText(freshFolder(QStringLiteral("out_one")));
-    click("CmdDo");
+    ui<Ui::FVantorclip>().CmdDo->click();
     QCOMPARE(QDir(outDir()->text()).entryList(QDir::Files).size(), 3);
     QVERIFY(QDir(outDir()->text()).entryList(QDir::Files).first().startsWith(QStringLiteral("b c_")));
 }
@@ -202,10 +180,10 @@ void TestExecuteHandler::failingRowsSayFailed()
     addRow(src + QStringLiteral("/bad.mp4"), 2);
     addRow(src + QStringLiteral("/good.mp4"));
     addRow(src + QStringLiteral("/good.mp4"), 0); // a row the probe could not measure
-    qobject_cast<QCheckBox *>(m_window->findChild<QWidget *>(QStringLiteral("ChCutAcc")))->setChecked(true);
+    ui<Ui::PageSplit>().ChCutAcc->setChecked(true);
     m_script.answers = {QVariant::fromValue(Answer::No)};
 
-    click("CmdDo");
+    ui<Ui::FVantorclip>().CmdDo->click();
 
     // The question says that not every row went well.
     QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("处理完毕，2个文件处理失败！  要打开输出目录吗？")});
@@ -234,9 +212,8 @@ void TestExecuteHandler::stopEndsTheToolsOfTheStep()
     QVERIFY(!slow.isEmpty());
     addRow(slow, 8);
     addRow(slow, 8);
-    qobject_cast<QCheckBox *>(m_window->findChild<QWidget *>(QStringLiteral("ChCutAcc")))->setChecked(true);
-    qobject_cast<QComboBox *>(m_window->findChild<QWidget *>(QStringLiteral("CmbSegLength")))
-        ->setEditText(QStringLiteral("4"));
+    ui<Ui::PageSplit>().ChCutAcc->setChecked(true);
+    ui<Ui::PageSplit>().CmbSegLength->setEditText(QStringLiteral("4"));
     m_script.answers = {QVariant::fromValue(Answer::No)};
 
     int seen = 0;
@@ -250,7 +227,7 @@ void TestExecuteHandler::stopEndsTheToolsOfTheStep()
     timer.start(20);
     QElapsedTimer clock;
     clock.start();
-    click("CmdDo");
+    ui<Ui::FVantorclip>().CmdDo->click();
     timer.stop();
 
     QCOMPARE(seen, 1);
@@ -263,7 +240,7 @@ void TestExecuteHandler::stopEndsTheToolsOfTheStep()
     // The interrupted piece is not left half written.
     QVERIFY(QDir(outDir()->text()).entryList(QDir::Files).isEmpty());
     QVERIFY(!appState().stopFlag);
-    QVERIFY(!w<QPushButton>("CmdDo")->isHidden());
+    QVERIFY(!ui<Ui::FVantorclip>().CmdDo->isHidden());
     QVERIFY(clock.elapsed() < 20000);
 }
 
@@ -283,7 +260,7 @@ void TestExecuteHandler::outputFolderIsTheSourceFolder()
     outDir()->setText(m_dir.filePath(QStringLiteral("same_link/")));
     m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::No)};
 
-    click("CmdDo");
+    ui<Ui::FVantorclip>().CmdDo->click();
 
     // The piece that would be the next row's source gets "_1", as any output
     // that meets a source does; the next row's own first piece then meets
@@ -317,14 +294,14 @@ void TestExecuteHandler::missingOutputFolder()
     outDir()->setText(folder);
     m_script.answers = {QVariant::fromValue(Answer::Yes)};
 
-    click("CmdDo");
+    ui<Ui::FVantorclip>().CmdDo->click();
 
     QCOMPARE(m_script.shownMessages.size(), 2);
     QVERIFY2(m_script.shownMessages.last().startsWith(message), qPrintable(m_script.shownMessages.last()));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/vtr_root_probe_1.mp4")));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/nonexistent_vtr_out")));
     QCOMPARE(cell(0), QString());
-    QVERIFY(w<QComboBox>("CmbType")->isEnabled());
+    QVERIFY(ui<Ui::FVantorclip>().CmbType->isEnabled());
 }
 
 void TestExecuteHandler::gates()
@@ -332,7 +309,7 @@ void TestExecuteHandler::gates()
     // No to the precise-cut hint: nothing else happens.
     addRow(m_clip);
     m_script.answers = {QVariant::fromValue(Answer::No)};
-    click("CmdDo");
+    ui<Ui::FVantorclip>().CmdDo->click();
     QCOMPARE(m_script.shownMessages, QStringList{kPreciseHint});
     QCOMPARE(cell(0), QString());
 
@@ -340,7 +317,7 @@ void TestExecuteHandler::gates()
     m_script = {};
     m_script.answers = {QVariant::fromValue(Answer::Yes)};
     appState().pairMode = true;
-    click("CmdDo");
+    ui<Ui::FVantorclip>().CmdDo->click();
     QCOMPARE(m_script.beeps, 1);
     QCOMPARE(m_script.shownMessages, QStringList{kPreciseHint});
     appState().pairMode = false;
@@ -358,7 +335,7 @@ void TestExecuteHandler::gates()
     fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     appState().installDir = emptyInstall;
     appState().workDir = brokenWork;
-    click("CmdDo");
+    ui<Ui::FVantorclip>().CmdDo->click();
     QCOMPARE(m_script.shownMessages.size(), 3);
     QCOMPARE(m_script.shownMessages.at(1), toolDownloadQuestion({kToolExe}));
     QVERIFY(m_script.shownMessages.last().startsWith(QStringLiteral("本机缺失资源文件【VtrMediaTool.exe】")));
@@ -372,8 +349,8 @@ void TestExecuteHandler::gates()
     m_script.answers = {QVariant::fromValue(Answer::Yes)};
     m_window->mediaList()->clear();
     int adds = 0;
-    connect(w<QPushButton>("CmdAdd"), &QPushButton::clicked, this, [&] { ++adds; });
-    click("CmdDo");
+    connect(ui<Ui::FVantorclip>().CmdAdd, &QPushButton::clicked, this, [&] { ++adds; });
+    ui<Ui::FVantorclip>().CmdDo->click();
     QCOMPARE(m_script.shownMessages, QStringList({kPreciseHint, QStringLiteral("请先加载文件列表！")}));
     QCOMPARE(adds, 1);
     QVERIFY(!m_handler->running());
@@ -382,12 +359,12 @@ void TestExecuteHandler::gates()
 void TestExecuteHandler::stopButtonAsksFirst()
 {
     m_script.answers = {QVariant::fromValue(Answer::No), QVariant::fromValue(Answer::Yes)};
-    w<QPushButton>("CmdStop")->setVisible(true);
-    click("CmdStop");
+    ui<Ui::FVantorclip>().CmdStop->setVisible(true);
+    ui<Ui::FVantorclip>().CmdStop->click();
     QVERIFY(!appState().stopFlag);
-    click("CmdStop");
+    ui<Ui::FVantorclip>().CmdStop->click();
     QVERIFY(appState().stopFlag);
-    QVERIFY(w<QPushButton>("CmdStop")->isHidden());
+    QVERIFY(ui<Ui::FVantorclip>().CmdStop->isHidden());
     QCOMPARE(m_script.shownMessages, QStringList({test::kStopQuestion, test::kStopQuestion}));
     appState().stopFlag = false;
 }
@@ -401,20 +378,20 @@ void TestExecuteHandler::specialMergeHandsOff()
     appState().specialMergeMode = true;
     // The split shown does not run: its precise-cut question is not asked.
     m_script.answers = {QVariant::fromValue(Answer::No)};
-    click("CmdDo");
+    ui<Ui::FVantorclip>().CmdDo->click();
     QCOMPARE(runs, 1);
     // The special merge asks its own end question; the runner adds none.
     QCOMPARE(m_script.shownMessages, QStringList());
     QVERIFY(QDir(outDir()->text()).entryList(QDir::Files).isEmpty());
     // The job type and its pages stay locked while the special merge is on.
-    QVERIFY(!w<QComboBox>("CmbType")->isEnabled());
+    QVERIFY(!ui<Ui::FVantorclip>().CmbType->isEnabled());
 
     // Without a special-merge window nothing runs, and the run still ends properly.
     m_window->executeHandler()->setSpecialMergeRun({});
     m_script.answers = {QVariant::fromValue(Answer::No)};
-    click("CmdDo");
-    QVERIFY(w<QPushButton>("CmdStop")->isHidden());
-    QVERIFY(w<QTableWidget>("MSF")->isEnabled());
+    ui<Ui::FVantorclip>().CmdDo->click();
+    QVERIFY(ui<Ui::FVantorclip>().CmdStop->isHidden());
+    QVERIFY(ui<Ui::FVantorclip>().MSF->isEnabled());
     appState().specialMergeMode = false;
 }
 
@@ -442,7 +419,7 @@ void TestExecuteHandler::missingToolIsDownloaded()
     addRow(m_clip);
     m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::Ok),
                         QVariant::fromValue(Answer::No)};
-    click("CmdDo");
+    ui<Ui::FVantorclip>().CmdDo->click();
     setDownloadHooks(nullptr);
 
     QCOMPARE(m_script.shownMessages.value(1), toolDownloadQuestion({kToolExe}));

@@ -4,6 +4,11 @@
 // status cells (a corrupt row reads its stage + "失败" and the tool's line, never "Ok"), the
 // final message, hostile file names, a stop during a middle cut and an
 // output folder that is the source folder.
+#include "ui_page_split.h"
+#include "ui_page_merge.h"
+#include "ui_page_crop_trim.h"
+#include "ui_page_convert.h"
+#include "ui_fvantorclip.h"
 #include "job_runner/option_args.h"
 #include "main_window/execute_handler.h"
 #include "main_window/fvantorclip.h"
@@ -31,6 +36,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTimer>
+#include <QAbstractButton>
 #include <QtTest>
 
 using namespace vtr;
@@ -134,12 +140,12 @@ private Q_SLOTS:
     void workFolderAsOutputFolderKeepsResults();
 
 private:
-    void tick(const QString &name, bool on = true) const { w<QCheckBox>(name)->setChecked(on); }
-    void setText(const QString &name, const QString &text) const { w<QLineEdit>(name)->setText(text); }
-    void chooseType(int type) const { w<QComboBox>(QStringLiteral("CmbType"))->setCurrentIndex(type); }
-    QTableWidget *grid() const { return w<QTableWidget>(QStringLiteral("MSF")); }
-    QString outDir() const { return w<QLabel>(QStringLiteral("LOutDir"))->text(); }
-    void setOutDir(const QString &path) const { w<QLabel>(QStringLiteral("LOutDir"))->setText(path); }
+    void tick(QAbstractButton *box, bool on = true) const { box->setChecked(on); }
+    void setText(QLineEdit *box, const QString &text) const { box->setText(text); }
+    void chooseType(int type) const { ui<Ui::FVantorclip>().CmbType->setCurrentIndex(type); }
+    QTableWidget *grid() const { return ui<Ui::FVantorclip>().MSF; }
+    QString outDir() const { return ui<Ui::FVantorclip>().LOutDir->text(); }
+    void setOutDir(const QString &path) const { ui<Ui::FVantorclip>().LOutDir->setText(path); }
 
     // A grid row for a file; width, height and duration from the probe
     // unless given (a corrupt file gets the values of a good one).
@@ -192,7 +198,7 @@ void TestExecuteJobs::initTestCase()
 void TestExecuteJobs::init()
 {
     startWindow(m_dir.filePath(QStringLiteral("work")), true);
-    tick(QStringLiteral("ChBat"));
+    tick(ui<Ui::FVantorclip>().ChBat);
     setOutDir(freshFolder(QStringLiteral("out")));
     QDir(m_work + QStringLiteral("/logs")).removeRecursively();
 }
@@ -250,20 +256,20 @@ QString TestExecuteJobs::addClipAndBrokenRow(const QString &folderName)
 void TestExecuteJobs::chooseTrim(const QString &head, const QString &tail)
 {
     chooseType(CropTrim);
-    tick(QStringLiteral("ChReHead"));
-    setText(QStringLiteral("TReCut0"), head);
+    tick(ui<Ui::PageCropTrim>().ChReHead);
+    setText(ui<Ui::PageCropTrim>().TReCut0, head);
     if (!tail.isEmpty()) {
-        tick(QStringLiteral("ChReEnd"));
-        setText(QStringLiteral("TReCut1"), tail);
+        tick(ui<Ui::PageCropTrim>().ChReEnd);
+        setText(ui<Ui::PageCropTrim>().TReCut1, tail);
     }
 }
 
 void TestExecuteJobs::chooseMiddleCut(const QString &start, const QString &length)
 {
     chooseType(CropTrim);
-    tick(QStringLiteral("ChReMid"));
-    setText(QStringLiteral("TReCut2"), start);
-    setText(QStringLiteral("TReCut3"), length);
+    tick(ui<Ui::PageCropTrim>().ChReMid);
+    setText(ui<Ui::PageCropTrim>().TReCut2, start);
+    setText(ui<Ui::PageCropTrim>().TReCut3, length);
 }
 
 QString TestExecuteJobs::chooseSlowMiddleCut(const QString &folderName)
@@ -279,7 +285,7 @@ QString TestExecuteJobs::chooseSlowMiddleCut(const QString &folderName)
     addRow(slow);
     addRow(slow);
     chooseMiddleCut(QStringLiteral("4000"), QStringLiteral("1000"));
-    tick(QStringLiteral("ChCutAcc2"));
+    tick(ui<Ui::PageCropTrim>().ChCutAcc2);
     return slow;
 }
 
@@ -290,7 +296,7 @@ void TestExecuteJobs::execute(bool hint)
     if (hint)
         m_script.answers << QVariant::fromValue(Answer::Yes);
     m_script.answers << QVariant::fromValue(Answer::No); // do not open the output folder
-    w<QPushButton>(QStringLiteral("CmdDo"))->click();
+    ui<Ui::FVantorclip>().CmdDo->click();
     // The last question says how the run went: the plain text only when
     // every row went well.
     const bool stopped = m_window->statusPanel(4).startsWith(QStringLiteral("状态：操作已终止"));
@@ -372,30 +378,30 @@ void TestExecuteJobs::conversion()
         addRow(corruptFile(src, QStringLiteral("broken.mp4")), 64, 48, 2);
 
     chooseType(Convert);
-    auto *outType = w<QComboBox>(QStringLiteral("CmbOutType"));
+    auto *outType = ui<Ui::PageConvert>().CmbOutType;
     if (mode == u"mkv" || mode == u"pitch")
         outType->setCurrentIndex(outType->findText(QStringLiteral("*.mkv")));
     if (mode == u"compress") {
-        tick(QStringLiteral("ChComp"));
-        setText(QStringLiteral("TCRF"), QStringLiteral("40"));
-        tick(QStringLiteral("ChCompOnly"));
+        tick(ui<Ui::PageConvert>().ChComp);
+        setText(ui<Ui::PageConvert>().TCRF, QStringLiteral("40"));
+        tick(ui<Ui::PageConvert>().ChCompOnly);
     } else if (mode == u"audio") {
-        tick(QStringLiteral("ChAudio"));
+        tick(ui<Ui::PageConvert>().ChAudio);
     } else if (mode == u"subtitle") {
-        tick(QStringLiteral("ChSubTitle"));
-        auto *sub = w<QComboBox>(QStringLiteral("CmbSub"));
+        tick(ui<Ui::PageConvert>().ChSubTitle);
+        auto *sub = ui<Ui::PageConvert>().CmbSub;
         sub->setCurrentIndex(sub->findText(QStringLiteral("srt")));
         addRow(copyInto(m_clip, src, QStringLiteral("nosub.mp4"))); // nothing to extract
     } else if (mode == u"portrait") {
-        tick(QStringLiteral("ChHToV"));
-        tick(QStringLiteral("ChSizeMe"));
+        tick(ui<Ui::PageConvert>().ChHToV);
+        tick(ui<Ui::PageConvert>().ChSizeMe);
     } else if (mode == u"pitch") {
-        tick(QStringLiteral("ChTone"));
-        w<QComboBox>(QStringLiteral("CmbTone"))->setCurrentIndex(1);
+        tick(ui<Ui::PageConvert>().ChTone);
+        ui<Ui::PageConvert>().CmbTone->setCurrentIndex(1);
     } else if (mode == u"datename") {
-        tick(QStringLiteral("ChDateMod"));
+        tick(ui<Ui::PageConvert>().ChDateMod);
     } else if (mode == u"datekeep") {
-        tick(QStringLiteral("ChModDate"));
+        tick(ui<Ui::PageConvert>().ChModDate);
     }
 
     execute();
@@ -447,7 +453,7 @@ void TestExecuteJobs::audioFromClipWithoutSound()
     addRow(test::makeClip(src, QStringLiteral("mute.mp4"), mute));
     addRow(copyInto(m_clip, src, QStringLiteral("clip.mp4")));
     chooseType(Convert);
-    tick(QStringLiteral("ChAudio"));
+    tick(ui<Ui::PageConvert>().ChAudio);
 
     execute();
 
@@ -467,8 +473,8 @@ void TestExecuteJobs::mergeByStreamCopy()
     for (const char *name : {"a.mp4", "b.mp4", "c.mp4"})
         addRow(copyInto(m_clip, src, QString::fromLatin1(name)));
     chooseType(Merge);
-    tick(QStringLiteral("ChBat"), false); // the merge takes every row all the same
-    setText(QStringLiteral("TMergeName"), QStringLiteral("合并 -1"));
+    tick(ui<Ui::FVantorclip>().ChBat, false); // the merge takes every row all the same
+    setText(ui<Ui::PageMerge>().TMergeName, QStringLiteral("合并 -1"));
 
     execute();
 
@@ -509,9 +515,9 @@ void TestExecuteJobs::mergeAfterNormalising()
     addRow(corruptFile(src, QStringLiteral("broken.mp4")), 64, 48, 2);
     addRow(test::makeClip(src, QStringLiteral("c.avi"), square));
     chooseType(Merge);
-    tick(QStringLiteral("ChAllSame"), false);
-    w<QComboBox>(QStringLiteral("CmbVSize"))->setEditText(QStringLiteral("159x119"));
-    setText(QStringLiteral("TMergeName"), QStringLiteral("joined"));
+    tick(ui<Ui::PageMerge>().ChAllSame, false);
+    ui<Ui::PageMerge>().CmbVSize->setEditText(QStringLiteral("159x119"));
+    setText(ui<Ui::PageMerge>().TMergeName, QStringLiteral("joined"));
 
     execute();
 
@@ -557,9 +563,9 @@ void TestExecuteJobs::normalisedMergeKeepsPictureAndSoundTogether()
             firstRate = f.at(0).toInt();
     }
     chooseType(Merge);
-    tick(QStringLiteral("ChAllSame"), false);
-    w<QComboBox>(QStringLiteral("CmbVSize"))->setEditText(QStringLiteral("160x120"));
-    setText(QStringLiteral("TMergeName"), QStringLiteral("joined"));
+    tick(ui<Ui::PageMerge>().ChAllSame, false);
+    ui<Ui::PageMerge>().CmbVSize->setEditText(QStringLiteral("160x120"));
+    setText(ui<Ui::PageMerge>().TMergeName, QStringLiteral("joined"));
 
     execute();
 
@@ -612,14 +618,16 @@ void TestExecuteJobs::cropModesAndPresets()
     if (withCorrupt)
         addRow(corruptFile(src, QStringLiteral("broken.mp4")), 64, 48, 2);
     chooseType(CropTrim);
-    tick(QStringLiteral("ChReHead"));
-    setText(QStringLiteral("TReCut0"), QStringLiteral("0")); // a crop without trimming
-    tick(QStringLiteral("ChSizeCut"));
-    w<QComboBox>(QStringLiteral("CmbCut"))->setCurrentIndex(preset);
-    tick(QStringLiteral("ChForce"), force);
-    tick(QStringLiteral("ChPercentCut"), percent);
+    tick(ui<Ui::PageCropTrim>().ChReHead);
+    setText(ui<Ui::PageCropTrim>().TReCut0, QStringLiteral("0")); // a crop without trimming
+    tick(ui<Ui::FVantorclip>().ChSizeCut);
+    ui<Ui::PageCropTrim>().CmbCut->setCurrentIndex(preset);
+    tick(ui<Ui::PageCropTrim>().ChForce, force);
+    tick(ui<Ui::FVantorclip>().ChPercentCut, percent);
+    const Ui::FVantorclip &main = ui<Ui::FVantorclip>();
+    const QList<QLineEdit *> boxes = {main.TCutSize0, main.TCutSize1, main.TCutSize2, main.TCutSize3};
     for (int i = 0; i < 4; ++i)
-        setText(QStringLiteral("TCutSize%1").arg(i), margins.at(i));
+        setText(boxes.at(i), margins.at(i));
 
     execute(true);
 
@@ -640,10 +648,10 @@ void TestExecuteJobs::refusedCropFailsTheRow()
     const QString src = freshFolder(QStringLiteral("refused_src"));
     addRow(copyInto(m_clip, src, QStringLiteral("clip.mp4")));
     chooseType(CropTrim);
-    tick(QStringLiteral("ChReHead"));
-    tick(QStringLiteral("ChSizeCut"));
-    setText(QStringLiteral("TCutSize2"), QStringLiteral("40"));
-    setText(QStringLiteral("TCutSize3"), QStringLiteral("40"));
+    tick(ui<Ui::PageCropTrim>().ChReHead);
+    tick(ui<Ui::FVantorclip>().ChSizeCut);
+    setText(ui<Ui::FVantorclip>().TCutSize2, QStringLiteral("40"));
+    setText(ui<Ui::FVantorclip>().TCutSize3, QStringLiteral("40"));
 
     execute(true);
 
@@ -667,10 +675,10 @@ void TestExecuteJobs::headAndTailTrim()
     QFETCH(bool, precise);
     QFETCH(bool, accelerator);
     // An enabled box counts as acceleration in use for the crop page.
-    w<QCheckBox>(QStringLiteral("ChSpeed"))->setEnabled(accelerator);
+    ui<Ui::FVantorclip>().ChSpeed->setEnabled(accelerator);
     addClipAndBrokenRow(QStringLiteral("trim_src"));
     chooseTrim(QStringLiteral("400"), QStringLiteral("600"));
-    tick(QStringLiteral("ChCutAcc2"), precise);
+    tick(ui<Ui::PageCropTrim>().ChCutAcc2, precise);
 
     execute(!precise);
 
@@ -693,9 +701,9 @@ void TestExecuteJobs::middleCutWithoutWorkingAccelerator()
     const QString src = freshFolder(QStringLiteral("mid_accel_src"));
     addRow(copyInto(m_clip, src, QStringLiteral("a.mp4")));
     addRow(copyInto(m_clip, src, QStringLiteral("b.mp4")));
-    w<QCheckBox>(QStringLiteral("ChSpeed"))->setEnabled(true);
+    ui<Ui::FVantorclip>().ChSpeed->setEnabled(true);
     chooseMiddleCut(QStringLiteral("500"), QStringLiteral("500"));
-    tick(QStringLiteral("ChCutAcc2"));
+    tick(ui<Ui::PageCropTrim>().ChCutAcc2);
 
     execute();
 
@@ -724,9 +732,9 @@ void TestExecuteJobs::pictures()
     addRow(copyInto(m_clip, src, QStringLiteral("clip.mp4")));
     addRow(corruptFile(src, QStringLiteral("broken.mp4")), 64, 48, 2);
     chooseType(CropTrim);
-    tick(QStringLiteral("ChFrame"));
-    tick(QStringLiteral("ChDrawPer"), perSecond);
-    setText(QStringLiteral("TFrames"), perSecond ? QStringLiteral("2") : QStringLiteral("3"));
+    tick(ui<Ui::PageCropTrim>().ChFrame);
+    tick(ui<Ui::PageCropTrim>().ChDrawPer, perSecond);
+    setText(ui<Ui::PageCropTrim>().TFrames, perSecond ? QStringLiteral("2") : QStringLiteral("3"));
 
     execute(true);
 
@@ -756,8 +764,8 @@ void TestExecuteJobs::pictureFolderHoldingASource()
     addRow(source);
     setOutDir(out);
     chooseType(CropTrim);
-    tick(QStringLiteral("ChFrame"));
-    setText(QStringLiteral("TFrames"), QStringLiteral("2"));
+    tick(ui<Ui::PageCropTrim>().ChFrame);
+    setText(ui<Ui::PageCropTrim>().TFrames, QStringLiteral("2"));
 
     execute(true);
 
@@ -807,20 +815,20 @@ void TestExecuteJobs::hostileNames()
     bool hint = true;
     if (job == u"convert") {
         chooseType(Convert);
-        auto *outType = w<QComboBox>(QStringLiteral("CmbOutType"));
+        auto *outType = ui<Ui::PageConvert>().CmbOutType;
         outType->setCurrentIndex(outType->findText(QStringLiteral("*.mkv")));
         hint = false;
         for (const QString &name : names)
             expected += name + QStringLiteral(".mkv");
     } else if (job == u"merge") {
         chooseType(Merge);
-        setText(QStringLiteral("TMergeName"), names.join(u' '));
+        setText(ui<Ui::PageMerge>().TMergeName, names.join(u' '));
         hint = false;
     } else {
         chooseTrim(QStringLiteral("500"));
-        tick(QStringLiteral("ChSizeCut"));
-        w<QComboBox>(QStringLiteral("CmbCut"))->setCurrentIndex(1);
-        tick(QStringLiteral("ChForce"), false);
+        tick(ui<Ui::FVantorclip>().ChSizeCut);
+        ui<Ui::PageCropTrim>().CmbCut->setCurrentIndex(1);
+        tick(ui<Ui::PageCropTrim>().ChForce, false);
         for (const QString &name : names)
             expected += name + QStringLiteral(".mp4");
     }
@@ -920,7 +928,7 @@ void TestExecuteJobs::closingDuringAJobStopsItFirst()
     m_script.shownMessages.clear();
     QElapsedTimer clock;
     clock.start();
-    w<QPushButton>(QStringLiteral("CmdDo"))->click();
+    ui<Ui::FVantorclip>().CmdDo->click();
     timer.stop();
 
     QVERIFY(closed);
@@ -967,10 +975,9 @@ void TestExecuteJobs::durationsToTheMillisecond()
     m_window->mediaList()->addFile(clip);
     if (job == u"split") {
         chooseType(Split);
-        auto *split = m_window->findChild<QCheckBox *>(QStringLiteral("ChDivNum"));
-        split->setChecked(true);
-        setText(QStringLiteral("TDivNum"), QStringLiteral("2"));
-        tick(QStringLiteral("ChCutAcc"));
+        tick(ui<Ui::PageSplit>().ChDivNum);
+        setText(ui<Ui::PageSplit>().TDivNum, QStringLiteral("2"));
+        tick(ui<Ui::PageSplit>().ChCutAcc);
     } else {
         if (job == u"middle") {
             chooseMiddleCut(QStringLiteral("100"), QStringLiteral("200"));
@@ -978,7 +985,7 @@ void TestExecuteJobs::durationsToTheMillisecond()
             const QString cut = seconds < 1 ? QStringLiteral("100") : QStringLiteral("500");
             chooseTrim(cut, cut);
         }
-        tick(QStringLiteral("ChCutAcc2"));
+        tick(ui<Ui::PageCropTrim>().ChCutAcc2);
     }
 
     execute();
@@ -1020,7 +1027,7 @@ void TestExecuteJobs::sameNameOutputsInOneRun()
     addRow(b);
     chooseType(Convert);
     if (byDate)
-        tick(QStringLiteral("ChDateMod"));
+        tick(ui<Ui::PageConvert>().ChDateMod);
 
     execute();
 
@@ -1065,8 +1072,8 @@ void TestExecuteJobs::outputFolderIsTheSourceFolder()
     bool hint = true;
     if (job == u"convert") {
         chooseType(Convert);
-        tick(QStringLiteral("ChComp"));
-        tick(QStringLiteral("ChCompOnly"));
+        tick(ui<Ui::PageConvert>().ChComp);
+        tick(ui<Ui::PageConvert>().ChCompOnly);
         hint = false;
     } else if (job == u"trim") {
         chooseTrim(QStringLiteral("500"));
@@ -1105,15 +1112,15 @@ void TestExecuteJobs::workFolderAsOutputFolderKeepsResults()
     bool hint = false;
     if (job == u"middle") {
         chooseType(CropTrim);
-        tick(QStringLiteral("ChReMid"));
-        setText(QStringLiteral("TReCut2"), QStringLiteral("600"));
-        setText(QStringLiteral("TReCut3"), QStringLiteral("800"));
+        tick(ui<Ui::PageCropTrim>().ChReMid);
+        setText(ui<Ui::PageCropTrim>().TReCut2, QStringLiteral("600"));
+        setText(ui<Ui::PageCropTrim>().TReCut3, QStringLiteral("800"));
         hint = true;
     } else {
         addRow(copyInto(m_clip48k, src, QStringLiteral("b.mp4")));
         chooseType(Merge);
-        tick(QStringLiteral("ChAllSame"), false);
-        setText(QStringLiteral("TMergeName"), QStringLiteral("joined"));
+        tick(ui<Ui::PageMerge>().ChAllSame, false);
+        setText(ui<Ui::PageMerge>().TMergeName, QStringLiteral("joined"));
     }
 
     execute(hint);

@@ -9,6 +9,7 @@
 #include "ui_page_watermark.h"
 
 #include "main_window/fvantorclip.h"
+#include "main_window/job_controls.h"
 #include "main_window/input_boxes.h"
 #include "main_window/option_pages.h"
 #include "main_window/page_crop_trim.h"
@@ -205,7 +206,7 @@ void TestInputBoxes::everyBoxIsGuarded()
 void TestInputBoxes::everyBoxIsListedOnce()
 {
     // The window's list against the table: no box left out, none twice.
-    const InputBoxes boxes = guardedInputBoxes(*m_window);
+    const InputBoxes boxes = guardedInputBoxes(m_window->jobControls());
     QSet<QWidget *> listed;
     for (const GuardedBox &g : boxes.boxes) {
         QVERIFY(g.box);

@@ -1,3 +1,4 @@
+#include "ui_page_subtitle.h"
 #include "ui_fvantorclip.h"
 
 #include "main_window/fvantorclip.h"
@@ -128,9 +129,9 @@ QStringList TestMediaList::row(int index) const
 
 void TestMediaList::runScan(const QString &folder, bool subfolders)
 {
-    w<QLabel>("LInDir")->setText(folder);
-    w<QCheckBox>("ChSub")->setChecked(subfolders);
-    w<QPushButton>("CmdReadFiles")->click();
+    ui<Ui::FVantorclip>().LInDir->setText(folder);
+    ui<Ui::FVantorclip>().ChSub->setChecked(subfolders);
+    ui<Ui::FVantorclip>().CmdReadFiles->click();
 }
 
 void TestMediaList::dialogAddsFilesWithProgress()
@@ -147,10 +148,10 @@ void TestMediaList::dialogAddsFilesWithProgress()
 
     QList<Seen> seen;
     connect(m_list, &MediaList::fileAdded, this, [&] {
-        seen.append({m_window->statusPanel(4), w<QProgressBar>("PB")->value(),
-                     w<QPushButton>("CmdStop")->isVisible() || !w<QPushButton>("CmdStop")->isHidden()});
+        seen.append({m_window->statusPanel(4), ui<Ui::FVantorclip>().PB->value(),
+                     ui<Ui::FVantorclip>().CmdStop->isVisible() || !ui<Ui::FVantorclip>().CmdStop->isHidden()});
     });
-    w<QPushButton>("CmdAdd")->click();
+    ui<Ui::FVantorclip>().CmdAdd->click();
 
     QCOMPARE(m_list->rowCount(), n);
     QCOMPARE(seen.size(), n);
@@ -194,15 +195,15 @@ void TestMediaList::dialogAddsFilesWithProgress()
         }
     }
     // The end: first row current, bar back at 0, controls free again.
-    QCOMPARE(w<QTableWidget>("MSF")->currentRow(), 0);
-    QCOMPARE(w<QProgressBar>("PB")->value(), 0);
+    QCOMPARE(ui<Ui::FVantorclip>().MSF->currentRow(), 0);
+    QCOMPARE(ui<Ui::FVantorclip>().PB->value(), 0);
     QCOMPARE(m_window->statusPanel(4), QStringLiteral("状态：文件添加完毕！"));
     QCOMPARE(m_window->statusPanel(3), QStringLiteral("文件数：%1").arg(n));
-    QVERIFY(w<QPushButton>("CmdStop")->isHidden());
-    QVERIFY(w<QPushButton>("CmdAdd")->isEnabled());
-    QVERIFY(w<QTableWidget>("MSF")->isEnabled());
-    QVERIFY(w<QWidget>("Frame1")->isEnabled());
-    QVERIFY(w<QPushButton>("CmdDo")->isEnabled());
+    QVERIFY(ui<Ui::FVantorclip>().CmdStop->isHidden());
+    QVERIFY(ui<Ui::FVantorclip>().CmdAdd->isEnabled());
+    QVERIFY(ui<Ui::FVantorclip>().MSF->isEnabled());
+    QVERIFY(ui<Ui::FVantorclip>().Frame1->isEnabled());
+    QVERIFY(ui<Ui::FVantorclip>().CmdDo->isEnabled());
     QVERIFY(!appState().stopFlag);
 }
 
@@ -210,10 +211,10 @@ void TestMediaList::dialogSingleFileShowsNoProgress()
 {
     const QString file = copyClip(m_dir.filePath(QStringLiteral("single")), QStringLiteral("one.mp4"));
     m_script.answers = {QStringList{file}};
-    QSignalSpy progress(w<QProgressBar>("PB"), &QProgressBar::valueChanged);
+    QSignalSpy progress(ui<Ui::FVantorclip>().PB, &QProgressBar::valueChanged);
     bool stopShown = false;
-    connect(m_list, &MediaList::fileAdded, this, [&] { stopShown = !w<QPushButton>("CmdStop")->isHidden(); });
-    w<QPushButton>("CmdAdd")->click();
+    connect(m_list, &MediaList::fileAdded, this, [&] { stopShown = !ui<Ui::FVantorclip>().CmdStop->isHidden(); });
+    ui<Ui::FVantorclip>().CmdAdd->click();
     QCOMPARE(m_list->rowCount(), 1);
     QCOMPARE(row(0).mid(0, 5),
              (QStringList{QStringLiteral("one"), QStringLiteral("mp4"), QFileInfo(file).absolutePath(),
@@ -228,7 +229,7 @@ void TestMediaList::dialogCancelChangesNothing()
 {
     m_window->setStatusPanel(4, QStringLiteral("before"));
     m_script.answers = {QStringList()};
-    w<QPushButton>("CmdAdd")->click();
+    ui<Ui::FVantorclip>().CmdAdd->click();
     QCOMPARE(m_list->rowCount(), 0);
     QCOMPARE(m_window->statusPanel(4), QStringLiteral("before"));
     QVERIFY(m_script.shownMessages.isEmpty());
@@ -243,10 +244,10 @@ void TestMediaList::stopEndsDialogAddAtOnce()
     m_script.answers = {files, QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::Ok)};
     // The press arrives through the event loop as soon as the add runs, as
     // a user's would; no row is added once the stop is confirmed.
-    QMetaObject::invokeMethod(w<QPushButton>("CmdStop"), "click", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(ui<Ui::FVantorclip>().CmdStop, "click", Qt::QueuedConnection);
     int afterStop = 0;
     connect(m_list, &MediaList::fileAdded, this, [&] { afterStop += appState().stopFlag ? 1 : 0; });
-    w<QPushButton>("CmdAdd")->click();
+    ui<Ui::FVantorclip>().CmdAdd->click();
     QCOMPARE(afterStop, 0);
     QVERIFY(m_list->rowCount() < 10);
     // The probe workers went with the stop.
@@ -255,8 +256,8 @@ void TestMediaList::stopEndsDialogAddAtOnce()
         QCOMPARE(m_list->fullPath(i), files[i]);
     QCOMPARE(m_script.shownMessages, (QStringList{test::kStopQuestion, test::kFilesAdded}));
     QVERIFY(!appState().stopFlag);
-    QVERIFY(w<QPushButton>("CmdStop")->isHidden());
-    QVERIFY(w<QPushButton>("CmdAdd")->isEnabled());
+    QVERIFY(ui<Ui::FVantorclip>().CmdStop->isHidden());
+    QVERIFY(ui<Ui::FVantorclip>().CmdAdd->isEnabled());
 }
 
 // The probe workers hold memory of their own: none is left once an add is
@@ -269,9 +270,9 @@ void TestMediaList::workersEndWithEachAdd()
             files << copyClip(m_dir.filePath(QStringLiteral("again%1").arg(add)), QStringLiteral("c%1.mp4").arg(i));
         m_script.answers = {files, QVariant::fromValue(Answer::Ok)};
         m_script.shownMessages.clear();
-        w<QPushButton>("CmdAdd")->click();
+        ui<Ui::FVantorclip>().CmdAdd->click();
         QCOMPARE(m_list->rowCount(), 12 * add);
-        QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("文件添加完毕！")});
+        QCOMPARE(m_script.shownMessages, QStringList{test::kFilesAdded});
         QTRY_COMPARE_WITH_TIMEOUT(test::childProcesses(QStringLiteral("VtrProbe")), QList<qint64>{}, 1000);
         QCOMPARE(m_list->row(12 * add - 1).width, 64);
     }
@@ -313,11 +314,11 @@ void TestMediaList::scanListsFoldersDepthFirstOnce()
     QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("目标文件加载完毕！")});
     QCOMPARE(m_window->statusPanel(3), QStringLiteral("文件数：6"));
     QCOMPARE(m_window->statusPanel(4), QStringLiteral("状态：文件添加完毕！"));
-    for (QWidget *w : std::initializer_list<QWidget *>{w<QComboBox>("CmbType"), w<QTabWidget>("SSTab1"),
-                                                       w<QCheckBox>("ChSub"), w<QPushButton>("CmdReadFiles"),
-                                                       w<QTableWidget>("MSF"), w<QPushButton>("CmdDo")})
+    for (QWidget *w : std::initializer_list<QWidget *>{ui<Ui::FVantorclip>().CmbType, ui<Ui::FVantorclip>().SSTab1,
+                                                       ui<Ui::FVantorclip>().ChSub, ui<Ui::FVantorclip>().CmdReadFiles,
+                                                       ui<Ui::FVantorclip>().MSF, ui<Ui::FVantorclip>().CmdDo})
         QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-    QVERIFY(w<QPushButton>("CmdStop")->isHidden());
+    QVERIFY(ui<Ui::FVantorclip>().CmdStop->isHidden());
 }
 
 void TestMediaList::scanWithoutSubfolders()
@@ -365,7 +366,7 @@ void TestMediaList::stopEndsScanAtOnce()
     for (int i = 0; i < 4; ++i)
         copyClip(root + QStringLiteral("/sub"), QStringLiteral("g%1.mp4").arg(i));
     m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::Ok)};
-    QMetaObject::invokeMethod(w<QPushButton>("CmdStop"), "click", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(ui<Ui::FVantorclip>().CmdStop, "click", Qt::QueuedConnection);
     int afterStop = 0;
     connect(m_list, &MediaList::fileAdded, this, [&] { afterStop += appState().stopFlag ? 1 : 0; });
     runScan(root, true);
@@ -373,7 +374,7 @@ void TestMediaList::stopEndsScanAtOnce()
     QVERIFY(m_list->rowCount() < 10);
     QCOMPARE(m_script.shownMessages, (QStringList{test::kStopQuestion, QStringLiteral("目标文件加载完毕！")}));
     QVERIFY(!appState().stopFlag);
-    QVERIFY(w<QCheckBox>("ChSub")->isEnabled());
+    QVERIFY(ui<Ui::FVantorclip>().ChSub->isEnabled());
 }
 
 void TestMediaList::scanOfMissingFolderAddsNothing()
@@ -383,7 +384,7 @@ void TestMediaList::scanOfMissingFolderAddsNothing()
     QCOMPARE(m_list->rowCount(), 0);
     QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("目标文件加载完毕！")});
     QCOMPARE(m_window->statusPanel(3), QStringLiteral("文件数：0"));
-    QVERIFY(!w<QPushButton>("CmdDo")->isEnabled());
+    QVERIFY(!ui<Ui::FVantorclip>().CmdDo->isEnabled());
 }
 
 void TestMediaList::rightClickDeletesOrClears()
@@ -392,11 +393,11 @@ void TestMediaList::rightClickDeletesOrClears()
     const QStringList files = {copyClip(dir, QStringLiteral("r0.mp4")), copyClip(dir, QStringLiteral("r1.mp4")),
                                copyClip(dir, QStringLiteral("r2.mp4"))};
     m_script.answers = {files};
-    w<QPushButton>("CmdAdd")->click();
+    ui<Ui::FVantorclip>().CmdAdd->click();
     QCOMPARE(m_list->rowCount(), 3);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QTableWidget *grid = w<QTableWidget>("MSF");
+    QTableWidget *grid = ui<Ui::FVantorclip>().MSF;
     auto rightClick = [&](int row, Qt::KeyboardModifiers modifiers) {
         const QRect cell = grid->visualItemRect(grid->item(row, 0));
         QTest::mouseClick(grid->viewport(), Qt::RightButton, modifiers, cell.center());
@@ -417,7 +418,7 @@ void TestMediaList::rightClickDeletesOrClears()
     rightClick(0, Qt::ShiftModifier);
     rightClick(0, Qt::AltModifier);
     QCOMPARE(m_list->rowCount(), 0);
-    QVERIFY(!w<QPushButton>("CmdDo")->isEnabled());
+    QVERIFY(!ui<Ui::FVantorclip>().CmdDo->isEnabled());
 
     // An empty list asks nothing.
     m_script.shownMessages.clear();
@@ -425,7 +426,7 @@ void TestMediaList::rightClickDeletesOrClears()
     QVERIFY(m_script.shownMessages.isEmpty());
 
     m_script.answers = {files, QVariant::fromValue(Answer::Ok), QVariant::fromValue(Answer::Ok)};
-    w<QPushButton>("CmdAdd")->click();
+    ui<Ui::FVantorclip>().CmdAdd->click();
     QCOMPARE(m_list->rowCount(), 3);
     rightClick(2, Qt::NoModifier);
     QCOMPARE(m_list->rowCount(), 0);
@@ -434,13 +435,13 @@ void TestMediaList::rightClickDeletesOrClears()
 
 void TestMediaList::clickSetsSubtitleVideo()
 {
-    auto *label = w<QLabel>("LSubVFile");
+    auto *label = ui<Ui::PageSubtitle>().LSubVFile;
     const QString file = copyClip(m_dir.filePath(QStringLiteral("sub video")), kHostileNames.at(1));
     m_script.answers = {QStringList{file}};
-    w<QPushButton>("CmdAdd")->click();
+    ui<Ui::FVantorclip>().CmdAdd->click();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QTableWidget *grid = w<QTableWidget>("MSF");
+    QTableWidget *grid = ui<Ui::FVantorclip>().MSF;
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
                       grid->visualItemRect(grid->item(0, 2)).center());
     QCOMPARE(label->text(), file);
@@ -465,11 +466,11 @@ void TestMediaList::folderButtonsSetLabels()
     if (label == QLatin1String("<install>"))
         label = appState().installDir;
     for (const bool input : {true, false}) {
-        QLabel *target = input ? w<QLabel>("LInDir") : w<QLabel>("LOutDir");
+        QLabel *target = input ? ui<Ui::FVantorclip>().LInDir : ui<Ui::FVantorclip>().LOutDir;
         target->setText(QStringLiteral("old"));
         m_script.answers = {picked};
         m_script.shownTitles.clear();
-        (input ? w<QPushButton>("CmdIn") : w<QPushButton>("CmdOut"))->click();
+        (input ? ui<Ui::FVantorclip>().CmdIn : ui<Ui::FVantorclip>().CmdOut)->click();
         QCOMPARE(target->text(), label);
         QCOMPARE(m_script.shownTitles.value(0),
                  input ? QStringLiteral("指定输入目录：")

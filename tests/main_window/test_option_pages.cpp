@@ -1,10 +1,12 @@
 #include "job_runner/option_args.h"
+#include "ui_fvantorclip.h"
 #include "ui_page_fake_mtv.h"
 #include "ui_page_watermark.h"
 
 #include "main_window/font_preview.h"
 #include "main_window/frame_preview.h"
 #include "main_window/fvantorclip.h"
+#include "main_window/job_type_table.h"
 #include "main_window/option_pages.h"
 #include "main_window/page_common.h"
 #include "main_window/page_fake_mtv.h"
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void designStates();
     void jobTypeShowsItsPage_data();
     void jobTypeShowsItsPage();
+    void jobTypeTableCoversTheList();
     void windowNarrowsAgainAfterWatermark();
     void startupDefaults();
     void jobTypeZeroUnticksAcceleration();
@@ -309,6 +312,23 @@ void TestOptionPages::jobTypeShowsItsPage()
         QCOMPARE(pages()->isWide(), wide);
         QCOMPARE(find("Frame1")->isHidden(), !wide);
     }
+}
+
+// Every entry of the job-type list (and page of the tabs) has its row in the
+// job-type table, at its own position; an entry added to the list without a
+// row (or the other way round) fails here.
+void TestOptionPages::jobTypeTableCoversTheList()
+{
+    const int entries = ui<Ui::FVantorclip>().CmbType->count();
+    QCOMPARE(ui<Ui::FVantorclip>().SSTab1->count(), entries);
+    for (int i = 0; i < entries; ++i) {
+        const std::optional<JobType> type = jobTypeAt(i);
+        QVERIFY2(type, qPrintable(ui<Ui::FVantorclip>().CmbType->itemText(i)));
+        QCOMPARE(jobTypeIndex(*type), i);
+        QCOMPARE(jobTypeRow(*type).type, *type);
+    }
+    QVERIFY(!jobTypeAt(entries));
+    QVERIFY(!jobTypeAt(-1));
 }
 
 void TestOptionPages::windowNarrowsAgainAfterWatermark()

@@ -42,7 +42,6 @@ void TestPageWatermark::init()
     m_toolFile = true;
     m_page = std::make_unique<PageWatermark>();
     m_page->setToolFileCheck([this] { return m_toolFile; });
-    PageWatermark::setupDownload() = {};
 }
 
 void TestPageWatermark::cleanup()
@@ -145,10 +144,10 @@ void TestPageWatermark::textWatermarkWithoutToolFile()
     m_toolFile = false;
     int downloads = 0;
     if (download > 0)
-        PageWatermark::setupDownload() = [&downloads, download] {
+        m_page->setSetupDownload([&downloads, download] {
             ++downloads;
             return download == 2;
-        };
+        });
     m_script.answers = {QVariant::fromValue(ui::Answer(answer))};
     QSignalSpy ends(m_page.get(), &PageWatermark::endRequested);
     ui()->ChSYTxt->click();

@@ -12,8 +12,7 @@
 #include "main_window/media_list.h"
 #include "main_window/option_pages.h"
 #include "main_window/page_split.h"
-#include "main_window/pair_hand_over.h"
-#include "main_window/quit_on_request.h"
+#include "main_window/pair_window_link.h"
 #include "main_window/special_merge_link.h"
 #include "pairing/ui/fpair.h"
 #include "shared/app_state.h"
@@ -61,7 +60,7 @@ private Q_SLOTS:
 
 private:
     Ui::FVantorclip *ui() const { return m_window->ui(); }
-    FPair *pairWindow() const { return m_window->pairHandOver()->pairWindow(); }
+    FPair *pairWindow() const { return m_window->pairWindowLink()->pairWindow(); }
     FAVMerge *mergeWindow() const { return m_window->specialMerge()->mergeWindow(); }
     void addRow(const QString &path, double duration);
     // Opens the window and brings it into the state; what starts the job or
@@ -107,7 +106,7 @@ void TestQuitOnSignal::init()
     refreshToolCopies(test::appDir(), appState().workDir);
     appState().tempDrive = m_dir.path();
     appState().tempDir = m_dir.filePath(QStringLiteral("tmp"));
-    quitOnTerminationRequest(*m_window);
+    m_window->quitOnTerminationRequest();
     m_window->show();
     m_start = nullptr;
 }
@@ -156,7 +155,7 @@ void TestQuitOnSignal::prepare(Where where, State state, const QString &out)
         if (state == State::Question) {
             m_start = [this] { pairWindow()->close(); }; // "返回主界面？"
         } else if (state == State::Job) {
-            m_window->pairHandOver()->appendPair({m_clip, m_cues});
+            m_window->pairWindowLink()->appendPair({m_clip, m_cues});
             pairWindow()->pairedListChanged();
             QVERIFY(pairWindow()->ui()->CmdDo->isEnabled());
             m_start = [this] { pairWindow()->ui()->CmdDo->click(); };

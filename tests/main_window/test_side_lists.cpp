@@ -3,9 +3,13 @@
 // pickers) and the two match lists (the subtitle-job list List1 with "配对"
 // and the paired list List2 with "配对入列表"), driven through real clicks
 // with scripted dialogs.
+#include "ui_page_subtitle.h"
+#include "ui_page_watermark.h"
+#include "ui_page_split.h"
+#include "ui_page_fake_mtv.h"
+#include "ui_fvantorclip.h"
 #include "main_window/fvantorclip.h"
 #include "main_window/match_lists.h"
-#include "main_window/pair_window_link.h"
 #include "main_window/side_lists.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
@@ -52,7 +56,14 @@ private Q_SLOTS:
 private:
     QString touch(const QString &name);
     void doubleClick(QWidget *widget, QPoint at = QPoint(4, 4));
-    QStringList rowTexts(const QString &list) const;
+    QStringList rowTexts(const QListWidget *list) const;
+    // The controls locked while the pairing window is open.
+    QList<QWidget *> pairLocked() const
+    {
+        const Ui::PageSplit &split = ui<Ui::PageSplit>();
+        return {ui<Ui::FVantorclip>().CmbType, split.ChDivFrom, split.CmdPair, split.CmdSrc,
+                ui<Ui::FVantorclip>().SSTab1};
+    }
 };
 
 void TestSideLists::initTestCase()
@@ -88,10 +99,9 @@ void TestSideLists::doubleClick(QWidget *widget, QPoint at)
     QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
 }
 
-QStringList TestSideLists::rowTexts(const QString &list) const
+QStringList TestSideLists::rowTexts(const QListWidget *l) const
 {
     QStringList texts;
-    const auto *l = w<QListWidget>(list);
     for (int i = 0; i < l->count(); ++i)
         texts += l->item(i)->text();
     return texts;
@@ -99,51 +109,49 @@ QStringList TestSideLists::rowTexts(const QString &list) const
 
 void TestSideLists::loaders_data()
 {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("list");
+    QTest::addColumn<test::ControlOf>("button");
+    QTest::addColumn<test::ControlOf>("list");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("done");
-    QTest::addColumn<QString>("lockButton");
+    QTest::addColumn<test::ControlOf>("lockButton");
+    const test::ControlOf audios = &control<&Ui::PageFakeMtv::CmdAudios>;
     const QString audioTitle =
         QStringLiteral("添加音频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
-    QTest::newRow("audio") << "CmdAudios"
-                           << "CmbAudios" << audioTitle << "状态：添加音频文件列表中..."
-                           << "音频添加完毕！"
-                           << "CmdAudios";
-    QTest::newRow("lyrics greys the audio button")
-        << "CmdLrc"
-        << "CmbLRC"
-        << "添加音频字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"
-        << "状态：添加音频字幕文件列表中..."
-        << "音频字幕文件列表添加完毕！"
-        << "CmdAudios";
-    QTest::newRow("subtitles")
-        << "CmdSubAdd"
-        << "CmbSubFile"
-        << "添加字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"
-        << "状态：添加字幕文件列表中..."
-        << "字幕文件列表添加完毕！"
-        << "CmdSubAdd";
-    QTest::newRow("subtitle audio") << "CmdSubAu"
-                                    << "CmbSubAu" << audioTitle << "状态：添加音频文件列表中..."
-                                    << "音频添加完毕！"
-                                    << "CmdSubAu";
+    QTest::newRow("audio") << audios << &control<&Ui::PageFakeMtv::CmbAudios> << audioTitle
+                           << "状态：添加音频文件列表中..."
+                           << "音频添加完毕！" << audios;
+    QTest::newRow("lyrics greys the audio button") << &control<
+        &Ui::PageFakeMtv::
+            CmdLrc> << &control<&Ui::PageFakeMtv::CmbLRC> << "添加音频字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"
+                                                   << "状态：添加音频字幕文件列表中..."
+                                                   << "音频字幕文件列表添加完毕！" << audios;
+    QTest::newRow("subtitles") << &control<
+        &Ui::PageSubtitle::
+            CmdSubAdd> << &control<&Ui::PageSubtitle::CmbSubFile> << "添加字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"
+                               << "状态：添加字幕文件列表中..."
+                               << "字幕文件列表添加完毕！" << &control<&Ui::PageSubtitle::CmdSubAdd>;
+    QTest::newRow("subtitle audio")
+        << &control<&Ui::PageSubtitle::CmdSubAu> << &control<&Ui::PageSubtitle::CmbSubAu> << audioTitle
+        << "状态：添加音频文件列表中..."
+        << "音频添加完毕！" << &control<&Ui::PageSubtitle::CmdSubAu>;
 }
 
 void TestSideLists::loaders()
 {
-    QFETCH(QString, button);
-    QFETCH(QString, list);
+    QFETCH(test::ControlOf, button);
+    QFETCH(test::ControlOf, list);
     QFETCH(QString, title);
     QFETCH(QString, status);
     QFETCH(QString, done);
-    QFETCH(QString, lockButton);
-    auto *combo = w<QComboBox>(list);
+    QFETCH(test::ControlOf, lockButton);
+    auto *combo = qobject_cast<QComboBox *>(list(*this));
+    auto *loader = qobject_cast<QPushButton *>(button(*this));
+    QVERIFY(combo && loader);
 
     // Cancel: nothing changes, not even the stop flag.
     appState().stopFlag = true;
-    w<QPushButton>(button)->click();
+    loader->click();
     QCOMPARE(combo->count(), 0);
     QVERIFY(appState().stopFlag);
     QCOMPARE(m_script.shownTitles, QStringList{title});
@@ -151,7 +159,7 @@ void TestSideLists::loaders()
     // One file: appended quietly, no lock, no done message.
     const QString one = m_dir.filePath(QStringLiteral("a b\t'c'.x"));
     m_script.answers = {QStringList{one}};
-    w<QPushButton>(button)->click();
+    loader->click();
     QVERIFY(!appState().stopFlag);
     QVERIFY(m_script.shownMessages.isEmpty());
     QCOMPARE(combo->count(), 1);
@@ -162,12 +170,12 @@ void TestSideLists::loaders()
     const QStringList three = {m_dir.filePath("3.x"), one, m_dir.filePath("视频.x")};
     bool lockedDuringAdd = false;
     QTimer::singleShot(0, this, [&] {
-        lockedDuringAdd = !w<QWidget>("CmbType")->isEnabled() && !w<QWidget>("SSTab1")->isEnabled()
-                          && !w<QWidget>(lockButton)->isEnabled() && !w<QWidget>("CmdAdd")->isEnabled()
-                          && w<QWidget>("CmdStop")->isVisible();
+        lockedDuringAdd = !ui<Ui::FVantorclip>().CmbType->isEnabled() && !ui<Ui::FVantorclip>().SSTab1->isEnabled()
+                          && !lockButton(*this)->isEnabled() && !ui<Ui::FVantorclip>().CmdAdd->isEnabled()
+                          && ui<Ui::FVantorclip>().CmdStop->isVisible();
     });
     m_script.answers = {three, QVariant::fromValue(Answer::Ok)};
-    w<QPushButton>(button)->click();
+    loader->click();
     QVERIFY(lockedDuringAdd);
     QCOMPARE(m_script.shownMessages, QStringList{done});
     QStringList expected = QStringList{one} + three;
@@ -176,22 +184,22 @@ void TestSideLists::loaders()
         got += combo->itemData(i).toString();
     QCOMPARE(got, expected);
     QCOMPARE(combo->currentIndex(), 0);
-    QVERIFY(w<QWidget>("CmbType")->isEnabled() && w<QWidget>("SSTab1")->isEnabled()
-            && w<QWidget>(lockButton)->isEnabled() && w<QWidget>("CmdAdd")->isEnabled());
-    QVERIFY(!w<QWidget>("CmdStop")->isVisible());
+    QVERIFY(ui<Ui::FVantorclip>().CmbType->isEnabled() && ui<Ui::FVantorclip>().SSTab1->isEnabled()
+            && lockButton(*this)->isEnabled() && ui<Ui::FVantorclip>().CmdAdd->isEnabled());
+    QVERIFY(!ui<Ui::FVantorclip>().CmdStop->isVisible());
 }
 
 void TestSideLists::stopEndsAMultiFileAdd()
 {
     const QStringList files = {m_dir.filePath("1.mp3"), m_dir.filePath("2.mp3"), m_dir.filePath("3.mp3")};
     // The stop button is pressed while the first file is being appended.
-    QTimer::singleShot(0, this, [this] { w<QPushButton>("CmdStop")->click(); });
+    QTimer::singleShot(0, this, [this] { ui<Ui::FVantorclip>().CmdStop->click(); });
     m_script.answers = {files, QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::Ok)};
-    w<QPushButton>("CmdAudios")->click();
+    ui<Ui::PageFakeMtv>().CmdAudios->click();
     QCOMPARE(m_window->sideLists()->audioFiles(), QStringList{files.first()});
     QCOMPARE(m_script.shownMessages, (QStringList{test::kStopQuestion, "音频添加完毕！"}));
-    QVERIFY(w<QWidget>("CmbType")->isEnabled());
-    QVERIFY(!w<QWidget>("CmdStop")->isVisible());
+    QVERIFY(ui<Ui::FVantorclip>().CmbType->isEnabled());
+    QVERIFY(!ui<Ui::FVantorclip>().CmdStop->isVisible());
 }
 
 void TestSideLists::clearGestures_data()
@@ -231,16 +239,17 @@ void TestSideLists::clearGestures()
     QFETCH(bool, asked);
     QFETCH(bool, cleared);
     const bool audio = button == QLatin1String("CmdAudios");
-    auto *combo = w<QComboBox>(audio ? "CmbAudios" : "CmbLRC");
+    const Ui::PageFakeMtv &mtv = ui<Ui::PageFakeMtv>();
+    QComboBox *combo = audio ? mtv.CmbAudios : mtv.CmbLRC;
+    QPushButton *loader = audio ? mtv.CmdAudios : mtv.CmdLrc;
     if (filled) {
         m_script.answers = {QStringList{m_dir.filePath("x.mp3")}};
-        w<QPushButton>(button)->click();
+        loader->click();
     }
     const int before = combo->count();
-    w<QTabWidget>("SSTab1")->setCurrentIndex(1);
+    ui<Ui::FVantorclip>().SSTab1->setCurrentIndex(1);
     m_script.answers = {QVariant::fromValue(static_cast<Answer>(answer))};
-    QTest::mouseClick(w<QPushButton>(button), static_cast<Qt::MouseButton>(mouse),
-                      static_cast<Qt::KeyboardModifiers>(modifiers));
+    QTest::mouseClick(loader, static_cast<Qt::MouseButton>(mouse), static_cast<Qt::KeyboardModifiers>(modifiers));
     const QString question =
         audio ? QStringLiteral("清空已加载音频文件列表？") : QStringLiteral("清空已加载音频歌词文件列表？");
     QCOMPARE(m_script.shownMessages, asked ? QStringList{question} : QStringList{});
@@ -252,40 +261,39 @@ void TestSideLists::clearGestures()
 void TestSideLists::singlePickers_data()
 {
     QTest::addColumn<int>("pick");
-    QTest::addColumn<QString>("control");
+    QTest::addColumn<test::ControlOf>("control");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("label");
-    QTest::newRow("prefix") << int(Pick::Prefix) << "CmdHead"
-                            << "指定输出文件名前缀来源文本文件"
-                            << "LHead";
-    QTest::newRow("suffix") << int(Pick::Suffix) << "CmdEnd"
-                            << "指定输出文件名后缀来源文本文件"
-                            << "LEnd";
-    QTest::newRow("watermark 1") << int(Pick::Watermark1) << "LSY1"
-                                 << "指定水印1图片文件"
-                                 << "LSY1";
-    QTest::newRow("watermark 2") << int(Pick::Watermark2) << "LSy2"
-                                 << "指定水印2图片文件"
-                                 << "LSy2";
-    QTest::newRow("lyrics folder") << int(Pick::LyricsFolder) << "LLRCFrom"
-                                   << "指定LRC歌词来源目录："
-                                   << "LLRCFrom";
+    QTest::addColumn<test::ControlOf>("label");
+    QTest::newRow("prefix") << int(Pick::Prefix)
+                            << &control<&Ui::PageFakeMtv::CmdHead> << "指定输出文件名前缀来源文本文件"
+                            << &control<&Ui::PageFakeMtv::LHead>;
+    QTest::newRow("suffix") << int(Pick::Suffix)
+                            << &control<&Ui::PageFakeMtv::CmdEnd> << "指定输出文件名后缀来源文本文件"
+                            << &control<&Ui::PageFakeMtv::LEnd>;
+    QTest::newRow("watermark 1") << int(Pick::Watermark1) << &control<&Ui::PageWatermark::LSY1> << "指定水印1图片文件"
+                                 << &control<&Ui::PageWatermark::LSY1>;
+    QTest::newRow("watermark 2") << int(Pick::Watermark2) << &control<&Ui::PageWatermark::LSy2> << "指定水印2图片文件"
+                                 << &control<&Ui::PageWatermark::LSy2>;
+    QTest::newRow("lyrics folder") << int(Pick::LyricsFolder)
+                                   << &control<&Ui::PageFakeMtv::LLRCFrom> << "指定LRC歌词来源目录："
+                                   << &control<&Ui::PageFakeMtv::LLRCFrom>;
 }
 
 void TestSideLists::singlePickers()
 {
     QFETCH(int, pick);
-    QFETCH(QString, control);
+    QFETCH(test::ControlOf, control);
     QFETCH(QString, title);
-    QFETCH(QString, label);
+    QFETCH(test::ControlOf, label);
     const auto which = static_cast<Pick>(pick);
     const bool folder = which == Pick::LyricsFolder;
     SideLists *sides = m_window->sideLists();
-    auto *shown = w<QLabel>(label);
+    auto *shown = qobject_cast<QLabel *>(label(*this));
+    QVERIFY(shown);
     const QString caption = shown->text();
-    w<QTabWidget>("SSTab1")->setCurrentIndex(which == Pick::Watermark1 || which == Pick::Watermark2 ? 4 : 1);
+    ui<Ui::FVantorclip>().SSTab1->setCurrentIndex(which == Pick::Watermark1 || which == Pick::Watermark2 ? 4 : 1);
     const auto press = [&] {
-        if (auto *button = qobject_cast<QPushButton *>(w<QWidget>(control)))
+        if (auto *button = qobject_cast<QPushButton *>(control(*this)))
             button->click();
         else
             doubleClick(shown);
@@ -333,13 +341,13 @@ void TestSideLists::matchRefusesIncompleteRows()
         m_window->matchLists()->setSubtitleVideo(m_dir.filePath(QStringLiteral("gone.mp4")));
     if (subtitles) {
         m_script.answers = {QStringList{touch(QStringLiteral("s.srt"))}};
-        w<QPushButton>("CmdSubAdd")->click();
+        ui<Ui::PageSubtitle>().CmdSubAdd->click();
     }
     m_script.shownMessages.clear();
-    w<QPushButton>("CmdMatch")->click();
+    ui<Ui::PageSubtitle>().CmdMatch->click();
     QCOMPARE(m_script.shownMessages, QStringList{message});
-    QCOMPARE(w<QListWidget>("List1")->count(), 0);
-    QCOMPARE(w<QLabel>("LMatch")->text(), QStringLiteral("视频、字幕、音频配对列表：0"));
+    QCOMPARE(ui<Ui::PageSubtitle>().List1->count(), 0);
+    QCOMPARE(ui<Ui::PageSubtitle>().LMatch->text(), QStringLiteral("视频、字幕、音频配对列表：0"));
 }
 
 void TestSideLists::matchKeepsPathsApartFromStatus()
@@ -349,21 +357,22 @@ void TestSideLists::matchKeepsPathsApartFromStatus()
     const QString subtitle = touch(QStringLiteral("s.srt"));
     const QString audio = touch(QStringLiteral("a.mp3"));
     m_script.answers = {QStringList{subtitle}};
-    w<QPushButton>("CmdSubAdd")->click();
+    ui<Ui::PageSubtitle>().CmdSubAdd->click();
     lists->setSubtitleVideo(video);
 
     // Without an audio the row ends with a TAB; pressed twice, listed twice.
-    w<QPushButton>("CmdMatch")->click();
-    QCOMPARE(rowTexts("List1"), QStringList{video + u'\t' + subtitle + u'\t'});
-    QCOMPARE(w<QLabel>("LMatch")->text(), QStringLiteral("视频、字幕、音频配对列表：1"));
+    ui<Ui::PageSubtitle>().CmdMatch->click();
+    QCOMPARE(rowTexts(ui<Ui::PageSubtitle>().List1), QStringList{video + u'\t' + subtitle + u'\t'});
+    QCOMPARE(ui<Ui::PageSubtitle>().LMatch->text(), QStringLiteral("视频、字幕、音频配对列表：1"));
     m_script.answers = {QStringList{audio}};
-    w<QPushButton>("CmdSubAu")->click();
-    w<QPushButton>("CmdMatch")->click();
-    QCOMPARE(w<QLabel>("LMatch")->text(), QStringLiteral("视频、字幕、音频配对列表：2"));
+    ui<Ui::PageSubtitle>().CmdSubAu->click();
+    ui<Ui::PageSubtitle>().CmdMatch->click();
+    QCOMPARE(ui<Ui::PageSubtitle>().LMatch->text(), QStringLiteral("视频、字幕、音频配对列表：2"));
 
     // The status replaces the shown audio, never the row's audio path.
     lists->setSubtitleJobStatus(1, QStringLiteral("Ok！0.1Mb；0:00:01"), {});
-    QCOMPARE(rowTexts("List1").at(1), video + u'\t' + subtitle + QStringLiteral("\tOk！0.1Mb；0:00:01"));
+    QCOMPARE(rowTexts(ui<Ui::PageSubtitle>().List1).at(1),
+             video + u'\t' + subtitle + QStringLiteral("\tOk！0.1Mb；0:00:01"));
     const QList<SubtitleJobEntry> jobs = lists->subtitleJobs();
     QCOMPARE(jobs.size(), 2);
     QCOMPARE(jobs.at(1).video, video);
@@ -377,12 +386,12 @@ void TestSideLists::subtitleJobListRemoveAndClear()
 {
     MatchLists *lists = m_window->matchLists();
     m_script.answers = {QStringList{touch(QStringLiteral("s.srt"))}};
-    w<QPushButton>("CmdSubAdd")->click();
+    ui<Ui::PageSubtitle>().CmdSubAdd->click();
     lists->setSubtitleVideo(touch(QStringLiteral("v.mp4")));
     for (int i = 0; i < 3; ++i)
-        w<QPushButton>("CmdMatch")->click();
-    w<QTabWidget>("SSTab1")->setCurrentIndex(5);
-    auto *list = w<QListWidget>("List1");
+        ui<Ui::PageSubtitle>().CmdMatch->click();
+    ui<Ui::FVantorclip>().SSTab1->setCurrentIndex(5);
+    auto *list = ui<Ui::PageSubtitle>().List1;
     QVERIFY(QTest::qWaitForWindowExposed(list));
 
     // No row selected: a double click changes nothing.
@@ -393,7 +402,7 @@ void TestSideLists::subtitleJobListRemoveAndClear()
 
     doubleClick(list->viewport(), list->visualItemRect(list->item(1)).center());
     QCOMPARE(list->count(), 2);
-    QCOMPARE(w<QLabel>("LMatch")->text(), QStringLiteral("视频、字幕、音频配对列表：2"));
+    QCOMPARE(ui<Ui::PageSubtitle>().LMatch->text(), QStringLiteral("视频、字幕、音频配对列表：2"));
 
     // The right button asks; Cancel keeps, OK clears.
     m_script.shownMessages.clear();
@@ -404,7 +413,7 @@ void TestSideLists::subtitleJobListRemoveAndClear()
     QTest::mouseClick(list->viewport(), Qt::RightButton);
     QCOMPARE(list->count(), 0);
     QCOMPARE(m_script.shownMessages, (QStringList{test::kClearListQuestion, test::kClearListQuestion}));
-    QCOMPARE(w<QLabel>("LMatch")->text(), QStringLiteral("视频、字幕、音频配对列表：0"));
+    QCOMPARE(ui<Ui::PageSubtitle>().LMatch->text(), QStringLiteral("视频、字幕、音频配对列表：0"));
     // An empty list asks nothing.
     QTest::mouseClick(list->viewport(), Qt::RightButton);
     QCOMPARE(m_script.shownMessages.size(), 2);
@@ -412,17 +421,17 @@ void TestSideLists::subtitleJobListRemoveAndClear()
 
 void TestSideLists::pairModeWithoutPairingWindow()
 {
-    pairWindowLink() = {}; // as if the program had no pairing window
+    m_window->matchLists()->setPairWindow({}, {}); // as if the program had no pairing window
     MatchLists *lists = m_window->matchLists();
     QCOMPARE(lists->pairs().size(), 1); // the sample row
-    w<QWidget>("Frame4")->setEnabled(true);
-    w<QPushButton>("CmdPair")->click();
+    ui<Ui::PageSplit>().Frame4->setEnabled(true);
+    ui<Ui::PageSplit>().CmdPair->click();
     // The sample row is gone; with no pairing window the main window stays usable.
     QVERIFY(lists->pairs().isEmpty());
     QVERIFY(!appState().pairMode);
     QVERIFY(m_window->isVisible());
-    QVERIFY(w<QWidget>("CmbType")->isEnabled() && w<QWidget>("SSTab1")->isEnabled()
-            && w<QWidget>("CmdPair")->isEnabled());
+    QVERIFY(ui<Ui::FVantorclip>().CmbType->isEnabled() && ui<Ui::FVantorclip>().SSTab1->isEnabled()
+            && ui<Ui::PageSplit>().CmdPair->isEnabled());
 }
 
 void TestSideLists::pairModeWithPairingWindow()
@@ -430,21 +439,20 @@ void TestSideLists::pairModeWithPairingWindow()
     MatchLists *lists = m_window->matchLists();
     QList<bool> runEnabled;
     bool shown = false;
-    pairWindowLink().show = [&] { return shown = true; };
-    pairWindowLink().setRunEnabled = [&](bool on) { runEnabled += on; };
+    lists->setPairWindow([&] { return shown = true; }, [&](bool on) { runEnabled += on; });
 
     // With the pairing mode off the List2 handlers leave the pairing window alone.
     lists->pairsMouseUp(Qt::LeftButton);
     QVERIFY(runEnabled.isEmpty());
 
-    w<QTabWidget>("SSTab1")->setCurrentIndex(0);
-    w<QWidget>("Frame4")->setEnabled(true);
-    w<QPushButton>("CmdPair")->click();
+    ui<Ui::FVantorclip>().SSTab1->setCurrentIndex(0);
+    ui<Ui::PageSplit>().Frame4->setEnabled(true);
+    ui<Ui::PageSplit>().CmdPair->click();
     QVERIFY(shown);
     QVERIFY(appState().pairMode);
     QVERIFY(!m_window->isVisible());
-    for (const char *name : {"CmbType", "ChDivFrom", "CmdPair", "CmdSrc", "SSTab1"})
-        QVERIFY2(!w<QWidget>(name)->isEnabled(), name);
+    for (QWidget *locked : pairLocked())
+        QVERIFY2(!locked->isEnabled(), qPrintable(locked->objectName()));
 
     // The pairing window writes pairs; the main list keeps the paths apart.
     const PairEntry odd{m_dir.filePath("a\tb.mp4"), m_dir.filePath("a\tb.srt")};
@@ -455,8 +463,8 @@ void TestSideLists::pairModeWithPairingWindow()
     // Back to the window (the cutting job shows it with the mode still on).
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    auto *list = w<QListWidget>("List2");
-    w<QTabWidget>("SSTab1")->setEnabled(true);
+    auto *list = ui<Ui::PageSplit>().List2;
+    ui<Ui::FVantorclip>().SSTab1->setEnabled(true);
     list->setCurrentRow(0);
     lists->pairsDoubleClicked();
     QCOMPARE(lists->pairs().size(), 1);
@@ -473,15 +481,15 @@ void TestSideLists::pairModeWithPairingWindow()
     lists->leavePairMode();
     QVERIFY(!appState().pairMode);
     QVERIFY(m_window->isVisible());
-    for (const char *name : {"CmbType", "ChDivFrom", "CmdPair", "CmdSrc", "SSTab1"})
-        QVERIFY2(w<QWidget>(name)->isEnabled(), name);
+    for (QWidget *locked : pairLocked())
+        QVERIFY2(locked->isEnabled(), qPrintable(locked->objectName()));
 }
 
 void TestSideLists::windowGoesAfterEveryPage()
 {
     // Every page shown once, then the window goes: no event of a control
     // being destroyed may reach a side list whose pages are already gone.
-    auto *tabs = w<QTabWidget>("SSTab1");
+    auto *tabs = ui<Ui::FVantorclip>().SSTab1;
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
         QCoreApplication::processEvents();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "job_runner/job_types.h"
-
 #include <QList>
 #include <QString>
 
@@ -10,7 +8,6 @@ namespace vtr {
 // What the input checks of a run look at, gathered by the window: counts of
 // the side lists and whether the chosen paths exist.
 struct PrecheckFacts {
-    JobType type = JobType::Split;
     int subtitleJobs = 0;              // List1 rows
     bool addWatermark = false;         // ChAddSY
     bool secondWatermark = false;      // ChSY2
@@ -40,11 +37,15 @@ struct PrecheckFailure {
     PrecheckAction action;
 };
 
-// JobPrecheck: the failed checks of a job type, in the order they are shown,
-// each followed by its action. The run goes on only when there are none.
-// The fake-MTV job's checks all run (each failure shown in turn); the other
-// job types stop at their first failure. The fake-MTV job reads its keyword
-// lists after its checks, whether they failed or not.
-QList<PrecheckFailure> JobPrecheck(const PrecheckFacts &facts);
+// The input checks of the job types that have them (JobPrecheck): the failed
+// checks, in the order they are shown, each followed by its action. The run
+// goes on only when there are none. The window's job-type table names the
+// check of each type. The fake-MTV job's checks all run (each failure shown
+// in turn); the others stop at their first failure. The fake-MTV job reads
+// its keyword lists after its checks, whether they failed or not.
+QList<PrecheckFailure> subtitleBurnChecks(const PrecheckFacts &facts);
+QList<PrecheckFailure> watermarkChecks(const PrecheckFacts &facts);
+QList<PrecheckFailure> fakeMtvChecks(const PrecheckFacts &facts);
+QList<PrecheckFailure> cropTrimChecks(const PrecheckFacts &facts);
 
 } // namespace vtr

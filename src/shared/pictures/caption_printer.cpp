@@ -1,4 +1,4 @@
-#include "main_window/caption/caption_printer.h"
+#include "shared/pictures/caption_printer.h"
 
 #include "shared/numbers.h"
 

@@ -1,4 +1,4 @@
-// The main window's side of the pairing window: "配对入列表" opens a fresh
+// The link between the main window and the pairing window: "配对入列表" opens a fresh
 // pairing window on an empty paired list and hides the main window; pairs
 // written by the pairing window keep their paths; any change of the paired
 // list drives the pairing window's run button; closing it gives the main
@@ -7,7 +7,7 @@
 #include "main_window/match_lists.h"
 #include "main_window/option_pages.h"
 #include "main_window/page_split.h"
-#include "main_window/pair_hand_over.h"
+#include "main_window/pair_window_link.h"
 #include "pairing/ui/fpair.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
@@ -23,13 +23,13 @@
 using namespace vtr;
 using ui::Answer;
 
-class TestPairHandOver : public QObject {
+class TestPairWindowLink : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void openAndClose();
 };
 
-void TestPairHandOver::openAndClose()
+void TestPairWindowLink::openAndClose()
 {
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
@@ -40,12 +40,12 @@ void TestPairHandOver::openAndClose()
     window.show();
     Ui::PageSplit *split = window.pages()->split()->ui();
     split->ChDivFrom->setChecked(true);
-    PairHandOver *handOver = window.pairHandOver();
-    QVERIFY(handOver);
+    PairWindowLink *link = window.pairWindowLink();
+    QVERIFY(link);
     QCOMPARE(split->List2->count(), 1); // the sample row
 
     split->CmdPair->click();
-    FPair *pair = handOver->pairWindow();
+    FPair *pair = link->pairWindow();
     QVERIFY(pair && pair->isVisible());
     QVERIFY(!window.isVisible());
     QVERIFY(appState().pairMode);
@@ -57,7 +57,7 @@ void TestPairHandOver::openAndClose()
 
     // A path with a TAB stays whole.
     const PairEntry entry{QStringLiteral("/v/a\tb.mp4"), QStringLiteral("/s/a\tb.srt")};
-    handOver->appendPair(entry);
+    link->appendPair(entry);
     QCOMPARE(window.matchLists()->pairs(), QList<PairEntry>{entry});
     pair->pairedListChanged();
     QVERIFY(pair->ui()->CmdDo->isEnabled());
@@ -66,13 +66,13 @@ void TestPairHandOver::openAndClose()
     window.matchLists()->pairsMouseUp(Qt::RightButton);
     QCOMPARE(split->List2->count(), 0);
     QVERIFY(!pair->ui()->CmdDo->isEnabled());
-    handOver->appendPair(entry);
+    link->appendPair(entry);
 
     script.answers = {QVariant::fromValue(Answer::Cancel), QVariant::fromValue(Answer::Ok)};
     QVERIFY(!pair->close());
     QVERIFY(appState().pairMode);
     QVERIFY(pair->close());
-    QTRY_VERIFY(handOver->pairWindow() == nullptr);
+    QTRY_VERIFY(link->pairWindow() == nullptr);
     QVERIFY(window.isVisible());
     QVERIFY(!appState().pairMode);
     QCOMPARE(split->List2->count(), 1);
@@ -82,13 +82,13 @@ void TestPairHandOver::openAndClose()
 
     // Each opening is a fresh window on an empty paired list.
     split->CmdPair->click();
-    QVERIFY(handOver->pairWindow());
+    QVERIFY(link->pairWindow());
     QCOMPARE(split->List2->count(), 0);
-    QCOMPARE(handOver->pairWindow()->ui()->List1->count(), 0);
+    QCOMPARE(link->pairWindow()->ui()->List1->count(), 0);
     script.answers = {QVariant::fromValue(Answer::Ok)};
-    QVERIFY(handOver->pairWindow()->close());
+    QVERIFY(link->pairWindow()->close());
     ui::Dialogs::setScript(nullptr);
 }
 
-QTEST_MAIN(TestPairHandOver)
-#include "test_pair_hand_over.moc"
+QTEST_MAIN(TestPairWindowLink)
+#include "test_pair_window_link.moc"
