@@ -45,7 +45,7 @@ SpecialMergeLink::~SpecialMergeLink()
 void SpecialMergeLink::copyBatch(bool on)
 {
     if (m_merge)
-        m_merge->ui()->ChBat->setChecked(on);
+        m_merge->setBatchCopy(on);
 }
 
 void SpecialMergeLink::showMergeWindow()
@@ -133,9 +133,7 @@ void SpecialMergeLink::selectClip(bool tailList, int index)
 {
     if (!m_merge)
         return;
-    QComboBox *list = tailList ? m_merge->ui()->CmbEnds : m_merge->ui()->CmbHeads;
-    if (index >= 0 && index < list->count())
-        list->setCurrentIndex(index);
+    m_merge->selectClip(tailList, index);
 }
 
 LowSpaceAnswer SpecialMergeLink::askLowSpace(const QString &message)

@@ -2,6 +2,7 @@
 // every window without a question: the main window, the pairing window and
 // the special-merge window, idle, with a question box on screen, or with a
 // job running (the job stops first and its tool process is gone).
+#include "ui_favmerge.h"
 #include "ui_fpair.h"
 #include "ui_fvantorclip.h"
 #include "ui_page_split.h"

@@ -1,6 +1,7 @@
 // The main window's side of the special merge: the "特殊合并" box opens the
 // window beside the main window, the execute button runs the merge job
 // through its row loop (with the real tool), and closing hands back.
+#include "ui_favmerge.h"
 #include "ui_fvantorclip.h"
 
 #include "job_runner/tool_check.h"

@@ -8,23 +8,19 @@
 #include "special_merge/merge_options.h"
 #include "special_merge/special_merge_link.h"
 #include "special_merge/window/main_window_link.h"
+#include "ui_favmerge.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace vtr {
 
@@ -34,58 +30,6 @@ using ui::Dialogs;
 using ui::Icon;
 
 namespace {
-
-QCheckBox *checkBox(QWidget *parent, const char *name, const QString &text, const QString &tip = {})
-{
-    auto *b = new QCheckBox(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(tip);
-    return b;
-}
-
-QLineEdit *lineEdit(QWidget *parent, const char *name, const QString &text, int maxLength, const QString &tip = {})
-{
-    auto *e = new QLineEdit(text, parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
-    e->setToolTip(tip);
-    e->setMaximumWidth(70);
-    return e;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QComboBox *combo(QWidget *parent, const char *name, const QStringList &items, const QString &tip = {})
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->addItems(items);
-    c->setToolTip(tip);
-    return c;
-}
-
-QSpinBox *spinner(QWidget *parent, const char *name, int high, const QString &tip)
-{
-    auto *s = new QSpinBox(parent);
-    s->setObjectName(QString::fromLatin1(name));
-    s->setRange(0, high);
-    s->setToolTip(tip);
-    s->setMaximumWidth(20);
-    s->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    return s;
-}
-
-QLabel *label(QWidget *parent, const QString &text, const QString &tip = {})
-{
-    auto *l = new QLabel(text, parent);
-    l->setToolTip(tip);
-    return l;
-}
 
 QStringList secondsItems()
 {
@@ -100,16 +44,13 @@ QStringList secondsItems()
 FAVMerge::FAVMerge(MainWindowLink &side, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
     , m_side(side)
+    , m_ui(std::make_unique<Ui::FAVMerge>())
 {
-    setObjectName(QStringLiteral("FAVMerge"));
-    setWindowTitle(QStringLiteral("音视频合并、特殊合并"));
-    setStyleSheet(QStringLiteral("QWidget#FAVMerge { background: rgb(255, 192, 192); }"
-                                 "QPushButton { background: rgb(255, 255, 128); }"));
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         m_screenWidth = screen->size().width();
         m_screenHeight = screen->size().height();
     }
-    build();
+    setupControls();
     connectControls();
 }
 
@@ -121,198 +62,38 @@ void FAVMerge::setScreenSize(int width, int height)
     m_screenHeight = height;
 }
 
-MergeMode FAVMerge::mode() const
+void FAVMerge::setBatchCopy(bool on)
 {
-    return mergeModeAt(m_ui.CmbOps->currentIndex());
+    m_ui->ChBat->setChecked(on);
 }
 
-void FAVMerge::build()
+void FAVMerge::selectClip(bool tailList, int index)
 {
-    FAVMergeUi &u = m_ui;
-    auto *top = new QVBoxLayout(this);
-    auto *row0 = new QHBoxLayout;
-    u.ChSub = checkBox(this, "ChSub", QStringLiteral("子文件夹"));
-    u.ChKeepDir = checkBox(this, "ChKeepDir", QStringLiteral("保持原目录"));
-    u.LProg = label(this, QStringLiteral("共耗时：00:00:00"));
-    u.LProg->setObjectName(QStringLiteral("LProg"));
-    u.CmdDo = button(this, "CmdDo", QStringLiteral("合并(&G)"));
-    u.CmdShut = button(this, "CmdShut", QStringLiteral("关闭"));
-    u.CmdAddFiles = button(this, "CmdAddFiles", QStringLiteral("添加文件(&A)..."));
-    u.CmdReadFiles = button(this, "CmdReadFiles", QStringLiteral("加载文件(&R)"));
-    u.ChBat = checkBox(this, "ChBat", QStringLiteral("批量处理"));
-    for (QWidget *hidden :
-         {static_cast<QWidget *>(u.CmdDo), static_cast<QWidget *>(u.CmdShut), static_cast<QWidget *>(u.CmdAddFiles),
-          static_cast<QWidget *>(u.CmdReadFiles), static_cast<QWidget *>(u.ChBat)})
-        hidden->hide();
-    u.CmdDo->setEnabled(false);
-    u.ChBat->setEnabled(false);
-    u.Timer1 = new QTimer(this);
-    u.Timer1->setInterval(1000);
-    row0->addWidget(u.ChSub);
-    row0->addWidget(u.ChKeepDir);
-    row0->addStretch();
-    row0->addWidget(u.LProg);
-    top->addLayout(row0);
+    QComboBox *list = tailList ? m_ui->CmbEnds : m_ui->CmbHeads;
+    if (index >= 0 && index < list->count())
+        list->setCurrentIndex(index);
+}
 
-    u.Frame1 = new QGroupBox(QStringLiteral("合并参数："), this);
-    u.Frame1->setObjectName(QStringLiteral("Frame1"));
-    top->addWidget(u.Frame1);
-    auto *g = new QGridLayout(u.Frame1);
-    QWidget *f = u.Frame1;
+MergeMode FAVMerge::mode() const
+{
+    return mergeModeAt(m_ui->CmbOps->currentIndex());
+}
 
-    u.CmbOps = combo(f, "CmbOps", mergeModeCaptions(),
-                     QStringLiteral("选定合并模式之后，请勿变动，否则其他参数和文件列表将被重置"));
+void FAVMerge::setupControls()
+{
+    m_ui->setupUi(this);
+    Ui::FAVMerge &u = *m_ui;
+    // The lists that come from the mode and option tables.
+    u.CmbOps->addItems(mergeModeCaptions());
     // The mode texts are long: the list shows what fits and opens wide.
-    u.CmbOps->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    u.CmbOps->setMinimumContentsLength(30);
     u.CmbOps->view()->setMinimumWidth(u.CmbOps->view()->sizeHintForColumn(0));
-    g->addWidget(label(f, QStringLiteral("合并模式：")), 0, 0);
-    g->addWidget(u.CmbOps, 0, 1, 1, 9);
+    u.CmbOutConvType->addItems(videoOutputTypes());
+    u.CmbConvAudio->addItems(audioOutputTypes());
+    u.CmbSize->addItems(outputSizeItems());
 
-    u.CmbHeads = combo(f, "CmbHeads", {});
-    u.CmbHeads->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    u.CmdAdds = button(f, "CmdAdds", QStringLiteral("添加..."));
-    u.CmdClear1 = button(f, "CmdClear1", QStringLiteral("清空0"));
-    u.CmdClear1->setToolTip(QStringLiteral("数字代表列表文件数"));
-    g->addWidget(label(f, QStringLiteral("片头：")), 1, 0);
-    g->addWidget(u.CmbHeads, 1, 1, 1, 3);
-    g->addWidget(u.CmdAdds, 1, 4);
-    g->addWidget(u.CmdClear1, 1, 5);
-    u.CmbEnds = combo(f, "CmbEnds", {});
-    u.CmbEnds->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    u.CmdAdds2 = button(f, "CmdAdds2", QStringLiteral("添加..."));
-    u.CmdAdds2->setToolTip(QStringLiteral("合并在两端时启用"));
-    u.CmdClear2 = button(f, "CmdClear2", QStringLiteral("清空0"));
-    u.CmdClear2->setToolTip(QStringLiteral("数字代表列表文件数"));
-    g->addWidget(label(f, QStringLiteral("片尾："), QStringLiteral("合并在两端时启用")), 2, 0);
-    g->addWidget(u.CmbEnds, 2, 1, 1, 3);
-    g->addWidget(u.CmdAdds2, 2, 4);
-    g->addWidget(u.CmdClear2, 2, 5);
-
-    u.TPos0 = lineEdit(f, "TPos0", QStringLiteral("0"), 6,
-                       QStringLiteral("单位秒；最小值0，最大值如果超过主视频时长，则忽略处理"));
-    u.TPos1 = lineEdit(f, "TPos1", QStringLiteral("0"), 6,
-                       QStringLiteral("单位秒；最小值0，不能小于起点时刻，最大值如果超过主视频时长，则忽略处理"));
-    u.ChPercent = checkBox(f, "ChPercent", QStringLiteral("百分比"), QStringLiteral("启用时，插入起点将是随机的"));
-    const QString stepTip = QStringLiteral("0-120秒；起点时刻随步进而改变延后，超出上限后又循环从起点时刻开始计");
-    u.TStep = lineEdit(f, "TStep", QStringLiteral("0"), 3, stepTip);
-    u.UpDStep = spinner(f, "UpDStep", 120, stepTip);
-    u.TStep->setEnabled(false);
-    u.UpDStep->setEnabled(false);
-    auto *pos = new QHBoxLayout;
-    pos->addWidget(u.TPos0);
-    pos->addWidget(label(f, QStringLiteral("—")));
-    pos->addWidget(u.TPos1);
-    pos->addWidget(u.ChPercent);
-    pos->addWidget(label(f, QStringLiteral("步进："),
-                         QStringLiteral("起点时刻随步进而改变延后，超出上限后又循环从起点时刻开始计")));
-    pos->addWidget(u.TStep);
-    pos->addWidget(u.UpDStep);
-    g->addWidget(label(f, QStringLiteral("合并起点："), QStringLiteral("待合并的广告元素插入到主视频中的时刻起点")), 3,
-                 0);
-    g->addLayout(pos, 3, 1, 1, 5);
-
-    const QString qTip = QStringLiteral("0-31，值越小，则品质越好越清晰，但生成的文件的大小越大");
-    u.TQ = lineEdit(f, "TQ", QStringLiteral("0"), 2, qTip);
-    u.TQ->setReadOnly(true);
-    u.UpDown1 = spinner(f, "UpDown1", 31, qTip);
-    u.CmbOutConvType = combo(f, "CmbOutConvType", videoOutputTypes());
-    u.CmbConvAudio = combo(f, "CmbConvAudio", audioOutputTypes());
-    u.CmbConvAudio->hide();
-    const QString compTip = QStringLiteral("0-18；值越大压缩率越高。仅对视频启用，音频忽略；可最大压缩掉90%");
-    u.TComp = lineEdit(f, "TComp", QStringLiteral("18"), 2, compTip);
-    u.TComp->setReadOnly(true);
-    u.UpDComp = spinner(f, "UpDComp", 18, compTip);
-    u.UpDComp->setValue(18);
-    auto *quality = new QHBoxLayout;
-    quality->addWidget(label(f, QStringLiteral("品质："), qTip));
-    quality->addWidget(u.TQ);
-    quality->addWidget(u.UpDown1);
-    quality->addWidget(label(f, QStringLiteral("输出类型：")));
-    quality->addWidget(u.CmbOutConvType);
-    quality->addWidget(u.CmbConvAudio);
-    quality->addWidget(label(f, QStringLiteral("压缩值："), compTip));
-    quality->addWidget(u.TComp);
-    quality->addWidget(u.UpDComp);
-    g->addLayout(quality, 4, 0, 1, 6);
-
-    u.CmbHeadL = combo(f, "CmbHeadL", {}, QStringLiteral("0代表不限制时长"));
-    u.CmbEndL = combo(f, "CmbEndL", {}, QStringLiteral("0代表不限制时长"));
-    u.CmbHeadL->setEnabled(false);
-    u.CmbEndL->setEnabled(false);
-    u.ChHE = checkBox(f, "ChHE", QStringLiteral("合并在两端"));
-    u.ChHE->setEnabled(false);
-    u.ChHead = checkBox(f, "ChHead", QStringLiteral("仅合并在开头"));
-    u.ChEnd = checkBox(f, "ChEnd", QStringLiteral("仅合并在末尾"));
-    auto *ends = new QHBoxLayout;
-    ends->addWidget(label(f, QStringLiteral("片头限制时长：")));
-    ends->addWidget(u.CmbHeadL);
-    ends->addWidget(label(f, QStringLiteral("片尾限制时长：")));
-    ends->addWidget(u.CmbEndL);
-    ends->addWidget(u.ChHE);
-    ends->addWidget(u.ChHead);
-    ends->addWidget(u.ChEnd);
-    g->addLayout(ends, 5, 0, 1, 6);
-
-    u.CmbComp = combo(f, "CmbComp",
-                      {QStringLiteral("无压缩"), QStringLiteral("高质快速压缩"), QStringLiteral("超高压缩"),
-                       QStringLiteral("默认慢速压缩")},
-                      QStringLiteral("大约60-80%被压缩掉"));
-    u.ChNoConv = checkBox(f, "ChNoConv", QStringLiteral("无损快速合并"), QStringLiteral("功能未开通，敬请期待"));
-    const QString bitsTip = QStringLiteral("200-8000，通常不宜低于200，高于5000，否则出异常");
-    u.ChSetBit = checkBox(f, "ChSetBit", QStringLiteral("重设比特率"), bitsTip);
-    u.TBits = lineEdit(f, "TBits", QStringLiteral("1530"), 4, bitsTip);
-    const QString sizeTip = QStringLiteral("否则采用原视频的尺寸；自定义尺寸必须是偶数，一般不宜大于1920x1080");
-    u.ChSize = checkBox(f, "ChSize", QStringLiteral("重设尺寸"), sizeTip);
-    u.CmbSize = combo(f, "CmbSize", outputSizeItems(), sizeTip);
-    u.CmbSize->setEditable(true);
-    u.ChKeepBit =
-        checkBox(f, "ChKeepBit", QStringLiteral("采用原视频比特率x1.1倍"), QStringLiteral("对视频类有效，音频类忽略"));
-    auto *video = new QHBoxLayout;
-    video->addWidget(u.CmbComp);
-    video->addWidget(u.ChNoConv);
-    video->addWidget(u.ChSetBit);
-    video->addWidget(u.TBits);
-    video->addWidget(u.ChSize);
-    video->addWidget(u.CmbSize);
-    video->addWidget(u.ChKeepBit);
-    g->addLayout(video, 6, 0, 1, 6);
-
-    u.ChAuBitRate = checkBox(f, "ChAuBitRate", QStringLiteral("音频采样率"), QStringLiteral("5512-176400"));
-    u.TAuBitrate = lineEdit(f, "TAuBitrate", QStringLiteral("44100"), 6, QStringLiteral("5512-176400"));
-    u.ChAuFPSBit = checkBox(f, "ChAuFPSBit", QStringLiteral("音频比特率"), QStringLiteral("12-1024"));
-    u.TAudioFPS = lineEdit(f, "TAudioFPS", QStringLiteral("192"), 4, QStringLiteral("12-1024"));
-    const QString volTip = QStringLiteral("0-1000；0代表保留原声音量，>0表示放大音量");
-    u.ChAuVol2 = checkBox(f, "ChAuVol2", QStringLiteral("音量"), volTip);
-    u.TAudioVol2 = lineEdit(f, "TAudioVol2", QStringLiteral("256"), 4, volTip);
-    u.ChBitRate =
-        checkBox(f, "ChBitRate", QStringLiteral("视频采样率"),
-                 QStringLiteral("通常默认勿勾选，值不宜太高，否则可能结果异常：无画面仅有声音或仅有前半截无后半截"));
-    u.TBitRate = lineEdit(f, "TBitRate", QStringLiteral("200"), 4, QStringLiteral("24-2000kb"));
-    u.ChBitRate->hide(); // outside the frame's visible area: only the mode set-up touches it
-    u.TBitRate->hide();
-    auto *sound = new QHBoxLayout;
-    sound->addWidget(u.ChAuBitRate);
-    sound->addWidget(u.TAuBitrate);
-    sound->addWidget(u.ChAuFPSBit);
-    sound->addWidget(u.TAudioFPS);
-    sound->addWidget(u.ChAuVol2);
-    sound->addWidget(u.TAudioVol2);
-    g->addLayout(sound, 7, 0, 1, 6);
-
-    u.ChOmit = checkBox(f, "ChOmit", QStringLiteral("忽略输出目录中存在的同名文件"),
-                        QStringLiteral("如果输出文件夹中存在同名文件，则该原媒体文件忽略处理，直接跳过"));
-    u.ChCopy = checkBox(f, "ChCopy", QStringLiteral("用原主视频替换失败的输出"), QStringLiteral("功能不开通"));
-    u.ChVer = checkBox(f, "ChVer", QStringLiteral("自动校验"), QStringLiteral("功能不开通"));
-    auto *last = new QHBoxLayout;
-    last->addWidget(u.ChOmit);
-    last->addWidget(u.ChCopy);
-    last->addWidget(u.ChVer);
-    g->addLayout(last, 8, 0, 1, 6);
-
-    for (QLineEdit *box : {u.TBits, u.TAuBitrate, u.TAudioFPS, u.TAudioVol2, u.TBitRate})
-        box->setEnabled(false);
-    u.CmbSize->setEnabled(false);
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(1000);
 
     // Key filters: digits and Backspace (and "×" in the size box); other keys beep.
     for (QWidget *w :
@@ -332,7 +113,7 @@ bool FAVMerge::eventFilter(QObject *watched, QEvent *event)
             && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
             bool allowed = true;
             for (const QChar c : text)
-                allowed = allowed && (c.isDigit() || (watched == m_ui.CmbSize->lineEdit() && c == QChar(0x00D7)));
+                allowed = allowed && (c.isDigit() || (watched == m_ui->CmbSize->lineEdit() && c == QChar(0x00D7)));
             if (!allowed) {
                 Dialogs::beep();
                 return true;
@@ -349,7 +130,7 @@ void FAVMerge::setChecked(QCheckBox *box, bool on)
 
 void FAVMerge::connectControls()
 {
-    FAVMergeUi &u = m_ui;
+    Ui::FAVMerge &u = *m_ui;
     connect(u.CmbOps, &QComboBox::currentIndexChanged, this, [this] { applyModeSetup(); });
     connect(u.CmdAdds, &QPushButton::clicked, this, [this] { addToList(false); });
     connect(u.CmdAdds2, &QPushButton::clicked, this, [this] { addToList(true); });
@@ -358,8 +139,8 @@ void FAVMerge::connectControls()
     connect(u.CmdDo, &QPushButton::clicked, this, &FAVMerge::runMergeJob);
     connect(u.CmdShut, &QPushButton::clicked, this, &QWidget::close);
     connect(u.ChSub, &QCheckBox::toggled, this, [this](bool on) { m_side.setSubfolders(on); });
-    connect(u.Timer1, &QTimer::timeout, this,
-            [this] { m_ui.LProg->setText(elapsedCaption(m_jobStart, QDateTime::currentDateTime())); });
+    connect(m_timer1, &QTimer::timeout, this,
+            [this] { m_ui->LProg->setText(elapsedCaption(m_jobStart, QDateTime::currentDateTime())); });
     for (QCheckBox *box : {u.ChSetBit, u.ChBitRate, u.ChAuBitRate, u.ChAuFPSBit, u.ChAuVol2, u.ChSize})
         connect(box, &QCheckBox::toggled, this, [this, box] { onValueBoxClicked(box); });
     connect(u.ChKeepBit, &QCheckBox::toggled, this, [this] { onKeepBitClicked(); });
@@ -374,12 +155,12 @@ void FAVMerge::connectControls()
     connect(u.TPos1, &QLineEdit::editingFinished, this, [this] { onPositionEdited(false); });
     connect(u.TPos1, &QLineEdit::textChanged, this, [this] { followLimit(); });
     connect(u.TStep, &QLineEdit::editingFinished, this, [this] {
-        validateBox(m_ui.TStep);
-        m_ui.UpDStep->setValue(m_ui.TStep->text().toInt());
+        validateBox(m_ui->TStep);
+        m_ui->UpDStep->setValue(m_ui->TStep->text().toInt());
     });
-    connect(u.UpDStep, &QSpinBox::valueChanged, this, [this](int v) { m_ui.TStep->setText(QString::number(v)); });
-    connect(u.UpDown1, &QSpinBox::valueChanged, this, [this](int v) { m_ui.TQ->setText(QString::number(v)); });
-    connect(u.UpDComp, &QSpinBox::valueChanged, this, [this](int v) { m_ui.TComp->setText(QString::number(v)); });
+    connect(u.UpDStep, &QSpinBox::valueChanged, this, [this](int v) { m_ui->TStep->setText(QString::number(v)); });
+    connect(u.UpDown1, &QSpinBox::valueChanged, this, [this](int v) { m_ui->TQ->setText(QString::number(v)); });
+    connect(u.UpDComp, &QSpinBox::valueChanged, this, [this](int v) { m_ui->TComp->setText(QString::number(v)); });
     connect(u.CmbComp, &QComboBox::currentIndexChanged, this, [this] { onCompChanged(); });
     for (QLineEdit *box : {u.TBits, u.TBitRate, u.TAuBitrate, u.TAudioFPS, u.TAudioVol2})
         connect(box, &QLineEdit::editingFinished, this, [this, box] { validateBox(box); });
@@ -388,33 +169,35 @@ void FAVMerge::connectControls()
 
 void FAVMerge::load()
 {
-    const QSignalBlocker blockHead(m_ui.CmbHeadL);
-    const QSignalBlocker blockEnd(m_ui.CmbEndL);
-    m_ui.CmbHeadL->clear();
-    m_ui.CmbEndL->clear();
-    m_ui.CmbHeadL->addItems(secondsItems());
-    m_ui.CmbEndL->addItems(secondsItems());
+    const QSignalBlocker blockHead(m_ui->CmbHeadL);
+    const QSignalBlocker blockEnd(m_ui->CmbEndL);
+    m_ui->CmbHeadL->clear();
+    m_ui->CmbEndL->clear();
+    m_ui->CmbHeadL->addItems(secondsItems());
+    m_ui->CmbEndL->addItems(secondsItems());
     appState().stopFlag = false;
-    if (m_ui.CmbOps->currentIndex() == 0)
+    if (m_ui->CmbOps->currentIndex() == 0)
         applyModeSetup();
     else
-        m_ui.CmbOps->setCurrentIndex(0);
-    m_ui.CmbSize->setCurrentIndex(0);
-    m_ui.CmbOutConvType->setCurrentIndex(0);
-    m_ui.CmbConvAudio->setCurrentIndex(0);
-    m_ui.CmbComp->setCurrentIndex(1);
+        m_ui->CmbOps->setCurrentIndex(0);
+    m_ui->CmbSize->setCurrentIndex(0);
+    m_ui->CmbOutConvType->setCurrentIndex(0);
+    m_ui->CmbConvAudio->setCurrentIndex(0);
+    m_ui->CmbComp->setCurrentIndex(1);
     onCompChanged();
 }
 
 void FAVMerge::applyModeSetup()
 {
-    FAVMergeUi &u = m_ui;
+    Ui::FAVMerge &u = *m_ui;
     const MergeMode m = mode();
     setSpecialMergeModePosition(u.CmbOps->currentIndex());
     m_side.clearMediaList();
     m_side.setExecuteEnabled(false);
     u.CmbHeads->clear();
     u.CmbEnds->clear();
+    m_heads.clear();
+    m_ends.clear();
     u.CmdAdds->setEnabled(true);
     u.CmdClear1->setEnabled(false);
     u.CmdClear2->setEnabled(false);
@@ -463,7 +246,7 @@ void FAVMerge::applyModeSetup()
 
 void FAVMerge::onValueBoxClicked(QCheckBox *box)
 {
-    FAVMergeUi &u = m_ui;
+    Ui::FAVMerge &u = *m_ui;
     const bool on = box->isChecked();
     if (box == u.ChSize) {
         u.CmbSize->setCurrentIndex(0);
@@ -497,17 +280,17 @@ void FAVMerge::onValueBoxClicked(QCheckBox *box)
 
 void FAVMerge::onKeepBitClicked()
 {
-    if (m_ui.ChKeepBit->isChecked()) {
-        setChecked(m_ui.ChSetBit, false);
-        m_ui.ChSetBit->setEnabled(false);
+    if (m_ui->ChKeepBit->isChecked()) {
+        setChecked(m_ui->ChSetBit, false);
+        m_ui->ChSetBit->setEnabled(false);
     } else {
-        m_ui.ChSetBit->setEnabled(true);
+        m_ui->ChSetBit->setEnabled(true);
     }
 }
 
 void FAVMerge::lockInsertPoint(bool locked)
 {
-    FAVMergeUi &u = m_ui;
+    Ui::FAVMerge &u = *m_ui;
     u.TPos0->setText(QStringLiteral("0"));
     u.TPos1->setText(QStringLiteral("0"));
     u.TStep->setText(QStringLiteral("0"));
@@ -520,7 +303,7 @@ void FAVMerge::lockInsertPoint(bool locked)
 
 void FAVMerge::onPositionClicked(QCheckBox *box)
 {
-    FAVMergeUi &u = m_ui;
+    Ui::FAVMerge &u = *m_ui;
     const QList<QCheckBox *> family{u.ChHead, u.ChEnd, u.ChHE};
     if (box->isChecked()) {
         for (QCheckBox *other : family) {
@@ -548,7 +331,7 @@ void FAVMerge::onPositionClicked(QCheckBox *box)
 
 void FAVMerge::onPercentClicked()
 {
-    FAVMergeUi &u = m_ui;
+    Ui::FAVMerge &u = *m_ui;
     if (u.ChPercent->isChecked()) {
         u.TPos0->setText(QStringLiteral("0"));
         u.TPos1->setText(QStringLiteral("20"));
@@ -564,34 +347,34 @@ void FAVMerge::onPercentClicked()
 
 void FAVMerge::followLimit()
 {
-    if (m_ui.ChPercent->isChecked() || !m_ui.TPos1->isEnabled())
+    if (m_ui->ChPercent->isChecked() || !m_ui->TPos1->isEnabled())
         return;
-    const bool on = leadingNumber(m_ui.TPos1->text()) > 0;
-    m_ui.TStep->setEnabled(on);
-    m_ui.UpDStep->setEnabled(on);
+    const bool on = leadingNumber(m_ui->TPos1->text()) > 0;
+    m_ui->TStep->setEnabled(on);
+    m_ui->UpDStep->setEnabled(on);
 }
 
 void FAVMerge::onPositionEdited(bool start)
 {
-    validateBox(start ? m_ui.TPos0 : m_ui.TPos1);
-    const InsertRange r = keepStartBelowLimit({static_cast<qint64>(leadingNumber(m_ui.TPos0->text())),
-                                               static_cast<qint64>(leadingNumber(m_ui.TPos1->text()))},
+    validateBox(start ? m_ui->TPos0 : m_ui->TPos1);
+    const InsertRange r = keepStartBelowLimit({static_cast<qint64>(leadingNumber(m_ui->TPos0->text())),
+                                               static_cast<qint64>(leadingNumber(m_ui->TPos1->text()))},
                                               start);
-    m_ui.TPos0->setText(QString::number(r.start));
-    m_ui.TPos1->setText(QString::number(r.limit));
+    m_ui->TPos0->setText(QString::number(r.start));
+    m_ui->TPos1->setText(QString::number(r.limit));
     followLimit();
 }
 
 void FAVMerge::onCompChanged()
 {
-    const bool on = m_ui.CmbComp->currentIndex() != 0;
-    m_ui.TComp->setEnabled(on);
-    m_ui.UpDComp->setEnabled(on);
+    const bool on = m_ui->CmbComp->currentIndex() != 0;
+    m_ui->TComp->setEnabled(on);
+    m_ui->UpDComp->setEnabled(on);
 }
 
 void FAVMerge::validateBox(QLineEdit *box)
 {
-    FAVMergeUi &u = m_ui;
+    Ui::FAVMerge &u = *m_ui;
     MergeValueBox kind = MergeValueBox::Bits;
     if (box == u.TBits)
         kind = MergeValueBox::Bits;
@@ -612,26 +395,27 @@ void FAVMerge::validateBox(QLineEdit *box)
 
 void FAVMerge::validateSize()
 {
-    const SizeCheck check = validatedOutputSize(m_ui.CmbSize->currentText(), m_screenWidth, m_screenHeight);
+    const SizeCheck check = validatedOutputSize(m_ui->CmbSize->currentText(), m_screenWidth, m_screenHeight);
     if (check.beep) {
         Dialogs::beep();
-        m_ui.CmbSize->setCurrentIndex(0);
+        m_ui->CmbSize->setCurrentIndex(0);
     }
-    m_ui.CmbSize->setEditText(check.text);
+    m_ui->CmbSize->setEditText(check.text);
 }
 
 void FAVMerge::updateClearButton(bool tail)
 {
-    QComboBox *list = tail ? m_ui.CmbEnds : m_ui.CmbHeads;
-    QPushButton *clear = tail ? m_ui.CmdClear2 : m_ui.CmdClear1;
+    QComboBox *list = tail ? m_ui->CmbEnds : m_ui->CmbHeads;
+    QPushButton *clear = tail ? m_ui->CmdClear2 : m_ui->CmdClear1;
     clear->setEnabled(list->count() > 0);
 }
 
 void FAVMerge::addToList(bool tail)
 {
-    FAVMergeUi &u = m_ui;
+    Ui::FAVMerge &u = *m_ui;
     QComboBox *list = tail ? u.CmbEnds : u.CmbHeads;
     QPushButton *clear = tail ? u.CmdClear2 : u.CmdClear1;
+    QStringList &paths = tail ? m_ends : m_heads;
     for (QWidget *w :
          {static_cast<QWidget *>(u.Frame1), static_cast<QWidget *>(u.CmdDo), static_cast<QWidget *>(u.CmdAddFiles),
           static_cast<QWidget *>(u.CmdReadFiles), static_cast<QWidget *>(u.CmdAdds2)})
@@ -643,6 +427,7 @@ void FAVMerge::addToList(bool tail)
         m_side.setStatusPanel(QStringLiteral("状态：添加文件列表中..."));
         const QString fileCount = QStringLiteral("文件数：") + QString::number(m_side.rows().size());
         if (files.size() == 1) {
+            paths += files.first();
             list->addItem(files.first());
             m_side.setFileCountPanel(fileCount);
             clear->setText(QStringLiteral("清空...") + QString::number(list->count()));
@@ -650,6 +435,7 @@ void FAVMerge::addToList(bool tail)
             m_side.setMediaListEnabled(false);
             const int n = static_cast<int>(files.size());
             for (int i = 1; i <= n; ++i) {
+                paths += files.at(i - 1);
                 list->addItem(files.at(i - 1));
                 m_side.setStatusPanel(QStringLiteral("状态：文件添加中...%1/%2").arg(i).arg(n));
                 m_side.setProgress(100 * i / n);
@@ -677,8 +463,10 @@ void FAVMerge::addToList(bool tail)
 void FAVMerge::clearList(bool tail)
 {
     const QString question = tail ? QStringLiteral("清空片尾列表？") : QStringLiteral("清空片头列表？");
-    if (Dialogs::message(this, question, Icon::Exclamation, Buttons::YesNo, Answer::Yes) == Answer::Yes)
-        (tail ? m_ui.CmbEnds : m_ui.CmbHeads)->clear();
+    if (Dialogs::message(this, question, Icon::Exclamation, Buttons::YesNo, Answer::Yes) == Answer::Yes) {
+        (tail ? m_ui->CmbEnds : m_ui->CmbHeads)->clear();
+        (tail ? m_ends : m_heads).clear();
+    }
     updateClearButton(tail);
 }
 
@@ -690,7 +478,7 @@ QString FAVMerge::elapsedCaption(const QDateTime &start, const QDateTime &now)
 
 SpecialMergeOptions FAVMerge::optionsFromControls()
 {
-    FAVMergeUi &u = m_ui;
+    Ui::FAVMerge &u = *m_ui;
     // Values typed without leaving the box are taken as the box would correct them.
     for (QLineEdit *box : {u.TPos0, u.TPos1, u.TStep})
         validateBox(box);
@@ -703,10 +491,8 @@ SpecialMergeOptions FAVMerge::optionsFromControls()
 
     SpecialMergeOptions o;
     o.mode = mode();
-    for (int i = 0; i < u.CmbHeads->count(); ++i)
-        o.heads += u.CmbHeads->itemText(i);
-    for (int i = 0; i < u.CmbEnds->count(); ++i)
-        o.ends += u.CmbEnds->itemText(i);
+    o.heads = m_heads;
+    o.ends = m_ends;
     o.headIndex = std::max(0, u.CmbHeads->currentIndex());
     o.endIndex = std::max(0, u.CmbEnds->currentIndex());
     o.keepDir = u.ChKeepDir->isChecked();
@@ -761,22 +547,22 @@ bool FAVMerge::askQuestions(MergeAnswers *answers)
 
 void FAVMerge::lock(bool locked)
 {
-    m_ui.Frame1->setEnabled(!locked);
-    m_ui.ChKeepDir->setEnabled(!locked);
-    m_ui.CmdDo->setEnabled(!locked);
+    m_ui->Frame1->setEnabled(!locked);
+    m_ui->ChKeepDir->setEnabled(!locked);
+    m_ui->CmdDo->setEnabled(!locked);
 }
 
 void FAVMerge::runMergeJob()
 {
-    FAVMergeUi &u = m_ui;
+    Ui::FAVMerge &u = *m_ui;
     // A mode whose clip comes from no list needs none filled.
     const bool fromList = mergeModeRow(mode()).clip != ClipRule::SameNameAudio;
-    if (u.CmbHeads->count() == 0 && fromList) {
+    if (m_heads.isEmpty() && fromList) {
         Dialogs::message(this, QStringLiteral("请先加载片头文件列表！"), Icon::Error, Buttons::Ok, Answer::Ok);
         u.CmdAdds->click();
         return;
     }
-    if (u.ChHE->isChecked() && u.CmbEnds->count() == 0 && fromList) {
+    if (u.ChHE->isChecked() && m_ends.isEmpty() && fromList) {
         Dialogs::message(this, QStringLiteral("请先加载片尾文件列表！"), Icon::Error, Buttons::Ok, Answer::Ok);
         u.CmdAdds2->click();
         return;
@@ -795,7 +581,7 @@ void FAVMerge::runMergeJob()
     app.stopFlag = false;
     m_jobStart = QDateTime::currentDateTime();
     u.LProg->setText(elapsedCaption(m_jobStart, m_jobStart));
-    u.Timer1->start();
+    m_timer1->start();
 
     JobRunner runner(app.workDir, app.workDir + QStringLiteral("/logs"));
     runner.setStopRequested([] { return appState().stopFlag; });
@@ -807,7 +593,7 @@ void FAVMerge::runMergeJob()
         job.setRandomSource(m_random);
     m_lastResult = job.run();
 
-    u.Timer1->stop();
+    m_timer1->stop();
     u.LProg->setText(elapsedCaption(m_jobStart, QDateTime::currentDateTime()));
     QString done = QStringLiteral("媒体合并完毕！要打开输出目录吗？");
     if (m_lastResult.failed > 0)

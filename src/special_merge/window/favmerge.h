@@ -4,75 +4,23 @@
 #include "special_merge/special_merge_job.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class QSpinBox;
 class QTimer;
+
+namespace Ui {
+class FAVMerge;
+}
 
 namespace vtr {
 
 class MainWindowLink;
-
-// The controls of the special-merge window, by the names the program uses.
-struct FAVMergeUi {
-    QCheckBox *ChSub = nullptr;
-    QCheckBox *ChKeepDir = nullptr;
-    QLabel *LProg = nullptr;
-    QTimer *Timer1 = nullptr;
-    QPushButton *CmdDo = nullptr;        // hidden run button
-    QPushButton *CmdShut = nullptr;      // hidden
-    QPushButton *CmdAddFiles = nullptr;  // hidden
-    QPushButton *CmdReadFiles = nullptr; // hidden
-    QCheckBox *ChBat = nullptr;          // hidden copy of the main window's batch box
-    QGroupBox *Frame1 = nullptr;
-    QComboBox *CmbOps = nullptr;
-    QComboBox *CmbHeads = nullptr;
-    QPushButton *CmdAdds = nullptr;
-    QPushButton *CmdClear1 = nullptr;
-    QComboBox *CmbEnds = nullptr;
-    QPushButton *CmdAdds2 = nullptr;
-    QPushButton *CmdClear2 = nullptr;
-    QLineEdit *TPos0 = nullptr;
-    QLineEdit *TPos1 = nullptr;
-    QCheckBox *ChPercent = nullptr;
-    QLineEdit *TStep = nullptr;
-    QSpinBox *UpDStep = nullptr;
-    QLineEdit *TQ = nullptr;
-    QSpinBox *UpDown1 = nullptr;
-    QComboBox *CmbOutConvType = nullptr;
-    QComboBox *CmbConvAudio = nullptr;
-    QLineEdit *TComp = nullptr;
-    QSpinBox *UpDComp = nullptr;
-    QComboBox *CmbHeadL = nullptr;
-    QComboBox *CmbEndL = nullptr;
-    QCheckBox *ChHE = nullptr;
-    QCheckBox *ChHead = nullptr;
-    QCheckBox *ChEnd = nullptr;
-    QComboBox *CmbComp = nullptr;
-    QCheckBox *ChNoConv = nullptr;
-    QCheckBox *ChSetBit = nullptr;
-    QLineEdit *TBits = nullptr;
-    QCheckBox *ChSize = nullptr;
-    QComboBox *CmbSize = nullptr;
-    QCheckBox *ChKeepBit = nullptr;
-    QCheckBox *ChAuBitRate = nullptr;
-    QLineEdit *TAuBitrate = nullptr;
-    QCheckBox *ChAuFPSBit = nullptr;
-    QLineEdit *TAudioFPS = nullptr;
-    QCheckBox *ChAuVol2 = nullptr;
-    QLineEdit *TAudioVol2 = nullptr;
-    QCheckBox *ChBitRate = nullptr;
-    QLineEdit *TBitRate = nullptr;
-    QCheckBox *ChOmit = nullptr;
-    QCheckBox *ChCopy = nullptr;
-    QCheckBox *ChVer = nullptr;
-};
 
 // The special-merge window "音视频合并、特殊合并": the mode, the ad lists, the
 // options, and the merge job that the main window's execute button starts.
@@ -82,7 +30,7 @@ public:
     explicit FAVMerge(MainWindowLink &side, QWidget *parent = nullptr);
     ~FAVMerge() override;
 
-    FAVMergeUi *ui() { return &m_ui; }
+    Ui::FAVMerge *ui() const { return m_ui.get(); }
     MergeMode mode() const;
 
     // The load step: lists, first mode, first size and types, compression 1.
@@ -102,13 +50,18 @@ public:
     void setRandomSource(std::function<double()> random) { m_random = std::move(random); }
     const MergeRunResult &lastResult() const { return m_lastResult; }
 
+    // The hidden copy of the main window's batch box.
+    void setBatchCopy(bool on);
+    // Selects an entry of the ad (head) list or the tail list; an index out of the list is ignored.
+    void selectClip(bool tailList, int index);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void build();
+    void setupControls();
     void connectControls();
     void applyModeSetup();
     void addToList(bool tail);
@@ -129,7 +82,11 @@ private:
     void lock(bool locked);
 
     MainWindowLink &m_side;
-    FAVMergeUi m_ui;
+    std::unique_ptr<Ui::FAVMerge> m_ui;
+    QTimer *m_timer1 = nullptr; // elapsed time, one tick a second while the job runs
+    // The ad (head) and tail lists' paths; the combos show them in the same order.
+    QStringList m_heads;
+    QStringList m_ends;
     QDateTime m_jobStart;
     int m_screenWidth = 0;
     int m_screenHeight = 0;

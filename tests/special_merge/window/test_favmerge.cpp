@@ -6,6 +6,7 @@
 #include "special_merge/window/main_window_link.h"
 #include "test_support.h"
 #include "dialog_texts.h"
+#include "ui_favmerge.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,7 +105,7 @@ private Q_SLOTS:
     void closing();
 
 private:
-    FAVMergeUi *u() { return m_window->ui(); }
+    Ui::FAVMerge *u() { return m_window->ui(); }
     void leave(QLineEdit *box, const QString &text);
 
     FakeSide m_side;
