@@ -102,15 +102,15 @@ void TestJobPrecheck::checks_data()
     QTest::newRow("fake MTV, no audio and no prefix file")
         << Check::FakeMtv << with([](auto &f) { f.audios = 0, f.prefixExists = false; })
         << QStringList{test::kNoAudioList, test::kNoPrefixFile} << acts({A::AddAudios, A::PickPrefix});
-    QTest::newRow("fake MTV, nothing given") << Check::FakeMtv << with([](auto &f) { f = PrecheckFacts{}; })
-                                             << QStringList{test::kNoAudioList, test::kNoPrefixFile,
-                                                            test::kNoLyricsFolder, "LRC歌词列表未添加或太少！"}
-                                             << acts({A::AddAudios, A::PickPrefix, A::PickLyricsFolder, A::AddLyrics});
+    QTest::newRow("fake MTV, nothing given")
+        << Check::FakeMtv << with([](auto &f) { f = PrecheckFacts{}; })
+        << QStringList{test::kNoAudioList, test::kNoPrefixFile, test::kNoLyricsFolder, "LRC歌词列表未添加或太少！"}
+        << acts({A::AddAudios, A::PickPrefix, A::PickLyricsFolder, A::AddLyrics});
     QTest::newRow("fake MTV, one lyrics file") << Check::FakeMtv << with([](auto &f) { f.lyrics = 1; })
                                                << QStringList{"LRC歌词列表未添加或太少！"} << acts({A::AddLyrics});
     QTest::newRow("fake MTV, empty lyrics folder")
-        << Check::FakeMtv << with([](auto &f) { f.lyricsFolderHasFiles = false; })
-        << QStringList{test::kNoLyricsFolder} << acts({A::PickLyricsFolder});
+        << Check::FakeMtv << with([](auto &f) { f.lyricsFolderHasFiles = false; }) << QStringList{test::kNoLyricsFolder}
+        << acts({A::PickLyricsFolder});
 
     QTest::newRow("crop, no mode") << Check::CropTrim << with([](auto &f) { f.anyCropMode = false; })
                                    << QStringList{"至少选择一种裁剪模式！"} << acts({A::TickCropHead});
