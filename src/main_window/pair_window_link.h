@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pairing/ui/fpair.h"
-#include "pairing/ui/pair_host.h"
+#include "pairing/ui/pair_main_link.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,7 +23,7 @@ class StatusPanels;
 // fresh window. The pairing window works on the paired list, the output
 // folder and the status bar through this host; its closing leaves the
 // pairing mode.
-class PairWindowLink : public QObject, public PairHost {
+class PairWindowLink : public QObject, public PairMainLink {
     Q_OBJECT
 public:
     PairWindowLink(QWidget &mainWindow, Ui::FVantorclip &main, Ui::PageSplit &split, MatchLists &lists,
@@ -37,7 +37,7 @@ public:
     // (it reads the list itself).
     void setRunEnabled(bool);
 
-    // PairHost
+    // PairMainLink
     QList<PairEntry> pairs() const override;
     void appendPair(const PairEntry &pair) override;
     void clearPairs() override;

@@ -6,7 +6,7 @@
 #include "job_runner/tool_check.h"
 #include "pairing/cut_job.h"
 #include "pairing/piece_naming.h"
-#include "pairing/ui/pair_host.h"
+#include "pairing/ui/pair_main_link.h"
 #include "platform/desktop/desktop_shell.h"
 #include "shared/app_state.h"
 #include "shared/dialog_filter.h"
@@ -48,7 +48,7 @@ QString FPair::placeholderFolderText()
     return QStringLiteral("字幕文件所在目录(双击指定)");
 }
 
-FPair::FPair(PairHost &host, QWidget *parent)
+FPair::FPair(PairMainLink &host, QWidget *parent)
     : QWidget(parent)
     , m_host(host)
     , m_ui(std::make_unique<Ui::FPair>())

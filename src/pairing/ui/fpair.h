@@ -10,7 +10,7 @@ class FPair;
 
 namespace vtr {
 
-class PairHost;
+class PairMainLink;
 struct CutOptions;
 
 // The pairing window ("媒体跟字幕配对导入编辑器"): media files in, paired by
@@ -19,7 +19,7 @@ struct CutOptions;
 class FPair : public QWidget {
     Q_OBJECT
 public:
-    explicit FPair(PairHost &host, QWidget *parent = nullptr);
+    explicit FPair(PairMainLink &host, QWidget *parent = nullptr);
     ~FPair() override;
 
     Ui::FPair *ui() const { return m_ui.get(); }
@@ -57,7 +57,7 @@ private:
     CutOptions cutOptions() const;
     void setCuttingLocks(bool locked);
 
-    PairHost &m_host;
+    PairMainLink &m_host;
     std::unique_ptr<Ui::FPair> m_ui;
     QString m_subFolder; // chosen subtitle folder; the label only shows it
     QString m_subFile;   // the manual subtitle file; the label only shows it

@@ -6,7 +6,7 @@
 #include "job_runner/tool_check.h"
 #include "pairing/pairing.h"
 #include "pairing/ui/fpair.h"
-#include "pairing/ui/pair_host.h"
+#include "pairing/ui/pair_main_link.h"
 #include "shared/app_state.h"
 #include "shared/settings.h"
 #include "shared/ui/dialogs.h"
@@ -29,7 +29,7 @@ using ui::DialogScript;
 
 namespace {
 
-struct FakeHost : PairHost {
+struct FakeLink : PairMainLink {
     QList<PairEntry> list;
     QString out;
     QMap<int, QString> panels;
@@ -95,7 +95,7 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_dir;
     DialogScript m_script;
-    FakeHost m_host;
+    FakeLink m_host;
 };
 
 void TestFPair::initTestCase()
@@ -111,7 +111,7 @@ void TestFPair::init()
 {
     m_script = DialogScript();
     Dialogs::setScript(&m_script);
-    m_host = FakeHost();
+    m_host = FakeLink();
     m_host.out = m_dir.filePath(QStringLiteral("out"));
     QDir().mkpath(m_host.out);
     settings::setLSubFold(QString());

@@ -7,11 +7,11 @@
 
 namespace vtr {
 
-// What the pairing window uses of the main window: the paired list, the
+// The pairing window's link to the main window, what it uses of it: the paired list, the
 // output folder, the status bar, and the main window's visibility and locks.
-class PairHost {
+class PairMainLink {
 public:
-    virtual ~PairHost() = default;
+    virtual ~PairMainLink() = default;
 
     // The paired list (List2).
     virtual QList<PairEntry> pairs() const = 0;
