@@ -6,6 +6,7 @@
 
 #include "job_runner/job_types.h"
 #include "main_window/frame_grab.h"
+#include "main_window/input_filters.h"
 #include "main_window/job_type_table.h"
 #include "main_window/status_panel.h"
 #include "main_window/page_crop_trim.h"
@@ -142,10 +143,11 @@ void FramePreview::convertRectangle()
     const RegionPercent r = regionPercent(m_box->shape(second ? 1 : 0), m_box->boxSize());
     if (crop) {
         const CropMargins m = cropMargins(r, ui->ChPercentCut->isChecked(), m_row.width, m_row.height);
-        ui->TCutSize0->setText(numberText(m.top));
-        ui->TCutSize1->setText(numberText(m.bottom));
-        ui->TCutSize2->setText(numberText(m.left));
-        ui->TCutSize3->setText(numberText(m.right));
+        // The jobs read what the drag wrote: leaving a box does not cap it.
+        writeUntypedValue(ui->TCutSize0, numberText(m.top));
+        writeUntypedValue(ui->TCutSize1, numberText(m.bottom));
+        writeUntypedValue(ui->TCutSize2, numberText(m.left));
+        writeUntypedValue(ui->TCutSize3, numberText(m.right));
         return;
     }
     const int first = second ? 4 : 0;

@@ -24,6 +24,18 @@ namespace vtr {
 namespace {
 
 constexpr char kGuardedProperty[] = "vtrInputGuarded";
+// The text writeUntypedValue wrote, until the user edits the box.
+constexpr char kUntypedProperty[] = "vtrUntypedValue";
+
+// The box still holds the value written by writeUntypedValue.
+bool holdsUntypedValue(const QWidget *box)
+{
+    const auto *edit = qobject_cast<const QLineEdit *>(box);
+    if (!edit)
+        return false;
+    const QVariant written = edit->property(kUntypedProperty);
+    return written.isValid() && written.toString() == edit->text();
+}
 
 bool ticked(const QAbstractButton *box)
 {
@@ -171,8 +183,8 @@ public:
             // Opening the box's own list or switching to another program
             // does not leave the box.
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (watched == m_box && m_filters && reason != Qt::PopupFocusReason
-                && reason != Qt::ActiveWindowFocusReason)
+            if (watched == m_box && m_filters && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason
+                && !holdsUntypedValue(m_box))
                 m_filters->checkBox(m_box, m_kind);
             break;
         }
@@ -212,6 +224,10 @@ void guardBox(InputFilters *filters, QWidget *box, BoxKind kind)
     }
     if (edit && keys != KeyFamily::Any)
         edit->setValidator(new InsertionGuard(keys, typedLength(kind), edit));
+    // An edit of the user makes a written value a typed one.
+    if (edit)
+        QObject::connect(edit, &QLineEdit::textEdited, guard,
+                         [edit] { edit->setProperty(kUntypedProperty, QVariant()); });
 }
 
 // The boxes that can hold text; a label or frame is no box.
@@ -279,6 +295,12 @@ bool InputFilters::check(QWidget *box)
         }
     }
     return false;
+}
+
+void writeUntypedValue(QLineEdit *box, const QString &text)
+{
+    box->setText(text);
+    box->setProperty(kUntypedProperty, text);
 }
 
 int listPosition(const QComboBox *box)

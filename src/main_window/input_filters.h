@@ -7,6 +7,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QLineEdit;
 class QWidget;
 
 namespace vtr {
@@ -53,6 +54,12 @@ private:
 
     InputBoxes m_boxes;
 };
+
+// Writes a value the user did not type (a dragged crop margin) into a
+// guarded line edit. The limits are for typed values: leaving the box keeps
+// this one as written, until the user edits it; an edited value is checked
+// on leaving as usual.
+void writeUntypedValue(QLineEdit *box, const QString &text);
 
 // The selected entry of a combo box; -1 when nothing is selected or when the
 // edit text was typed (it differs from the selected entry's text).

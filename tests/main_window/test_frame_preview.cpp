@@ -7,6 +7,7 @@
 #include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"
 #include "main_window/option_pages.h"
+#include "main_window/page_crop_trim.h"
 #include "main_window/page_watermark.h"
 #include "main_window/preview_box.h"
 #include "main_window/side_lists.h"
@@ -18,6 +19,7 @@
 #include "window_fixture.h"
 
 #include "ui_fvantorclip.h"
+#include "ui_page_crop_trim.h"
 #include "ui_page_watermark.h"
 
 #include <QDir>
@@ -48,6 +50,15 @@ void drag(QWidget *box, QPointF from, QPointF to)
     send(box, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
+// The user clicks into a box and leaves it again.
+void enterAndLeave(QWidget *box)
+{
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(box, &in);
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(box, &out);
+}
+
 QStringList texts(const QList<QLineEdit *> &boxes)
 {
     QStringList out;
@@ -68,6 +79,8 @@ private Q_SLOTS:
     void cropDragGivesMargins();
     void wholeDraggedMarginsReachTheSplit_data();
     void wholeDraggedMarginsReachTheSplit();
+    void draggedMarginsOutliveLeavingTheirBoxes_data();
+    void draggedMarginsOutliveLeavingTheirBoxes();
     void vanishedFileShowsAnEmptyBox();
     void executeLaysThePictureWhereItWasDrawn();
 
@@ -205,6 +218,61 @@ void TestFramePreview::wholeDraggedMarginsReachTheSplit()
     QCOMPARE(lines.filter(QStringLiteral("-vf crop=576:538:192:108 ")).size(), 1);
     const test::MediaFacts piece = test::mediaFacts(QDir(ui()->LOutDir->text()).filePath(QStringLiteral("wide_1.mp4")));
     QCOMPARE(QSize(piece.width, piece.height), QSize(576, 538));
+}
+
+void TestFramePreview::draggedMarginsOutliveLeavingTheirBoxes_data()
+{
+    QTest::addColumn<bool>("percent");
+    QTest::addColumn<QStringList>("margins");
+    QTest::addColumn<QString>("typed");  // then typed into the bottom box
+    QTest::addColumn<QString>("capped"); // what leaving makes of it
+    QTest::newRow("pixels") << false << QStringList({"107.5356", "434.7972", "192", "1152"}) << "900"
+                            << "400";
+    QTest::newRow("percent") << true << QStringList({"9.957", "40.259", "10", "60"}) << "300"
+                             << "25";
+}
+
+// The limits of the margin boxes are for typed values: a margin the drag
+// wrote, beyond them, stays what it is when its box is entered and left, and
+// the crop keeps the drawn size. An edit of it is checked again.
+void TestFramePreview::draggedMarginsOutliveLeavingTheirBoxes()
+{
+    QFETCH(bool, percent);
+    QFETCH(QStringList, margins);
+    QFETCH(QString, typed);
+    QFETCH(QString, capped);
+    m_window->mediaList()->appendRow(test::mediaRow(m_wide, 1, 1920, 1080));
+    ui()->CmbType->setCurrentIndex(3);
+    ui()->ChSizeCut->setChecked(true);
+    ui()->ChPercentCut->setChecked(percent);
+    QVERIFY(preview());
+    drag(box(), QPointF(41, 23), QPointF(164, 138));
+    const QList<QLineEdit *> boxes = {ui()->TCutSize0, ui()->TCutSize1, ui()->TCutSize2, ui()->TCutSize3};
+    QCOMPARE(texts(boxes), margins);
+    for (QLineEdit *margin : boxes)
+        enterAndLeave(margin);
+    QCOMPARE(texts(boxes), margins);
+
+    // A crop without trimming: the precise-cut hint, then the final question.
+    Ui::PageCropTrim *crop = m_window->pages()->cropTrim()->ui();
+    crop->ChReHead->setChecked(true);
+    crop->TReCut0->setText(QStringLiteral("0"));
+    m_script.answers = {QVariant::fromValue(ui::Answer::Yes), QVariant::fromValue(ui::Answer::No)};
+    ui()->CmdDo->click();
+    QVERIFY(!m_window->executeHandler()->running());
+    QVERIFY2(ui()->MSF->item(0, 6)->text().startsWith(QStringLiteral("裁剪Ok")),
+             qPrintable(ui()->MSF->item(0, 6)->text()));
+    const test::MediaFacts out = test::mediaFacts(QDir(ui()->LOutDir->text()).filePath(QStringLiteral("wide.mp4")));
+    QCOMPARE(QSize(out.width, out.height), QSize(576, 538));
+
+    // Typed over, the bottom margin is held to the limit of its unit.
+    ui()->TCutSize1->selectAll();
+    QTest::keyClicks(ui()->TCutSize1, typed);
+    QCOMPARE(ui()->TCutSize1->text(), typed);
+    enterAndLeave(ui()->TCutSize1);
+    QCOMPARE(ui()->TCutSize1->text(), capped);
+    QCOMPARE(texts({ui()->TCutSize0, ui()->TCutSize2, ui()->TCutSize3}),
+             QStringList({margins.at(0), margins.at(2), margins.at(3)}));
 }
 
 void TestFramePreview::vanishedFileShowsAnEmptyBox()
