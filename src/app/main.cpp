@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Vantorclip"));
     vtr::FVantorclip window;
     if (!window.load())
-        return 0; // a second copy, or a work folder that is not private
+        return window.refusedStartStatus(); // a second copy, or a work folder that is not private
     // A request from the system to end (SIGTERM, SIGINT) quits from any
     // window without a question: a running job stops first.
     window.quitOnTerminationRequest();

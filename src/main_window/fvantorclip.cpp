@@ -226,8 +226,10 @@ bool FVantorclip::load()
         return false;
     // The acceleration test runs the tool in the work folder, so the folder
     // is fixed (and checked) first.
-    if (!fixFolders())
+    if (!fixFolders()) {
+        m_refusedStartStatus = 1;
         return false;
+    }
     // A stored choice is restored now; the test itself runs after the
     // first paint, with the accelerator boxes disabled until it ends.
     if (settings::accelerate()) {

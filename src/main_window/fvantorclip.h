@@ -38,6 +38,10 @@ public:
     // end at once (another copy runs, or the work folder is not private to
     // the user).
     bool load();
+    // The program's exit status when load() ended it: 0 when the user's
+    // answer or another copy's run ends it, non-zero when the work folder
+    // cannot be used (a start that failed).
+    int refusedStartStatus() const { return m_refusedStartStatus; }
     // The start-up steps that need not hold up the first paint: the layouts
     // of the tabs not shown at start, tool copies, font lists, the first-run acceleration test (started on a worker; the
     // accelerator boxes stay disabled until it ends) and the version check.
@@ -109,6 +113,7 @@ private:
     SpecialMergeLink *m_specialMerge = nullptr;
     PairWindowLink *m_pairLink = nullptr;
     bool m_askBeforeClose = true;
+    int m_refusedStartStatus = 0;
     bool m_painted = false;
     bool m_startupFinished = false;
     bool m_accelTestPending = false;

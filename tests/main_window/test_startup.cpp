@@ -188,9 +188,11 @@ private Q_SLOTS:
             QVERIFY(::chmod(QFile::encodeName(workDir).constData(), setup.toUInt(nullptr, 8)) == 0);
         }
 
+        int status = 0;
         {
             FVantorclip w;
             QVERIFY(!w.load());
+            status = w.refusedStartStatus();
         }
         QCOMPARE(m_script.shownMessages, QStringList{workFolderRefusedText(workDir, check)});
         QVERIFY(appState().workDir.isEmpty());
@@ -206,6 +208,8 @@ private Q_SLOTS:
         QVERIFY(w.load());
         QCOMPARE(appState().workDir, workDir);
         QVERIFY(m_script.shownMessages.isEmpty());
+        // A start that failed ends the program with a non-zero status.
+        QVERIFY(status != 0);
     }
 
     void unsafeTempFolderIsRefused()
@@ -254,6 +258,7 @@ private Q_SLOTS:
         m_script.answers = {QVariant::fromValue(ui::Answer(answer))};
         FVantorclip w;
         QVERIFY(!w.load());
+        QCOMPARE(w.refusedStartStatus(), 0); // the user's answer, not a failure
         QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("禁止重复运行！\r\n要强制终止正在运行的程序吗？")});
         QCOMPARE(other.waitForFinished(3000), otherEnds);
         if (!otherEnds) {
