@@ -352,16 +352,17 @@ void ExecuteHandler::finish(bool stopped)
     if (m_failedRows > 0)
         panel += QStringLiteral("；%1个文件处理失败").arg(m_failedRows);
     m_runner->endJob();
-    m_parts.panels.setText(4, panel);
 
     // The special merge ends with its own question, or with its refusal:
-    // one end message per run, none after a refusal.
+    // one end message per run, none after a refusal. While the question is
+    // up the panel still shows how the last row ended.
     const QString outDir = m_parts.main.LOutDir->text();
     if (!m_quitAfterRun && !app.specialMergeMode
         && Dialogs::message(&m_parts.window, finishQuestion(stopped, m_failedRows), Icon::Information, Buttons::YesNo,
                             Answer::Yes)
                == Answer::Yes)
         platform::openFolder(outDir);
+    m_parts.panels.setText(4, panel);
 
     // Tools the interrupted step started are already ended; a copy of the
     // tool that outlived them by name goes now.

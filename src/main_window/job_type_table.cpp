@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -118,7 +119,12 @@ RowJob convertRowJob(const RowJobContext &c)
 
 RowJob watermarkRowJob(const RowJobContext &c)
 {
-    return [&runner = c.runner, text = c.watermark.TSYTxt, o = watermarkOptionsFromControls(c.controls),
+    WatermarkOptions o = watermarkOptionsFromControls(c.controls);
+    // The colour block is this run's picture 1, and the label names it from
+    // now on.
+    if (o.colorBlock)
+        c.sides.setPath(SideLists::Pick::Watermark1, QDir(o.workDir).filePath(kColourBlockFile));
+    return [&runner = c.runner, text = c.watermark.TSYTxt, o = std::move(o),
             w = watermarkWork(c.controls)](const MediaRow &row) {
         // The text watermark taken from a row's file shows in the page's text box.
         if (o.addText && o.textFrom != 0)

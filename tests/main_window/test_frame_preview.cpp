@@ -7,6 +7,7 @@
 #include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"
 #include "main_window/option_pages.h"
+#include "main_window/page_common.h"
 #include "main_window/page_crop_trim.h"
 #include "main_window/page_watermark.h"
 #include "main_window/preview_box.h"
@@ -17,6 +18,7 @@
 #include "job_fixture.h"
 #include "test_support.h"
 #include "window_fixture.h"
+#include "dialog_texts.h"
 
 #include "ui_fvantorclip.h"
 #include "ui_page_crop_trim.h"
@@ -24,7 +26,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -83,9 +87,12 @@ private Q_SLOTS:
     void draggedMarginsOutliveLeavingTheirBoxes();
     void vanishedFileShowsAnEmptyBox();
     void executeLaysThePictureWhereItWasDrawn();
+    void colourBlockCoversTheDrawnRegion();
 
 private:
     bool preview(int row = 0);
+    // The frame at 1 s of a video.
+    QImage frameOf(const QString &video) const;
     Ui::FVantorclip *ui() const { return m_window->ui(); }
     Ui::PageWatermark *mark() const { return m_window->pages()->watermark()->ui(); }
     PreviewBox *box() const { return m_window->framePreview()->box(); }
@@ -132,6 +139,17 @@ bool TestFramePreview::preview(int row)
     ui()->MSF->setCurrentCell(row, 0);
     Q_EMIT ui()->MSF->cellDoubleClicked(row, 0);
     return shown.wait(30000) && shown.last().first().toBool();
+}
+
+QImage TestFramePreview::frameOf(const QString &video) const
+{
+    const QString frame = m_dir.filePath(QStringLiteral("frame.png"));
+    QFile::remove(frame);
+    if (test::runProgram(test::ffmpegPath(),
+                         {"-v", "error", "-y", "-ss", "1", "-i", video, "-frames:v", "1", "-update", "1", frame})
+        != 0)
+        return {};
+    return QImage(frame);
 }
 
 void TestFramePreview::doubleClickShowsTheFrameAndADragFillsTheBoxes()
@@ -312,12 +330,7 @@ void TestFramePreview::executeLaysThePictureWhereItWasDrawn()
     QVERIFY2(ui()->MSF->item(0, 6)->text().startsWith(QStringLiteral("水印Ok")),
              qPrintable(ui()->MSF->item(0, 6)->text()));
 
-    const QString out = QDir(ui()->LOutDir->text()).filePath(QStringLiteral("clip.mp4"));
-    const QString frame = m_dir.filePath(QStringLiteral("frame.png"));
-    QCOMPARE(test::runProgram(test::ffmpegPath(),
-                              {"-v", "error", "-y", "-ss", "1", "-i", out, "-frames:v", "1", "-update", "1", frame}),
-             0);
-    const QImage image(frame);
+    const QImage image = frameOf(QDir(ui()->LOutDir->text()).filePath(QStringLiteral("clip.mp4")));
     const QColor inside = image.pixelColor(240, 60);
     QVERIFY(inside.red() > 200 && inside.green() < 60 && inside.blue() < 60);
     const QColor outside = image.pixelColor(80, 180);
@@ -331,6 +344,53 @@ void TestFramePreview::executeLaysThePictureWhereItWasDrawn()
              qPrintable(panelTexts.join(u'|')));
     // The label still names the user's picture.
     QCOMPARE(m_window->sideLists()->path(SideLists::Pick::Watermark1), picture);
+}
+
+// "色块遮盖": a block of the chosen colour over the drawn region. The end
+// question comes while the panel still shows the row's end; the label of
+// picture 1 names the block's picture afterwards.
+void TestFramePreview::colourBlockCoversTheDrawnRegion()
+{
+    m_window->mediaList()->appendRow(test::mediaRow(m_clip, 2, 320, 240));
+    ui()->CmbType->setCurrentIndex(4);
+    QVERIFY(preview());
+    mark()->Option3->click();
+    setBoxColour(mark()->PColor, QColor(0, 0, 255));
+    drag(box(), QPointF(160, 0), QPointF(320, 120)); // the top-right quarter
+
+    // Each text of panel 4 with the number of message boxes shown before it.
+    QList<QPair<qsizetype, QString>> panel4;
+    connect(m_window->findChild<StatusPanel *>(QStringLiteral("StbPanel4")), &StatusPanel::textChanged, this,
+            [&](const QString &text) {
+                panel4.append({m_script.shownMessages.size(), text});
+            });
+    m_script.answers = {QVariant::fromValue(ui::Answer::No)}; // do not open the output folder
+    ui()->CmdDo->click();
+    QVERIFY(!m_window->executeHandler()->running());
+    QCOMPARE(m_script.shownMessages, QStringList{test::kFinished});
+    QVERIFY2(ui()->MSF->item(0, 6)->text().startsWith(QStringLiteral("水印Ok")),
+             qPrintable(ui()->MSF->item(0, 6)->text()));
+
+    // The panel as the question came up, and after it.
+    QString asked;
+    for (const auto &[shown, text] : std::as_const(panel4))
+        if (shown == 0)
+            asked = text;
+    QVERIFY2(asked.startsWith(QStringLiteral("状态：水印Ok！")), qPrintable(asked));
+    QVERIFY2(m_window->statusPanel(4).startsWith(QStringLiteral("状态：处理完毕，总耗时：")),
+             qPrintable(m_window->statusPanel(4)));
+
+    const QImage image = frameOf(QDir(ui()->LOutDir->text()).filePath(QStringLiteral("clip.mp4")));
+    const QColor inside = image.pixelColor(240, 60);
+    QVERIFY(inside.blue() > 200 && inside.red() < 60 && inside.green() < 60);
+    const QColor outside = image.pixelColor(80, 180);
+    QVERIFY(!(outside.blue() > 200 && outside.red() < 60 && outside.green() < 60));
+    // The block was picture 1 of the run; the label says so afterwards.
+    const QString block = QDir(m_work).filePath(QStringLiteral("SY.bmp"));
+    QVERIFY(QFileInfo::exists(block));
+    QCOMPARE(m_window->sideLists()->path(SideLists::Pick::Watermark1), block);
+    QCOMPARE(mark()->LSY1->text(), block);
+    QVERIFY(!mark()->ChAddSY->isChecked());
 }
 
 QTEST_MAIN(TestFramePreview)
