@@ -1,5 +1,7 @@
 #include "main_window/status_panel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -8,13 +10,44 @@
 namespace vtr {
 
 namespace {
+
 constexpr int kStretchHintChars = 20; // what a stretching panel asks for when room is short
+
+// What a screen reader finds of a panel: a piece of text named by what the
+// panel shows, as it would find a label.
+class StatusPanelAccessible : public QAccessibleWidget {
+public:
+    explicit StatusPanelAccessible(StatusPanel *panel)
+        : QAccessibleWidget(panel, QAccessible::StaticText)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const StatusPanel *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *statusPanelAccessible(const QString &className, QObject *object)
+{
+    if (object && className == QLatin1String(StatusPanel::staticMetaObject.className()))
+        return new StatusPanelAccessible(static_cast<StatusPanel *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 StatusPanel::StatusPanel(Width width, QWidget *parent)
     : QWidget(parent)
     , m_width(width)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(statusPanelAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setSizePolicy(width == Width::Stretch ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
@@ -31,6 +64,11 @@ void StatusPanel::setText(const QString &text)
     if (m_width == Width::FitText && textWidth() != m_hintWidth)
         updateGeometry();
     update();
+    // A screen reader reads the new text (nothing is sent while none listens).
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
     Q_EMIT textChanged(m_text);
 }
 

@@ -11,10 +11,12 @@
 #include "window_fixture.h"
 #include "dialog_texts.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -55,6 +57,7 @@ private Q_SLOTS:
     void dialogAddsFilesWithProgress();
     void dialogSingleFileShowsNoProgress();
     void dialogCancelChangesNothing();
+    void screenReaderReadsTheStatusBar();
     void stopEndsDialogAddAtOnce();
     void workersEndWithEachAdd();
     void scanListsFoldersDepthFirstOnce();
@@ -223,6 +226,26 @@ void TestMediaList::dialogSingleFileShowsNoProgress()
     QCOMPARE(progress.count(), 0);
     QCOMPARE(m_window->statusPanel(3), QStringLiteral("文件数：1"));
     QCOMPARE(m_script.shownMessages, QStringList{test::kFilesAdded});
+}
+
+// The status bar as a screen reader walks it: the file count and the
+// status are text it can read, and nothing in it is an unnamed filler.
+void TestMediaList::screenReaderReadsTheStatusBar()
+{
+    const QString file = copyClip(m_dir.filePath(QStringLiteral("single")), QStringLiteral("one.mp4"));
+    m_script.answers = {QStringList{file}};
+    ui<Ui::FVantorclip>().CmdAdd->click();
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(ui<Ui::FVantorclip>().Stb);
+    QVERIFY(bar);
+    QStringList texts;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        const QAccessibleInterface *child = bar->child(i);
+        QVERIFY(child);
+        if (child->role() == QAccessible::StaticText)
+            texts << child->text(QAccessible::Name);
+    }
+    QVERIFY2(texts.contains(QStringLiteral("文件数：1")), qPrintable(texts.join(u'|')));
+    QVERIFY2(texts.contains(QStringLiteral("状态：文件添加完毕！")), qPrintable(texts.join(u'|')));
 }
 
 void TestMediaList::dialogCancelChangesNothing()

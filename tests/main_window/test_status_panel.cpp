@@ -1,5 +1,6 @@
 #include "main_window/status_panel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -88,6 +89,32 @@ private Q_SLOTS:
         w.fit->setText(QStringLiteral("文件数：1000"));
         QVERIFY(w.fit->sizeHint().width() > one);
         QCOMPARE(w.fit->minimumSizeHint(), w.fit->sizeHint());
+    }
+
+    // A screen reader walking the status bar reads each panel's text, as it
+    // would a label's: the file count and the status.
+    void screenReaderReadsThePanels()
+    {
+        Window w;
+        w.fit->setText(QStringLiteral("文件数：3"));
+        w.stretch->setText(QStringLiteral("状态：添加文件列表中..."));
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(w.window.statusBar());
+        QVERIFY(bar);
+        const auto namesInBar = [bar] {
+            QStringList names;
+            for (int i = 0; i < bar->childCount(); ++i) {
+                const QAccessibleInterface *child = bar->child(i);
+                if (child && child->role() == QAccessible::StaticText)
+                    names << child->text(QAccessible::Name);
+            }
+            return names;
+        };
+        QCOMPARE(namesInBar(), QStringList({QStringLiteral("文件数：3"), QStringLiteral("状态：添加文件列表中...")}));
+        // A new text is what is read next.
+        w.stretch->setText(QStringLiteral("状态：文件添加完毕！"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(w.stretch)->text(QAccessible::Name),
+                 QStringLiteral("状态：文件添加完毕！"));
+        QCOMPARE(namesInBar().last(), QStringLiteral("状态：文件添加完毕！"));
     }
 };
 
