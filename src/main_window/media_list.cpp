@@ -264,6 +264,7 @@ void MediaList::addFromDialog()
     app.stopFlag = false;
     m_panels.setText(4, QStringLiteral("状态：添加文件列表中..."));
     m_busy = true;
+    const int before = rowCount();
     if (files.size() == 1) {
         const int r = addFile(files.first());
         grid()->setCurrentCell(r, 0);
@@ -284,14 +285,17 @@ void MediaList::addFromDialog()
     }
 
     previewWhenWanted();
-    Dialogs::message(&m_mainWindow, QStringLiteral("文件添加完毕！"), Icon::Information, Buttons::Ok, Answer::Ok);
+    // Every chosen file a row, or how many are not.
+    const int added = rowCount() - before;
+    const int chosen = static_cast<int>(files.size());
+    Dialogs::message(&m_mainWindow, filesAddedMessage(added, chosen), Icon::Information, Buttons::Ok, Answer::Ok);
 
     if (rowCount() > 0) {
         grid()->setCurrentCell(0, 0);
         grid()->selectRow(0);
     }
     grid()->scrollToTop();
-    m_panels.setText(4, QStringLiteral("状态：文件添加完毕！"));
+    m_panels.setText(4, filesAddedStatus(added, chosen));
     ui->PB->setValue(0);
     updateFileCount();
     setEnabled({ui->Frame1, grid(), ui->CmdAdd}, true);

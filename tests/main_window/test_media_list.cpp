@@ -277,7 +277,12 @@ void TestMediaList::stopEndsDialogAddAtOnce()
     QCOMPARE(test::childProcesses(QStringLiteral("VtrProbe")), QList<qint64>{});
     for (int i = 0; i < m_list->rowCount(); ++i)
         QCOMPARE(m_list->fullPath(i), files[i]);
-    QCOMPARE(m_script.shownMessages, (QStringList{test::kStopQuestion, test::kFilesAdded}));
+    // The end does not say every file was added.
+    const int rows = m_list->rowCount();
+    QCOMPARE(m_script.shownMessages,
+             (QStringList{test::kStopQuestion,
+                          QStringLiteral("文件添加已终止！已添加%1个文件，%2个未添加。").arg(rows).arg(10 - rows)}));
+    QCOMPARE(m_window->statusPanel(4), QStringLiteral("状态：文件添加已终止，已添加%1/10").arg(rows));
     QVERIFY(!appState().stopFlag);
     QVERIFY(ui<Ui::FVantorclip>().CmdStop->isHidden());
     QVERIFY(ui<Ui::FVantorclip>().CmdAdd->isEnabled());

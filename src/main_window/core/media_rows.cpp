@@ -69,6 +69,20 @@ QString fileCountText(int rows)
     return QStringLiteral("文件数：") + QString::number(rows);
 }
 
+QString filesAddedMessage(int added, int chosen)
+{
+    if (added >= chosen)
+        return QStringLiteral("文件添加完毕！");
+    return QStringLiteral("文件添加已终止！已添加%1个文件，%2个未添加。").arg(added).arg(chosen - added);
+}
+
+QString filesAddedStatus(int added, int chosen)
+{
+    if (added >= chosen)
+        return QStringLiteral("状态：文件添加完毕！");
+    return QStringLiteral("状态：文件添加已终止，已添加%1/%2").arg(added).arg(chosen);
+}
+
 int topRowForNewRow(int row)
 {
     return row >= 10 ? row - 10 : 0;

@@ -46,6 +46,12 @@ bool fileMatchesFilter(const QString &fileName, const QString &filterText);
 // Status bar panel 3.
 QString fileCountText(int rows);
 
+// The message and the status after files chosen in the add dialog were
+// added: "文件添加完毕！" only when every chosen file became a row (a stop
+// ends the add early), else how many of them did.
+QString filesAddedMessage(int added, int chosen);
+QString filesAddedStatus(int added, int chosen);
+
 // The row to show at the top so that a newly added row stands ten rows below
 // it (row numbers count data rows from 0).
 int topRowForNewRow(int row);

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void audioModeChoosesAudioFilter_data();
     void audioModeChoosesAudioFilter();
     void dialogFilterInQtForm();
+    void addedMessageCountsWhatWasAdded_data();
+    void addedMessageCountsWhatWasAdded();
 };
 
 void TestMediaRows::splitsPathIntoCells_data()
@@ -160,6 +162,32 @@ void TestMediaRows::dialogFilterInQtForm()
     QVERIFY(filters.at(0).startsWith(QStringLiteral("常用视频 (*.mpeg *.MPEG *.wmv *.WMV ")));
     QVERIFY(filters.at(0).endsWith(QStringLiteral(" *.flv *.FLV)")));
     QCOMPARE(filters.at(1), QStringLiteral("其他文件(慎用，可能出错或无结果) (*.*)"));
+}
+
+void TestMediaRows::addedMessageCountsWhatWasAdded_data()
+{
+    QTest::addColumn<int>("added");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("all five") << 5 << 5 << "文件添加完毕！"
+                              << "状态：文件添加完毕！";
+    QTest::newRow("one") << 1 << 1 << "文件添加完毕！"
+                         << "状态：文件添加完毕！";
+    QTest::newRow("four of five") << 4 << 5 << "文件添加已终止！已添加4个文件，1个未添加。"
+                                  << "状态：文件添加已终止，已添加4/5";
+    QTest::newRow("none of ten") << 0 << 10 << "文件添加已终止！已添加0个文件，10个未添加。"
+                                 << "状态：文件添加已终止，已添加0/10";
+}
+
+void TestMediaRows::addedMessageCountsWhatWasAdded()
+{
+    QFETCH(int, added);
+    QFETCH(int, chosen);
+    QFETCH(QString, message);
+    QFETCH(QString, status);
+    QCOMPARE(filesAddedMessage(added, chosen), message);
+    QCOMPARE(filesAddedStatus(added, chosen), status);
 }
 
 QTEST_GUILESS_MAIN(TestMediaRows)
