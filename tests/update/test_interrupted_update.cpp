@@ -173,10 +173,18 @@ private:
     TestSigningKey m_key;
 
     // The next start: the updater's (with no arguments it only makes the
-    // install whole, then explains how to update) or the program's.
+    // install whole, then explains how to update; "updater again": the
+    // user runs it again with the same archive, which finishes the update
+    // as a whole update, silently) or the program's.
     void recoverBy(const QString &who, const Install &install)
     {
-        if (who == u"updater") {
+        if (who == u"updater again") {
+            QProcess process;
+            install.startUpdater(process, m_key, install.updateArguments());
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), QString());
+            QCOMPARE(process.exitCode(), 0);
+        } else if (who == u"updater") {
             QProcess process;
             install.startUpdater(process, m_key, {});
             QVERIFY(process.waitForFinished(60000));
@@ -204,6 +212,12 @@ private Q_SLOTS:
             row("two thirds moved", true);
             row("all moved", true);
             row("recovery cut off", true);
+        }
+        // The same archive again: an update cut off before its swap began
+        // is made anew, one cut off inside it is finished.
+        for (const char *phase : {"unpacking", "first file moved", "all moved"}) {
+            QTest::addRow("%s, then the updater again with the archive", phase)
+                << QString::fromLatin1(phase) << QStringLiteral("updater again") << true;
         }
     }
 
