@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -288,6 +289,47 @@ private Q_SLOTS:
         QCOMPARE(settleInterruptedUpdate(install.dir, 300), UpdateGuard::Clear);
         QVERIFY(endLeftoverUpdater(install.dir, 300));
         QCOMPARE(test::treeContents(install.dir), install.newTree);
+    }
+
+    // Two installs, each with its updater waiting for its program: the
+    // start-up of one ends only its own updater, never the other install's
+    // (which may be inside its own swap, under its own lock).
+    void startUpEndsOnlyThisInstallsUpdater()
+    {
+        Install first;
+        Install other;
+        QList<QProcess *> programs;
+        QList<QProcess *> updaters;
+        const auto cleanUp = qScopeGuard([&] {
+            for (QProcess *p : updaters + programs) {
+                p->kill();
+                p->waitForFinished();
+                delete p;
+            }
+        });
+        // The other install's updater starts first: it comes first in the
+        // system's list, so ending the first updater by name would hit it.
+        for (Install *install : {&other, &first}) {
+            QVERIFY(install->make(m_key));
+            QFile::remove(install->dir + "/" + kProgramExe);
+            QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), install->dir + "/" + kProgramExe));
+            install->oldTree = test::treeContents(install->dir);
+            programs.append(new QProcess);
+            programs.last()->start(install->dir + "/" + kProgramExe, {"60"});
+            QVERIFY(programs.last()->waitForStarted());
+            updaters.append(new QProcess);
+            install->startUpdater(*updaters.last(), m_key, install->updateArguments());
+            QVERIFY(updaters.last()->waitForStarted());
+        }
+        QThread::msleep(300);
+
+        QVERIFY(endLeftoverUpdater(first.dir, 5000));
+        QVERIFY(updaters.at(1)->waitForFinished(5000));
+        QCOMPARE(updaters.at(1)->exitStatus(), QProcess::CrashExit); // ended by a signal
+        QVERIFY(!updaters.at(0)->waitForFinished(500));
+        QCOMPARE(updaters.at(0)->state(), QProcess::Running);
+        QCOMPARE(test::treeContents(first.dir), first.oldTree);
+        QCOMPARE(test::treeContents(other.dir), other.oldTree);
     }
 
     // Outside its swap (here waiting for the program to end) the updater is
