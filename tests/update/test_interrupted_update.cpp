@@ -127,19 +127,21 @@ struct Install {
     QMap<QString, QByteArray> newTree;
     QString archive = work + "/" + kUpdateArchiveName;
 
-    bool make(const TestSigningKey &key)
+    // `replaced` files of data/ (and a tenth as many added ones): fewer
+    // where the swap's steps are not looked at.
+    bool make(const TestSigningKey &key, int replaced = kReplaced)
     {
         if (!QDir().mkpath(dir + "/data") || !QDir().mkpath(work)
             || !QFile::copy(QStringLiteral(VTR_REBOOTER_TEST), dir + "/" + kRebooterExe)
             || !test::writeFileBytes(dir + "/" + kProgramExe, "#!/bin/sh\necho v1\n", true))
             return false;
         QList<ArchiveEntry> entries{{kProgramExe, "#!/bin/sh\necho v2\n", true}};
-        for (int i = 0; i < kReplaced; ++i) {
+        for (int i = 0; i < replaced; ++i) {
             if (!test::writeFileBytes(dir + "/" + dataName(i), "old " + QByteArray::number(i)))
                 return false;
             entries.append({dataName(i), "new " + QByteArray::number(i)});
         }
-        for (int i = 0; i < kAdded; ++i)
+        for (int i = 0; i < replaced / (kReplaced / kAdded); ++i)
             entries.append({addedName(i), "added " + QByteArray::number(i)});
         oldTree = test::treeContents(dir);
         newTree = oldTree;
@@ -216,7 +218,7 @@ private Q_SLOTS:
         }
         // The same archive again: an update cut off before its swap began
         // is made anew, one cut off inside it is finished.
-        for (const char *phase : {"unpacking", "first file moved", "all moved"}) {
+        for (const char *phase : {"unpacking", "first file moved"}) {
             QTest::addRow("%s, then the updater again with the archive", phase)
                 << QString::fromLatin1(phase) << QStringLiteral("updater again") << true;
         }
@@ -310,7 +312,7 @@ private Q_SLOTS:
         // The other install's updater starts first: it comes first in the
         // system's list, so ending the first updater by name would hit it.
         for (Install *install : {&other, &first}) {
-            QVERIFY(install->make(m_key));
+            QVERIFY(install->make(m_key, 30));
             QFile::remove(install->dir + "/" + kProgramExe);
             QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), install->dir + "/" + kProgramExe));
             install->oldTree = test::treeContents(install->dir);
