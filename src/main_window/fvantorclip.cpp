@@ -217,10 +217,12 @@ bool FVantorclip::load()
     app.downloadBaseUrl = settings::downloadBaseUrl();
     // An update cut off inside its swap is made whole before anything reads
     // the install folder; an updater still inside its swap is waited for.
-    if (settleInterruptedUpdate(app.installDir, kUpdateLockWaitMs) == UpdateGuard::UpdaterBusy) {
+    const auto updaterBusy = [] {
         Dialogs::message(nullptr, updateStillRunningText(), Icon::Exclamation, Buttons::Ok, Answer::Ok);
         return false;
-    }
+    };
+    if (settleInterruptedUpdate(app.installDir, m_updateLockWaitMs) == UpdateGuard::UpdaterBusy)
+        return updaterBusy();
 
     if (refuseSecondCopy())
         return false;
@@ -248,8 +250,11 @@ bool FVantorclip::load()
     fixTempFolder();
     m_ui->LOutDir->setText(app.workDir);
     writeGridHeader();
-    // A leftover updater, unless it is inside its swap (then it is waited for).
-    endLeftoverUpdater(app.installDir, kUpdateLockWaitMs);
+    // A leftover updater of this install, unless it is inside its swap (then
+    // it is waited for; an updater that took the lock since the first wait
+    // and is still inside its swap ends the start as the first wait does).
+    if (!endLeftoverUpdater(app.installDir, m_updateLockWaitMs))
+        return updaterBusy();
     m_ui->LInDir->setText(app.installDir);
     m_pages->applyStartupDefaults();
     return true;

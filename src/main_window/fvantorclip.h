@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main_window/status_panel.h"
+#include "update/install_guard.h"
 
 #include <QMainWindow>
 
@@ -67,6 +68,10 @@ public:
     void setStatusPanel(int panel, const QString &text);
     QString statusPanel(int panel) const;
 
+    // How long each start-up wait for an updater inside its swap lasts
+    // (tests shorten it).
+    void setUpdateLockWait(int ms) { m_updateLockWaitMs = ms; }
+
     // When false, closing skips the question (used when the program must end).
     void setAskBeforeClose(bool ask) { m_askBeforeClose = ask; }
 
@@ -112,6 +117,7 @@ private:
     MatchLists *m_matchLists = nullptr;
     SpecialMergeLink *m_specialMerge = nullptr;
     PairWindowLink *m_pairLink = nullptr;
+    int m_updateLockWaitMs = kUpdateLockWaitMs;
     bool m_askBeforeClose = true;
     int m_refusedStartStatus = 0;
     bool m_painted = false;

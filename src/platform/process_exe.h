@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace vtr::platform {
@@ -7,6 +8,13 @@ namespace vtr::platform {
 // True when one of the current user's live processes runs the executable at
 // this absolute path (another install's copy of the same name does not count).
 bool anyProcessRunsExecutable(const QString &absolutePath);
+
+// The current user's live processes whose executable has this file name
+// (letter case ignored) and lies in `folder` or a folder inside it, as the
+// system names each process's executable (a program whose file was removed
+// or moved meanwhile included). Another folder's copy of the same name is
+// not one of them.
+QList<qint64> processesRunningFrom(const QString &folder, const QString &exeName);
 
 // Ends this process at once with the exit code: no event handling, no
 // destructors, nothing saved. Pending standard output is written first.

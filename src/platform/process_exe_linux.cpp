@@ -12,6 +12,20 @@
 
 namespace vtr::platform {
 
+namespace {
+
+// The path of the process's executable; " (deleted)" is dropped from a
+// removed one.
+QString executablePath(qint64 pid)
+{
+    QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    if (target.endsWith(QStringLiteral(" (deleted)")))
+        target.chop(10);
+    return target;
+}
+
+} // namespace
+
 bool anyProcessRunsExecutable(const QString &absolutePath)
 {
     const QFileInfo wanted(absolutePath);
@@ -22,12 +36,23 @@ bool anyProcessRunsExecutable(const QString &absolutePath)
     return firstProcess([&](const ProcessEntry &p) {
                if (p.exeName != name)
                    return false;
-               QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(p.pid));
-               if (target.endsWith(QStringLiteral(" (deleted)")))
-                   target.chop(10);
-               return target == canonical;
+               return executablePath(p.pid) == canonical;
            })
         .has_value();
+}
+
+QList<qint64> processesRunningFrom(const QString &folder, const QString &exeName)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    QList<qint64> pids;
+    if (canonical.isEmpty() || exeName.isEmpty())
+        return pids;
+    const QString inside = canonical == u"/" ? canonical : canonical + u'/';
+    for (const ProcessEntry &p : listProcesses()) {
+        if (p.exeName.compare(exeName, Qt::CaseInsensitive) == 0 && executablePath(p.pid).startsWith(inside))
+            pids.append(p.pid);
+    }
+    return pids;
 }
 
 void endProgramNow(int exitCode)

@@ -8,6 +8,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 
 namespace vtr {
@@ -16,15 +18,76 @@ namespace {
 
 using ArchivePtr = std::unique_ptr<struct archive, int (*)(struct archive *)>;
 
-ArchivePtr openArchive(const QString &path)
+// libarchive reading from an open device: every pass starts at the
+// device's beginning and reads only through it, so all passes read the same
+// file, whatever its name meanwhile names.
+class DeviceArchive {
+public:
+    explicit DeviceArchive(QIODevice &device)
+        : m_device(device)
+        , m_buffer(1 << 16, Qt::Uninitialized)
+        , m_archive(archive_read_new(), archive_read_free)
+    {
+        struct archive *a = m_archive.get();
+        archive_read_support_filter_all(a);
+        archive_read_support_format_all(a);
+        archive_read_set_callback_data(a, this);
+        archive_read_set_read_callback(a, &DeviceArchive::read);
+        archive_read_set_seek_callback(a, &DeviceArchive::seek);
+        archive_read_set_skip_callback(a, &DeviceArchive::skip);
+        m_open = device.isReadable() && !device.isSequential() && device.seek(0) && archive_read_open1(a) == ARCHIVE_OK;
+    }
+    DeviceArchive(const DeviceArchive &) = delete;
+    DeviceArchive &operator=(const DeviceArchive &) = delete;
+
+    // Null when the archive could not be opened.
+    struct archive *get() const { return m_open ? m_archive.get() : nullptr; }
+
+private:
+    static la_ssize_t read(struct archive *a, void *data, const void **buffer)
+    {
+        auto *self = static_cast<DeviceArchive *>(data);
+        const qint64 n = self->m_device.read(self->m_buffer.data(), self->m_buffer.size());
+        if (n < 0) {
+            archive_set_error(a, EIO, "read error");
+            return ARCHIVE_FATAL;
+        }
+        *buffer = self->m_buffer.constData();
+        return static_cast<la_ssize_t>(n);
+    }
+
+    static la_int64_t seek(struct archive *, void *data, la_int64_t offset, int whence)
+    {
+        QIODevice &device = static_cast<DeviceArchive *>(data)->m_device;
+        qint64 target = offset;
+        if (whence == SEEK_CUR)
+            target += device.pos();
+        else if (whence == SEEK_END)
+            target += device.size();
+        if (target < 0 || !device.seek(target))
+            return ARCHIVE_FATAL;
+        return target;
+    }
+
+    static la_int64_t skip(struct archive *, void *data, la_int64_t request)
+    {
+        QIODevice &device = static_cast<DeviceArchive *>(data)->m_device;
+        const qint64 left = qMax<qint64>(0, device.size() - device.pos());
+        const qint64 step = qBound<qint64>(0, static_cast<qint64>(request), left);
+        return device.seek(device.pos() + step) ? step : 0;
+    }
+
+    QIODevice &m_device;
+    QByteArray m_buffer;
+    ArchivePtr m_archive;
+    bool m_open = false;
+};
+
+// A regular file opened for reading; a link is refused.
+bool openArchiveFile(QFile &file)
 {
-    ArchivePtr a(archive_read_new(), archive_read_free);
-    archive_read_support_filter_all(a.get());
-    archive_read_support_format_all(a.get());
-    if (QFileInfo(path).isSymLink()
-        || archive_read_open_filename(a.get(), QFile::encodeName(path).constData(), 1 << 16) != ARCHIVE_OK)
-        return ArchivePtr(nullptr, archive_read_free);
-    return a;
+    const QFileInfo info(file.fileName());
+    return !info.isSymLink() && info.isFile() && file.open(QIODevice::ReadOnly);
 }
 
 // The relative path of a safe name, "." parts and doubled slashes dropped;
@@ -88,16 +151,17 @@ struct Survey {
 };
 
 // Reads the headers only (libarchive skips the data between them).
-Survey surveyArchive(const QString &archivePath, const ArchiveLimits &limits)
+Survey surveyArchive(QIODevice &archive, const ArchiveLimits &limits)
 {
     Survey survey;
-    ArchivePtr a = openArchive(archivePath);
+    const DeviceArchive reader(archive);
+    struct archive *a = reader.get();
     if (!a)
         return survey;
     qint64 total = 0;
     struct archive_entry *entry = nullptr;
     for (;;) {
-        const int r = archive_read_next_header(a.get(), &entry);
+        const int r = archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF) {
             survey.ok = true;
             return survey;
@@ -169,19 +233,33 @@ qint64 unpackBudget(qint64 cap, qint64 freeBytes)
 
 bool archiveReadable(const QString &archivePath, const ArchiveLimits &limits)
 {
-    const Survey survey = surveyArchive(archivePath, limits);
+    QFile file(archivePath);
+    if (!openArchiveFile(file))
+        return false;
+    const Survey survey = surveyArchive(file, limits);
     return survey.ok && survey.entries > 0;
 }
 
 ExtractResult extractArchive(const QString &archivePath, const QString &stagingDir, const ArchiveLimits &limits)
 {
+    QFile file(archivePath);
+    if (!openArchiveFile(file))
+        return {};
+    return extractArchive(file, stagingDir, limits);
+}
+
+ExtractResult extractArchive(QIODevice &archive, const QString &stagingDir, const ArchiveLimits &limits)
+{
     ExtractResult result;
     const QDir staging(stagingDir);
     if (!staging.exists())
         return result;
-    const Survey survey = surveyArchive(archivePath, limits);
+    const Survey survey = surveyArchive(archive, limits);
     result.refusedEntry = survey.refusedEntry;
-    ArchivePtr a = survey.ok ? openArchive(archivePath) : ArchivePtr(nullptr, archive_read_free);
+    if (!survey.ok)
+        return result;
+    const DeviceArchive reader(archive);
+    struct archive *a = reader.get();
     if (!a)
         return result;
     qint64 total = 0;
@@ -189,7 +267,7 @@ ExtractResult extractArchive(const QString &archivePath, const QString &stagingD
     QSet<QString> written;
     struct archive_entry *entry = nullptr;
     for (;;) {
-        const int r = archive_read_next_header(a.get(), &entry);
+        const int r = archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF)
             break;
         if ((r != ARCHIVE_OK && r != ARCHIVE_WARN) || ++entries > limits.maxEntries)
@@ -209,7 +287,7 @@ ExtractResult extractArchive(const QString &archivePath, const QString &stagingD
         }
         if (!staging.mkpath(QFileInfo(check.name).path()) || QFileInfo(target).isDir())
             return result;
-        if (!writeEntryData(a.get(), entry, target, total, limits.maxBytes))
+        if (!writeEntryData(a, entry, target, total, limits.maxBytes))
             return result;
         if (!written.contains(check.name)) {
             written.insert(check.name);

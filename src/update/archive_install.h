@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
 namespace vtr {
 
 inline constexpr int kMaxArchiveEntries = 100000;
@@ -19,6 +21,10 @@ struct ArchiveLimits {
 // The room an archive may take in a folder: the cap, or the folder volume's
 // free space less a margin when that is smaller. freeBytes < 0: not known.
 qint64 unpackBudget(qint64 cap, qint64 freeBytes);
+
+// An archive is read only through one open file (a link is refused), so the
+// headers that are checked and the entries that are unpacked come from the
+// same bytes whatever the archive's name meanwhile names.
 
 // Whether libarchive can read the archive's headers to its end, at least one
 // entry, within the limits. The entries' data is not read; the call is meant
@@ -41,5 +47,9 @@ struct ExtractResult {
 // header can lie). Nothing is ever written outside stagingDir; on failure the
 // caller removes it.
 ExtractResult extractArchive(const QString &archivePath, const QString &stagingDir, const ArchiveLimits &limits = {});
+// The same from an open, seekable device (read from its beginning; its
+// position afterwards is not defined): the updater unpacks the very copy
+// whose bytes it checked.
+ExtractResult extractArchive(QIODevice &archive, const QString &stagingDir, const ArchiveLimits &limits = {});
 
 } // namespace vtr

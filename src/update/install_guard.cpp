@@ -1,7 +1,8 @@
 #include "update/install_guard.h"
 
 #include "platform/folder_lock.h"
-#include "shared/process_control.h"
+#include "platform/process_exe.h"
+#include "platform/process_list.h"
 #include "update/install_swap.h"
 #include "update/update_rules.h"
 
@@ -22,8 +23,11 @@ bool endLeftoverUpdater(const QString &installDir, int waitMs)
     const platform::FolderLock lock = platform::FolderLock::take(installDir, waitMs);
     if (lock.busy())
         return false;
-    // With the lock held no updater can be inside its swap.
-    KillProcessByName(kRebooterExe);
+    // With the lock held no updater of this install can be inside its swap.
+    // Only this install's updaters go: another install's updater may be in
+    // the middle of its own swap under its own lock.
+    for (const qint64 pid : platform::processesRunningFrom(installDir, kRebooterExe))
+        platform::terminateProcess(pid);
     return true;
 }
 

@@ -20,10 +20,12 @@ enum class UpdateGuard {
 // swap, then makes an interrupted swap whole (recoverInterruptedSwap).
 UpdateGuard settleInterruptedUpdate(const QString &installDir, int waitMs);
 
-// The start-up's end of a leftover updater (VtrRebooter.exe, by name): with
-// the lock held, so that an updater inside its swap is waited for (at most
-// waitMs) and never ended half-way. False when the wait ran out; the updater
-// is then left alone.
+// The start-up's end of a leftover updater: every VtrRebooter.exe whose
+// executable lies in this install folder (never one of another install, nor
+// any process by its name alone), with the lock held, so that an updater
+// inside its swap is waited for (at most waitMs) and never ended half-way.
+// False when the wait ran out; the updater is then left alone, and the
+// start must not go on (updateStillRunningText()).
 bool endLeftoverUpdater(const QString &installDir, int waitMs);
 
 // The start-up's message when the wait ran out.

@@ -36,10 +36,17 @@ template <typename Refuse> void allowSafeRedirects(QNetworkReply *reply, const Q
 
 template <typename Refuse> void vtr::allowSafeRedirects(QNetworkReply *reply, const QUrl &source, Refuse refuse)
 {
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, source, refuse](const QUrl &to) {
-        if (redirectAllowed(source, reply->url(), reply->url().resolved(to)))
-            Q_EMIT reply->redirectAllowed();
-        else
-            refuse();
-    });
+    // The reply's url() already names the redirect's target when it asks, so
+    // the address the download stands at is kept here: it moves on only with
+    // an allowed redirect.
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [reply, source, refuse, current = source](const QUrl &to) mutable {
+                         const QUrl next = current.resolved(to);
+                         if (redirectAllowed(source, current, next)) {
+                             current = next;
+                             Q_EMIT reply->redirectAllowed();
+                         } else {
+                             refuse();
+                         }
+                     });
 }

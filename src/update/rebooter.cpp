@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 #include <QThread>
+
+#include <memory>
 
 namespace vtr {
 
@@ -34,6 +37,42 @@ bool freshFolder(const QString &path)
     else if (old.exists() && !old.removeRecursively())
         return false;
     return QDir().mkdir(path);
+}
+
+// The archive copied into a nameless file of `folder` (the install folder)
+// while its bytes are counted and hashed: null unless the copy is exactly
+// the file the signed facts describe. The copy is what is checked and what
+// is unpacked, so an archive replaced or changed after this point (or while
+// the updater waited for the lock) changes nothing.
+std::unique_ptr<QTemporaryFile> checkedCopy(const QString &archive, const SignedFacts &facts, const QString &folder)
+{
+    QFile source(archive);
+    const QFileInfo info(archive);
+    if (info.isSymLink() || !info.isFile() || !source.open(QIODevice::ReadOnly))
+        return {};
+    auto copy = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral(".VtrUpdate-archive-XXXXXX")));
+    if (!copy->open())
+        return {};
+    // Nameless from here on: nothing else opens it, nothing is left behind.
+    QFile::remove(copy->fileName());
+    Sha256 hash;
+    qint64 total = 0;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        // One byte past the signed size is enough to tell a longer file.
+        const qint64 n = source.read(buffer.data(), qMin<qint64>(buffer.size(), facts.size + 1 - total));
+        if (n < 0)
+            return {};
+        if (n == 0)
+            break;
+        total += n;
+        if (total > facts.size || copy->write(buffer.constData(), n) != n)
+            return {};
+        hash.add(buffer.constData(), n);
+    }
+    if (total != facts.size || hash.result() != facts.sha256 || !copy->flush())
+        return {};
+    return copy;
 }
 
 QString notWritableText(const QString &installDir)
@@ -80,26 +119,43 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
     }
 
     const QString archive = QFileInfo(request.archive).absoluteFilePath();
-    const QByteArray signature = readSmallFile(archive + kSignatureSuffix, kMaxSignatureFileBytes);
-    if (!context.verifier.verifyFile(archive, signature, kUpdateArchiveName))
-        return result(RebootOutcome::ArchiveRefused,
-                      QStringLiteral("更新升级文件包校验失败，未做任何更改！请稍后重新更新。"));
-    // A genuine but older release (one replayed in place of its fix) is no update.
-    const QString version = context.verifier.verify(signature, kUpdateArchiveName)->version;
-    if (compareVersions(version, context.installedVersion) < 0)
-        return result(RebootOutcome::OlderArchive, olderArchiveText(version, context.installedVersion));
-
+    const QString refusedText = QStringLiteral("更新升级文件包校验失败，未做任何更改！请稍后重新更新。");
     const QDir install(context.installDir);
     const QFileInfo installInfo(context.installDir);
     if (!installInfo.isDir() || !installInfo.isWritable())
         return result(RebootOutcome::InstallNotWritable, notWritableText(context.installDir));
 
     // Held until the swap is whole: a start of the program waits for it
-    // instead of ending the updater half-way.
+    // instead of ending the updater half-way. Everything about the archive
+    // is looked at from here on, so nothing can change it between its check
+    // and its unpacking.
     platform::FolderLock lock = platform::FolderLock::take(context.installDir, context.lockWaitMs);
     if (!lock.held())
         return result(RebootOutcome::UpdateUnderWay, QStringLiteral("另一个更新升级正在进行，未做任何更改！"));
-    recoverInterruptedSwap(context.installDir);
+    // An earlier run with this archive that was cut off inside its swap is
+    // finished here, and the finished swap removes its archive: that update
+    // is then whole, not refused for a missing archive.
+    const auto updated = [&] {
+        lock.release(); // the restarted program takes it first thing
+        if (request.restart && context.startProgram)
+            context.startProgram(install.filePath(kProgramExe), context.installDir);
+        return result(RebootOutcome::Updated, {});
+    };
+    const bool archiveWasThere = QFileInfo::exists(archive);
+    if (recoverInterruptedSwap(context.installDir) == SwapRecovery::RolledForward && archiveWasThere
+        && !QFileInfo::exists(archive))
+        return updated();
+
+    const std::optional<SignedFacts> facts =
+        context.verifier.verify(readSmallFile(archive + kSignatureSuffix, kMaxSignatureFileBytes), kUpdateArchiveName);
+    if (!facts)
+        return result(RebootOutcome::ArchiveRefused, refusedText);
+    // A genuine but older release (one replayed in place of its fix) is no update.
+    if (compareVersions(facts->version, context.installedVersion) < 0)
+        return result(RebootOutcome::OlderArchive, olderArchiveText(facts->version, context.installedVersion));
+    const std::unique_ptr<QTemporaryFile> copy = checkedCopy(archive, *facts, context.installDir);
+    if (!copy)
+        return result(RebootOutcome::ArchiveRefused, refusedText);
 
     const SwapPlaces places = SwapPlaces::inside(context.installDir);
     if (!freshFolder(places.staging)) {
@@ -108,7 +164,7 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
     }
     ArchiveLimits limits;
     limits.maxBytes = unpackBudget(context.maxUnpackBytes, QStorageInfo(context.installDir).bytesAvailable());
-    const ExtractResult unpacked = extractArchive(archive, places.staging, limits);
+    const ExtractResult unpacked = extractArchive(*copy, places.staging, limits);
     if (!unpacked.ok) {
         QDir(places.staging).removeRecursively();
         QString text = QStringLiteral("更新升级文件包无法解压，未做任何更改！");
@@ -124,10 +180,7 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
                                                      + request.archive + QStringLiteral("】覆盖原文件。"));
     }
 
-    lock.release(); // the restarted program takes it first thing
-    if (request.restart && context.startProgram)
-        context.startProgram(install.filePath(kProgramExe), context.installDir);
-    return result(RebootOutcome::Updated, {});
+    return updated();
 }
 
 } // namespace vtr

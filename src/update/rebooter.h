@@ -55,16 +55,20 @@ struct RebootResult {
     QString message; // for the user; empty after an update
 };
 
-// Waits (bounded) for the program to end, checks the archive's signature
-// (archive + ".sig", signed for "Vantorclip.rar") again, refuses one signed
-// for a release older than the installed program, and, holding the
-// install folder's update lock, first makes an earlier interrupted swap
-// whole, then unpacks the archive into a staging folder inside the install
+// Waits (bounded) for the program to end, then, holding the install
+// folder's update lock: makes an earlier interrupted swap whole (when that
+// finishes an update of this very archive, which the finished swap removes,
+// the update is done: no second check of an archive that is gone); checks
+// the archive's signature (archive + ".sig", signed for "Vantorclip.rar")
+// again and refuses one signed for a release older than the installed
+// program; copies the archive into a nameless file of the install folder,
+// checking the copy's bytes against the signature, and unpacks that copy,
+// never the archive's name again, into a staging folder inside the install
 // folder (refused before anything is written when its files would not fit
-// the cap or the volume's free space), swaps the files in through a journal
+// the cap or the volume's free space); swaps the files in through a journal
 // (putting the older ones back when a step fails), removes the archive and
-// restarts the program when asked. Never asks for more rights than the user has: an
-// install folder the user cannot write is left alone with a message.
+// restarts the program when asked. Never asks for more rights than the user
+// has: an install folder the user cannot write is left alone with a message.
 RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &context);
 
 } // namespace vtr

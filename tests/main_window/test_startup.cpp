@@ -4,10 +4,12 @@
 #include "main_window/fvantorclip.h"
 #include "main_window/option_pages.h"
 #include "main_window/core/startup_rules.h"
+#include "platform/folder_lock.h"
 #include "platform/paths.h"
 #include "platform/settings_store.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
+#include "update/install_guard.h"
 #include "main_window/frame_preview.h"
 #include "main_window/option_pages.h"
 #include "main_window/page_fake_mtv.h"
@@ -29,6 +31,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -265,6 +270,60 @@ private Q_SLOTS:
             other.kill();
             other.waitForFinished();
         }
+    }
+
+    // An updater inside its swap holds the install folder's lock. Whichever
+    // of the start's two waits for it runs out (before the folders are
+    // fixed, or later, before a leftover updater is ended: an updater that
+    // took the lock in between), the start says so and ends instead of
+    // opening the window over a half-swapped install.
+    void waitForTheUpdaterRunsOut_data()
+    {
+        QTest::addColumn<bool>("afterFirstWait");
+        QTest::newRow("held from the start") << false;
+        QTest::newRow("taken between the two waits") << true;
+    }
+    void waitForTheUpdaterRunsOut()
+    {
+        QFETCH(bool, afterFirstWait);
+        const QString name = QStringLiteral("Swapping install");
+        const QString install = m_home.filePath(name);
+        QVERIFY(QDir().mkpath(install));
+        platform::setInstallDirOverride(install);
+        const auto restore = qScopeGuard([] { platform::setInstallDirOverride(test::appDir()); });
+        // The start makes its work folder between the two waits.
+        const QString workDir = programData() + u'/' + name;
+        QDir(workDir).removeRecursively();
+
+        std::atomic_bool took = false;
+        std::atomic_bool done = false;
+        std::thread updater([&] {
+            while (afterFirstWait && !done && !QFileInfo::exists(workDir))
+                QThread::usleep(100);
+            const platform::FolderLock lock = platform::FolderLock::take(install, 0);
+            took = lock.held();
+            while (!done)
+                QThread::msleep(5);
+        });
+        const auto join = qScopeGuard([&] {
+            done = true;
+            updater.join();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        while (!afterFirstWait && !took && clock.elapsed() < 5000)
+            QThread::msleep(5);
+
+        bool loaded = true;
+        {
+            FVantorclip w;
+            w.setUpdateLockWait(2000);
+            loaded = w.load();
+        }
+        QVERIFY(took);
+        QVERIFY(!loaded);
+        QCOMPARE(m_script.shownMessages, QStringList{updateStillRunningText()});
+        QCOMPARE(QFileInfo::exists(workDir), afterFirstWait);
     }
 
     void versionCheck_data()

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -126,19 +127,21 @@ struct Install {
     QMap<QString, QByteArray> newTree;
     QString archive = work + "/" + kUpdateArchiveName;
 
-    bool make(const TestSigningKey &key)
+    // `replaced` files of data/ (and a tenth as many added ones): fewer
+    // where the swap's steps are not looked at.
+    bool make(const TestSigningKey &key, int replaced = kReplaced)
     {
         if (!QDir().mkpath(dir + "/data") || !QDir().mkpath(work)
             || !QFile::copy(QStringLiteral(VTR_REBOOTER_TEST), dir + "/" + kRebooterExe)
             || !test::writeFileBytes(dir + "/" + kProgramExe, "#!/bin/sh\necho v1\n", true))
             return false;
         QList<ArchiveEntry> entries{{kProgramExe, "#!/bin/sh\necho v2\n", true}};
-        for (int i = 0; i < kReplaced; ++i) {
+        for (int i = 0; i < replaced; ++i) {
             if (!test::writeFileBytes(dir + "/" + dataName(i), "old " + QByteArray::number(i)))
                 return false;
             entries.append({dataName(i), "new " + QByteArray::number(i)});
         }
-        for (int i = 0; i < kAdded; ++i)
+        for (int i = 0; i < replaced / (kReplaced / kAdded); ++i)
             entries.append({addedName(i), "added " + QByteArray::number(i)});
         oldTree = test::treeContents(dir);
         newTree = oldTree;
@@ -173,10 +176,18 @@ private:
     TestSigningKey m_key;
 
     // The next start: the updater's (with no arguments it only makes the
-    // install whole, then explains how to update) or the program's.
+    // install whole, then explains how to update; "updater again": the
+    // user runs it again with the same archive, which finishes the update
+    // as a whole update, silently) or the program's.
     void recoverBy(const QString &who, const Install &install)
     {
-        if (who == u"updater") {
+        if (who == u"updater again") {
+            QProcess process;
+            install.startUpdater(process, m_key, install.updateArguments());
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), QString());
+            QCOMPARE(process.exitCode(), 0);
+        } else if (who == u"updater") {
             QProcess process;
             install.startUpdater(process, m_key, {});
             QVERIFY(process.waitForFinished(60000));
@@ -204,6 +215,12 @@ private Q_SLOTS:
             row("two thirds moved", true);
             row("all moved", true);
             row("recovery cut off", true);
+        }
+        // The same archive again: an update cut off before its swap began
+        // is made anew, one cut off inside it is finished.
+        for (const char *phase : {"unpacking", "first file moved"}) {
+            QTest::addRow("%s, then the updater again with the archive", phase)
+                << QString::fromLatin1(phase) << QStringLiteral("updater again") << true;
         }
     }
 
@@ -274,6 +291,47 @@ private Q_SLOTS:
         QCOMPARE(settleInterruptedUpdate(install.dir, 300), UpdateGuard::Clear);
         QVERIFY(endLeftoverUpdater(install.dir, 300));
         QCOMPARE(test::treeContents(install.dir), install.newTree);
+    }
+
+    // Two installs, each with its updater waiting for its program: the
+    // start-up of one ends only its own updater, never the other install's
+    // (which may be inside its own swap, under its own lock).
+    void startUpEndsOnlyThisInstallsUpdater()
+    {
+        Install first;
+        Install other;
+        QList<QProcess *> programs;
+        QList<QProcess *> updaters;
+        const auto cleanUp = qScopeGuard([&] {
+            for (QProcess *p : updaters + programs) {
+                p->kill();
+                p->waitForFinished();
+                delete p;
+            }
+        });
+        // The other install's updater starts first: it comes first in the
+        // system's list, so ending the first updater by name would hit it.
+        for (Install *install : {&other, &first}) {
+            QVERIFY(install->make(m_key, 30));
+            QFile::remove(install->dir + "/" + kProgramExe);
+            QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), install->dir + "/" + kProgramExe));
+            install->oldTree = test::treeContents(install->dir);
+            programs.append(new QProcess);
+            programs.last()->start(install->dir + "/" + kProgramExe, {"60"});
+            QVERIFY(programs.last()->waitForStarted());
+            updaters.append(new QProcess);
+            install->startUpdater(*updaters.last(), m_key, install->updateArguments());
+            QVERIFY(updaters.last()->waitForStarted());
+        }
+        QThread::msleep(300);
+
+        QVERIFY(endLeftoverUpdater(first.dir, 5000));
+        QVERIFY(updaters.at(1)->waitForFinished(5000));
+        QCOMPARE(updaters.at(1)->exitStatus(), QProcess::CrashExit); // ended by a signal
+        QVERIFY(!updaters.at(0)->waitForFinished(500));
+        QCOMPARE(updaters.at(0)->state(), QProcess::Running);
+        QCOMPARE(test::treeContents(first.dir), first.oldTree);
+        QCOMPARE(test::treeContents(other.dir), other.oldTree);
     }
 
     // Outside its swap (here waiting for the program to end) the updater is

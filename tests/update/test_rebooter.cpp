@@ -1,5 +1,6 @@
 #include "signing.h"
 #include "test_support.h"
+#include "platform/folder_lock.h"
 #include "update/rebooter.h"
 #include "update/update_rules.h"
 #include "dialog_texts.h"
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <thread>
 
 using namespace vtr;
 using vtr::test::ArchiveEntry;
@@ -58,6 +61,19 @@ Run runUpdater(const Install &install, const QStringList &args, const TestSignin
     if (!p.waitForFinished(30000))
         return {};
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+}
+
+// How many of this process's open files are the folder itself.
+int openHandlesOn(const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    int n = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (fd.symLinkTarget() == canonical)
+            ++n;
+    }
+    return n;
 }
 
 bool waitForFile(const QString &path, int ms)
@@ -257,6 +273,69 @@ private Q_SLOTS:
         QCOMPARE(r.message, QStringLiteral("更新升级文件包无法解压，未做任何更改！"));
         QCOMPARE(install.contents(), before);
         QVERIFY(QFile::exists(path));
+    }
+
+    // The archive is replaced while the updater waits for the install's
+    // lock (another update holds it): what is unpacked is what was checked,
+    // so the replacement is refused and nothing changes.
+    void archiveReplacedDuringTheLockWait_data()
+    {
+        QTest::addColumn<QString>("replacement"); // "none", "other zip", "other zip, no signature"
+        QTest::addColumn<QString>("message");     // empty: updated
+        QTest::newRow("left as it was") << "none"
+                                        << "";
+        QTest::newRow("another zip, the signature left") << "other zip"
+                                                         << "更新升级文件包校验失败，未做任何更改！请稍后重新更新。";
+        QTest::newRow("another zip, the signature gone") << "other zip, no signature"
+                                                         << "更新升级文件包校验失败，未做任何更改！请稍后重新更新。";
+    }
+
+    void archiveReplacedDuringTheLockWait()
+    {
+        QFETCH(QString, replacement);
+        QFETCH(QString, message);
+        Install install;
+        QVERIFY(install.make());
+        const auto before = install.contents();
+        const QByteArray genuine = makeArchive({{kProgramExe, programScript("v2"), true}});
+        const QString path = publish(install, genuine, m_key.signatureFile(kUpdateArchiveName, genuine));
+
+        platform::FolderLock other = platform::FolderLock::take(install.dir, 0);
+        QVERIFY(other.held());
+        RebooterContext context{install.dir, m_key.verifier(), {}, 5000, 1, {}};
+        context.lockWaitMs = 30000;
+        RebootResult result;
+        std::thread updater(
+            [&] { result = runRebooter(*parseRebooterArguments(rebooterArguments(path, "t", "c")), context); });
+        // Waiting for the lock, the updater holds the install folder open.
+        QElapsedTimer waited;
+        waited.start();
+        while (openHandlesOn(install.dir) < 2 && waited.elapsed() < 10000)
+            QThread::msleep(1);
+        const bool waiting = openHandlesOn(install.dir) >= 2;
+        if (replacement != u"none") {
+            const QByteArray evil = makeArchive({{kProgramExe, programScript("evil"), true}, {"evil.txt", "x"}});
+            QVERIFY(test::writeFileBytes(path + ".new", evil));
+            QVERIFY(QFile::remove(path) && QFile::rename(path + ".new", path));
+            if (replacement.endsWith(u"no signature"))
+                QVERIFY(QFile::remove(path + kSignatureSuffix));
+        }
+        other.release();
+        updater.join();
+        QVERIFY(waiting);
+
+        QCOMPARE(result.message, message);
+        if (message.isEmpty()) {
+            QCOMPARE(result.outcome, RebootOutcome::Updated);
+            QCOMPARE(test::fileBytes(install.dir + "/" + kProgramExe), programScript("v2"));
+        } else {
+            QCOMPARE(result.outcome, RebootOutcome::ArchiveRefused);
+            QCOMPARE(install.contents(), before);
+            QVERIFY(QFile::exists(path));
+        }
+        // Nothing of the update is left in the install folder.
+        const QStringList left = test::treeContents(install.dir).keys();
+        QVERIFY2(left.filter(QStringLiteral(".VtrUpdate")).isEmpty(), qPrintable(left.join(u' ')));
     }
 
     void withoutArgumentsExplains()

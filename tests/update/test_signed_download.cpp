@@ -1,5 +1,6 @@
 #include "local_http_server.h"
 #include "signing.h"
+#include "test_tls.h"
 #include "test_support.h"
 #include "update/signed_download.h"
 
@@ -11,6 +12,7 @@
 using namespace vtr;
 using vtr::test::LocalHttpServer;
 using vtr::test::TestSigningKey;
+using vtr::test::TestTls;
 
 namespace {
 
@@ -34,12 +36,15 @@ class TestSignedDownload : public QObject {
 
 private:
     TestSigningKey m_key;
+    TestTls m_tls = TestTls::make();
 
 private Q_SLOTS:
     void initTestCase()
     {
         QNetworkProxyFactory::setUseSystemConfiguration(false);
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        QVERIFY(!m_tls.isNull());
+        m_tls.trustInThisProcess();
     }
 
     // What the server publishes at the payload's path and beside it; only a
@@ -254,6 +259,57 @@ private Q_SLOTS:
         QCOMPARE(signedDownload(dl, server.baseUrl() + kName, target, m_key.verifier()), kept);
         QCOMPARE(test::fileBytes(target), kept ? body : kOld);
         QCOMPARE(other.requestCount(QStringLiteral("/mirror/Vantorclip.rar")), 0);
+    }
+
+    // Redirects through an HTTPS server on the same address: each one is
+    // judged by the address the download stands at, not the one it began
+    // at. Once over HTTPS, a plain-HTTP answer may not bring it back to
+    // plain HTTP, not even to the first server.
+    void redirectsThroughHttps_data()
+    {
+        // Where the HTTPS server's /hop sends the download on (%1: the plain
+        // server's port, %2: another HTTPS server's); empty: it serves the
+        // file itself.
+        QTest::addColumn<QString>("hop");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("http, https, the file there") << "" << true;
+        QTest::newRow("http, https, https") << "https://127.0.0.1:%2/mirror/Vantorclip.rar" << true;
+        QTest::newRow("http, https, back to http on the first host and port")
+            << "http://127.0.0.1:%1/mirror/Vantorclip.rar" << false;
+    }
+
+    void redirectsThroughHttps()
+    {
+        QFETCH(QString, hop);
+        QFETCH(bool, kept);
+        LocalHttpServer plain;
+        LocalHttpServer https;
+        LocalHttpServer otherHttps;
+        QVERIFY(plain.listen());
+        QVERIFY(https.listenTls(m_tls));
+        QVERIFY(otherHttps.listenTls(m_tls));
+        const QByteArray body = payload(20000);
+        const QString mirror = QStringLiteral("/mirror/Vantorclip.rar");
+        for (LocalHttpServer *s : {&plain, &otherHttps})
+            s->setFile(mirror, body);
+        plain.setFile(kPath + kSignatureSuffix, m_key.signatureFile(kName, body));
+        plain.setRedirect(kPath, QStringLiteral("https://127.0.0.1:%1/hop").arg(https.port()).toUtf8());
+        if (hop.isEmpty())
+            https.setFile(QStringLiteral("/hop"), body);
+        else
+            https.setRedirect(QStringLiteral("/hop"), hop.replace("%1", QString::number(plain.port()))
+                                                          .replace("%2", QString::number(otherHttps.port()))
+                                                          .toUtf8());
+        QTemporaryDir dir;
+        const QString target = dir.filePath(kName);
+        QVERIFY(test::writeFileBytes(target, kOld));
+
+        DrellsDL dl;
+        QCOMPARE(signedDownload(dl, plain.baseUrl() + kName, target, m_key.verifier()), kept);
+        QVERIFY(https.requestCount(QStringLiteral("/hop")) > 0); // the HTTPS leg was taken
+        QCOMPARE(test::fileBytes(target), kept ? body : kOld);
+        QCOMPARE(plain.requestCount(mirror), 0);
+        QCOMPARE(otherHttps.requestCount(mirror) > 0, kept && !hop.isEmpty());
     }
 
     void serverFileNames()

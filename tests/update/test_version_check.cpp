@@ -1,3 +1,6 @@
+#include "local_http_server.h"
+#include "test_tls.h"
+
 #include "shared/app_state.h"
 #include "update/download_file.h"
 #include "update/version_check.h"
@@ -415,6 +418,56 @@ private Q_SLOTS:
         // A refused redirect ends at once, without trying the other address.
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(other.requestCount("/target"), 0);
+    }
+
+    // The silent downloads follow the same rule through an HTTPS server on
+    // the same address: each redirect is judged by the address the download
+    // stands at, so once over HTTPS it never goes back to plain HTTP, not
+    // even to the server it began at.
+    void redirectsThroughHttps_data()
+    {
+        // Where the HTTPS server's /hop sends the download on (%1: the plain
+        // server's port, %2: another HTTPS server's); empty: it serves the
+        // file itself.
+        QTest::addColumn<QString>("hop");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("http, https, the file there") << QString() << true;
+        QTest::newRow("http, https, https") << QStringLiteral("https://127.0.0.1:%2/target") << true;
+        QTest::newRow("http, https, back to http on the first host and port")
+            << QStringLiteral("http://127.0.0.1:%1/target") << false;
+    }
+
+    void redirectsThroughHttps()
+    {
+        QFETCH(QString, hop);
+        QFETCH(bool, ok);
+        const test::TestTls tls = test::TestTls::make();
+        QVERIFY(!tls.isNull());
+        tls.trustInThisProcess();
+        test::LocalHttpServer plain;
+        test::LocalHttpServer https;
+        test::LocalHttpServer otherHttps;
+        QVERIFY(plain.listen());
+        QVERIFY(https.listenTls(tls));
+        QVERIFY(otherHttps.listenTls(tls));
+        for (test::LocalHttpServer *s : {&plain, &otherHttps})
+            s->setFile(QStringLiteral("/target"), "073");
+        plain.setRedirect(QStringLiteral("/moved"),
+                          QStringLiteral("https://127.0.0.1:%1/hop").arg(https.port()).toUtf8());
+        if (hop.isEmpty())
+            https.setFile(QStringLiteral("/hop"), "073");
+        else
+            https.setRedirect(QStringLiteral("/hop"), hop.replace("%1", QString::number(plain.port()))
+                                                          .replace("%2", QString::number(otherHttps.port()))
+                                                          .toUtf8());
+        QTemporaryDir work;
+        const QString path = work.filePath(QStringLiteral("f.txt"));
+
+        QCOMPARE(DownloadFile(QStringLiteral("http://127.0.0.1:%1/moved").arg(plain.port()), path, 5000), ok);
+        QVERIFY(https.requestCount(QStringLiteral("/hop")) > 0); // the HTTPS leg was taken
+        QCOMPARE(QFile::exists(path), ok);
+        QCOMPARE(plain.requestCount(QStringLiteral("/target")), 0);
+        QCOMPARE(otherHttps.requestCount(QStringLiteral("/target")) > 0, ok && !hop.isEmpty());
     }
 
     void badArguments_data()

@@ -20,11 +20,11 @@ int runRebooterApp(const QStringList &args, const SignatureVerifier &verifier)
     using ui::Icon;
 
     const QString installDir = QCoreApplication::applicationDirPath();
-    // An earlier update cut off inside its swap is made whole first.
-    settleInterruptedUpdate(installDir, kUpdateLockWaitMs);
-
     const std::optional<RebooterRequest> request = parseRebooterArguments(args);
     if (!request) {
+        // An earlier update cut off inside its swap is made whole all the
+        // same (with an archive, runRebooter does so under its lock).
+        settleInterruptedUpdate(installDir, kUpdateLockWaitMs);
         Dialogs::message(nullptr, QStringLiteral("请通过程序的【更新】按钮进行更新升级！"), Icon::Exclamation,
                          Buttons::Ok, Answer::Ok);
         return 1;

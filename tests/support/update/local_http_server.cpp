@@ -1,5 +1,9 @@
 #include "local_http_server.h"
 
+#include "test_tls.h"
+
+#include <QSslConfiguration>
+
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -13,12 +17,14 @@ LocalHttpServer::LocalHttpServer(QObject *parent)
     : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onConnection);
+    // A TLS connection is handed over once its handshake is through.
+    connect(&m_tlsServer, &QTcpServer::pendingConnectionAvailable, this, &LocalHttpServer::onConnection);
 }
 
 LocalHttpServer::~LocalHttpServer()
 {
     // Open connections end with the server; their handlers must not run then.
-    for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>())
+    for (QTcpSocket *socket : server().findChildren<QTcpSocket *>())
         socket->disconnect(this);
 }
 
@@ -27,14 +33,27 @@ bool LocalHttpServer::listen()
     return m_server.listen(QHostAddress::LocalHost, 0);
 }
 
+bool LocalHttpServer::listenTls(const TestTls &tls)
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(tls.server);
+    config.setPrivateKey(tls.serverKey);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_tlsServer.setSslConfiguration(config);
+    m_tls = true;
+    return m_tlsServer.listen(QHostAddress::LocalHost, 0);
+}
+
 QString LocalHttpServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/downs/").arg(m_server.serverPort());
+    return QStringLiteral("%1://127.0.0.1:%2/downs/")
+        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(server().serverPort());
 }
 
 void LocalHttpServer::onConnection()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket *socket = server().nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_sending.remove(socket);
             socket->deleteLater();
@@ -53,17 +72,18 @@ void LocalHttpServer::onConnection()
             if (m_silent.contains(path))
                 return;
             if (!m_replies.contains(path)) {
-                socket->write("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+                socket->write("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                 socket->disconnectFromHost();
                 return;
             }
             const Reply &reply = m_replies[path];
             if (!reply.redirectTo.isEmpty()) {
-                socket->write("HTTP/1.0 302 Found\r\nLocation: " + reply.redirectTo + "\r\nContent-Length: 0\r\n\r\n");
+                socket->write("HTTP/1.0 302 Found\r\nLocation: " + reply.redirectTo
+                              + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                 socket->disconnectFromHost();
                 return;
             }
-            QByteArray head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n";
+            QByteArray head = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
             if (reply.sendLength)
                 head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
             head += "\r\n";

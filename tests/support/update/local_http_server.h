@@ -5,13 +5,17 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QSslServer>
 #include <QTcpServer>
 
 class QTcpSocket;
 
 namespace vtr::test {
 
-// A tiny HTTP/1.0 server on 127.0.0.1 for download tests. Serves the given
+struct TestTls;
+
+// A tiny HTTP/1.0 server on 127.0.0.1 for download tests, or with
+// listenTls() an HTTPS one. Serves the given
 // paths with 200, anything else with 404; a path set "silent" is accepted but
 // never answered. Bodies are sent in pieces as the connection takes them, so
 // large ones do not pile up in memory twice.
@@ -29,8 +33,10 @@ public:
     explicit LocalHttpServer(QObject *parent = nullptr);
     ~LocalHttpServer() override;
     bool listen();
-    quint16 port() const { return m_server.serverPort(); }
-    QString baseUrl() const; // "http://127.0.0.1:<port>/downs/"
+    // Listens for HTTPS instead, with the server certificate tls made.
+    bool listenTls(const TestTls &tls);
+    quint16 port() const { return server().serverPort(); }
+    QString baseUrl() const; // "http://127.0.0.1:<port>/downs/" ("https:" with TLS)
     void setFile(const QString &path, const QByteArray &body) { m_replies.insert(path, Reply{body}); }
     void setReply(const QString &path, const Reply &reply) { m_replies.insert(path, reply); }
     void setRedirect(const QString &path, const QByteArray &to)
@@ -44,6 +50,8 @@ public:
     int requestCount(const QString &path) const { return m_requests.value(path); }
 
 private:
+    QTcpServer &server() { return m_tls ? m_tlsServer : m_server; }
+    const QTcpServer &server() const { return m_tls ? m_tlsServer : m_server; }
     void onConnection();
     void feed(QTcpSocket *socket);
 
@@ -54,6 +62,8 @@ private:
         bool waiting = false; // a timer will feed it
     };
     QTcpServer m_server;
+    QSslServer m_tlsServer;
+    bool m_tls = false;
     QHash<QString, Reply> m_replies;
     QHash<QString, bool> m_silent;
     QHash<QString, int> m_requests;
