@@ -44,6 +44,7 @@
 #include "shared/text_file.h"
 #include "shared/ui/dialogs.h"
 #include "update/install_guard.h"
+#include "update/install_swap.h"
 #include "update/ui/download_with_progress.h"
 #include "update/ui/update_button.h"
 #include "update/version_check.h"
@@ -217,9 +218,18 @@ bool FVantorclip::load()
     app.downloadBaseUrl = settings::downloadBaseUrl();
     // An update cut off inside its swap is made whole before anything reads
     // the install folder; an updater still inside its swap is waited for.
-    if (settleInterruptedUpdate(app.installDir, kUpdateLockWaitMs) == UpdateGuard::UpdaterBusy) {
+    switch (settleInterruptedUpdate(app.installDir, kUpdateLockWaitMs)) {
+    case UpdateGuard::UpdaterBusy:
         Dialogs::message(nullptr, updateStillRunningText(), Icon::Exclamation, Buttons::Ok, Answer::Ok);
         return false;
+    case UpdateGuard::Unsettled:
+        Dialogs::message(nullptr, unsettledUpdateText(app.installDir), Icon::Error, Buttons::Ok, Answer::Ok);
+        return false;
+    case UpdateGuard::JournalSetAside:
+        Dialogs::message(nullptr, journalSetAsideText(app.installDir), Icon::Exclamation, Buttons::Ok, Answer::Ok);
+        break;
+    case UpdateGuard::Clear:
+        break;
     }
 
     if (refuseSecondCopy())

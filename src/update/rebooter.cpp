@@ -99,7 +99,8 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
     platform::FolderLock lock = platform::FolderLock::take(context.installDir, context.lockWaitMs);
     if (!lock.held())
         return result(RebootOutcome::UpdateUnderWay, QStringLiteral("另一个更新升级正在进行，未做任何更改！"));
-    recoverInterruptedSwap(context.installDir);
+    if (recoverInterruptedSwap(context.installDir) == SwapRecovery::Unsettled)
+        return result(RebootOutcome::InstallUnsettled, unsettledUpdateText(context.installDir));
 
     const SwapPlaces places = SwapPlaces::inside(context.installDir);
     if (!freshFolder(places.staging)) {
@@ -119,7 +120,9 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
     }
     // The swap removes the archive once the new files are in place.
     if (swapIntoInstall(places, unpacked.files, archive) != SwapOutcome::Swapped) {
-        recoverInterruptedSwap(context.installDir); // whatever the swap could not clean up
+        // whatever the swap could not clean up
+        if (recoverInterruptedSwap(context.installDir) == SwapRecovery::Unsettled)
+            return result(RebootOutcome::InstallUnsettled, unsettledUpdateText(context.installDir));
         return result(RebootOutcome::SwapFailed, QStringLiteral("更新升级失败，原文件已恢复！请人工解压【")
                                                      + request.archive + QStringLiteral("】覆盖原文件。"));
     }

@@ -3,6 +3,7 @@
 #include "platform/process_exe.h"
 #include "shared/ui/dialogs.h"
 #include "update/install_guard.h"
+#include "update/install_swap.h"
 #include "update/rebooter.h"
 #include "update/update_rules.h"
 
@@ -21,7 +22,16 @@ int runRebooterApp(const QStringList &args, const SignatureVerifier &verifier)
 
     const QString installDir = QCoreApplication::applicationDirPath();
     // An earlier update cut off inside its swap is made whole first.
-    settleInterruptedUpdate(installDir, kUpdateLockWaitMs);
+    switch (settleInterruptedUpdate(installDir, kUpdateLockWaitMs)) {
+    case UpdateGuard::Unsettled:
+        Dialogs::message(nullptr, unsettledUpdateText(installDir), Icon::Error, Buttons::Ok, Answer::Ok);
+        return 1;
+    case UpdateGuard::JournalSetAside:
+        Dialogs::message(nullptr, journalSetAsideText(installDir), Icon::Exclamation, Buttons::Ok, Answer::Ok);
+        break;
+    default:
+        break;
+    }
 
     const std::optional<RebooterRequest> request = parseRebooterArguments(args);
     if (!request) {
