@@ -44,6 +44,7 @@
 #include "shared/text_file.h"
 #include "shared/ui/dialogs.h"
 #include "update/install_guard.h"
+#include "update/install_swap.h"
 #include "update/ui/download_with_progress.h"
 #include "update/ui/update_button.h"
 #include "update/version_check.h"
@@ -221,8 +222,18 @@ bool FVantorclip::load()
         Dialogs::message(nullptr, updateStillRunningText(), Icon::Exclamation, Buttons::Ok, Answer::Ok);
         return false;
     };
-    if (settleInterruptedUpdate(app.installDir, m_updateLockWaitMs) == UpdateGuard::UpdaterBusy)
+    switch (settleInterruptedUpdate(app.installDir, m_updateLockWaitMs)) {
+    case UpdateGuard::UpdaterBusy:
         return updaterBusy();
+    case UpdateGuard::Unsettled:
+        Dialogs::message(nullptr, unsettledUpdateText(app.installDir), Icon::Error, Buttons::Ok, Answer::Ok);
+        return false;
+    case UpdateGuard::JournalSetAside:
+        Dialogs::message(nullptr, journalSetAsideText(app.installDir), Icon::Exclamation, Buttons::Ok, Answer::Ok);
+        break;
+    case UpdateGuard::Clear:
+        break;
+    }
 
     if (refuseSecondCopy())
         return false;

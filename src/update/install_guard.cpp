@@ -13,9 +13,16 @@ UpdateGuard settleInterruptedUpdate(const QString &installDir, int waitMs)
     const platform::FolderLock lock = platform::FolderLock::take(installDir, waitMs);
     if (lock.busy())
         return UpdateGuard::UpdaterBusy;
-    if (lock.held())
-        recoverInterruptedSwap(installDir);
-    return UpdateGuard::Clear;
+    if (!lock.held())
+        return UpdateGuard::Clear;
+    switch (recoverInterruptedSwap(installDir)) {
+    case SwapRecovery::JournalSetAside:
+        return UpdateGuard::JournalSetAside;
+    case SwapRecovery::Unsettled:
+        return UpdateGuard::Unsettled;
+    default:
+        return UpdateGuard::Clear;
+    }
 }
 
 bool endLeftoverUpdater(const QString &installDir, int waitMs)

@@ -14,6 +14,12 @@ inline constexpr int kUpdateLockWaitMs = 60000;
 enum class UpdateGuard {
     Clear,       // no update is under way; any interrupted swap is whole now
     UpdaterBusy, // an updater still holds the lock after the wait
+    // A journal that broke a rule was set aside (journalSetAsideText): the
+    // start says so once and goes on.
+    JournalSetAside,
+    // An interrupted swap that cannot be made whole safely: the start says
+    // so (unsettledUpdateText) and ends, leaving everything as it is.
+    Unsettled,
 };
 
 // Run first at every start: waits (at most waitMs) for an updater inside its

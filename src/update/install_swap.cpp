@@ -1,29 +1,32 @@
 #include "update/install_swap.h"
 
-#include "platform/folder_lock.h"
+#include "platform/file_identity.h"
+#include "platform/folder_handle.h"
 #include "update/signed_file.h"
+#include "update/update_rules.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 
-#include <cstdio>
 #include <optional>
 
 namespace vtr {
 
 namespace {
 
+using platform::EntryKind;
+using platform::FolderHandle;
+
 const QString kJournalTag = QStringLiteral("Vantorclip update journal 1");
 const QString kSwapping = QStringLiteral("swapping");
 const QString kDone = QStringLiteral("done");     // the new version is whole
 const QString kUndone = QStringLiteral("undone"); // the older version is whole
+const QString kOwnNamePrefix = QStringLiteral(".VtrUpdate-");
 constexpr qint64 kMaxJournalBytes = qint64(256) << 20;
 
 struct Journal {
@@ -34,92 +37,177 @@ struct Journal {
     QSet<QString> replaced;
 };
 
+// A name in an open folder.
+struct Spot {
+    FolderHandle folder;
+    QString name;
+    explicit Spot(const QString &path)
+        : folder(FolderHandle::open(QFileInfo(path).path()))
+        , name(QFileInfo(path).fileName())
+    {
+    }
+    EntryKind kind() const { return folder.kind(name); }
+    FolderHandle open(bool make = false) const { return folder.folder(name, make); }
+    bool remove() const { return folder.removeTree(name); }
+};
+
+// The install, staging and backup folders, each opened once; a staging or
+// backup folder that is missing (or a link) stays closed.
+struct Places {
+    FolderHandle install;
+    Spot staging;
+    Spot backup;
+    Spot journal;
+    FolderHandle stagingFolder;
+    FolderHandle backupFolder;
+    explicit Places(const SwapPlaces &p)
+        : install(FolderHandle::open(p.install))
+        , staging(p.staging)
+        , backup(p.backup)
+        , journal(p.journal)
+        , stagingFolder(staging.open())
+        , backupFolder(backup.open())
+    {
+    }
+};
+
+// A name the journal may hold: inside the install folder, and none of the
+// updater's own.
+bool allowedName(const QString &name)
+{
+    const QStringList parts = platform::insideNameParts(name);
+    return !parts.isEmpty() && !parts.first().startsWith(kOwnNamePrefix);
+}
+
+// The archive a recovery may remove: the install folder's own update archive.
+bool archiveInInstall(const FolderHandle &install, const QString &archive)
+{
+    const QFileInfo info(archive);
+    return QDir::isAbsolutePath(archive) && QDir::cleanPath(archive) == archive && info.fileName() == kUpdateArchiveName
+           && install.id().has_value() && platform::fileId(info.path()) == install.id();
+}
+
 QJsonArray toArray(const QStringList &list)
 {
     return QJsonArray::fromStringList(list);
 }
 
-QStringList toList(const QJsonValue &value)
+// The strings of a JSON array; none when it is not an array of strings.
+std::optional<QStringList> toList(const QJsonValue &value)
 {
+    if (!value.isArray())
+        return std::nullopt;
     QStringList list;
-    for (const QJsonValue &item : value.toArray())
+    for (const QJsonValue &item : value.toArray()) {
+        if (!item.isString() || !allowedName(item.toString()))
+            return std::nullopt;
         list.append(item.toString());
+    }
     return list;
 }
 
-bool writeJournal(const QString &path, const Journal &journal)
+bool writeJournal(const Places &at, const Journal &journal)
 {
     const QJsonObject object{
         {QStringLiteral("journal"), kJournalTag},
         {QStringLiteral("state"), journal.state},
-        {QStringLiteral("archive"), journal.archive},
+        {QStringLiteral("archive"), archiveInInstall(at.install, journal.archive) ? journal.archive : QString()},
         {QStringLiteral("folders"), toArray(journal.folders)},
         {QStringLiteral("files"), toArray(journal.files)},
         {QStringLiteral("replaced"), toArray(QStringList(journal.replaced.cbegin(), journal.replaced.cend()))},
     };
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && platform::syncToDisk(file)
-           && file.commit();
+    return at.journal.folder.writeWhole(at.journal.name, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-std::optional<Journal> readJournal(const QString &path)
+// The journal when it keeps every rule; none otherwise.
+std::optional<Journal> readJournal(const Places &at)
 {
-    QFile file(path);
-    if (QFileInfo(path).isSymLink() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxJournalBytes)
+    const std::optional<QByteArray> bytes = at.journal.folder.readOwnFile(at.journal.name, kMaxJournalBytes);
+    if (!bytes)
         return std::nullopt;
-    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-    if (object.value(QStringLiteral("journal")).toString() != kJournalTag)
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    const QJsonObject object = document.object();
+    const QJsonValue state = object.value(QStringLiteral("state"));
+    const QJsonValue archive = object.value(QStringLiteral("archive"));
+    if (error.error != QJsonParseError::NoError || !document.isObject()
+        || object.value(QStringLiteral("journal")).toString() != kJournalTag || !state.isString()
+        || !archive.isString())
         return std::nullopt;
     Journal journal;
-    journal.state = object.value(QStringLiteral("state")).toString();
-    journal.archive = object.value(QStringLiteral("archive")).toString();
-    journal.folders = toList(object.value(QStringLiteral("folders")));
-    journal.files = toList(object.value(QStringLiteral("files")));
-    const QStringList replaced = toList(object.value(QStringLiteral("replaced")));
-    journal.replaced = QSet<QString>(replaced.cbegin(), replaced.cend());
+    journal.state = state.toString();
+    journal.archive = archive.toString();
+    const std::optional<QStringList> folders = toList(object.value(QStringLiteral("folders")));
+    const std::optional<QStringList> files = toList(object.value(QStringLiteral("files")));
+    const std::optional<QStringList> replaced = toList(object.value(QStringLiteral("replaced")));
+    if (!folders || !files || !replaced
+        || (journal.state != kSwapping && journal.state != kDone && journal.state != kUndone)
+        || (!journal.archive.isEmpty() && !archiveInInstall(at.install, journal.archive)))
+        return std::nullopt;
+    journal.folders = *folders;
+    journal.files = *files;
+    journal.replaced = QSet<QString>(replaced->cbegin(), replaced->cend());
+    // Only files of the swap were replaced, and only folders on their way made.
+    const QSet<QString> fileSet(files->cbegin(), files->cend());
+    QSet<QString> onTheWay;
+    for (const QString &name : journal.files) {
+        for (qsizetype slash = name.indexOf(u'/'); slash >= 0; slash = name.indexOf(u'/', slash + 1))
+            onTheWay.insert(name.left(slash));
+    }
+    for (const QString &name : journal.replaced) {
+        if (!fileSet.contains(name))
+            return std::nullopt;
+    }
+    for (const QString &name : journal.folders) {
+        if (!onTheWay.contains(name))
+            return std::nullopt;
+    }
     return journal;
 }
 
-// A name that is there, a dangling link included.
-bool present(const QString &path)
+// A name that is there, a dangling link included; one behind a link (which
+// no move can reach) counts as there, so it is never taken for gone.
+bool present(const FolderHandle &folder, const QString &name)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    return folder.valid() && folder.kind(name) != EntryKind::Missing;
 }
 
-// rename(2): one step, replaces the target, never follows a link.
-bool move(const QString &from, const QString &to)
+// rename(2) of one name, its target's folders made first: one step, replaces
+// the target, never follows a link.
+bool moveInto(const FolderHandle &root, const QString &name, const FolderHandle &from)
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    return root.valid() && from.valid() && from.moveTo(name, root, name);
 }
-
-bool moveInto(const QDir &root, const QString &name, const QString &from)
-{
-    return root.mkpath(QFileInfo(name).path()) && move(from, root.filePath(name));
-}
-
-struct Places {
-    QDir install;
-    QDir staging;
-    QDir backup;
-    explicit Places(const SwapPlaces &p)
-        : install(p.install)
-        , staging(p.staging)
-        , backup(p.backup)
-    {
-    }
-};
 
 // Every new file is at hand: staged, or in place with its older file saved.
 bool newVersionAtHand(const Places &at, const Journal &journal)
 {
     for (const QString &name : journal.files) {
-        if (present(at.staging.filePath(name)))
+        if (present(at.stagingFolder, name))
             continue;
-        if (!present(at.install.filePath(name))
-            || (journal.replaced.contains(name) && !present(at.backup.filePath(name))))
+        if (!present(at.install, name) || (journal.replaced.contains(name) && !present(at.backupFolder, name)))
             return false;
+    }
+    return true;
+}
+
+// No link (or file) on the way of any name of the journal, in any of the
+// three folders, and the staging and backup folders are folders: a move
+// then never leaves them.
+bool wayIsClear(const Places &at, const Journal &journal)
+{
+    for (const Spot *spot : {&at.staging, &at.backup}) {
+        const EntryKind kind = spot->kind();
+        if (kind != EntryKind::Missing && kind != EntryKind::Folder)
+            return false;
+    }
+    for (const QStringList *names : {&journal.files, &journal.folders}) {
+        for (const QString &name : *names) {
+            for (const FolderHandle *root : {&at.install, &at.stagingFolder, &at.backupFolder}) {
+                if (root->valid() && root->kind(name) == EntryKind::Blocked)
+                    return false;
+            }
+        }
     }
     return true;
 }
@@ -129,100 +217,92 @@ bool newVersionAtHand(const Places &at, const Journal &journal)
 // a swap or a roll forward cut off half-way can still go back.
 bool putInPlace(const Places &at, const Journal &journal, const QString &name)
 {
-    const QString target = at.install.filePath(name);
-    const bool save = journal.replaced.contains(name) && present(target) && !present(at.backup.filePath(name));
-    return (!save || moveInto(at.backup, name, target)) && moveInto(at.install, name, at.staging.filePath(name));
+    const bool save = journal.replaced.contains(name) && present(at.install, name) && !present(at.backupFolder, name);
+    return (!save || moveInto(at.backupFolder, name, at.install)) && moveInto(at.install, name, at.stagingFolder);
 }
 
 bool rollForward(const Places &at, const Journal &journal)
 {
     for (const QString &name : journal.files) {
-        if (present(at.staging.filePath(name)) && !putInPlace(at, journal, name))
+        if (present(at.stagingFolder, name) && !putInPlace(at, journal, name))
             return false;
     }
     return true;
 }
 
 // New files go back to the staging folder (not deleted), so that a roll back
-// cut off half-way can still go forward.
+// cut off half-way can still go forward. False when a file could not move.
 bool rollBack(const Places &at, const Journal &journal)
 {
     bool whole = true;
     for (auto it = journal.files.crbegin(); it != journal.files.crend(); ++it) {
         const QString &name = *it;
-        const QString target = at.install.filePath(name);
-        const QString saved = at.backup.filePath(name);
         const bool replaced = journal.replaced.contains(name);
-        const bool newInPlace = !present(at.staging.filePath(name)) && present(target) && (!replaced || present(saved));
-        if (newInPlace && !moveInto(at.staging, name, target))
+        const bool saved = present(at.backupFolder, name);
+        const bool newInPlace = !present(at.stagingFolder, name) && present(at.install, name) && (!replaced || saved);
+        if (newInPlace && !moveInto(at.stagingFolder, name, at.install))
             whole = false;
-        if (replaced && present(saved) && !move(saved, target))
+        if (replaced && saved && !moveInto(at.install, name, at.backupFolder))
             whole = false;
     }
     for (auto it = journal.folders.crbegin(); it != journal.folders.crend(); ++it)
-        at.install.rmdir(*it); // only an empty one goes
+        at.install.removeEmptyFolder(*it); // only an empty one goes
     return whole;
 }
 
-// Without a readable journal only the backup tells what was replaced: every
-// file in it goes back.
-void restoreBackup(const Places &at)
+// The archive goes only when it is the install folder's own (what a journal
+// read from disk may name) or the one the swap was given.
+void removeArchive(const Places &at, const QString &archive, bool given)
 {
-    QDirIterator it(at.backup.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString saved = it.next();
-        moveInto(at.install, at.backup.relativeFilePath(saved), saved);
+    if (archiveInInstall(at.install, archive)) {
+        at.install.removeFile(kUpdateArchiveName);
+        at.install.removeFile(kUpdateArchiveName + kSignatureSuffix);
+    } else if (given) {
+        QFile::remove(archive);
+        QFile::remove(archive + kSignatureSuffix);
     }
 }
 
-void removeFolder(const QString &path)
+void finish(const Places &at, const Journal &journal, bool archiveGiven)
 {
-    if (QFileInfo(path).isSymLink())
-        QFile::remove(path);
-    else
-        QDir(path).removeRecursively();
+    at.backup.remove();
+    at.staging.remove();
+    if (journal.state == kDone && !journal.archive.isEmpty())
+        removeArchive(at, journal.archive, archiveGiven);
+    at.journal.folder.removeFile(at.journal.name);
 }
 
-void finish(const SwapPlaces &places, const Journal &journal)
+SwapRecovery settle(const Places &at, Journal journal, bool forward, bool archiveGiven)
 {
-    removeFolder(places.backup);
-    removeFolder(places.staging);
-    if (journal.state == kDone && !journal.archive.isEmpty()) {
-        QFile::remove(journal.archive);
-        QFile::remove(journal.archive + kSignatureSuffix);
-    }
-    QFile::remove(places.journal);
-}
-
-SwapRecovery settle(const SwapPlaces &places, Journal journal, bool forward)
-{
-    const Places at(places);
-    if (forward && rollForward(at, journal)) {
+    if (forward && rollForward(at, journal))
         journal.state = kDone;
-    } else {
-        rollBack(at, journal);
+    else if (rollBack(at, journal))
         journal.state = kUndone;
-    }
+    else
+        return SwapRecovery::Unsettled; // the journal still says "swapping": the next start tries again
     // Marked before anything goes: the cleaning up is then safe to cut off.
     // Unmarked, everything stays for the next recovery.
-    if (writeJournal(places.journal, journal))
-        finish(places, journal);
+    if (writeJournal(at, journal))
+        finish(at, journal, archiveGiven);
     return journal.state == kDone ? SwapRecovery::RolledForward : SwapRecovery::RolledBack;
 }
 
 // The folders the swap must make for the files, parents first; none when a
-// file meets a folder or a folder meets a file.
-std::optional<Journal> planSwap(const QDir &install, const QStringList &files, const QString &archive)
+// name is not one the journal may hold, a file meets a folder or a folder
+// meets a file or a link.
+std::optional<Journal> planSwap(const FolderHandle &install, const QStringList &files, const QString &archive)
 {
     Journal journal;
     journal.archive = archive;
     journal.files = files;
     QSet<QString> seen;
     for (const QString &name : files) {
-        const QFileInfo target(install.filePath(name));
-        if (target.isDir() && !target.isSymLink())
+        if (!allowedName(name))
             return std::nullopt;
-        if (present(target.filePath()))
+        const EntryKind target = install.kind(name);
+        if (target == EntryKind::Folder || target == EntryKind::Blocked)
+            return std::nullopt;
+        if (target != EntryKind::Missing)
             journal.replaced.insert(name);
         const QStringList parts = name.split(u'/');
         QString folder;
@@ -231,11 +311,11 @@ std::optional<Journal> planSwap(const QDir &install, const QStringList &files, c
             if (seen.contains(folder))
                 continue;
             seen.insert(folder);
-            const QFileInfo info(install.filePath(folder));
-            if (info.isSymLink() || (info.exists() && !info.isDir()))
-                return std::nullopt;
-            if (!info.exists())
+            const EntryKind kind = install.kind(folder);
+            if (kind == EntryKind::Missing)
                 journal.folders.append(folder);
+            else if (kind != EntryKind::Folder)
+                return std::nullopt;
         }
     }
     return journal;
@@ -252,44 +332,74 @@ SwapPlaces SwapPlaces::inside(const QString &installDir)
 
 SwapOutcome swapIntoInstall(const SwapPlaces &places, const QStringList &files, const QString &archive)
 {
-    const Places at(places);
-    std::optional<Journal> journal = planSwap(at.install, files, archive);
-    if (!journal || !at.backup.mkpath(QStringLiteral(".")) || !writeJournal(places.journal, *journal)) {
-        QFile::remove(places.journal);
+    Places at(places);
+    std::optional<Journal> journal =
+        at.install.valid() && at.stagingFolder.valid() ? planSwap(at.install, files, archive) : std::nullopt;
+    if (journal)
+        at.backupFolder = at.backup.open(true);
+    if (!journal || !at.backupFolder.valid() || !writeJournal(at, *journal)) {
+        at.journal.folder.removeFile(at.journal.name);
         return SwapOutcome::NotStarted;
     }
     for (const QString &name : files) {
         if (!putInPlace(at, *journal, name)) {
-            settle(places, *journal, false);
-            return SwapOutcome::RolledBack;
+            return settle(at, *journal, false, true) == SwapRecovery::Unsettled ? SwapOutcome::Unsettled
+                                                                                : SwapOutcome::RolledBack;
         }
     }
-    return settle(places, *journal, true) == SwapRecovery::RolledForward ? SwapOutcome::Swapped
-                                                                         : SwapOutcome::RolledBack;
+    switch (settle(at, *journal, true, true)) {
+    case SwapRecovery::RolledForward:
+        return SwapOutcome::Swapped;
+    case SwapRecovery::Unsettled:
+        return SwapOutcome::Unsettled;
+    default:
+        return SwapOutcome::RolledBack;
+    }
 }
 
 SwapRecovery recoverInterruptedSwap(const QString &installDir)
 {
-    const SwapPlaces places = SwapPlaces::inside(installDir);
-    if (!present(places.journal)) {
-        if (!present(places.staging) && !present(places.backup))
+    const Places at(SwapPlaces::inside(installDir));
+    if (!at.install.valid())
+        return SwapRecovery::NothingLeft;
+    const bool leftovers = at.staging.kind() != EntryKind::Missing || at.backup.kind() != EntryKind::Missing;
+    if (at.journal.kind() == EntryKind::Missing) {
+        if (!leftovers)
             return SwapRecovery::NothingLeft;
-        removeFolder(places.staging);
-        removeFolder(places.backup);
+        at.staging.remove();
+        at.backup.remove();
         return SwapRecovery::LeftoversGone;
     }
-    std::optional<Journal> journal = readJournal(places.journal);
-    const Places at(places);
-    if (!journal) {
-        restoreBackup(at);
-        finish(places, Journal{kUndone, {}, {}, {}, {}});
-        return SwapRecovery::RolledBack;
+    const std::optional<Journal> journal = readJournal(at);
+    if (!journal || (journal->state == kSwapping && !wayIsClear(at, *journal))) {
+        // Nothing then tells which files were moved in already: a mix is
+        // left as it is (and the journal with it) rather than made worse.
+        if (leftovers)
+            return SwapRecovery::Unsettled;
+        at.journal.folder.removeTree(kSetAsideJournalName);
+        at.journal.folder.moveTo(at.journal.name, at.journal.folder, kSetAsideJournalName);
+        return SwapRecovery::JournalSetAside;
     }
     if (journal->state == kDone || journal->state == kUndone) {
-        finish(places, *journal);
+        finish(at, *journal, false);
         return journal->state == kDone ? SwapRecovery::RolledForward : SwapRecovery::RolledBack;
     }
-    return settle(places, *journal, newVersionAtHand(at, *journal));
+    return settle(at, *journal, newVersionAtHand(at, *journal), false);
+}
+
+QString journalSetAsideText(const QString &installDir)
+{
+    return QStringLiteral("安装目录【") + installDir + QStringLiteral("】中的更新升级记录文件不可信，已改名为【")
+           + kSetAsideJournalName + QStringLiteral("】搁置，未据此做任何更改！");
+}
+
+QString unsettledUpdateText(const QString &installDir)
+{
+    return QStringLiteral("安装目录【") + installDir
+           + QStringLiteral("】中的更新升级未完成，且无法安全地自动恢复，程序不能启动！") + QStringLiteral("\r\n")
+           + QStringLiteral("请人工解压更新升级文件包【") + kUpdateArchiveName
+           + QStringLiteral("】到该目录覆盖所有文件，再删除该目录中的") + kSwapJournalName + QStringLiteral("、")
+           + kStagingFolderName + QStringLiteral("和") + kBackupFolderName + QStringLiteral("，然后重新启动程序。");
 }
 
 } // namespace vtr

@@ -11,6 +11,8 @@ namespace vtr {
 inline const QString kStagingFolderName = QStringLiteral(".VtrUpdate-staging");
 inline const QString kBackupFolderName = QStringLiteral(".VtrUpdate-backup");
 inline const QString kSwapJournalName = QStringLiteral(".VtrUpdate-journal");
+// Where a journal that breaks a rule is put aside, unread and not acted on.
+inline const QString kSetAsideJournalName = QStringLiteral(".VtrUpdate-journal-rejected");
 
 struct SwapPlaces {
     QString install;
@@ -24,15 +26,19 @@ enum class SwapOutcome {
     Swapped,    // every staged file is in place, the leftovers are gone
     NotStarted, // a staged file meets a folder, or the journal cannot be written: nothing moved
     RolledBack, // a move failed: the older files are back
+    Unsettled,  // a move failed and so did a move back: everything stays for the next recovery
 };
 
-// Moves the staged files (relative paths, in this order) into the install
-// folder, each over the older file of that path, which goes into the backup
+// Moves the staged files (relative paths inside the folder, in this order;
+// none under the updater's own ".VtrUpdate-" names) into the install folder, each over the older file of that path, which goes into the backup
 // folder first. Before the first move a journal lists the files, which of
 // them replace an older one and the folders the swap makes, written whole
 // and through to the disk. When everything is in place the journal is marked
 // done; then the backup and staging folders, the archive (with its
-// signature) and the journal are removed, in that order. A swap that ends
+// signature) and the journal are removed, in that order. The journal names
+// the archive only when it is the install folder's own "Vantorclip.rar"
+// (where the program puts it): no other file is ever removed by a
+// recovery. No link is followed inside the install folder. A swap that ends
 // half-way, killed or cut off, is made whole by recoverInterruptedSwap.
 // The caller holds the install folder's update lock.
 SwapOutcome swapIntoInstall(const SwapPlaces &places, const QStringList &files, const QString &archive = {});
@@ -42,6 +48,14 @@ enum class SwapRecovery {
     LeftoversGone, // staging or backup folders of an update that never began its swap
     RolledForward, // the new version is whole
     RolledBack,    // the older version is whole
+    // The journal broke a rule (below) and nothing of a swap was left
+    // beside it: it was renamed kSetAsideJournalName, nothing else changed.
+    JournalSetAside,
+    // The install may be a mix of old and new files that cannot be made
+    // whole safely: a journal that breaks a rule beside the staging or
+    // backup folder, a link on the way of a file, a move back that failed.
+    // Everything is left as it is, the journal included.
+    Unsettled,
 };
 
 // Makes an interrupted swap whole: with the journal marked done, or with
@@ -51,6 +65,22 @@ enum class SwapRecovery {
 // finished by the next one. Without a journal the staging and backup folders
 // are leftovers of an update that changed nothing, and go. The caller holds
 // the install folder's update lock.
+//
+// The journal is data read from disk: it is read only when it is a plain
+// file of the user's own of bounded size (a pipe is never waited on), and
+// acted on only when it is whole and every name in it stays inside the
+// install folder (relative, no empty, "." or ".." part, none of the
+// updater's own names), every folder it names holds one of its files, and
+// its archive is empty or the install folder's "Vantorclip.rar". Without
+// such a journal nothing tells which files were already moved in, so
+// nothing is moved: see JournalSetAside and Unsettled. No link is followed
+// at any step, in the install, staging or backup folder.
 SwapRecovery recoverInterruptedSwap(const QString &installDir);
+
+// The start's message for a journal set aside (said once: the next start
+// finds no journal).
+QString journalSetAsideText(const QString &installDir);
+// The start's message for an install left unsettled; the start then ends.
+QString unsettledUpdateText(const QString &installDir);
 
 } // namespace vtr

@@ -142,8 +142,10 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
         return result(RebootOutcome::Updated, {});
     };
     const bool archiveWasThere = QFileInfo::exists(archive);
-    if (recoverInterruptedSwap(context.installDir) == SwapRecovery::RolledForward && archiveWasThere
-        && !QFileInfo::exists(archive))
+    const SwapRecovery recovered = recoverInterruptedSwap(context.installDir);
+    if (recovered == SwapRecovery::Unsettled)
+        return result(RebootOutcome::InstallUnsettled, unsettledUpdateText(context.installDir));
+    if (recovered == SwapRecovery::RolledForward && archiveWasThere && !QFileInfo::exists(archive))
         return updated();
 
     const std::optional<SignedFacts> facts =
@@ -175,7 +177,9 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
     }
     // The swap removes the archive once the new files are in place.
     if (swapIntoInstall(places, unpacked.files, archive) != SwapOutcome::Swapped) {
-        recoverInterruptedSwap(context.installDir); // whatever the swap could not clean up
+        // whatever the swap could not clean up
+        if (recoverInterruptedSwap(context.installDir) == SwapRecovery::Unsettled)
+            return result(RebootOutcome::InstallUnsettled, unsettledUpdateText(context.installDir));
         return result(RebootOutcome::SwapFailed, QStringLiteral("更新升级失败，原文件已恢复！请人工解压【")
                                                      + request.archive + QStringLiteral("】覆盖原文件。"));
     }

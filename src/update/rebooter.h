@@ -48,6 +48,7 @@ enum class RebootOutcome {
     UnsafeArchive,      // unreadable, or an entry that could reach outside the folder
     InstallNotWritable, // a system-wide install: the package manager updates it
     SwapFailed,         // the older files were put back
+    InstallUnsettled,   // an interrupted swap that cannot be made whole safely: nothing changed
 };
 
 struct RebootResult {

@@ -326,6 +326,44 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(workDir), afterFirstWait);
     }
 
+    // An update journal the start cannot act on (here one cut short): set
+    // aside and said once when nothing of a swap lies beside it; beside a
+    // swap's backup the install may be a mix, so every start says where it
+    // stands and ends, leaving it as it is.
+    void unusableUpdateJournal_data()
+    {
+        QTest::addColumn<bool>("leftovers");
+        QTest::newRow("alone: set aside, said once") << false;
+        QTest::newRow("beside a backup: every start ends") << true;
+    }
+    void unusableUpdateJournal()
+    {
+        QFETCH(bool, leftovers);
+        QTemporaryDir install;
+        QVERIFY(test::writeFileBytes(install.filePath(QStringLiteral(".VtrUpdate-journal")), "{\"journal\": \"cut"));
+        if (leftovers)
+            QVERIFY(test::writeFileBytes(install.filePath(QStringLiteral(".VtrUpdate-backup/a")), "old a"));
+        const auto before = test::treeContents(install.path());
+        platform::setInstallDirOverride(install.path());
+        const auto restore = qScopeGuard([] { platform::setInstallDirOverride(test::appDir()); });
+        const QString refused = test::unsettledUpdateText(install.path());
+        for (int start = 0; start < 2; ++start) {
+            m_script = {};
+            FVantorclip w;
+            QCOMPARE(w.load(), !leftovers);
+            w.setAskBeforeClose(false);
+            if (leftovers)
+                QCOMPARE(m_script.shownMessages, QStringList{refused});
+            else
+                QCOMPARE(m_script.shownMessages,
+                         start == 0 ? QStringList{test::journalSetAsideText(install.path())} : QStringList{});
+        }
+        if (leftovers)
+            QCOMPARE(test::treeContents(install.path()), before);
+        else
+            QVERIFY(QFileInfo::exists(install.filePath(QStringLiteral(".VtrUpdate-journal-rejected"))));
+    }
+
     void versionCheck_data()
     {
         QTest::addColumn<QByteArray>("file");

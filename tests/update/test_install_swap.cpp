@@ -2,10 +2,20 @@
 #include "update/install_swap.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vtr;
 
@@ -30,6 +40,73 @@ struct Folders {
     // Every file of the install folder with its content, the updater's own
     // folders and journal included.
     QMap<QString, QByteArray> contents() const { return test::treeContents(places.install); }
+};
+
+QByteArray journalText(const QString &state, const QString &archive, const QStringList &folders,
+                       const QStringList &files, const QStringList &replaced)
+{
+    const QJsonObject object{
+        {"journal", "Vantorclip update journal 1"},
+        {"state", state},
+        {"archive", archive},
+        {"folders", QJsonArray::fromStringList(folders)},
+        {"files", QJsonArray::fromStringList(files)},
+        {"replaced", QJsonArray::fromStringList(replaced)},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// Every entry under a folder as lstat sees it (links and pipes are never
+// followed or opened): folders, links with their targets, pipes, files with
+// their content. Entries under `skip` are left out.
+QMap<QString, QByteArray> entriesUnder(const QString &folder, const QString &skip = {})
+{
+    QMap<QString, QByteArray> all;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QDir(folder).relativeFilePath(path);
+        if (!skip.isEmpty() && (name == skip || name.startsWith(skip + "/")))
+            continue;
+        struct stat st { };
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            all.insert(name, "<gone>");
+        else if (S_ISLNK(st.st_mode))
+            all.insert(name, "<link to " + QFile::encodeName(QFileInfo(path).symLinkTarget()) + ">");
+        else if (S_ISDIR(st.st_mode))
+            all.insert(name, "<folder>");
+        else if (S_ISFIFO(st.st_mode))
+            all.insert(name, "<pipe>");
+        else
+            all.insert(name, test::fileBytes(path));
+    }
+    return all;
+}
+
+// A hostile layout: the install folder two levels down in a tree of files
+// that are not the install's, so that every ".." a journal names lands on
+// one of them (from the install, staging or backup folder alike).
+struct Hostile {
+    QTemporaryDir root;
+    QString x = root.filePath("x");
+    QString install = root.filePath("x/y/install");
+    SwapPlaces places = SwapPlaces::inside(install);
+
+    bool make()
+    {
+        return QDir().mkpath(install) && QDir().mkpath(x + "/emptydir") && QDir().mkpath(x + "/y/emptydir")
+               && test::writeFileBytes(x + "/victim.txt", "victim x")
+               && test::writeFileBytes(x + "/y/victim.txt", "victim y")
+               && test::writeFileBytes(x + "/thesis.docx", "thesis")
+               && test::writeFileBytes(x + "/thesis.docx.sig", "sig")
+               && test::writeFileBytes(x + "/lib/x.so", "outside lib")
+               && test::writeFileBytes(x + "/out/victim.txt", "outside victim")
+               && test::writeFileBytes(x + "/out/a", "outside a") && test::writeFileBytes(install + "/a", "installed a")
+               && test::writeFileBytes(install + "/victim.txt", "installed victim");
+    }
+    QMap<QString, QByteArray> outside() const { return entriesUnder(root.path(), "x/y/install"); }
+    QMap<QString, QByteArray> inside() const { return entriesUnder(install); }
 };
 
 } // namespace
@@ -99,32 +176,166 @@ private Q_SLOTS:
     }
 
     // What an updater ended before its swap leaves (staging and backup
-    // folders, no journal) goes; a journal that cannot be read brings back
-    // every file the backup holds.
+    // folders, no journal) goes. A journal that cannot be read whole does
+    // not tell which files were moved in already ("b" here may be a new
+    // file in place or an older one the update leaves): everything stays,
+    // the journal too, and so at the next start.
     void recoversWithoutAJournal_data()
     {
         QTest::addColumn<QByteArray>("journal"); // empty: none
-        QTest::addColumn<QByteArray>("expectedA");
         QTest::addColumn<int>("recovery");
-        QTest::newRow("no journal") << QByteArray() << QByteArray("new a")
-                                    << static_cast<int>(SwapRecovery::LeftoversGone);
-        QTest::newRow("unreadable journal") << QByteArray("{\"journal\": \"cut of") << QByteArray("old a")
-                                            << static_cast<int>(SwapRecovery::RolledBack);
+        QTest::newRow("no journal") << QByteArray() << static_cast<int>(SwapRecovery::LeftoversGone);
+        QTest::newRow("unreadable journal")
+            << QByteArray("{\"journal\": \"cut of") << static_cast<int>(SwapRecovery::Unsettled);
     }
 
     void recoversWithoutAJournal()
     {
         QFETCH(QByteArray, journal);
-        QFETCH(QByteArray, expectedA);
         QFETCH(int, recovery);
         Folders f;
-        QVERIFY(f.stage("b", "new b") && f.install("a", "new a"));
+        QVERIFY(f.stage("c", "new c") && f.install("a", "new a") && f.install("b", "new b"));
         QVERIFY(QDir().mkpath(f.places.backup) && test::writeFileBytes(f.places.backup + "/a", "old a"));
         if (!journal.isEmpty())
             QVERIFY(test::writeFileBytes(f.places.journal, journal));
+        const auto before = f.contents();
         QCOMPARE(static_cast<int>(recoverInterruptedSwap(f.places.install)), recovery);
-        QCOMPARE(f.contents(), (QMap<QString, QByteArray>{{"a", expectedA}}));
-        QCOMPARE(recoverInterruptedSwap(f.places.install), SwapRecovery::NothingLeft);
+        if (journal.isEmpty()) {
+            QCOMPARE(f.contents(), (QMap<QString, QByteArray>{{"a", "new a"}, {"b", "new b"}}));
+            QCOMPARE(recoverInterruptedSwap(f.places.install), SwapRecovery::NothingLeft);
+        } else {
+            QCOMPARE(f.contents(), before);
+            QCOMPARE(recoverInterruptedSwap(f.places.install), SwapRecovery::Unsettled);
+            QCOMPARE(f.contents(), before);
+        }
+    }
+
+    // A swap cut off where a staged file has gone missing: the new version
+    // is not at hand, so the older files come back and the new ones go.
+    void recoveryGoesBackWithoutTheNewVersion()
+    {
+        Folders f;
+        QVERIFY(f.install("a", "new a") && f.install("doc/b", "new b") && f.install("keep", "untouched"));
+        QVERIFY(test::writeFileBytes(f.places.backup + "/a", "old a") && QDir().mkpath(f.places.staging));
+        // "doc/c" was still staged when the staging folder lost it.
+        QVERIFY(test::writeFileBytes(f.places.journal,
+                                     journalText("swapping", {}, {"doc"}, {"a", "doc/b", "doc/c"}, {"a"})));
+        QCOMPARE(recoverInterruptedSwap(f.places.install), SwapRecovery::RolledBack);
+        QCOMPARE(f.contents(), (QMap<QString, QByteArray>{{"a", "old a"}, {"keep", "untouched"}}));
+        QCOMPARE(test::folderEntries(f.places.install), (QStringList{"a", "keep"}));
+    }
+
+    // A journal is data: whatever it names, and whatever links stand in the
+    // install, staging or backup folder, a recovery changes nothing outside
+    // the install folder and never waits. A journal that breaks a rule is
+    // set aside (said once); beside the leftovers of a swap, where the
+    // install may be a mix, everything stays as it is.
+    void hostileJournalChangesNothingOutside_data()
+    {
+        QTest::addColumn<QByteArray>("journal"); // "<pipe>": a FIFO; "<link>": a link to x/out/journal
+        QTest::addColumn<QString>("links");      // "staging", "backup", "lib": linked to a folder outside
+        QTest::addColumn<bool>("leftovers");     // staging and backup folders of a swap
+        QTest::addColumn<QStringList>("staged");
+        QTest::addColumn<int>("recovery");
+        const int setAside = static_cast<int>(SwapRecovery::JournalSetAside);
+        const int unsettled = static_cast<int>(SwapRecovery::Unsettled);
+        const QString outsideArchive = "%X%/thesis.docx"; // %X%: the folder x
+        QTest::newRow("done, archive outside")
+            << journalText("done", outsideArchive, {}, {}, {}) << "" << false << QStringList{} << setAside;
+        QTest::newRow("done, archive through ..")
+            << journalText("done", "%I%/../../thesis.docx", {}, {}, {}) << "" << false << QStringList{} << setAside;
+        QTest::newRow("done, archive relative (the current folder x)")
+            << journalText("done", "thesis.docx", {}, {}, {}) << "" << false << QStringList{} << setAside;
+        QTest::newRow("done, archive outside, beside leftovers")
+            << journalText("done", outsideArchive, {}, {}, {}) << "" << true << QStringList{} << unsettled;
+        QTest::newRow("swapping, files with ..")
+            << journalText("swapping", {}, {}, {"../../victim.txt", "../victim.txt"}, {"../../victim.txt"}) << ""
+            << true << QStringList{} << unsettled;
+        QTest::newRow("swapping, absolute file")
+            << journalText("swapping", {}, {}, {"%X%/victim.txt"}, {}) << "" << true << QStringList{} << unsettled;
+        QTest::newRow("swapping, folders with ..")
+            << journalText("swapping", {}, {"../../emptydir", "../emptydir"}, {"lost"}, {}) << "" << true
+            << QStringList{} << unsettled;
+        QTest::newRow("swapping, lib links outside") << journalText("swapping", {}, {}, {"lib/x.so"}, {"lib/x.so"})
+                                                     << "lib" << true << QStringList{"lib/x.so"} << unsettled;
+        QTest::newRow("staging links outside, valid journal")
+            << journalText("swapping", {}, {}, {"victim.txt", "a"}, {"victim.txt", "a"}) << "staging" << true
+            << QStringList{} << unsettled;
+        QTest::newRow("backup links outside, valid journal")
+            << journalText("swapping", {}, {}, {"victim.txt", "lost"}, {"victim.txt"}) << "backup" << true
+            << QStringList{} << unsettled;
+        QTest::newRow("staging links outside, garbage journal")
+            << QByteArray("garbage") << "staging" << true << QStringList{} << unsettled;
+        QTest::newRow("backup links outside, garbage journal")
+            << QByteArray("garbage") << "backup" << true << QStringList{} << unsettled;
+        QTest::newRow("journal is a pipe") << QByteArray("<pipe>") << "" << false << QStringList{} << setAside;
+        QTest::newRow("journal is a pipe, beside leftovers")
+            << QByteArray("<pipe>") << "" << true << QStringList{} << unsettled;
+        QTest::newRow("journal links outside") << QByteArray("<link>") << "" << false << QStringList{} << setAside;
+    }
+
+    void hostileJournalChangesNothingOutside()
+    {
+        QFETCH(QByteArray, journal);
+        QFETCH(QString, links);
+        QFETCH(bool, leftovers);
+        QFETCH(QStringList, staged);
+        QFETCH(int, recovery);
+        Hostile h;
+        QVERIFY(h.make());
+        journal.replace("%X%", QFile::encodeName(h.x)).replace("%I%", QFile::encodeName(h.install));
+        const SwapPlaces &p = h.places;
+        const QString outJournal = h.x + "/out/journal";
+        QVERIFY(test::writeFileBytes(outJournal, journalText("done", h.x + "/thesis.docx", {}, {}, {})));
+        if (journal == "<pipe>")
+            QCOMPARE(::mkfifo(QFile::encodeName(p.journal).constData(), 0600), 0);
+        else if (journal == "<link>")
+            QVERIFY(QFile::link(outJournal, p.journal));
+        else
+            QVERIFY(test::writeFileBytes(p.journal, journal));
+        if (leftovers) {
+            if (links != "staging")
+                QVERIFY(QDir().mkpath(p.staging));
+            if (links != "backup")
+                QVERIFY(QDir().mkpath(p.backup));
+        }
+        if (links == "staging")
+            QVERIFY(QFile::link(h.x + "/out", p.staging));
+        else if (links == "backup")
+            QVERIFY(QFile::link(h.x + "/out", p.backup));
+        else if (links == "lib")
+            QVERIFY(QFile::link(h.x + "/lib", h.install + "/lib"));
+        for (const QString &name : staged)
+            QVERIFY(test::writeFileBytes(p.staging + "/" + name, "staged " + name.toUtf8()));
+        const auto outside = h.outside();
+        const auto inside = h.inside();
+
+        // A relative archive would be taken from the current folder.
+        const QString current = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(h.x));
+        auto recovered = std::async(std::launch::async, [&] { return recoverInterruptedSwap(h.install); });
+        const bool ended = recovered.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!ended) {
+            // Let a recovery that waits for a writer of the pipe go on.
+            const int fd = ::open(QFile::encodeName(p.journal).constData(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        const SwapRecovery outcome = recovered.get();
+        QDir::setCurrent(current);
+        QVERIFY2(ended, "the recovery waited on the journal");
+
+        QCOMPARE(h.outside(), outside);
+        QCOMPARE(static_cast<int>(outcome), recovery);
+        if (outcome == SwapRecovery::Unsettled) {
+            QCOMPARE(h.inside(), inside); // everything stays, the journal too
+        } else {
+            // Set aside, not read: the start says so once.
+            auto expected = inside;
+            expected.insert(kSetAsideJournalName, expected.take(kSwapJournalName));
+            QCOMPARE(h.inside(), expected);
+            QCOMPARE(recoverInterruptedSwap(h.install), SwapRecovery::NothingLeft);
+        }
     }
 };
 

@@ -125,7 +125,8 @@ struct Install {
     SwapPlaces places = SwapPlaces::inside(dir);
     QMap<QString, QByteArray> oldTree;
     QMap<QString, QByteArray> newTree;
-    QString archive = work + "/" + kUpdateArchiveName;
+    // Where the program puts it for an install the updater can update.
+    QString archive = dir + "/" + kUpdateArchiveName;
 
     // `replaced` files of data/ (and a tenth as many added ones): fewer
     // where the swap's steps are not looked at.
@@ -162,7 +163,17 @@ struct Install {
 
     QStringList updateArguments() const { return {archive, "0", "Vantorclip", "Vantorclip 072"}; }
 
+    // The install's files, the archive (and its signature) left out.
+    QMap<QString, QByteArray> installed() const
+    {
+        QMap<QString, QByteArray> tree = test::treeContents(dir);
+        tree.remove(kUpdateArchiveName);
+        tree.remove(kUpdateArchiveName + kSignatureSuffix);
+        return tree;
+    }
+
     int moved() const { return fileCount(places.backup + "/data"); }
+    int addedInPlace() const { return fileCount(dir + "/added"); }
     int stillStaged() const { return fileCount(places.staging + "/data") + fileCount(places.staging + "/added"); }
     bool journal() const { return QFile::exists(places.journal); }
 };
@@ -215,6 +226,8 @@ private Q_SLOTS:
             row("two thirds moved", true);
             row("all moved", true);
             row("recovery cut off", true);
+            // A file still staged is lost: the new version is not at hand.
+            row("a staged file lost", false);
         }
         // The same archive again: an update cut off before its swap began
         // is made anew, one cut off inside it is finished.
@@ -240,12 +253,15 @@ private Q_SLOTS:
             {"two thirds moved", [&] { return install.moved() >= 2 * kReplaced / 3; }},
             {"all moved", [&] { return install.journal() && install.stillStaged() == 0; }},
             {"recovery cut off", [&] { return install.moved() >= kReplaced / 2; }},
+            {"a staged file lost", [&] { return install.moved() >= kReplaced / 3; }},
         };
         QProcess updater;
         install.startUpdater(updater, m_key, install.updateArguments());
         QVERIFY(updater.waitForStarted());
         QVERIFY2(killWhen(updater, reached.value(phase)), "the updater ended before the point");
-        QVERIFY(install.oldTree != test::treeContents(install.dir)); // something was left half-done
+        QVERIFY(install.oldTree != install.installed()); // something was left half-done
+        if (phase == u"a staged file lost")
+            QVERIFY(QFile::remove(install.places.staging + "/" + addedName(kAdded - 1)));
 
         if (phase == u"recovery cut off") {
             // The next start is itself killed half-way through its recovery.
@@ -259,9 +275,79 @@ private Q_SLOTS:
         }
 
         recoverBy(recovery, install);
-        QCOMPARE(test::treeContents(install.dir), forward ? install.newTree : install.oldTree);
+        QCOMPARE(install.installed(), forward ? install.newTree : install.oldTree);
         // The archive goes with a finished update, and stays otherwise.
         QCOMPARE(QFile::exists(install.archive), !forward);
+    }
+
+    // Killed right after the first added file moved in, with the journal then
+    // cut to half its length: nothing tells which added files are in place,
+    // so every start (the updater's or the program's) leaves the install,
+    // the journal included, as it is and says where it stands.
+    void truncatedJournalLeavesTheInstallAlone_data()
+    {
+        QTest::addColumn<QString>("recovery");
+        QTest::newRow("the updater") << QStringLiteral("updater");
+        QTest::newRow("the start-up") << QStringLiteral("start-up");
+    }
+
+    void truncatedJournalLeavesTheInstallAlone()
+    {
+        QFETCH(QString, recovery);
+        Install install;
+        QVERIFY(install.make(m_key));
+        QProcess updater;
+        install.startUpdater(updater, m_key, install.updateArguments());
+        QVERIFY(updater.waitForStarted());
+        QVERIFY2(killWhen(updater, [&] { return install.addedInPlace() >= 1; }), "the updater ended before the point");
+        QFile journal(install.places.journal);
+        QVERIFY(journal.open(QIODevice::ReadWrite) && journal.resize(journal.size() / 2));
+        journal.close();
+        const QMap<QString, QByteArray> mixed = test::treeContents(install.dir);
+
+        const QString text = test::unsettledUpdateText(install.dir);
+        for (int start = 0; start < 2; ++start) {
+            if (recovery == u"updater") {
+                QProcess again;
+                install.startUpdater(again, m_key, {});
+                QVERIFY(again.waitForFinished(60000));
+                QCOMPARE(again.exitCode(), 1);
+                QCOMPARE(QString::fromUtf8(again.readAllStandardOutput()).trimmed(), text);
+            } else {
+                QCOMPARE(settleInterruptedUpdate(install.dir, 5000), UpdateGuard::Unsettled);
+            }
+            QCOMPARE(test::treeContents(install.dir), mixed);
+        }
+        // An update started over it changes nothing either.
+        QProcess over;
+        install.startUpdater(over, m_key, install.updateArguments());
+        QVERIFY(over.waitForFinished(60000));
+        QCOMPARE(test::treeContents(install.dir), mixed);
+    }
+
+    // A journal that is a pipe (or breaks any other rule) with nothing of a
+    // swap beside it: the updater's start never waits on it, sets it aside
+    // and says so, once.
+    void pipeJournalIsSetAsideOnce()
+    {
+        Install install; // the updater alone is enough here
+        QVERIFY(QDir().mkpath(install.dir)
+                && QFile::copy(QStringLiteral(VTR_REBOOTER_TEST), install.dir + "/" + kRebooterExe));
+        QCOMPARE(::mkfifo(QFile::encodeName(install.places.journal).constData(), 0600), 0);
+        for (const QString &said :
+             {test::journalSetAsideText(install.dir) + "\n" + test::kUpdateThroughButton, test::kUpdateThroughButton}) {
+            QProcess updater;
+            install.startUpdater(updater, m_key, {});
+            const bool ended = updater.waitForFinished(30000);
+            if (!ended) {
+                updater.kill();
+                updater.waitForFinished();
+            }
+            QVERIFY2(ended, "the updater waited on the journal");
+            QCOMPARE(QString::fromUtf8(updater.readAllStandardOutput()).trimmed(), said);
+        }
+        QVERIFY(!install.journal());
+        QVERIFY(QFileInfo(install.dir + "/" + kSetAsideJournalName).exists());
     }
 
     // The program's start-up never ends an updater inside its swap: it waits
@@ -290,7 +376,7 @@ private Q_SLOTS:
         QCOMPARE(updater.exitCode(), 0);
         QCOMPARE(settleInterruptedUpdate(install.dir, 300), UpdateGuard::Clear);
         QVERIFY(endLeftoverUpdater(install.dir, 300));
-        QCOMPARE(test::treeContents(install.dir), install.newTree);
+        QCOMPARE(install.installed(), install.newTree);
     }
 
     // Two installs, each with its updater waiting for its program: the

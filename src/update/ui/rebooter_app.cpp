@@ -3,6 +3,7 @@
 #include "platform/process_exe.h"
 #include "shared/ui/dialogs.h"
 #include "update/install_guard.h"
+#include "update/install_swap.h"
 #include "update/rebooter.h"
 #include "update/update_rules.h"
 
@@ -24,7 +25,16 @@ int runRebooterApp(const QStringList &args, const SignatureVerifier &verifier)
     if (!request) {
         // An earlier update cut off inside its swap is made whole all the
         // same (with an archive, runRebooter does so under its lock).
-        settleInterruptedUpdate(installDir, kUpdateLockWaitMs);
+        switch (settleInterruptedUpdate(installDir, kUpdateLockWaitMs)) {
+        case UpdateGuard::Unsettled:
+            Dialogs::message(nullptr, unsettledUpdateText(installDir), Icon::Error, Buttons::Ok, Answer::Ok);
+            return 1;
+        case UpdateGuard::JournalSetAside:
+            Dialogs::message(nullptr, journalSetAsideText(installDir), Icon::Exclamation, Buttons::Ok, Answer::Ok);
+            break;
+        default:
+            break;
+        }
         Dialogs::message(nullptr, QStringLiteral("请通过程序的【更新】按钮进行更新升级！"), Icon::Exclamation,
                          Buttons::Ok, Answer::Ok);
         return 1;

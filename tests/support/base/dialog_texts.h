@@ -20,6 +20,22 @@ inline const QString kClearListQuestion = QStringLiteral("清空列表？");
 inline const QString kFilesAdded = QStringLiteral("文件添加完毕！");
 inline const QString kUpdateThroughButton = QStringLiteral("请通过程序的【更新】按钮进行更新升级！");
 
+// A start that finds an update journal it cannot act on (in the install folder dir).
+inline QString journalSetAsideText(const QString &dir)
+{
+    return QStringLiteral("安装目录【") + dir
+           + QStringLiteral("】中的更新升级记录文件不可信，已改名为【.VtrUpdate-journal-rejected】搁置，"
+                            "未据此做任何更改！");
+}
+inline QString unsettledUpdateText(const QString &dir)
+{
+    return QStringLiteral("安装目录【") + dir
+           + QStringLiteral("】中的更新升级未完成，且无法安全地自动恢复，程序不能启动！\r\n"
+                            "请人工解压更新升级文件包【Vantorclip.rar】到该目录覆盖所有文件，"
+                            "再删除该目录中的.VtrUpdate-journal、.VtrUpdate-staging和"
+                            ".VtrUpdate-backup，然后重新启动程序。");
+}
+
 // What a job still lacks before it may start.
 inline const QString kNoAudioList = QStringLiteral("音频文件列表未添加！");
 inline const QString kNoPrefixFile = QStringLiteral("前缀来源txt文件未指定！");

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/file_identity.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace vtr::platform {
+
+// What a name inside a folder is, looked at without following a link.
+enum class EntryKind {
+    Missing,
+    File, // a plain file
+    Folder,
+    Link,    // a symbolic link, whatever it points to
+    Other,   // a pipe, a socket, a device
+    Blocked, // a part on the way is a link or no folder
+};
+
+// An open folder. Every name given to it is a relative path inside it, and
+// every part of that path is opened without following a link, so no link
+// (put there before or while the work runs) can lead its moves and removals
+// to another folder: a path through a link is Blocked and nothing is done
+// there. Only the path handed to open() is followed as it is.
+class FolderHandle {
+public:
+    // The folder at path (links on the way followed: the caller trusts it);
+    // with noLink, a path whose last part is a link is refused.
+    static FolderHandle open(const QString &path, bool noLink = false);
+
+    FolderHandle() = default;
+    FolderHandle(FolderHandle &&other) noexcept;
+    FolderHandle &operator=(FolderHandle &&other) noexcept;
+    FolderHandle(const FolderHandle &) = delete;
+    FolderHandle &operator=(const FolderHandle &) = delete;
+    ~FolderHandle();
+
+    bool valid() const { return m_fd >= 0; }
+    // The folder itself: its volume and number.
+    std::optional<FileId> id() const;
+
+    // The folder at a relative path ("." : this one again); made, with any
+    // missing parts, when asked.
+    FolderHandle folder(const QString &relative, bool make = false) const;
+    EntryKind kind(const QString &relative) const;
+
+    // rename(2) to a name in `to` (the same folder or another on the volume),
+    // the folders of the target made first; replaces a file there.
+    bool moveTo(const QString &relative, const FolderHandle &to, const QString &toRelative) const;
+    // A file or a link (never a folder).
+    bool removeFile(const QString &relative) const;
+    bool removeEmptyFolder(const QString &relative) const;
+    // A folder with everything inside it (links removed, never followed), or
+    // a file or link. True when nothing is left of it.
+    bool removeTree(const QString &relative) const;
+
+    // The whole content of a plain file of the user's own, at most maxBytes
+    // long; none for anything else (a pipe is never waited on, a link never
+    // followed).
+    std::optional<QByteArray> readOwnFile(const QString &relative, qint64 maxBytes) const;
+    // Writes a file whole: into a temporary name beside it, through to the
+    // disk, then renamed over the target in one step.
+    bool writeWhole(const QString &relative, const QByteArray &bytes) const;
+
+private:
+    explicit FolderHandle(int fd)
+        : m_fd(fd)
+    {
+    }
+    int m_fd = -1;
+};
+
+// The parts of a relative name that stays inside its folder: no absolute
+// name, no empty, "." or ".." part. Empty for any other name.
+QStringList insideNameParts(const QString &relative);
+
+} // namespace vtr::platform

@@ -1,0 +1,161 @@
+#include "platform/folder_handle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace vtr::platform;
+
+Q_DECLARE_METATYPE(vtr::platform::EntryKind)
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
+           && file.write(bytes) == bytes.size();
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A folder "in" to work in, and a folder "out" beside it that a link inside
+// "in" points to: nothing may reach "out" through the handle of "in".
+struct Folders {
+    QTemporaryDir root;
+    QString in = root.filePath("in");
+    QString out = root.filePath("out");
+
+    bool make()
+    {
+        return writeFile(in + "/sub/file", "inside") && writeFile(out + "/file", "outside")
+               && QFile::link(out, in + "/link") && QFile::link(out + "/file", in + "/sub/filelink")
+               && ::mkfifo(QFile::encodeName(in + "/pipe").constData(), 0600) == 0;
+    }
+};
+
+} // namespace
+
+class TestFolderHandle : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void insideNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("one part") << "a" << QStringList{"a"};
+        QTest::newRow("three parts") << "a/b c/d" << QStringList{"a", "b c", "d"};
+        QTest::newRow("hidden") << ".a/..b" << QStringList{".a", "..b"};
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("absolute") << "/a" << QStringList{};
+        QTest::newRow("up") << "../a" << QStringList{};
+        QTest::newRow("up inside") << "a/../../b" << QStringList{};
+        QTest::newRow("up at the end") << "a/.." << QStringList{};
+        QTest::newRow("this folder") << "a/./b" << QStringList{};
+        QTest::newRow("empty part") << "a//b" << QStringList{};
+        QTest::newRow("ends in a slash") << "a/" << QStringList{};
+    }
+
+    void insideNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, parts);
+        QCOMPARE(insideNameParts(name), parts);
+    }
+
+    void kinds_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<EntryKind>("kind");
+        QTest::newRow("file") << "sub/file" << EntryKind::File;
+        QTest::newRow("folder") << "sub" << EntryKind::Folder;
+        QTest::newRow("link to a folder") << "link" << EntryKind::Link;
+        QTest::newRow("link to a file") << "sub/filelink" << EntryKind::Link;
+        QTest::newRow("pipe") << "pipe" << EntryKind::Other;
+        QTest::newRow("missing") << "sub/none" << EntryKind::Missing;
+        QTest::newRow("missing folder on the way") << "none/file" << EntryKind::Missing;
+        QTest::newRow("through a link") << "link/file" << EntryKind::Blocked;
+        QTest::newRow("through a file") << "sub/file/x" << EntryKind::Blocked;
+        QTest::newRow("outside by ..") << "../out/file" << EntryKind::Blocked;
+    }
+
+    void kinds()
+    {
+        QFETCH(QString, name);
+        QFETCH(EntryKind, kind);
+        Folders f;
+        QVERIFY(f.make());
+        QCOMPARE(FolderHandle::open(f.in).kind(name), kind);
+    }
+
+    // Moves, removals and folders asked for through a link (or by "..") do
+    // nothing; a link itself is moved or removed, never what it points to.
+    void linksAreNeverFollowed()
+    {
+        Folders f;
+        QVERIFY(f.make());
+        const FolderHandle in = FolderHandle::open(f.in);
+        QVERIFY(in.valid());
+        QVERIFY(!FolderHandle::open(f.in + "/link", true).valid());
+        QVERIFY(!in.folder("link").valid());
+        QVERIFY(!in.folder("link/new", true).valid());
+        QVERIFY(!in.folder("../out").valid());
+        QVERIFY(!in.moveTo("link/file", in, "taken"));
+        QVERIFY(!in.moveTo("sub/file", in, "link/file"));
+        QVERIFY(!in.removeFile("link/file"));
+        QVERIFY(!in.removeTree("link/file"));
+        QVERIFY(!in.writeWhole("link/file", "written"));
+        QVERIFY(!in.readOwnFile("link/file", 100));
+        QVERIFY(!in.readOwnFile("sub/filelink", 100));
+        QVERIFY(!in.removeEmptyFolder("link"));
+
+        QVERIFY(in.moveTo("sub/filelink", in, "moved/filelink"));
+        QCOMPARE(QFileInfo(f.in + "/moved/filelink").symLinkTarget(), f.out + "/file");
+        QVERIFY(!in.removeTree("./moved")); // no inside name
+        QVERIFY(in.removeTree("moved"));
+        QVERIFY(in.removeTree("link"));
+        QVERIFY(in.removeTree("sub"));
+        QCOMPARE(QDir(f.in).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), QStringList{"pipe"});
+        QCOMPARE(bytesOf(f.out + "/file"), QByteArray("outside"));
+        QCOMPARE(QDir(f.out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"file"});
+    }
+
+    // Only a plain file of the user's own, within the size, is read; a pipe
+    // is never waited on.
+    void readsOwnPlainFilesOnly()
+    {
+        Folders f;
+        QVERIFY(f.make());
+        const FolderHandle in = FolderHandle::open(f.in);
+        QCOMPARE(in.readOwnFile("sub/file", 6), std::optional<QByteArray>("inside"));
+        QVERIFY(!in.readOwnFile("sub/file", 5));
+        QVERIFY(!in.readOwnFile("pipe", 100));
+        QVERIFY(!in.readOwnFile("sub", 100));
+        QVERIFY(!in.readOwnFile("sub/none", 100));
+    }
+
+    // Written whole under a temporary name, then renamed over the target:
+    // a link standing at the target is replaced, not written through.
+    void writesWhole()
+    {
+        Folders f;
+        QVERIFY(f.make());
+        const FolderHandle in = FolderHandle::open(f.in);
+        QVERIFY(in.writeWhole("sub/filelink", "new"));
+        QCOMPARE(in.kind("sub/filelink"), EntryKind::File);
+        QCOMPARE(bytesOf(f.in + "/sub/filelink"), QByteArray("new"));
+        QCOMPARE(bytesOf(f.out + "/file"), QByteArray("outside"));
+        QCOMPARE(in.kind("sub/filelink.new"), EntryKind::Missing);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFolderHandle)
+#include "test_folder_handle.moc"
