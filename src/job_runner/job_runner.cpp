@@ -1,7 +1,9 @@
 #include "job_runner/job_runner.h"
 
+#include "job_runner/output_check.h"
 #include "job_runner/output_guard.h"
 #include "job_runner/source_check.h"
+#include "shared/media_probe.h"
 #include "shared/system_services.h"
 #include "shared/text_file.h"
 #include "shared/tool_runner.h"
@@ -370,6 +372,17 @@ StepOutcome JobRunner::runStep(const JobStep &step)
                 outcome.detail = QStringLiteral("没有生成输出文件：") + path;
                 break;
             }
+        }
+    }
+    // The tool's exit code says nothing of what it left: the main output is
+    // read before it replaces anything (one probe per step).
+    if (outcome.toolOk && outcome.outputsMade && step.expectMedia) {
+        const QString path = resolve(mainOutput(step));
+        const QString problem =
+            outputMediaProblem(*step.expectMedia, GetMediaShapeQuickly(m_writingAs.value(path)), path);
+        if (!problem.isEmpty()) {
+            outcome.outputsMade = false;
+            outcome.detail = problem;
         }
     }
     if (rowStateFrom(outcome) != RowState::Ok) {

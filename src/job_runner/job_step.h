@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace vtr {
 
@@ -20,6 +21,16 @@ struct PostAction {
     Kind kind = Kind::CopyFileDate;
     QString from;
     QString to;
+};
+
+// What a step's main output must be, as the probe reads it, to count as
+// made: a media file the probe can read to its end, holding the streams the
+// step makes and lasting about as long as the step asks. A tool can end well
+// and leave a file that is none of this (a damaged source, a failing volume).
+struct ExpectedMedia {
+    bool video = false; // holds a video stream
+    bool audio = false; // holds an audio stream
+    double seconds = 0; // lasts about this long; 0: a length the step cannot know
 };
 
 // One step of a job: one or more runs of the same tool, started back to back
@@ -58,6 +69,11 @@ struct JobStep {
     // After a run that went well every output must exist and hold data; off
     // for outputs that are patterns (picture sequences).
     bool expectOutputs = true;
+    // When set, the main output is read by the probe before it is put in
+    // place, and the step fails unless it is what this says (output_check.h);
+    // none for outputs that are no media file the probe reads (pictures,
+    // subtitle files).
+    std::optional<ExpectedMedia> expectMedia;
 
     QList<PostAction> postActions; // run after a good run, in order
 };

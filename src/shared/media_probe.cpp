@@ -101,20 +101,35 @@ void *threadHandle()
     return own.handle;
 }
 
+// How much of a file MediaInfo reads: what its full report needs, or the
+// container's headers and index alone (the streams, the length and whether
+// the file is cut off, for about half the CPU time).
+enum class Parse { Full, Quick };
+
 // The thread's MediaInfo handle on one file for the length of a probe.
 class MediaInfoFile {
 public:
-    explicit MediaInfoFile(const QString &path)
+    explicit MediaInfoFile(const QString &path, Parse parse = Parse::Full)
         : m_handle(threadHandle())
     {
         if (!m_handle)
             return;
+        // The "File_" options are the handle's own, so probes on other
+        // threads keep theirs; the handle gets its own setting back.
+        std::wstring speed;
+        if (parse == Parse::Quick) {
+            const wchar_t *before = mediaInfo().option(m_handle, L"File_ParseSpeed_Get", L"");
+            speed = before && *before ? before : L"0.5";
+            mediaInfo().option(m_handle, L"File_ParseSpeed", L"0");
+        }
         const std::wstring name = path.toStdWString();
         m_open = mediaInfo().open(m_handle, name.c_str()) != 0;
         // The library opens by name through the C locale's encoding, which
         // may not hold every name; the file's bytes can always be handed over.
         if (!m_open)
             m_open = openFromBuffer(path);
+        if (parse == Parse::Quick)
+            mediaInfo().option(m_handle, L"File_ParseSpeed", speed.c_str());
     }
 
     ~MediaInfoFile()
@@ -337,6 +352,7 @@ MediaShape shapeOf(const MediaInfoFile &file)
             static_cast<int>(positive(leadingNumber(file.field(MediaInfo_Stream_Audio, L"SamplingRate")), 1e7));
     }
     shape.seconds = positive(leadingNumber(file.generalField(L"Duration")), 1e12) / 1000.0;
+    shape.truncated = !file.generalField(L"IsTruncated").trimmed().isEmpty();
     return shape;
 }
 
@@ -347,6 +363,16 @@ std::optional<MediaShape> GetMediaShape(const QString &path)
     if (!isFile(path))
         return std::nullopt;
     const MediaInfoFile file(path);
+    if (!hasMediaStreams(file))
+        return std::nullopt;
+    return shapeOf(file);
+}
+
+std::optional<MediaShape> GetMediaShapeQuickly(const QString &path)
+{
+    if (!isFile(path))
+        return std::nullopt;
+    const MediaInfoFile file(path, Parse::Quick);
     if (!hasMediaStreams(file))
         return std::nullopt;
     return shapeOf(file);

@@ -58,9 +58,16 @@ struct MediaShape {
     int channels = 0;
     int sampleRate = 0;
     double seconds = 0;
+    // The file ends before its own headers say it does (a cut-off write).
+    bool truncated = false;
 };
 // No value when the file is missing or no media file the probe can read.
 std::optional<MediaShape> GetMediaShape(const QString &path);
+
+// The same from the container's headers and index alone, for about half the
+// CPU time: the stream counts, the length and whether the file is cut off are
+// what the headers say (a fresh output is judged by them, once per output).
+std::optional<MediaShape> GetMediaShapeQuickly(const QString &path);
 
 // GetMediaShape and GetVideoSizeAndBitrate from one opening of the file.
 struct ShapeAndSize {

@@ -17,6 +17,8 @@
 
 using namespace vtr;
 
+Q_DECLARE_METATYPE(std::optional<ExpectedMedia>)
+
 namespace {
 
 // Names of a folder that are temporary outputs of the runner.
@@ -34,6 +36,9 @@ private Q_SLOTS:
 
     void failedStepRemovesOutput();
     void missingOutputFails();
+    void emptyOutputFails();
+    void outputJudgedByWhatItIs_data();
+    void outputJudgedByWhatItIs();
     void toolEndedBySignal_data();
     void toolEndedBySignal();
     void tempFilesGoBeforeTheStep();
@@ -101,6 +106,90 @@ void TestJobRunner::missingOutputFails()
     QVERIFY(o.toolOk);
     QVERIFY(!o.outputsMade);
     QCOMPARE(rowStateFrom(o), RowState::Failed);
+}
+
+void TestJobRunner::emptyOutputFails()
+{
+    // A stand-in that ends well and leaves an empty file: no output, even
+    // for a step that asks nothing of its output's content.
+    const QString work = m_dir.filePath(QStringLiteral("empty"));
+    QVERIFY(QDir().mkpath(work));
+    QVERIFY(test::writeFileBytes(QDir(work).filePath(kToolExe),
+                                 "#!/bin/sh\nfor last; do :; done\n: > \"$last\"\nexit 0\n", true));
+    const QString out = m_dir.filePath(QStringLiteral("empty.srt"));
+    QVERIFY(test::writeFileBytes(out, "earlier"));
+    JobRunner runner(work, {});
+    runner.beginJob();
+    runner.beginRow();
+    JobStep step;
+    step.stage = QStringLiteral("转换中...");
+    step.commands = {ToolCommand(QStringLiteral("-i \"{in}\" -y \"{out}\""))
+                         .input(QStringLiteral("in"), m_clip)
+                         .output(QStringLiteral("out"), out)};
+    const StepOutcome o = runner.runStep(step);
+    QVERIFY(o.toolOk);
+    QCOMPARE(rowStateFrom(o), RowState::Failed);
+    const RowStatus status = runner.rowStatus(rowStateFrom(o), step.stage, {}, o.progress, o.detail);
+    QCOMPARE(statusCellText(status), QStringLiteral("转换中...失败：没有生成输出文件：empty.srt"));
+    QCOMPARE(test::fileBytes(out), QByteArray("earlier"));
+    QVERIFY(temporaryOutputsIn(m_dir.path()).isEmpty());
+}
+
+void TestJobRunner::outputJudgedByWhatItIs_data()
+{
+    // The tool's arguments after "-v error", what the step expects of its
+    // output (none: nothing), and the cell's reason (empty: Ok).
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<std::optional<ExpectedMedia>>("expected");
+    QTest::addColumn<QString>("reason");
+    const QString picture = QStringLiteral("-f lavfi -i testsrc=size=64x48:rate=25:duration=%1 ");
+    const QString sound = QStringLiteral("-f lavfi -i sine=duration=%1 ");
+    const auto both = [&](int seconds) { return picture.arg(seconds) + sound.arg(seconds); };
+    QTest::newRow("as long as asked") << both(2) << std::optional(ExpectedMedia{true, true, 2}) << QString();
+    QTest::newRow("a second short") << both(2) << std::optional(ExpectedMedia{true, true, 2.9}) << QString();
+    QTest::newRow("longer than asked") << both(3) << std::optional(ExpectedMedia{true, false, 1}) << QString();
+    QTest::newRow("length unknown to the step") << both(1) << std::optional(ExpectedMedia{true, true, 0}) << QString();
+    QTest::newRow("nothing asked") << picture.arg(1) << std::optional<ExpectedMedia>() << QString();
+    QTest::newRow("shorter than asked") << both(1) << std::optional(ExpectedMedia{true, true, 3})
+                                        << QStringLiteral("输出文件不完整，时长1秒，应为3秒：judged.mp4");
+    QTest::newRow("no sound") << picture.arg(2) << std::optional(ExpectedMedia{true, true, 2})
+                              << QStringLiteral("输出文件不完整，没有音频流：judged.mp4");
+    QTest::newRow("no picture") << sound.arg(2) << std::optional(ExpectedMedia{true, false, 2})
+                                << QStringLiteral("输出文件不完整，没有视频流：judged.mp4");
+    QTest::newRow("a picture, no media") << picture.arg(1) + QStringLiteral("-frames:v 1 -f image2 -update 1 ")
+                                         << std::optional(ExpectedMedia{})
+                                         << QStringLiteral("输出文件不完整，无法读取：judged.mp4");
+}
+
+void TestJobRunner::outputJudgedByWhatItIs()
+{
+    QFETCH(QString, made);
+    QFETCH(std::optional<ExpectedMedia>, expected);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("judged.mp4"));
+    QVERIFY(test::writeFileBytes(out, "earlier"));
+    JobRunner runner(m_work, {});
+    runner.beginJob();
+    runner.beginRow();
+    JobStep step;
+    step.stage = QStringLiteral("转换中...");
+    step.doneText = QStringLiteral("Ok！");
+    step.expectMedia = expected;
+    step.commands = {ToolCommand(QStringLiteral("-v error ") + made + QStringLiteral("-y \"{out}\""))
+                         .output(QStringLiteral("out"), out)};
+    const StepOutcome o = runner.runStep(step);
+    QVERIFY(o.toolOk);
+    const RowStatus status = runner.rowStatus(rowStateFrom(o), step.stage, {}, o.progress, o.detail);
+    if (reason.isEmpty()) {
+        QVERIFY2(status.state == RowState::Ok, qPrintable(o.detail));
+        QVERIFY(test::fileBytes(out) != "earlier");
+    } else {
+        QCOMPARE(statusCellText(status), QStringLiteral("转换中...失败：") + reason);
+        QCOMPARE(test::fileBytes(out), QByteArray("earlier"));
+    }
+    QCOMPARE(test::folderEntries(dir.path()), QStringList{QStringLiteral("judged.mp4")});
 }
 
 void TestJobRunner::toolEndedBySignal_data()

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
@@ -103,6 +104,42 @@ private Q_SLOTS:
             QCOMPARE(*bitrate, size->bitrate);
         } else {
             QCOMPARE(size->bitrate, 0);
+        }
+    }
+
+    void cutOffFileIsTruncated_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("mp4") << "clip.mp4";
+        QTest::newRow("mkv") << "clip.mkv";
+    }
+
+    void cutOffFileIsTruncated()
+    {
+        // A file cut to a third of its bytes: an MP4 without its index holds
+        // no stream the probe can read; a Matroska file still shows its
+        // streams and its full length, and says it is cut off. The quick
+        // reading of the headers finds the same.
+        QFETCH(QString, name);
+        const QString whole = m_dir.filePath(name);
+        const QByteArray bytes = test::fileBytes(whole);
+        const QString cut = m_dir.filePath(QStringLiteral("cut.") + QFileInfo(name).suffix());
+        QVERIFY(test::writeFileBytes(cut, bytes.left(bytes.size() / 3)));
+        for (const auto probe : {&GetMediaShape, &GetMediaShapeQuickly}) {
+            const std::optional<MediaShape> wholeShape = probe(whole);
+            QVERIFY(wholeShape);
+            QCOMPARE(wholeShape->videoStreams, 1);
+            QCOMPARE(wholeShape->audioStreams, 1);
+            QVERIFY(qAbs(wholeShape->seconds - 2) < 0.1);
+            QVERIFY(!wholeShape->truncated);
+            const std::optional<MediaShape> cutShape = probe(cut);
+            if (name.endsWith(QStringLiteral(".mp4"))) {
+                QVERIFY(!cutShape);
+            } else {
+                QVERIFY(cutShape);
+                QCOMPARE(cutShape->videoStreams, 1);
+                QVERIFY(cutShape->truncated);
+            }
         }
     }
 

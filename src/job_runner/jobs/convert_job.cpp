@@ -103,6 +103,17 @@ bool convertNeedsBitrate(const ConvertOptions &options, const MediaRow &row)
     return options.landscapeToPortrait && isLandscape(row) && !options.extractAudio && !options.extractSubtitle;
 }
 
+ExpectedMedia convertExpectedMedia(const ConvertOptions &options, const MediaRow &row)
+{
+    ExpectedMedia expected;
+    expected.audio = options.extractAudio;
+    expected.video = convertNeedsBitrate(options, row);
+    // No option of the conversion changes the speed: the pitch filter keeps
+    // the sound's length.
+    expected.seconds = row.duration;
+    return expected;
+}
+
 bool convertNeedsSampleRate(const ConvertOptions &options)
 {
     return !options.extractAudio && !options.extractSubtitle
@@ -174,6 +185,8 @@ StepPlan convertSteps(const ConvertOptions &options, const MediaRow &row, const 
     step.doneText = kConvertDone;
     if (options.extractSubtitle)
         step.sizeUnit = SizeUnit::Kb;
+    else
+        step.expectMedia = convertExpectedMedia(options, row);
     if (options.keepSourceDate)
         step.postActions.append({PostAction::Kind::CopyFileDate, inputPath, out});
     plan.steps.append(step);

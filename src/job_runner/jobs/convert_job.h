@@ -52,6 +52,13 @@ inline const QString kConvertNoSound = QStringLiteral("源文件没有音频");
 // probes the input's video bit rate into ConvertFacts::videoBitrate.
 bool convertNeedsBitrate(const ConvertOptions &options, const MediaRow &row);
 
+// What a row's output must hold (not for a subtitle extraction, whose file
+// the probe does not read): the source's length; sound when sound is
+// extracted, a picture when a landscape row is padded into the portrait
+// frame. Any other conversion keeps whatever streams its format holds, so it
+// asks only for a readable media file.
+ExpectedMedia convertExpectedMedia(const ConvertOptions &options, const MediaRow &row);
+
 // True when the row's command carries the pitch filter: the job then
 // probes the input's sample rate into ConvertFacts::audioSampleRate.
 bool convertNeedsSampleRate(const ConvertOptions &options);

@@ -139,7 +139,20 @@ StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MediaRow>
     FileSet protectedPaths(entries);
     protectedPaths.add(pathInFolder(options.workDir, kConcatListName));
     const QString out = mergeOutputPath(options, rows.last().extension, protectedPaths);
-    plan.steps.append(concatStep(kStreamCopyTemplate, options, entries, out));
+    JobStep step = concatStep(kStreamCopyTemplate, options, entries, out);
+    // The parts are alike: the output holds the first one's picture and
+    // lasts as long as all of them (when every length is known).
+    ExpectedMedia expected;
+    expected.video = rows.first().width > 0 && rows.first().height > 0;
+    for (const MediaRow &row : rows) {
+        if (!(row.duration > 0)) {
+            expected.seconds = 0;
+            break;
+        }
+        expected.seconds += row.duration;
+    }
+    step.expectMedia = expected;
+    plan.steps.append(step);
     return plan;
 }
 
@@ -177,6 +190,8 @@ StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int ro
                          .output(QStringLiteral("out"), out)};
     // An intermediate left by an earlier job must not stand in for a failed run.
     step.tempFiles = {out};
+    // Every intermediate has picture and sound (silence where the part has none).
+    step.expectMedia = ExpectedMedia{true, true, row.duration};
     step.stage = kNormaliseStage;
     step.doneText = kNormaliseDone;
     plan.steps.append(step);
@@ -199,7 +214,9 @@ StepPlan normalisedJoinSteps(const MergeOptions &options, const QStringList &int
     keep.add(intermediates);
     keep.add(pathInFolder(options.workDir, kConcatListName));
     const QString out = mergeOutputPath(options, lastExtension, keep);
-    plan.steps.append(concatStep(kJoinTemplate, options, intermediates, out));
+    JobStep step = concatStep(kJoinTemplate, options, intermediates, out);
+    step.expectMedia = ExpectedMedia{true, true, 0};
+    plan.steps.append(step);
     return plan;
 }
 

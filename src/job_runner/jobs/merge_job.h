@@ -57,7 +57,8 @@ double partsFrameRate(const QList<MediaRow> &rows);
 QString mergeOutputPath(const MergeOptions &options, const QString &lastExtension, const FileSet &protectedPaths);
 
 // Same-source mode: every row joined by stream copy through the list file;
-// the output takes the last row's extension.
+// the output takes the last row's extension and must last as long as the
+// rows together.
 StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MediaRow> &rows);
 
 // Normalised mode, one row: the input re-encoded to the merge size into the

@@ -4,6 +4,8 @@
 #include "shared/file_names.h"
 #include "shared/numbers.h"
 
+#include <algorithm>
+
 namespace vtr {
 
 namespace {
@@ -129,6 +131,9 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o, const MediaRow &row)
         ToolCommand(kJoin).input(QStringLiteral("list"), j.concatListPath).output(QStringLiteral("out"), out)};
     j.stage = kCutStage;
     j.doneText = kCutDone;
+    // The source without the span cut out of it.
+    const double kept = duration > 0 ? duration - std::max(0.0, std::min(end, duration) - start) : 0;
+    j.expectMedia = ExpectedMedia{row.width > 0 && row.height > 0, false, std::max(0.0, kept)};
     return plan;
 }
 

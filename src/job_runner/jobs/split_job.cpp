@@ -166,6 +166,14 @@ ToolCommand splitCommand(const SplitOptions &options, const MediaRow &row, const
     return command;
 }
 
+ExpectedMedia splitPieceExpectedMedia(const MediaRow &row, const SplitPiece &piece)
+{
+    ExpectedMedia expected;
+    expected.video = row.width > 0 && row.height > 0;
+    expected.seconds = std::max(0.0, std::min(piece.length, row.duration - piece.start));
+    return expected;
+}
+
 RowStatus runSplitRow(JobRunner &runner, const MediaRow &row, const SplitOptions &options, RunValues &run)
 {
     if (!options.size.trimmed().isEmpty() && splitSizeArgs(options.size).isEmpty())
@@ -193,6 +201,7 @@ RowStatus runSplitRow(JobRunner &runner, const MediaRow &row, const SplitOptions
             step.doneText = kSplitDone;
             step.progressText = QStringLiteral("%1/%2").arg(piece.number).arg(count);
             step.commands = {splitCommand(o, row, piece, !accelerate)};
+            step.expectMedia = splitPieceExpectedMedia(row, piece);
             return step;
         };
         // The accelerator cannot do it: this piece and every later one without.

@@ -2,6 +2,7 @@
 
 #include "job_runner/accel_options.h"
 #include "job_runner/crop_args.h"
+#include "job_runner/job_step.h"
 #include "job_runner/media_row.h"
 #include "job_runner/row_status.h"
 #include "shared/file_set.h"
@@ -72,6 +73,10 @@ SplitCommandKind splitCommandKind(const SplitOptions &options, const MediaRow &r
 //   precise      {base}{mute}    "{out}"
 //   stream copy  {base}{mute}  -c copy "{out}"
 ToolCommand splitCommand(const SplitOptions &options, const MediaRow &row, const SplitPiece &piece, bool accelFailed);
+
+// What a piece must hold: the source's picture, if it has one, for the
+// piece's length (the last piece ends with the source).
+ExpectedMedia splitPieceExpectedMedia(const MediaRow &row, const SplitPiece &piece);
 
 inline const QString kSplitStage = QStringLiteral("分割中...");
 inline const QString kSplitDone = QStringLiteral("Ok！");

@@ -118,6 +118,7 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
         return failed(runner, kSubtitleStage, error);
 
     QString audio;
+    double videoSeconds = 0; // known only where the audio is cut to it
     if (!entry.audio.isEmpty()) {
         if (!QFileInfo(entry.audio).isFile())
             return failed(runner, kAudioFitStage, QStringLiteral("音频文件不存在：") + entry.audio);
@@ -125,16 +126,18 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
         // Cut to the video's length to the millisecond (whole seconds would
         // end the sound early); a length that cannot be found leaves the
         // audio whole.
-        const double seconds = GetDurationAndVideoSize(entry.video).exactDuration;
-        if (seconds > 0) {
+        videoSeconds = GetDurationAndVideoSize(entry.video).exactDuration;
+        if (videoSeconds > 0) {
             JobStep cut;
             cut.stage = kAudioFitStage;
             cut.doneText = kSubtitleDone;
             const QString tmp =
                 pathInFolder(options.workDir,
                              QStringLiteral("Tmp.") + safeExtension(extensionOf(entry.audio), QStringLiteral("mka")));
-            cut.commands = {audioCutCommand(entry.audio, seconds, tmp)};
+            cut.commands = {audioCutCommand(entry.audio, videoSeconds, tmp)};
             cut.tempFiles = {tmp};
+            // The cut is no longer than the audio, which may be shorter than the video.
+            cut.expectMedia = ExpectedMedia{false, true, 0};
             const StepOutcome outcome = runner.runStep(cut);
             if (const RowState state = rowStateFrom(outcome); state != RowState::Ok)
                 return runner.rowStatus(state, kAudioFitStage, kSubtitleDone, outcome.progress, outcome.detail);
@@ -148,6 +151,7 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
     burn.stage = kSubtitleStage;
     burn.doneText = kSubtitleDone;
     burn.commands = {burnCommand(entry.video, out, subtitleCopy, subtitleKind(entry.subtitle), audio)};
+    burn.expectMedia = ExpectedMedia{true, !audio.isEmpty(), videoSeconds};
     const StepOutcome outcome = runner.runStep(burn);
     return runner.rowStatus(rowStateFrom(outcome), kSubtitleStage, kSubtitleDone, outcome.progress, outcome.detail);
 }

@@ -104,6 +104,7 @@ TrimPlan buildTrimPlan(const TrimOptions &o, const MediaRow &row)
     s.commands = {cmd};
     s.stage = kCutStage;
     s.doneText = kCutDone;
+    s.expectMedia = ExpectedMedia{row.width > 0 && row.height > 0, false, plan.length};
     return plan;
 }
 

@@ -227,12 +227,14 @@ QString makePictures(const WatermarkOptions &options, const MediaRow &row, const
     return {};
 }
 
-JobStep watermarkStep(const QString &stage, const ToolCommand &command)
+// Every pass gives the row's video at its full length.
+JobStep watermarkStep(const QString &stage, const ToolCommand &command, const MediaRow &row)
 {
     JobStep step;
     step.stage = stage;
     step.doneText = kWatermarkDone;
     step.commands = {command};
+    step.expectMedia = ExpectedMedia{true, false, row.duration};
     return step;
 }
 
@@ -257,7 +259,7 @@ RowStatus runWatermarkRow(JobRunner &runner, const MediaRow &row, const Watermar
         const QRect logo = delogoRect(watermarkPixels(options.region1, row.width, row.height), row.width, row.height);
         if (logo.isEmpty())
             return failed(runner, kWatermarkRemoveStage, QStringLiteral("去水印区域在画面之外或为空"));
-        const JobStep step = watermarkStep(kWatermarkRemoveStage, delogoCommand(options, input, logo, output));
+        const JobStep step = watermarkStep(kWatermarkRemoveStage, delogoCommand(options, input, logo, output), row);
         const StepOutcome outcome = runner.runStep(step);
         return ended(runner, rowStateFrom(outcome), step.stage, outcome.progress, outcome.detail);
     }
@@ -275,7 +277,7 @@ RowStatus runWatermarkRow(JobRunner &runner, const MediaRow &row, const Watermar
             return failed(runner, kWatermarkPictureStage, why);
         const QString png = QDir(options.workDir).filePath(kWatermarkPng);
         const JobStep step =
-            watermarkStep(kWatermarkPictureStage, pictureOverlayCommand(options, input, png, at, output));
+            watermarkStep(kWatermarkPictureStage, pictureOverlayCommand(options, input, png, at, output), row);
         last = runner.runStep(step);
         if (const RowState state = rowStateFrom(last); state != RowState::Ok)
             return runner.rowStatus(state, step.stage, kWatermarkDone, last.progress, last.detail);
@@ -295,8 +297,8 @@ RowStatus runWatermarkRow(JobRunner &runner, const MediaRow &row, const Watermar
             pictures ? freshIntermediate(options.outputFolder, row.extension, runner.protectedInputs()) : output;
         if (textOut.isEmpty())
             return failed(runner, kWatermarkTextStage, QStringLiteral("无法为中间文件命名"));
-        const JobStep step = watermarkStep(kWatermarkTextStage,
-                                           textOverlayCommand(options, pictures ? output : input, assPath, textOut));
+        const JobStep step = watermarkStep(
+            kWatermarkTextStage, textOverlayCommand(options, pictures ? output : input, assPath, textOut), row);
         last = runner.runStep(step);
         const RowState state = rowStateFrom(last);
         if (state != RowState::Ok)

@@ -1,0 +1,42 @@
+#include "job_runner/output_check.h"
+
+#include "shared/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vtr {
+
+namespace {
+
+QString secondsText(double seconds)
+{
+    return numberText(std::round(seconds * 100.0) / 100.0);
+}
+
+} // namespace
+
+double outputLengthTolerance(double seconds)
+{
+    return std::max(1.0, seconds * 0.02);
+}
+
+QString outputMediaProblem(const ExpectedMedia &expected, const std::optional<MediaShape> &found, const QString &path)
+{
+    if (!found)
+        return QStringLiteral("输出文件不完整，无法读取：") + path;
+    if (found->truncated)
+        return QStringLiteral("输出文件不完整，文件被截断：") + path;
+    if (expected.video && found->videoStreams < 1)
+        return QStringLiteral("输出文件不完整，没有视频流：") + path;
+    if (expected.audio && found->audioStreams < 1)
+        return QStringLiteral("输出文件不完整，没有音频流：") + path;
+    if (expected.seconds > 0 && found->seconds > 0
+        && found->seconds < expected.seconds - outputLengthTolerance(expected.seconds))
+        return QStringLiteral("输出文件不完整，时长%1秒，应为%2秒：")
+                   .arg(secondsText(found->seconds), secondsText(expected.seconds))
+               + path;
+    return {};
+}
+
+} // namespace vtr
