@@ -58,6 +58,9 @@ struct JobStep {
     // After a run that went well every output must exist and hold data; off
     // for outputs that are patterns (picture sequences).
     bool expectOutputs = true;
+    // Where a step whose outputs are patterns writes (a picture sequence's
+    // folder): what its messages name, a full disk's among them.
+    QString writesInto;
 
     QList<PostAction> postActions; // run after a good run, in order
 };
