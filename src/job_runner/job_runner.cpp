@@ -3,6 +3,7 @@
 #include "job_runner/output_check.h"
 #include "job_runner/output_guard.h"
 #include "job_runner/source_check.h"
+#include "job_runner/tool_failure.h"
 #include "shared/media_probe.h"
 #include "shared/system_services.h"
 #include "shared/text_file.h"
@@ -21,23 +22,25 @@ namespace vtr {
 
 namespace {
 constexpr int kDetailLines = 5;
-// The tool's closing statistics follow a failed write: the lines searched
-// for a full disk reach back past them.
+// The tool's closing statistics follow a failed write or the cause of a
+// failure: the lines searched for either reach back past them.
 constexpr int kDiskFullLines = 40;
+constexpr int kCauseLines = 40;
 
-// Why a tool run failed: its refusal, else the last lines of its log. A tool
-// the system ended (a signal) wrote no reason of its own, so the last line
-// says so and names the signal; the log's last line (often the command line)
-// would stand as the reason otherwise.
+// Why a tool run failed: its refusal, else its log up to the line that names
+// the cause (toolFailureDetail). A tool the system ended (a signal) wrote no
+// reason of its own, so the last line says so and names the signal; the
+// log's last line (often the command line) would stand as the reason otherwise.
 QString failedRunDetail(const ToolRunResult &r)
 {
     if (!r.refusal.isEmpty())
         return r.refusal;
-    const QString log = r.lastLogLines(kDetailLines);
-    if (r.crashed)
+    if (r.crashed) {
+        const QString log = r.lastLogLines(kDetailLines);
         return log + (log.isEmpty() ? QString() : QStringLiteral("\n"))
                + QStringLiteral("媒体工具异常结束（信号 %1）").arg(r.exitCode);
-    return log.isEmpty() ? QStringLiteral("退出码 %1").arg(r.exitCode) : log;
+    }
+    return toolFailureDetail(r.lastLogLines(kCauseLines), r.exitCode, r.toolName);
 }
 
 // A name for an output while it is being written: hidden, in the output's own
@@ -97,6 +100,13 @@ void JobRunner::beginJob()
 void JobRunner::beginRow()
 {
     m_fileStart = QDateTime::currentDateTime();
+}
+
+void JobRunner::noteWritten(const QString &path)
+{
+    m_written += path;
+    m_writtenFiles.add(path);
+    m_guarded.add(path);
 }
 
 void JobRunner::endJob()
@@ -340,7 +350,7 @@ StepOutcome JobRunner::runStep(const JobStep &step)
         const QString lines = r.started ? r.lastLogLines(kDiskFullLines) : QString();
         if (!saysDiskFull(lines))
             continue;
-        QString named = outputs.value(0);
+        QString named = outputs.isEmpty() ? resolve(step.writesInto) : outputs.value(0);
         for (const QString &path : std::as_const(outputs)) {
             if (lines.contains(m_writingAs.value(path)))
                 named = path;

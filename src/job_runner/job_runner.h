@@ -39,6 +39,11 @@ public:
     // outputs get one name take "_1" rather than overwrite each other).
     void setProtectedInputs(const QStringList &paths);
     const FileSet &protectedInputs() const { return m_guarded; }
+    // What this run has written: the results of its steps, and what a job
+    // put in place itself and noted (a picture folder it filled).
+    const FileSet &writtenThisRun() const { return m_writtenFiles; }
+    // Notes such a result: guarded like a step's outputs for the rest of the run.
+    void noteWritten(const QString &path);
     void setProgressHandler(ProgressHandler handler) { m_progress = std::move(handler); }
     // Asked at every poll of a wait and before each step starts.
     void setStopRequested(std::function<bool()> test) { m_stopRequested = std::move(test); }

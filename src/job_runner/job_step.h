@@ -74,6 +74,9 @@ struct JobStep {
     // none for outputs that are no media file the probe reads (pictures,
     // subtitle files).
     std::optional<ExpectedMedia> expectMedia;
+    // Where a step whose outputs are patterns writes (a picture sequence's
+    // folder): what its messages name, a full disk's among them.
+    QString writesInto;
 
     QList<PostAction> postActions; // run after a good run, in order
 };

@@ -15,11 +15,6 @@ bool isBlank(const QString &text)
     return true;
 }
 
-qsizetype utf8Size(const QString &text)
-{
-    return text.toUtf8().size();
-}
-
 QString nameFor(int scheme, const QString &b, const QString &n, const QString &t, bool isGap)
 {
     const QString u = QStringLiteral("_");
@@ -91,9 +86,9 @@ QString BuildPieceFileName(int scheme, const QString &base, const QString &folde
     QString b = withoutSeparators(base);
     QString t = withoutSeparators(text);
     const QString e = withoutSeparators(ext);
-    const qsizetype budget = kMaxFileNameBytes - utf8Size(e);
+    const qsizetype budget = kMaxFileNameBytes - fileNameBytes(e);
     QString name = nameFor(scheme, b, number, t, isGap);
-    if (utf8Size(name) > budget) {
+    if (fileNameBytes(name) > budget) {
         // Shorten the text first, then the base; the number stays whole.
         // A text or base never shrinks to nothing: that would change which
         // form of the scheme applies.
@@ -103,10 +98,10 @@ QString BuildPieceFileName(int scheme, const QString &base, const QString &folde
                 cut = s.left(s.at(0).isHighSurrogate() && s.size() > 1 ? 2 : 1);
             return cut;
         };
-        t = shorten(t, utf8Size(t) - (utf8Size(name) - budget));
+        t = shorten(t, fileNameBytes(t) - (fileNameBytes(name) - budget));
         name = nameFor(scheme, b, number, t, isGap);
-        if (utf8Size(name) > budget) {
-            b = shorten(b, utf8Size(b) - (utf8Size(name) - budget));
+        if (fileNameBytes(name) > budget) {
+            b = shorten(b, fileNameBytes(b) - (fileNameBytes(name) - budget));
             name = nameFor(scheme, b, number, t, isGap);
         }
     }

@@ -1,13 +1,10 @@
 #include "shared/file_names.h"
 
+#include <QFile>
+
 namespace vtr {
 
 namespace {
-
-qsizetype utf8Size(const QString &text)
-{
-    return text.toUtf8().size();
-}
 
 bool dotsOnly(const QString &name)
 {
@@ -19,6 +16,11 @@ bool dotsOnly(const QString &name)
 }
 
 } // namespace
+
+qsizetype fileNameBytes(const QString &name)
+{
+    return QFile::encodeName(name).size();
+}
 
 QString withoutSeparators(const QString &text)
 {
@@ -35,12 +37,12 @@ QString cutToUtf8Bytes(const QString &text, qsizetype maxBytes)
     if (maxBytes <= 0)
         return {};
     QString out = text;
-    qsizetype bytes = utf8Size(out);
+    qsizetype bytes = fileNameBytes(out);
     while (bytes > maxBytes && !out.isEmpty()) {
         qsizetype drop = 1;
         if (out.size() >= 2 && out.at(out.size() - 1).isLowSurrogate() && out.at(out.size() - 2).isHighSurrogate())
             drop = 2;
-        bytes -= utf8Size(out.right(drop));
+        bytes -= fileNameBytes(out.right(drop));
         out.chop(drop);
     }
     return out;
@@ -50,8 +52,8 @@ QString safeFileName(const QString &base, const QString &extension)
 {
     const QString suffix = extension.isEmpty() ? QString() : u'.' + withoutSeparators(extension);
     QString name;
-    if (utf8Size(suffix) < kMaxFileNameBytes)
-        name = cutToUtf8Bytes(withoutSeparators(base), kMaxFileNameBytes - utf8Size(suffix)) + suffix;
+    if (fileNameBytes(suffix) < kMaxFileNameBytes)
+        name = cutToUtf8Bytes(withoutSeparators(base), kMaxFileNameBytes - fileNameBytes(suffix)) + suffix;
     else
         name = cutToUtf8Bytes(withoutSeparators(base) + suffix, kMaxFileNameBytes);
     if (dotsOnly(name))

@@ -19,8 +19,6 @@
 #include <QtTest>
 
 #include <cstdio>
-#include <sched.h>
-#include <sys/mount.h>
 
 using namespace vtr;
 
@@ -61,8 +59,7 @@ int runOnFullVolume(int argc, char **argv)
     if (argc < 5)
         return 2;
     const QByteArray folder = argv[2];
-    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-        || mount("tmpfs", folder.constData(), "tmpfs", 0, "size=96k") != 0) {
+    if (!test::mountSmallVolume(QString::fromLocal8Bit(folder), "96k")) {
         std::fputs("no volume", stdout);
         return 0;
     }

@@ -101,6 +101,9 @@ void TestPieceNaming::staysInFolder_data()
     QTest::newRow("surrogate pairs at the cut")
         << 7 << QStringLiteral("c") << QStringLiteral(".mp4") << QString(QStringLiteral("😀")).repeated(100)
         << QStringLiteral("0003_😀");
+    // Each lone surrogate reaches the disk as U+FFFD in 3 bytes.
+    QTest::newRow("long text of lone surrogates") << 0 << QStringLiteral("clip") << QStringLiteral(".mp4")
+                                                  << QString(200, QChar(0xDC00)) << QStringLiteral("_0003.mp4");
 }
 
 void TestPieceNaming::staysInFolder()
@@ -116,7 +119,7 @@ void TestPieceNaming::staysInFolder()
     const QString path = BuildPieceFileName(scheme, base, folder, ext, 3, 4, false, text);
     const QFileInfo info(path);
     QCOMPARE(info.absolutePath(), QFileInfo(folder).absoluteFilePath());
-    QVERIFY2(info.fileName().toUtf8().size() <= 255, qPrintable(info.fileName()));
+    QVERIFY2(QFile::encodeName(info.fileName()).size() <= 255, qPrintable(info.fileName()));
     QVERIFY2(info.fileName().contains(mustContain), qPrintable(info.fileName()));
     QVERIFY(!info.fileName().toUtf8().contains(QByteArray("\xEF\xBF\xBD"))); // no broken character
     QFile f(path);

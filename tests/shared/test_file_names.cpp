@@ -86,6 +86,10 @@ void TestFileNames::safeName_data()
     QTest::newRow("very long Chinese") << zh100 << "mp4"
                                        << QString(QStringLiteral("中")).repeated(83) + QStringLiteral(".mp4");
     QTest::newRow("very long surrogate pairs") << smile100 << "" << QString(QStringLiteral("😀")).repeated(63);
+    // A lone surrogate reaches the disk as U+FFFD, in 3 bytes (a cue's or a
+    // keyword's text cut in the middle of a pair gives one).
+    QTest::newRow("very long lone surrogates")
+        << QString(200, QChar(0xD800)) << "mp4" << QString(83, QChar(0xD800)) + QStringLiteral(".mp4");
     QTest::newRow("very long dots") << QString(300, u'.') << "" << u'_' + QString(254, u'.');
     QTest::newRow("very long extension") << "a" << x300 << QStringLiteral("a.") + QString(253, u'x');
 }
@@ -102,7 +106,7 @@ void TestFileNames::safeName()
     QVERIFY(!name.isEmpty());
     QVERIFY(name != QStringLiteral(".") && name != QStringLiteral(".."));
     QVERIFY(!name.contains(u'/') && !name.contains(QChar(0)));
-    QVERIFY2(name.toUtf8().size() <= kMaxFileNameBytes, qPrintable(name));
+    QVERIFY2(QFile::encodeName(name).size() <= kMaxFileNameBytes, qPrintable(name));
     QVERIFY(!name.toUtf8().contains(QByteArray("\xEF\xBF\xBD"))); // no broken character
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("folder"));
@@ -110,7 +114,11 @@ void TestFileNames::safeName()
     QFile file(folder + u'/' + name);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.fileName()));
     file.close();
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    // The one entry is the name, as the file system got it (a lone
+    // surrogate reads back as U+FFFD).
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(QFile::encodeName(entries.first()), QFile::encodeName(name));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("folder")});
 }
@@ -121,6 +129,9 @@ void TestFileNames::cutKeepsWholeCharacters()
     QCOMPARE(cutToUtf8Bytes(QStringLiteral("a中b"), 4), QStringLiteral("a中"));
     QCOMPARE(cutToUtf8Bytes(QStringLiteral("a😀"), 4), QStringLiteral("a"));
     QCOMPARE(cutToUtf8Bytes(QStringLiteral("abc"), 0), QString());
+    const QString lone(QChar(0xD800));
+    QCOMPARE(cutToUtf8Bytes(lone + QStringLiteral("ab"), 4), lone + u'a'); // the lone surrogate takes 3
+    QCOMPARE(fileNameBytes(lone + QStringLiteral("中😀")), 3 + 3 + 4);
     QCOMPARE(withoutSeparators(QStringLiteral("a/b") + QChar(0x7F)), QStringLiteral("a b "));
 }
 

@@ -725,7 +725,7 @@ void TestSpecialMergeJob::failingRowsAndMissingClips()
     bad.encode.outSize = "9998×9998"; // beyond what the encoder can make
     r = run(badAd, bad);
     QCOMPARE(r.failed, 1);
-    QCOMPARE(badAd.cells[0], QStringLiteral("合并预处理中...失败：退出码 1"));
+    QCOMPARE(badAd.cells[0], QStringLiteral("合并预处理中...失败：媒体工具运行失败（退出码 1）"));
     QCOMPARE(test::folderEntries(m_temp), QStringList());
 }
 

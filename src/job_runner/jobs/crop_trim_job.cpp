@@ -47,7 +47,11 @@ RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOpti
     const QString stage = o.pictureOptions.perSecond ? QStringLiteral("截图中...") : QStringLiteral("转换中...");
     if (const QString problem = rowSourceProblem(row); !problem.isEmpty())
         return runner.rowStatus(RowState::Failed, stage, kPicturesDone, {}, problem);
-    PicturePlan plan = buildPicturePlan(o.pictureOptions, row);
+    // A picture folder this run has filled is never written again: a later
+    // row of the same name takes "<name>_1".
+    PictureOptions options = o.pictureOptions;
+    options.filledFolders = runner.writtenThisRun();
+    PicturePlan plan = buildPicturePlan(options, row);
     if (!plan.ok())
         return runner.rowStatus(RowState::Failed, stage, kPicturesDone, {}, plan.error);
 
@@ -80,8 +84,15 @@ RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOpti
     if (!staging.isValid())
         return unfinished(runner.rowStatus(RowState::Failed, stage, kPicturesDone, {},
                                            QStringLiteral("无法写入图片目录：") + plan.folder));
-    plan = buildPicturePlan(o.pictureOptions, row, staging.path());
+    plan = buildPicturePlan(options, row, staging.path());
+    // The user knows the pictures by the folder they go to, not by the
+    // hidden one they are written in.
+    const auto statusOfPictures = [&](const JobStep &step, StepOutcome outcome) {
+        outcome.detail.replace(staging.path(), plan.folder);
+        return statusOf(runner, step, outcome);
+    };
     const auto finished = [&](const RowStatus &status) {
+        runner.noteWritten(plan.folder);
         if (const QString name = movePicturesIn(staging.path(), plan.folder); !name.isEmpty())
             return unfinished(
                 runner.rowStatus(RowState::Failed, stage, kPicturesDone, {}, QStringLiteral("无法保存图片：") + name));
@@ -93,11 +104,11 @@ RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOpti
         const JobStep &step = plan.steps.first();
         const StepOutcome outcome = runner.runStep(step);
         if (rowStateFrom(outcome) != RowState::Ok)
-            return unfinished(statusOf(runner, step, outcome));
+            return unfinished(statusOfPictures(step, outcome));
         if (pictureCount(plan.writeFolder) == 0)
             return unfinished(runner.rowStatus(RowState::Failed, step.stage, step.doneText, {},
                                                QStringLiteral("没有生成图片：") + plan.folder));
-        return finished(statusOf(runner, step, outcome));
+        return finished(statusOfPictures(step, outcome));
     }
 
     int taken = 0;
@@ -116,7 +127,7 @@ RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOpti
                 ++taken;
             continue;
         }
-        return unfinished(statusOf(runner, step, outcome));
+        return unfinished(statusOfPictures(step, outcome));
     }
     return finished(
         runner.rowStatus(RowState::Ok, stage, kPicturesDone, QString::number(taken) + u'/' + plan.framesText));

@@ -44,6 +44,20 @@ double roundTo3(double value)
     return std::round(value * 1000.0) / 1000.0;
 }
 
+// The row's picture folder: its name, or the first of "<name>_1",
+// "<name>_2", ... that no earlier row of the run has filled. The number is
+// kept whole when the name is cut to the longest a file system takes.
+QString pictureFolder(const PictureOptions &o, const MediaRow &row)
+{
+    const QString name = safeFileName(row.name);
+    QString folder = pathInFolder(o.outputDir, name);
+    for (int n = 1; o.filledFolders.contains(folder); ++n) {
+        const QString suffix = u'_' + QString::number(n);
+        folder = pathInFolder(o.outputDir, cutToUtf8Bytes(name, kMaxFileNameBytes - fileNameBytes(suffix)) + suffix);
+    }
+    return folder;
+}
+
 } // namespace
 
 qsizetype pictureCount(const QString &folder)
@@ -117,7 +131,7 @@ PicturePlan buildPicturePlan(const PictureOptions &o, const MediaRow &row, const
         plan.error = outputFolderProblem(o.outputDir);
         return plan;
     }
-    plan.folder = pathInFolder(o.outputDir, safeFileName(row.name));
+    plan.folder = pictureFolder(o, row);
     plan.writeFolder = writeFolder.isEmpty() ? plan.folder : writeFolder;
     plan.framesText = QString::number(o.frames);
 
@@ -135,6 +149,7 @@ PicturePlan buildPicturePlan(const PictureOptions &o, const MediaRow &row, const
         s.stage = QStringLiteral("截图中...");
         s.doneText = QStringLiteral("Ok！");
         s.expectOutputs = false;
+        s.writesInto = plan.folder;
         s.progressOf = [folder = plan.writeFolder, expected = plan.expectedCount]() mutable {
             const double count = static_cast<double>(pictureCount(folder));
             expected = std::max(expected, count);

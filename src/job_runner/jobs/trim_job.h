@@ -48,10 +48,14 @@ struct PictureOptions {
     bool perSecond = true; // ChDrawPer "按每秒截取": a rate per second, else a count per video
     int frames = 10;       // TFrames: pictures per second, or per video
     QString outputDir;     // LOutDir
+    // Picture folders an earlier row of this run has filled: a row of the
+    // same name then takes "<name>_1", "<name>_2", ... so that no picture of
+    // the run is written over.
+    FileSet filledFolders;
 };
 
 struct PicturePlan {
-    QString folder;      // {dir}, created when missing (preparePictureFolder)
+    QString folder;      // {dir}, created when missing (preparePictureFolder); "_1" ... as filledFolders asks
     QString writeFolder; // where the steps write: folder, or the staging folder given
     bool perSecond = true;
     int rate = 0;             // per second: TFrames within 1 to 30

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImageReader>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace vtr;
@@ -53,6 +55,8 @@ private Q_SLOTS:
     void goodRowReplacesOlderPictures();
     void pictureFolderOfDotNames_data();
     void pictureFolderOfDotNames();
+    void sameNamesInOneRun_data();
+    void sameNamesInOneRun();
 
 private:
     QTemporaryDir m_dir;
@@ -228,6 +232,77 @@ void TestCropTrimJob::pictureFolderOfDotNames()
     const QStringList pictures = test::folderEntries(out + u'/' + folder);
     QVERIFY2(pictures.size() >= 3 && pictures.first() == QStringLiteral("000001.jpg"), qPrintable(pictures.join(u' ')));
     QVERIFY(test::fileBytes(out + u'/' + folder + QStringLiteral("/000001.jpg")).startsWith("\xff\xd8"));
+}
+
+void TestCropTrimJob::sameNamesInOneRun_data()
+{
+    QTest::addColumn<bool>("perSecond");
+    QTest::addColumn<QString>("done"); // a row's cell up to its "；", as a pattern
+    QTest::newRow("per second") << true << QStringLiteral("^Ok！\\d+/\\d+$");
+    QTest::newRow("per video") << false << QStringLiteral("^Ok！3/3$");
+}
+
+void TestCropTrimJob::sameNamesInOneRun()
+{
+    // Sources of one name from different folders, and one named like the
+    // second's picture folder, in one run: each row's pictures get a folder
+    // of their own ("_1" as every other output of a run), and no row writes
+    // over the pictures an earlier row of the run wrote.
+    QFETCH(bool, perSecond);
+    QFETCH(QString, done);
+    const QString top = m_dir.filePath(perSecond ? QStringLiteral("same_second") : QStringLiteral("same_video"));
+    const QString out = top + QStringLiteral("/out");
+    QVERIFY(QDir().mkpath(out));
+    test::ClipSpec longer;
+    longer.seconds = 3;
+    longer.width = 96;
+    longer.height = 64;
+    const QString second = test::makeClip(top, QStringLiteral("longer.mp4"), longer);
+    QVERIFY(!second.isEmpty());
+    const QList<std::pair<QString, QString>> sources = {{QStringLiteral("s1/clip.mp4"), m_clip},
+                                                        {QStringLiteral("s2/clip.mp4"), second},
+                                                        {QStringLiteral("s3/clip_1.mp4"), m_clip}};
+    QStringList paths;
+    for (const auto &[name, clip] : sources) {
+        const QString path = top + u'/' + name;
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(QFile::copy(clip, path));
+        paths += path;
+    }
+    const QList<double> seconds = {2, 3, 2};
+
+    const CropTrimOptions o = picturesInto(out, perSecond, perSecond ? 4 : 3);
+    JobRunner runner(m_work, m_work + QStringLiteral("/logs"));
+    runner.setProtectedInputs(paths);
+    runner.beginJob();
+    RunValues run;
+    QList<QMap<QString, QByteArray>> written; // each row's folder right after its row
+    const QStringList folders = {"clip", "clip_1", "clip_1_1"};
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        runner.beginRow();
+        const MediaRow row = test::mediaRow(paths.at(i), seconds.at(i), i == 1 ? 96 : 64, i == 1 ? 64 : 48);
+        const RowStatus status = runCropTrimRow(runner, row, o, run);
+        QVERIFY2(status.state == RowState::Ok, qPrintable(statusCellText(status)));
+        const QString cell = statusCellText(status).section(QStringLiteral("；"), 0, 0);
+        QVERIFY2(QRegularExpression(done).match(cell).hasMatch(), qPrintable(cell));
+        written += snapshot(out + u'/' + folders.at(i));
+    }
+    runner.endJob();
+
+    QCOMPARE(test::folderEntries(out), folders);
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        const QString folder = out + u'/' + folders.at(i);
+        // Every row's pictures are as its row left them, and they are that
+        // row's video: as many as its length gives, at its size.
+        QCOMPARE(snapshot(folder), written.at(i));
+        const QStringList pictures = test::folderEntries(folder);
+        if (perSecond)
+            QVERIFY2(qAbs(pictures.size() - seconds.at(i) * 4) <= 2, qPrintable(pictures.join(u' ')));
+        else
+            QCOMPARE(pictures, QStringList({"001.jpg", "002.jpg", "003.jpg"}));
+        for (const QString &picture : pictures)
+            QCOMPARE(QImageReader(folder + u'/' + picture).size(), i == 1 ? QSize(96, 64) : QSize(64, 48));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCropTrimJob)

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void charsets_data();
     void charsets();
     void failuresLeaveNothingOfEarlierEntries();
+    void unreadableSubtitleNamesTheFilter();
     void outputNamedLikeTheSourceInItsFolder();
     void stopLeavesNoOutput();
     void hostileNames_data();
@@ -341,6 +342,27 @@ void TestSubtitleBurnJob::failuresLeaveNothingOfEarlierEntries()
         QVERIFY(!QFile::exists(m_work + u'/' + kConcatListName));
         QVERIFY(!QFile::exists(outPath(c.entry.video)));
     }
+}
+
+void TestSubtitleBurnJob::unreadableSubtitleNamesTheFilter()
+{
+    // A subtitle file the filter cannot read: the cell names the filter that
+    // could not start, read from the run's log as the program keeps it, not
+    // the tool's generic "Error while processing the decoded data…" nor its
+    // closing statistics.
+    const QString subtitle = srtFile(QStringLiteral("unreadable.srt"), QStringLiteral("garbage, not a subtitle {{{\n"));
+    QVERIFY(!subtitle.isEmpty());
+    JobRunner runner(m_work, m_work + QStringLiteral("/logs"));
+    runner.setProtectedInputs({m_clip, subtitle});
+    runner.beginJob();
+    runner.beginRow();
+    const RowStatus status = runSubtitleBurnEntry(runner, {m_clip, subtitle, {}, {}}, {m_out, m_work});
+    runner.endJob();
+    QCOMPARE(status.state, RowState::Failed);
+    const QString cell = statusCellText(status);
+    QVERIFY2(cell.startsWith(kSubtitleStage + QStringLiteral("失败：Error initializing filter 'subtitles'")),
+             qPrintable(cell + u'\n' + status.detail));
+    QVERIFY(test::folderEntries(m_out).isEmpty());
 }
 
 void TestSubtitleBurnJob::outputNamedLikeTheSourceInItsFolder()

@@ -77,6 +77,12 @@ QByteArray fileBytes(const QString &path);
 // failures; the program's main() answers the arguments.
 QStringList runThisProgramUnprivileged(const QStringList &args, int timeoutMs = 30000);
 
+// A full volume for this process: it enters a mount namespace of its own and
+// puts a tmpfs of the given size ("96k") on the folder, which nothing outside
+// the process sees. False where this process may not (no root); the caller,
+// a child of the test (runThisProgram…), then says so to its parent.
+bool mountSmallVolume(const QString &folder, const QByteArray &size);
+
 // The names in a folder (files and folders, hidden ones too), sorted.
 QStringList folderEntries(const QString &folder);
 

@@ -1,0 +1,108 @@
+#include "job_runner/tool_failure.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace vtr {
+
+namespace {
+
+// Lines of a failed run's detail: those up to the cause.
+constexpr qsizetype kDetailLines = 5;
+
+// How well a line tells why a run failed, better ones higher.
+enum class LineKind {
+    Other,
+    Consequence, // follows from a cause told before it
+    Cause,       // names an error
+    NamedCause,  // names the error that stopped the run, the most telling
+};
+
+LineKind lineKind(const QString &line, const QString &toolName)
+{
+    static const QRegularExpression componentHead(QStringLiteral("^\\[[^\\]]*@ *0x[0-9A-Fa-f]+\\] *"));
+    // "    title           : …": a stream's metadata, which may hold any words.
+    static const QRegularExpression metadata(QStringLiteral("^\\S+\\s+: "));
+    // Descriptions of the streams and the build, and the decoder's notes on a
+    // damaged frame ("concealing 12 DC, AC, MV errors"), which runs that go
+    // well print too.
+    static const QStringList described = {QStringLiteral("input #"), QStringLiteral("output #"),
+                                          QStringLiteral("stream #"), QStringLiteral("configuration:"),
+                                          QStringLiteral("concealing ")};
+    static const QStringList consequences = {QStringLiteral("error while "),
+                                             QStringLiteral("error reinitializing filters"),
+                                             QStringLiteral("failed to inject frame")};
+    // Words of an error; not "too large", which runs that go well print
+    // ("Past duration 0.999992 too large").
+    static const QStringList causes = {
+        QStringLiteral("error"),         QStringLiteral("invalid"),     QStringLiteral("fail"),
+        QStringLiteral("not found"),     QStringLiteral("unable"),      QStringLiteral("cannot"),
+        QStringLiteral("can't"),         QStringLiteral("could not"),   QStringLiteral("no such"),
+        QStringLiteral("denied"),        QStringLiteral("unknown"),     QStringLiteral("unsupported"),
+        QStringLiteral("not supported"), QStringLiteral("no space"),    QStringLiteral("not divisible"),
+        QStringLiteral("out of range"),  QStringLiteral("unrecognized")};
+    static const QStringList namedCauses = {QStringLiteral("error initializing"), QStringLiteral("invalid data"),
+                                            QStringLiteral("no such file"), QStringLiteral("permission denied"),
+                                            QStringLiteral("no space left")};
+
+    // The command line the log begins with names the tool and every path.
+    if (!toolName.isEmpty() && line.contains(toolName))
+        return LineKind::Other;
+    QString text = line;
+    text.remove(componentHead);
+    if (metadata.match(text).hasMatch())
+        return LineKind::Other;
+    text = text.toLower();
+    const auto startsWithAny = [&text](const QStringList &heads) {
+        return std::any_of(heads.cbegin(), heads.cend(),
+                           [&text](const QString &head) { return text.startsWith(head); });
+    };
+    if (startsWithAny(described) || text == QLatin1String("conversion failed!"))
+        return LineKind::Other;
+    if (startsWithAny(consequences))
+        return LineKind::Consequence;
+    const auto containsAny = [&text](const QStringList &words) {
+        return std::any_of(words.cbegin(), words.cend(), [&text](const QString &word) { return text.contains(word); });
+    };
+    if (containsAny(namedCauses))
+        return LineKind::NamedCause;
+    if (containsAny(causes))
+        return LineKind::Cause;
+    return LineKind::Other;
+}
+
+} // namespace
+
+QString toolExitText(int exitCode)
+{
+    return QStringLiteral("媒体工具运行失败（退出码 %1）").arg(exitCode);
+}
+
+QString toolFailureDetail(const QString &logLines, int exitCode, const QString &toolName)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\r|\\n"));
+    QStringList lines = logLines.split(lineEnd);
+    lines.removeIf([](const QString &line) { return line.trimmed().isEmpty(); });
+
+    // The first line of the most telling kind.
+    qsizetype named = -1;
+    LineKind best = LineKind::Other;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const LineKind kind = lineKind(lines.at(i).trimmed(), toolName);
+        if (kind > best) {
+            best = kind;
+            named = i;
+        }
+    }
+    if (named >= 0) {
+        const qsizetype first = std::max<qsizetype>(0, named - kDetailLines + 1);
+        return lines.mid(first, named - first + 1).join(u'\n');
+    }
+    QStringList tail = lines.mid(std::max<qsizetype>(0, lines.size() - kDetailLines));
+    tail += toolExitText(exitCode);
+    return tail.join(u'\n');
+}
+
+} // namespace vtr

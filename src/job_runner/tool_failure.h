@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace vtr {
+
+// Why a run of the media tool failed, read from the last lines of its log.
+//
+// The tool closes a failed run with lines that only follow from the cause
+// ("Error while processing the decoded data…", "Conversion failed!") and with
+// its statistics ("kb/s:52.49", "Qavg: 120.000"); the cause stands further up
+// ("Error initializing filter 'subtitles'…", "…: Invalid data found when
+// processing input"). The detail returned ends with the line that names the
+// cause, so the status cell (failureReason, row_status.h) shows it and its
+// tool tip shows the lines before it:
+// - the first line that names the error that stopped the run ("Error
+//   initializing …", "Invalid data found…", "No such file or directory",
+//   "Permission denied", "No space left on device");
+// - else the first line that names an error (error, invalid, failed, not
+//   found, unable, unknown, unsupported …), past the command line, the stream
+//   descriptions and their metadata;
+// - else the first line that only follows from one ("Error while …",
+//   "Error reinitializing filters!", "Failed to inject frame…");
+// - else the last lines as they are, then "媒体工具运行失败（退出码 N）".
+// toolName: the tool's runnable name, by which the log's first line (the
+// command line) is known.
+QString toolFailureDetail(const QString &logLines, int exitCode, const QString &toolName);
+
+// The program's words for a failed run whose log names no error.
+QString toolExitText(int exitCode);
+
+} // namespace vtr

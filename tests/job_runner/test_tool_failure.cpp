@@ -1,0 +1,136 @@
+// A failed run's reason, read from the tool's log: the line that names the
+// cause, never the closing statistics nor the generic line that follows the
+// cause; else the tool's exit code. The logs are tails of real runs of the
+// media tool (ffmpeg 5.1), as the runner reads them.
+#include "job_runner/row_status.h"
+#include "job_runner/tool_failure.h"
+#include "shared/app_state.h"
+
+#include <QtTest>
+
+using namespace vtr;
+
+class TestToolFailure : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void reasons_data();
+    void reasons();
+};
+
+void TestToolFailure::reasons_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("reason"); // the status cell's reason
+
+    // The command line the log begins with: the tool by its runnable name,
+    // paths that hold words of an error.
+    const QString commandLine = QStringLiteral("/w/VtrMediaTool.exe -i \"/v/error take.mp4\" -y \"/o/failed.mp4\"\n\n");
+
+    QTest::newRow("subtitle the filter cannot read")
+        << QStringLiteral(R"(  Stream #0:0 -> #0:0 (h264 (native) -> h264 (libx264))
+  Stream #0:1 -> #0:1 (aac (native) -> aac (native))
+Press [q] to stop, [?] for help
+[Parsed_subtitles_0 @ 0x561b1d614900] libass API version: 0x1701000
+[Parsed_subtitles_0 @ 0x561b1d614900] libass source: tarball: 0.17.1
+[Parsed_subtitles_0 @ 0x561b1d614900] Shaper: FriBidi 1.0.8 (SIMPLE) HarfBuzz-ng 6.0.0 (COMPLEX)
+[Parsed_subtitles_0 @ 0x561b1d614900] Unable to open bad.srt
+[AVFilterGraph @ 0x561b1cbfe300] Error initializing filter 'subtitles' with args 'bad.srt'
+Error reinitializing filters!
+Failed to inject frame into filter network: Invalid data found when processing input
+Error while processing the decoded data for stream #0:0
+[aac @ 0x561b1cbcf940] Qavg: 100.342
+[aac @ 0x561b1cbcf940] 2 frames left in the queue on closing
+Conversion failed!)")
+        << 1 << QStringLiteral("Error initializing filter 'subtitles' with args 'bad.srt'");
+
+    QTest::newRow("statistics only, exit 1")
+        << QStringLiteral(R"([libx264 @ 0x5588d77eb100] frame P:13    Avg QP:27.69  size:   115
+[libx264 @ 0x5588d77eb100] frame B:36    Avg QP:34.33  size:    13
+[libx264 @ 0x5588d77eb100] consecutive B-frames:  4.0%  0.0%  0.0% 96.0%
+[libx264 @ 0x5588d77eb100] mb I  I16..4: 16.7%  0.0% 83.3%
+[libx264 @ 0x5588d77eb100] 8x8 transform intra:0.0% inter:8.2%
+[libx264 @ 0x5588d77eb100] i8c dc,h,v,p: 67%  0% 25%  8%
+[libx264 @ 0x5588d77eb100] Weighted P-Frames: Y:0.0% UV:0.0%
+[libx264 @ 0x5588d77eb100] kb/s:52.49)")
+        << 1 << QStringLiteral("媒体工具运行失败（退出码 1）");
+
+    QTest::newRow("audio statistics, exit 69")
+        << QStringLiteral(R"(  Stream #0:0 -> #0:0 (pcm_s16le (native) -> aac (native))
+Press [q] to stop, [?] for help
+size=      33kB time=00:00:02.00 bitrate= 133.5kbits/s speed=54.9x
+video:0kB audio:32kB subtitle:0kB other streams:0kB global headers:0kB muxing overhead: 2.380952%
+[aac @ 0x55d1a0b2c880] Qavg: 120.000)")
+        << 69 << QStringLiteral("媒体工具运行失败（退出码 69）");
+
+    QTest::newRow("words of an error only in paths and metadata")
+        << commandLine + QStringLiteral(R"(Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '/v/error take.mp4':
+  Metadata:
+    title           : failed attempt, invalid
+  Duration: 00:00:02.00, start: 0.000000, bitrate: 100 kb/s
+Output #0, mp4, to '/o/failed.mp4':
+  Stream #0:0(und): Video: h264 (avc1 / 0x31637661), yuv420p(progressive), 64x48, q=2-31, 25 fps, 12800 tbn
+frame=   50 fps=0.0 q=-1.0 Lsize=       4kB time=00:00:01.88 bitrate=  17.0kbits/s speed=64.1x
+video:1kB audio:2kB subtitle:0kB other streams:0kB global headers:0kB muxing overhead: 77.9%
+[aac @ 0x55be540a2b80] Qavg: 105.398)")
+        << 1 << QStringLiteral("媒体工具运行失败（退出码 1）");
+
+    QTest::newRow("missing input, the whole log")
+        << commandLine + QStringLiteral(R"(ffmpeg version 5.1.9-0+deb12u1 Copyright (c) 2000-2026 the FFmpeg developers
+  built with gcc 12 (Debian 12.2.0-14+deb12u1)
+  configuration: --prefix=/usr --extra-version=0+deb12u1 --toolchain=hardened --enable-gpl --disable-stripping --enable-libass
+  libavutil      57. 28.100 / 57. 28.100
+  libavcodec     59. 37.100 / 59. 37.100
+  libavformat    59. 27.100 / 59. 27.100
+  libpostproc    56.  6.100 / 56.  6.100
+/v/nothere.mp4: No such file or directory)")
+        << 1 << QStringLiteral("nothere.mp4: No such file or directory");
+
+    QTest::newRow("encoder that cannot start") << QStringLiteral(R"(Press [q] to stop, [?] for help
+[h264_qsv @ 0x556973c54100] Error initializing an internal MFX session: unsupported (-3)
+Error initializing output stream 0:0 -- Error while opening encoder for output stream #0:0 - maybe incorrect parameters such as bit_rate, rate, width or height
+[aac @ 0x556973c5a880] Qavg: 100.342
+[aac @ 0x556973c5a880] 2 frames left in the queue on closing
+Conversion failed!)") << 1 << QStringLiteral("Error initializing an internal MFX session: unsupported (-3)");
+
+    QTest::newRow("crop larger than the picture") << QStringLiteral(
+        R"([Parsed_crop_0 @ 0x562214a84e00] Invalid too big or non positive size for width '640' or height '480'
+[Parsed_crop_0 @ 0x562214a84e00] Failed to configure input pad on Parsed_crop_0
+Error reinitializing filters!
+Failed to inject frame into filter network: Invalid argument
+Error while processing the decoded data for stream #0:0
+[aac @ 0x562214045b80] Qavg: 100.342
+[aac @ 0x562214045b80] 2 frames left in the queue on closing
+Conversion failed!)") << 1 << QStringLiteral("Invalid too big or non positive size for width '640' or hei…");
+
+    QTest::newRow("truncated input") << QStringLiteral(R"(  libpostproc    56.  6.100 / 56.  6.100
+[mov,mp4,m4a,3gp,3g2,mj2 @ 0x560d66b56840] moov atom not found
+/v/cut.mp4: Invalid data found when processing input)")
+                                     << 1 << QStringLiteral("cut.mp4: Invalid data found when processing input");
+
+    QTest::newRow("only what follows a cause")
+        << QStringLiteral(R"(Error while processing the decoded data for stream #0:0
+[aac @ 0x562214045b80] Qavg: 100.342
+Conversion failed!)")
+        << 1 << QStringLiteral("Error while processing the decoded data for stream #0:0");
+
+    QTest::newRow("no log") << QString() << 255 << QStringLiteral("媒体工具运行失败（退出码 255）");
+}
+
+void TestToolFailure::reasons()
+{
+    QFETCH(QString, log);
+    QFETCH(int, exitCode);
+    QFETCH(QString, reason);
+    const QString detail = toolFailureDetail(log, exitCode, kToolExe);
+    QCOMPARE(failureReason(detail), reason);
+    // The tool tip holds at most the five lines up to the cause, each a line
+    // of the log, or the program's words after the log's last lines.
+    const QStringList lines = detail.split(u'\n');
+    QVERIFY2(lines.size() <= 6, qPrintable(detail));
+    for (const QString &line : lines)
+        QVERIFY2(log.contains(line) || line == toolExitText(exitCode), qPrintable(line));
+}
+
+QTEST_GUILESS_MAIN(TestToolFailure)
+#include "test_tool_failure.moc"
