@@ -95,11 +95,11 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_sideLists = new SideLists(*this, *m_ui, fakeMtv, subtitle, watermark, *m_mediaList, m_panels);
     m_matchLists = new MatchLists(*this, *m_ui, subtitle, split, *m_sideLists);
     connect(m_mediaList, &MediaList::subtitleVideoPicked, m_matchLists, &MatchLists::setSubtitleVideo);
-    m_execute = new ExecuteHandler(ExecuteParts{*this, *m_ui, jobControls(), subtitle, fakeMtv, cropTrim, watermark,
+    m_execute = new ExecuteHandler(ExecuteParts{*this, *m_ui, jobControls(), subtitle, cropTrim, watermark,
                                                 *m_mediaList, *m_sideLists, *m_matchLists, m_panels});
     m_execute->setBeforeRun([this] { waitForAccelerationTest(); });
     m_specialMerge = new SpecialMergeLink(*this, *m_ui, *m_mediaList, m_panels);
-    m_pairLink = new PairWindowLink(*this, *m_ui, split, *m_matchLists, m_panels);
+    m_pairLink = new PairWindowLink(*this, *m_ui, split, *m_matchLists, *m_mediaList, m_panels);
     m_matchLists->setPairWindow([link = m_pairLink] { return link->show(); },
                                 [link = m_pairLink](bool on) { link->setRunEnabled(on); });
     // A close asked for during a run (by the user or by a signal) comes back

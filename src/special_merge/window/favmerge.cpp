@@ -559,12 +559,12 @@ void FAVMerge::runMergeJob()
     const bool fromList = mergeModeRow(mode()).clip != ClipRule::SameNameAudio;
     if (m_heads.isEmpty() && fromList) {
         Dialogs::message(this, QStringLiteral("请先加载片头文件列表！"), Icon::Error, Buttons::Ok, Answer::Ok);
-        u.CmdAdds->click();
+        addToList(false);
         return;
     }
     if (u.ChHE->isChecked() && m_ends.isEmpty() && fromList) {
         Dialogs::message(this, QStringLiteral("请先加载片尾文件列表！"), Icon::Error, Buttons::Ok, Answer::Ok);
-        u.CmdAdds2->click();
+        addToList(true);
         return;
     }
     if (appState().tempDir.isEmpty()) {
