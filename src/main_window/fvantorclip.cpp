@@ -43,6 +43,7 @@
 #include "shared/settings.h"
 #include "shared/text_file.h"
 #include "shared/ui/dialogs.h"
+#include "shared/ui/quit_request.h"
 #include "update/install_guard.h"
 #include "update/ui/download_with_progress.h"
 #include "update/ui/update_button.h"
@@ -408,6 +409,9 @@ void FVantorclip::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // The user asked to quit: nothing asks any more (a job's end question,
+    // the other windows' "返回主界面？" as they close), and the program ends.
+    ui::requestQuit();
     if (m_execute && m_execute->running()) {
         // The job stops as with the stop button (its tool runs end, partial
         // outputs go); the end of the run closes the window again.
