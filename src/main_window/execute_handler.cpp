@@ -104,7 +104,7 @@ bool ExecuteHandler::gates(const JobTypeRow &type, RunValues &run)
     if (m_parts.media.rowCount() == 0) {
         Dialogs::message(&m_parts.window, kEmptyGrid, Icon::Error, Buttons::Ok, Answer::Ok);
         m_parts.main.CmdAdd->setFocus();
-        m_parts.main.CmdAdd->click();
+        m_parts.media.addFromDialog();
         return false;
     }
     const QString folderProblem = outputFolderProblem(m_parts.main.LOutDir->text());
@@ -139,11 +139,16 @@ bool ExecuteHandler::haveTools(const QStringList &needed)
 bool ExecuteHandler::precheck(const JobTypeRow &type, RunValues &run)
 {
     // The special merge checks its own lists and options.
-    const InputCheckPlaces places{m_parts.window,    m_parts.subtitle, m_parts.fakeMtv, m_parts.cropTrim,
+    const InputCheckPlaces places{m_parts.window,    m_parts.subtitle, m_parts.cropTrim,
                                   m_parts.watermark, m_parts.sides,    m_parts.lists};
     return appState().specialMergeMode || runInputChecks(places, type, run);
 }
 
+// Only the batch box, the job type, its pages and the grid are locked. The
+// folder and add buttons and the boxes outside the pages stay usable: the
+// jobs read them when they use them, the special merge's disk guard lets
+// the user pick another output folder through CmdOut's picker, and files
+// added now join the list after the rows this run works on.
 void ExecuteHandler::lock(bool locked)
 {
     Ui::FVantorclip *ui = &m_parts.main;
@@ -155,7 +160,7 @@ void ExecuteHandler::lock(bool locked)
     ui->CmbType->setEnabled(jobControls);
     ui->SSTab1->setEnabled(jobControls);
     ui->MSF->setEnabled(!locked);
-    ui->CmdOut->setEnabled(!locked); // the output folder is read row by row
+    m_parts.media.setRunActive(locked);
 }
 
 QStringList ExecuteHandler::allInputs(const JobTypeRow &type) const
@@ -251,7 +256,9 @@ void ExecuteHandler::runCmdDo()
                     m_specialMergeRun();
                 break;
             }
-            if (showStatus(row, job(m_parts.media.row(row)))) {
+            // A copy: files added while the job waits for its tool grow the list.
+            const MediaRow current = m_parts.media.row(row);
+            if (showStatus(row, job(current))) {
                 stopped = true;
                 break;
             }
@@ -306,7 +313,8 @@ bool ExecuteHandler::runSubtitleEntries()
 bool ExecuteHandler::runMerge()
 {
     MergeOptions options = mergeOptionsFromControls(controls(), appState().workDir);
-    const QList<MediaRow> &rows = m_parts.media.rows();
+    // The rows as the run found them: files added during the run are not merged.
+    const QList<MediaRow> rows = m_parts.media.rows();
     if (!options.sameSource)
         options.frameRate = partsFrameRate(rows);
     const int last = static_cast<int>(rows.size()) - 1;

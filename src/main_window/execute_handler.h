@@ -18,7 +18,6 @@ namespace Ui {
 class FVantorclip;
 class PageConvert;
 class PageCropTrim;
-class PageFakeMtv;
 class PageSubtitle;
 class PageWatermark;
 } // namespace Ui
@@ -40,7 +39,6 @@ struct ExecuteParts {
     // The input checks send the user to a control of these pages; the
     // watermark job shows a row's text on its page.
     Ui::PageSubtitle &subtitle;
-    Ui::PageFakeMtv &fakeMtv;
     Ui::PageCropTrim &cropTrim;
     Ui::PageWatermark &watermark;
     MediaList &media;

@@ -43,6 +43,7 @@
 #include "shared/settings.h"
 #include "shared/text_file.h"
 #include "shared/ui/dialogs.h"
+#include "shared/ui/quit_request.h"
 #include "update/install_guard.h"
 #include "update/install_swap.h"
 #include "update/ui/download_with_progress.h"
@@ -96,11 +97,11 @@ FVantorclip::FVantorclip(QWidget *parent)
     m_sideLists = new SideLists(*this, *m_ui, fakeMtv, subtitle, watermark, *m_mediaList, m_panels);
     m_matchLists = new MatchLists(*this, *m_ui, subtitle, split, *m_sideLists);
     connect(m_mediaList, &MediaList::subtitleVideoPicked, m_matchLists, &MatchLists::setSubtitleVideo);
-    m_execute = new ExecuteHandler(ExecuteParts{*this, *m_ui, jobControls(), subtitle, fakeMtv, cropTrim, watermark,
+    m_execute = new ExecuteHandler(ExecuteParts{*this, *m_ui, jobControls(), subtitle, cropTrim, watermark,
                                                 *m_mediaList, *m_sideLists, *m_matchLists, m_panels});
     m_execute->setBeforeRun([this] { waitForAccelerationTest(); });
     m_specialMerge = new SpecialMergeLink(*this, *m_ui, *m_mediaList, m_panels);
-    m_pairLink = new PairWindowLink(*this, *m_ui, split, *m_matchLists, m_panels);
+    m_pairLink = new PairWindowLink(*this, *m_ui, split, *m_matchLists, *m_mediaList, m_panels);
     m_matchLists->setPairWindow([link = m_pairLink] { return link->show(); },
                                 [link = m_pairLink](bool on) { link->setRunEnabled(on); });
     // A close asked for during a run (by the user or by a signal) comes back
@@ -426,6 +427,9 @@ void FVantorclip::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // The user asked to quit: nothing asks any more (a job's end question,
+    // the other windows' "返回主界面？" as they close), and the program ends.
+    ui::requestQuit();
     if (m_execute && m_execute->running()) {
         // The job stops as with the stop button (its tool runs end, partial
         // outputs go); the end of the run closes the window again.

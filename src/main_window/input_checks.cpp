@@ -1,7 +1,6 @@
 #include "main_window/input_checks.h"
 
 #include "ui_page_crop_trim.h"
-#include "ui_page_fake_mtv.h"
 #include "ui_page_subtitle.h"
 #include "ui_page_watermark.h"
 
@@ -51,8 +50,9 @@ PrecheckFacts gatherFacts(const InputCheckPlaces &places)
 
 void act(const InputCheckPlaces &places, PrecheckAction action)
 {
+    // The handlers themselves, not the buttons: a button clicked in code does
+    // nothing while it is disabled.
     SideLists &sides = places.sides;
-    const Ui::PageFakeMtv &mtv = places.fakeMtv;
     switch (action) {
     case PrecheckAction::FocusMatch:
         places.subtitle.CmdMatch->setFocus();
@@ -64,16 +64,16 @@ void act(const InputCheckPlaces &places, PrecheckAction action)
         sides.pick(Pick::Watermark2);
         break;
     case PrecheckAction::AddAudios:
-        mtv.CmdAudios->click();
+        sides.addAudios();
         break;
     case PrecheckAction::PickPrefix:
-        mtv.CmdHead->click();
+        sides.pick(Pick::Prefix);
         break;
     case PrecheckAction::PickLyricsFolder:
         sides.pick(Pick::LyricsFolder);
         break;
     case PrecheckAction::AddLyrics:
-        mtv.CmdLrc->click();
+        sides.addLyrics();
         break;
     case PrecheckAction::TickCropHead:
         places.cropTrim.ChReHead->setChecked(true);

@@ -4,7 +4,6 @@ class QWidget;
 
 namespace Ui {
 class PageCropTrim;
-class PageFakeMtv;
 class PageSubtitle;
 class PageWatermark;
 } // namespace Ui
@@ -20,7 +19,6 @@ struct RunValues;
 struct InputCheckPlaces {
     QWidget &window; // the parent of the messages
     Ui::PageSubtitle &subtitle;
-    Ui::PageFakeMtv &fakeMtv;
     Ui::PageCropTrim &cropTrim;
     const Ui::PageWatermark &watermark;
     SideLists &sides;

@@ -16,7 +16,12 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace vtr {
 
@@ -48,12 +53,33 @@ MediaRow rowWithFacts(const QString &path, const DurationAndSize &facts)
     return r;
 }
 
-void setEnabled(const QList<QWidget *> &widgets, bool on)
-{
-    for (QWidget *w : widgets)
-        if (w)
-            w->setEnabled(on);
-}
+// The controls a loop of the list disables while it adds files, given back
+// as they were found: a run or the special merge may hold some of them
+// locked already, and they stay so.
+class HeldControls {
+public:
+    explicit HeldControls(const QList<QWidget *> &widgets)
+    {
+        for (QWidget *w : widgets) {
+            if (!w || std::any_of(m_held.cbegin(), m_held.cend(), [w](const auto &h) { return h.first == w; }))
+                continue;
+            // Its own state, not the one its frame gives it.
+            m_held.append({w, !w->testAttribute(Qt::WA_ForceDisabled)});
+            w->setEnabled(false);
+        }
+    }
+    ~HeldControls()
+    {
+        for (const auto &[widget, wasEnabled] : m_held)
+            if (widget)
+                widget->setEnabled(wasEnabled);
+    }
+    HeldControls(const HeldControls &) = delete;
+    HeldControls &operator=(const HeldControls &) = delete;
+
+private:
+    QList<std::pair<QPointer<QWidget>, bool>> m_held;
+};
 
 } // namespace
 
@@ -261,21 +287,22 @@ void MediaList::addFromDialog()
     if (files.isEmpty())
         return;
 
-    app.stopFlag = false;
+    // Within a run the run's stop button and stop request are left as they
+    // are: a stop asked for now ends this loop and the run.
+    if (!m_runActive)
+        app.stopFlag = false;
     m_panels.setText(4, QStringLiteral("状态：添加文件列表中..."));
     m_busy = true;
     const int before = rowCount();
+    std::optional<HeldControls> held;
     if (files.size() == 1) {
         const int r = addFile(files.first());
         grid()->setCurrentCell(r, 0);
         updateFileCount();
         Q_EMIT fileAdded(r);
     } else {
-        const QList<QWidget *> frame = buttonFrame();
-        setEnabled({ui->Frame1, grid(), ui->CmdAdd}, false);
-        setEnabled(frame, false);
-        ui->CmdStop->setVisible(true);
-        app.stopFlag = false;
+        held.emplace(QList<QWidget *>{ui->Frame1, grid(), ui->CmdAdd} + buttonFrame());
+        showStopButton();
         const int n = static_cast<int>(files.size());
         addFiles(files, [&](int k) {
             m_panels.setText(4, QStringLiteral("状态：文件添加中...%1/%2").arg(k).arg(n));
@@ -298,10 +325,8 @@ void MediaList::addFromDialog()
     m_panels.setText(4, filesAddedStatus(added, chosen));
     ui->PB->setValue(0);
     updateFileCount();
-    setEnabled({ui->Frame1, grid(), ui->CmdAdd}, true);
-    setEnabled(buttonFrame(), true);
-    ui->CmdStop->setVisible(false);
-    app.stopFlag = false;
+    held.reset();
+    hideStopButton();
     enableRunButton();
     m_busy = false;
 }
@@ -313,13 +338,10 @@ void MediaList::scanInputFolder()
         return;
     }
     Ui::FVantorclip *ui = &m_main;
-    AppState &app = appState();
     m_busy = true;
-    const QList<QWidget *> locked = {ui->CmbType, grid(), ui->SSTab1, ui->ChSub, ui->CmdReadFiles};
-    setEnabled(locked, false);
-    setEnabled(buttonFrame(), false);
-    ui->CmdStop->setVisible(true);
-    app.stopFlag = false;
+    std::optional<HeldControls> held(
+        std::in_place, QList<QWidget *>{ui->CmbType, grid(), ui->SSTab1, ui->ChSub, ui->CmdReadFiles} + buttonFrame());
+    showStopButton();
     m_panels.setText(4, QStringLiteral("状态：加载文件列表中..."));
 
     scanFolder(ui->LInDir->text(), ui->ChSub->isChecked());
@@ -334,13 +356,26 @@ void MediaList::scanInputFolder()
     grid()->scrollToTop();
     m_panels.setText(4, QStringLiteral("状态：文件添加完毕！"));
     updateFileCount();
-    setEnabled({ui->Frame1}, true);
-    setEnabled(buttonFrame(), true);
-    setEnabled(locked, true);
-    ui->CmdStop->setVisible(false);
-    app.stopFlag = false;
+    held.reset();
+    hideStopButton();
     enableRunButton();
     m_busy = false;
+}
+
+void MediaList::showStopButton()
+{
+    if (m_runActive)
+        return;
+    m_main.CmdStop->setVisible(true);
+    appState().stopFlag = false;
+}
+
+void MediaList::hideStopButton()
+{
+    if (m_runActive)
+        return;
+    m_main.CmdStop->setVisible(false);
+    appState().stopFlag = false;
 }
 
 void MediaList::scanFolder(const QString &folder, bool includeSubfolders)

@@ -73,6 +73,11 @@ public:
     void setStatus(int index, const QString &text, const QString &detail = {});
     QString status(int index) const;
     bool busy() const { return m_busy; }
+    // A run holds the window (its lock, its stop button over the execute
+    // button, its stop request). Files may be added all the same: the
+    // loops then leave the run's controls, stop button and stop request as
+    // they are, and the run keeps to the rows it started with.
+    void setRunActive(bool active) { m_runActive = active; }
     // The main buttons (Frame5) that a long add locks; the stop button stays out.
     QList<QWidget *> buttonFrame() const;
 
@@ -99,6 +104,10 @@ private:
     QStringList folderFiles(const QString &folder) const;
     void showAddProgress(int added);
     QString pickFolder(const QString &title) const;
+    // The stop button of a loop that adds files, and its stop request
+    // cleared; inside a run both are the run's.
+    void showStopButton();
+    void hideStopButton();
 
     QWidget &m_mainWindow;
     Ui::FVantorclip &m_main;
@@ -107,6 +116,7 @@ private:
     QStringList m_status; // the status cell of each row
     QStringList m_statusDetail;
     bool m_busy = false;
+    bool m_runActive = false;
     bool m_askingStop = false; // rows wait while the stop question is open
 };
 

@@ -4,6 +4,7 @@
 #include "ui_page_split.h"
 
 #include "main_window/match_lists.h"
+#include "main_window/media_list.h"
 #include "main_window/status_panel.h"
 
 #include <QGuiApplication>
@@ -13,12 +14,13 @@
 namespace vtr {
 
 PairWindowLink::PairWindowLink(QWidget &mainWindow, Ui::FVantorclip &main, Ui::PageSplit &split, MatchLists &lists,
-                               StatusPanels &panels)
+                               MediaList &media, StatusPanels &panels)
     : QObject(&mainWindow)
     , m_mainWindow(mainWindow)
     , m_main(main)
     , m_split(split)
     , m_lists(lists)
+    , m_media(media)
     , m_panels(panels)
 {
 }
@@ -76,7 +78,9 @@ QString PairWindowLink::outputFolder() const
 
 void PairWindowLink::chooseOutputFolder()
 {
-    m_main.CmdOut->click();
+    // The picker itself, not CmdOut: a button clicked in code does nothing
+    // while it is disabled.
+    m_media.chooseOutputFolder();
 }
 
 void PairWindowLink::setStatusPanel(int panel, const QString &text)

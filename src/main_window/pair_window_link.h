@@ -16,6 +16,7 @@ class QWidget;
 namespace vtr {
 
 class MatchLists;
+class MediaList;
 class StatusPanels;
 
 // The link between the main window and the pairing window: "配对入列表"
@@ -27,7 +28,7 @@ class PairWindowLink : public QObject, public PairMainLink {
     Q_OBJECT
 public:
     PairWindowLink(QWidget &mainWindow, Ui::FVantorclip &main, Ui::PageSplit &split, MatchLists &lists,
-                   StatusPanels &panels);
+                   MediaList &media, StatusPanels &panels);
     ~PairWindowLink() override;
 
     FPair *pairWindow() const { return m_pair; }
@@ -53,6 +54,7 @@ private:
     Ui::FVantorclip &m_main;
     Ui::PageSplit &m_split;
     MatchLists &m_lists;
+    MediaList &m_media; // its folder picker is CmdOut's
     StatusPanels &m_panels;
     QPointer<FPair> m_pair;
 };

@@ -94,7 +94,9 @@ QString SpecialMergeLink::outputFolder() const
 
 void SpecialMergeLink::chooseOutputFolder()
 {
-    m_ui.CmdOut->click();
+    // The picker itself, not CmdOut: a button clicked in code does nothing
+    // while it is disabled.
+    m_list.chooseOutputFolder();
 }
 
 void SpecialMergeLink::selectRow(int row)

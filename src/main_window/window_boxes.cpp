@@ -5,6 +5,7 @@
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
 
+#include <QEvent>
 #include <QWidget>
 
 namespace vtr {
@@ -28,6 +29,20 @@ WindowBoxes::WindowBoxes(QWidget &window, Ui::FVantorclip &ui)
     connect(ui.ChSpeed, &QCheckBox::toggled, this, &WindowBoxes::onSpeedToggled);
     connect(ui.ChSpMerge, &QCheckBox::toggled, this, &WindowBoxes::onSpecialMergeToggled);
     connect(ui.ChBat, &QCheckBox::toggled, this, &WindowBoxes::onBatchToggled);
+    // The special-merge box is one of the merge page's options, though it
+    // stands in the top bar: it can be used exactly while the pages can. So
+    // it cannot be ticked during a run or while the pairing window is open
+    // (one of the two windows at a time), nor unticked while the
+    // special-merge window is open: closing that window unticks it.
+    ui.SSTab1->installEventFilter(this);
+    ui.ChSpMerge->setEnabled(ui.SSTab1->isEnabled());
+}
+
+bool WindowBoxes::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ui.SSTab1 && event->type() == QEvent::EnabledChange)
+        m_ui.ChSpMerge->setEnabled(m_ui.SSTab1->isEnabled());
+    return QObject::eventFilter(watched, event);
 }
 
 void WindowBoxes::onSpeedToggled(bool on)
@@ -45,8 +60,9 @@ void WindowBoxes::onSpeedToggled(bool on)
 
 void WindowBoxes::onSpecialMergeToggled(bool on)
 {
-    // Unticking is the special-merge window's business when it closes.
-    if (on)
+    // Unticking is the special-merge window's business when it closes; a
+    // special merge already open keeps its list.
+    if (on && !appState().specialMergeMode)
         enterSpecialMerge();
 }
 

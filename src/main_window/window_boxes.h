@@ -34,6 +34,9 @@ public:
     // window moved to the left edge and the special-merge window shown.
     void enterSpecialMerge();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void onSpeedToggled(bool on);
     void onSpecialMergeToggled(bool on);

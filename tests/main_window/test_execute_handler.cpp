@@ -48,6 +48,7 @@ private Q_SLOTS:
     void cleanup();
 
     void splitsTwoRowsEndToEnd();
+    void filesAddedDuringARun();
     void failingRowsSayFailed();
     void stopEndsTheToolsOfTheStep();
     void outputFolderIsTheSourceFolder();
@@ -118,16 +119,22 @@ void TestExecuteHandler::splitsTwoRowsEndToEnd()
     m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::No)};
 
     // What the window looks like while the run is under way.
+    // Locked are the batch box, the job type, its pages (with the special
+    // merge's box) and the grid; the top bar's buttons and the boxes outside
+    // the pages stay usable.
     bool sawLocked = false, sawUnlockedDuringRun = false;
     QStringList progress;
     QTimer probe;
     connect(&probe, &QTimer::timeout, this, [&] {
         if (!m_handler->running())
             return;
-        const bool locked = !ui<Ui::FVantorclip>().CmbType->isEnabled() && !ui<Ui::FVantorclip>().SSTab1->isEnabled()
-                            && !grid()->isEnabled() && !ui<Ui::FVantorclip>().ChBat->isEnabled()
-                            && !ui<Ui::FVantorclip>().CmdStop->isHidden() && ui<Ui::FVantorclip>().CmdDo->isHidden();
-        (locked ? sawLocked : sawUnlockedDuringRun) = true;
+        const Ui::FVantorclip &w = ui<Ui::FVantorclip>();
+        const bool locked = !w.CmbType->isEnabled() && !w.SSTab1->isEnabled() && !grid()->isEnabled()
+                            && !w.ChBat->isEnabled() && !w.ChSpMerge->isEnabled() && !w.CmdStop->isHidden()
+                            && w.CmdDo->isHidden();
+        const bool usable = w.CmdAdd->isEnabled() && w.CmdIn->isEnabled() && w.CmdReadFiles->isEnabled()
+                            && w.CmdOut->isEnabled() && w.ChSizeCut->isEnabled();
+        (locked && usable ? sawLocked : sawUnlockedDuringRun) = true;
         const QString c = cell(grid()->currentRow());
         if (c.startsWith(QStringLiteral("分割中...")))
             progress += c;
@@ -167,6 +174,58 @@ void TestExecuteHandler::splitsTwoRowsEndToEnd()
     ui<Ui::FVantorclip>().CmdDo->click();
     QCOMPARE(QDir(outDir()->text()).entryList(QDir::Files).size(), 3);
     QVERIFY(QDir(outDir()->text()).entryList(QDir::Files).first().startsWith(QStringLiteral("b c_")));
+}
+
+// Files added from the dialog while a run works: the run keeps its lock, its
+// stop button and its rows; the new rows wait for the next run.
+void TestExecuteHandler::filesAddedDuringARun()
+{
+    const QString src = freshFolder(QStringLiteral("src_added"));
+    for (const char *name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4"})
+        QVERIFY(QFile::copy(m_clip, src + u'/' + QLatin1String(name)));
+    addRow(src + QStringLiteral("/a.mp4"));
+    addRow(src + QStringLiteral("/b.mp4"));
+    // The precise-cut hint; the add's dialog, its end note; the end question.
+    m_script.answers = {
+        QVariant::fromValue(Answer::Yes),
+        QVariant::fromValue(QStringList{src + QStringLiteral("/c.mp4"), src + QStringLiteral("/d.mp4")}),
+        QVariant::fromValue(Answer::Ok), QVariant::fromValue(Answer::No)};
+    const Ui::FVantorclip &w = ui<Ui::FVantorclip>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    bool added = false;
+    bool heldAfterAdd = false;
+    QTimer user;
+    connect(&user, &QTimer::timeout, this, [&] {
+        if (added || !m_handler->running() || !cell(0).startsWith(QStringLiteral("分割中...")))
+            return;
+        added = true;
+        QVERIFY(w.CmdAdd->isEnabled());
+        QTest::mouseClick(w.CmdAdd, Qt::LeftButton);
+        heldAfterAdd = m_handler->running() && !w.CmdStop->isHidden() && w.CmdDo->isHidden() && !grid()->isEnabled()
+                       && !w.CmbType->isEnabled() && !w.SSTab1->isEnabled() && !w.ChBat->isEnabled()
+                       && !appState().stopFlag;
+    });
+    user.start(5);
+    w.CmdDo->click();
+    user.stop();
+
+    QVERIFY(added);
+    QVERIFY(heldAfterAdd);
+    QCOMPARE(m_script.shownMessages, QStringList({kPreciseHint, test::kFilesAdded, kFinished}));
+    QCOMPARE(m_window->mediaList()->rowCount(), 4);
+    QCOMPARE(m_window->mediaList()->row(3).name, QStringLiteral("d"));
+    QVERIFY2(cell(0).startsWith(QStringLiteral("Ok！3/3；")), qPrintable(cell(0)));
+    QVERIFY2(cell(1).startsWith(QStringLiteral("Ok！3/3；")), qPrintable(cell(1)));
+    QCOMPARE(cell(2), QString());
+    QCOMPARE(cell(3), QString());
+    QCOMPARE(QDir(outDir()->text()).entryList(QDir::Files),
+             QStringList({QStringLiteral("a_1.mp4"), QStringLiteral("a_2.mp4"), QStringLiteral("a_3.mp4"),
+                          QStringLiteral("b_1.mp4"), QStringLiteral("b_2.mp4"), QStringLiteral("b_3.mp4")}));
+    QVERIFY(qAbs(test::mediaFacts(outDir()->text() + QStringLiteral("/b_3.mp4")).duration - 1.0) < 0.08);
+    // Unlocked after the run as after any other.
+    QVERIFY(w.CmbType->isEnabled() && w.SSTab1->isEnabled() && grid()->isEnabled() && w.ChBat->isEnabled());
+    QVERIFY(w.CmdStop->isHidden() && !w.CmdDo->isHidden() && w.CmdDo->isEnabled());
 }
 
 void TestExecuteHandler::failingRowsSayFailed()
@@ -344,15 +403,14 @@ void TestExecuteHandler::gates()
     appState().installDir = test::appDir();
     appState().workDir = m_work;
 
-    // Empty grid: the message, then the add-files button is pressed.
+    // Empty grid: the message, then the add-files dialog opens.
     m_script = {};
     m_script.answers = {QVariant::fromValue(Answer::Yes)};
     m_window->mediaList()->clear();
-    int adds = 0;
-    connect(ui<Ui::FVantorclip>().CmdAdd, &QPushButton::clicked, this, [&] { ++adds; });
     ui<Ui::FVantorclip>().CmdDo->click();
     QCOMPARE(m_script.shownMessages, QStringList({kPreciseHint, QStringLiteral("请先加载文件列表！")}));
-    QCOMPARE(adds, 1);
+    QCOMPARE(m_script.shownTitles.size(), 1);
+    QVERIFY(m_script.shownTitles.first().startsWith(QStringLiteral("添加视频文件")));
     QVERIFY(!m_handler->running());
 }
 

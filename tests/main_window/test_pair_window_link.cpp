@@ -5,18 +5,23 @@
 // window back with its paired list.
 #include "main_window/fvantorclip.h"
 #include "main_window/match_lists.h"
+#include "main_window/media_list.h"
 #include "main_window/option_pages.h"
 #include "main_window/page_split.h"
 #include "main_window/pair_window_link.h"
+#include "main_window/special_merge_link.h"
 #include "pairing/ui/fpair.h"
 #include "shared/app_state.h"
 #include "shared/ui/dialogs.h"
+#include "job_fixture.h"
 #include "test_support.h"
 
 #include "ui_fpair.h"
 #include "ui_fvantorclip.h"
 #include "ui_page_split.h"
 
+#include <QCheckBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,6 +32,7 @@ class TestPairWindowLink : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void openAndClose();
+    void specialMergeWaitsForThePairingWindow();
 };
 
 void TestPairWindowLink::openAndClose()
@@ -88,6 +94,47 @@ void TestPairWindowLink::openAndClose()
     script.answers = {QVariant::fromValue(Answer::Ok)};
     QVERIFY(link->pairWindow()->close());
     ui::Dialogs::setScript(nullptr);
+}
+
+// After a cutting job the main window is shown again beside the open
+// pairing window. The two special windows are not open at once: the
+// special-merge box cannot be ticked until the pairing window has closed,
+// and the execute button only beeps.
+void TestPairWindowLink::specialMergeWaitsForThePairingWindow()
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    ui::DialogScript script;
+    ui::Dialogs::setScript(&script);
+    appState() = AppState{};
+    FVantorclip window;
+    window.pages()->applyStartupDefaults();
+    window.show();
+    Ui::PageSplit *split = window.pages()->split()->ui();
+    split->ChDivFrom->setChecked(true);
+    split->CmdPair->click();
+    QVERIFY(window.pairWindowLink()->pairWindow());
+    window.show(); // as the cutting job leaves it
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.mediaList()->appendRow(test::mediaRow(dir.filePath(QStringLiteral("a.mp4")), 2, 64, 48));
+
+    QTest::mouseClick(window.ui()->ChSpMerge, Qt::LeftButton);
+    QVERIFY(!window.ui()->ChSpMerge->isChecked());
+    QVERIFY(!appState().specialMergeMode);
+    QVERIFY(!window.specialMerge()->mergeWindow());
+    QCOMPARE(window.mediaList()->rowCount(), 1);
+    window.ui()->CmdDo->setEnabled(true);
+    script.answers = {QVariant::fromValue(Answer::Yes)}; // the precise-cut hint
+    QTest::mouseClick(window.ui()->CmdDo, Qt::LeftButton);
+    QCOMPARE(script.beeps, 1);
+
+    // Once the pairing window has closed the box works again.
+    script.answers = {QVariant::fromValue(Answer::Ok)};
+    QVERIFY(window.pairWindowLink()->pairWindow()->close());
+    QTRY_VERIFY(window.pairWindowLink()->pairWindow() == nullptr);
+    QVERIFY(window.ui()->ChSpMerge->isEnabled());
+    ui::Dialogs::setScript(nullptr);
+    appState() = AppState{};
 }
 
 QTEST_MAIN(TestPairWindowLink)

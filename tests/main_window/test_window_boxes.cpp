@@ -12,6 +12,7 @@
 
 #include "ui_fvantorclip.h"
 
+#include <QCheckBox>
 #include <QtTest>
 
 #include <memory>
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void cleanup();
     void accelerationWarnsOnce();
     void specialMergeHandsOver();
+    void specialMergeBoxStaysTickedWhileOpen();
     void batchBoxFollowsIntoTheSpecialMerge();
 
 private:
@@ -81,6 +83,31 @@ void TestWindowBoxes::specialMergeHandsOver()
     ui()->ChSpMerge->setChecked(false);
     QCOMPARE(shown, 1);
     QVERIFY(appState().specialMergeMode);
+}
+
+void TestWindowBoxes::specialMergeBoxStaysTickedWhileOpen()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    int shown = 0;
+    m_window->findChild<WindowBoxes *>()->setShowSpecialMergeWindow([&shown] { ++shown; });
+    QCheckBox *box = ui()->ChSpMerge;
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->isChecked() && appState().specialMergeMode);
+    QCOMPARE(shown, 1);
+    // The user fills the list for the merge, then tries the box with the
+    // mouse and with the keyboard: it stays ticked and the list stays.
+    m_window->mediaList()->appendRow(test::mediaRow(QStringLiteral("/v/a.mp4"), 2, 64, 48));
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        QVERIFY(box->isChecked());
+        QVERIFY(appState().specialMergeMode);
+        QCOMPARE(m_window->mediaList()->rowCount(), 1);
+        QCOMPARE(shown, 1);
+    }
+    QVERIFY(!box->isEnabled());
 }
 
 void TestWindowBoxes::batchBoxFollowsIntoTheSpecialMerge()

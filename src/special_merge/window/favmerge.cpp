@@ -559,12 +559,12 @@ void FAVMerge::runMergeJob()
     const bool fromList = mergeModeRow(mode()).clip != ClipRule::SameNameAudio;
     if (m_heads.isEmpty() && fromList) {
         Dialogs::message(this, QStringLiteral("请先加载片头文件列表！"), Icon::Error, Buttons::Ok, Answer::Ok);
-        u.CmdAdds->click();
+        addToList(false);
         return;
     }
     if (u.ChHE->isChecked() && m_ends.isEmpty() && fromList) {
         Dialogs::message(this, QStringLiteral("请先加载片尾文件列表！"), Icon::Error, Buttons::Ok, Answer::Ok);
-        u.CmdAdds2->click();
+        addToList(true);
         return;
     }
     if (appState().tempDir.isEmpty()) {
@@ -595,11 +595,12 @@ void FAVMerge::runMergeJob()
 
     m_timer1->stop();
     u.LProg->setText(elapsedCaption(m_jobStart, QDateTime::currentDateTime()));
-    QString done = QStringLiteral("媒体合并完毕！要打开输出目录吗？");
+    // A stopped merge is not said to be complete.
+    QString done = m_lastResult.stopped ? QStringLiteral("合并已终止。\r\n") : QString();
     if (m_lastResult.failed > 0)
-        done = QStringLiteral("%1个文件合并失败。\r\n").arg(m_lastResult.failed) + done;
-    if (m_lastResult.stopped)
-        done = QStringLiteral("合并已终止。\r\n") + done;
+        done += QStringLiteral("%1个文件合并失败。\r\n").arg(m_lastResult.failed);
+    done += m_lastResult.stopped ? QStringLiteral("要打开输出目录吗？")
+                                 : QStringLiteral("媒体合并完毕！要打开输出目录吗？");
     if (Dialogs::message(this, done, Icon::Information, Buttons::YesNo, Answer::Yes) == Answer::Yes)
         m_side.openFolder(m_side.outputFolder());
     m_side.setStatusPanel(QStringLiteral("状态：媒体合并完毕！"));
