@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <mutex>
@@ -101,12 +102,16 @@ void *threadHandle()
     return own.handle;
 }
 
+std::atomic<MediaOpenObserver> openObserver{nullptr};
+
 // The thread's MediaInfo handle on one file for the length of a probe.
 class MediaInfoFile {
 public:
     explicit MediaInfoFile(const QString &path)
         : m_handle(threadHandle())
     {
+        if (const MediaOpenObserver observer = openObserver.load())
+            observer(path);
         if (!m_handle)
             return;
         const std::wstring name = path.toStdWString();
@@ -387,6 +392,11 @@ StreamParameters GetStreamParameters(const QString &path)
         p.channels = file.field(MediaInfo_Stream_Audio, L"Channels");
     }
     return p;
+}
+
+void setMediaOpenObserver(MediaOpenObserver observer)
+{
+    openObserver.store(observer);
 }
 
 } // namespace vtr

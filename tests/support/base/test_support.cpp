@@ -242,4 +242,11 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+LoopTurns::LoopTurns()
+{
+    m_timer.setInterval(5);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { ++m_turns; });
+    m_timer.start();
+}
+
 } // namespace vtr::test
