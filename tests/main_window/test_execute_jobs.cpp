@@ -490,7 +490,11 @@ void TestExecuteJobs::mergeByStreamCopy()
     // A row the join cannot read: the join fails and says so.
     addRow(corruptFile(src, QStringLiteral("d.mp4")), 64, 48, 2);
     setOutDir(freshFolder(QStringLiteral("merge_out2")));
-    execute();
+    m_script.answers = {QVariant::fromValue(Answer::No)};
+    m_script.shownMessages.clear();
+    ui<Ui::FVantorclip>().CmdDo->click();
+    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("未生成合并后的视频：没有媒体流，不能合并：d.mp4\r\n"
+                                                                "处理完毕，1个文件处理失败！  要打开输出目录吗？")});
     QCOMPARE(cell(3), QStringLiteral("合并中...失败：没有媒体流，不能合并：d.mp4"));
     QVERIFY(!tip(3).isEmpty());
     QCOMPARE(m_handler->failedRows(), 1);
