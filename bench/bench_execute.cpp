@@ -11,12 +11,19 @@
 // worst lateness, in a third run of the job per round, since the timer costs
 // CPU of its own).
 //
+// Then the merge (视频合并) of six 4 s 640x360 clips, added through the
+// same button, normalised (同源视频 unticked) and by stream copy: the UI's
+// longest stall during each run (the merge reads its parts before and
+// between its tool runs).
+//
 // Arguments: rounds (7), the number of processes the system should list
 // (250; idle ones are started, as in a desktop session, since the job waits
-// for its tool by name), the modes ("copy", "precise" or both when left out;
-// one mode alone is handy under a profiler). Run it on a real X server in its own PID namespace:
+// for its tool by name), the modes ("copy", "precise", "merge" (normalised),
+// "merge-copy", or all when left out; one mode alone is handy under a
+// profiler). Run it on a real X server in its own PID namespace:
 //   unshare --pid --fork --mount-proc xvfb-run -a -s '-screen 0 1600x1000x24' ./bench/bench_execute
 #include "ui_fvantorclip.h"
+#include "ui_page_merge.h"
 #include "ui_page_split.h"
 
 #include "job_runner/jobs/split_job.h"
@@ -25,6 +32,7 @@
 #include "main_window/job_controls.h"
 #include "main_window/media_list.h"
 #include "main_window/option_pages.h"
+#include "main_window/page_merge.h"
 #include "main_window/page_split.h"
 #include "main_window/split_controls.h"
 #include "shared/app_state.h"
@@ -39,6 +47,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace vtr;
@@ -47,6 +56,8 @@ using ui::Answer;
 namespace {
 
 constexpr int kPieces = 6;
+constexpr int kMergeParts = 6;
+constexpr int kMergeType = 2;
 
 struct Round {
     double wall = -1;
@@ -98,6 +109,36 @@ QStringList shellLines(FVantorclip &window, const QString &out)
     for (const SplitPiece &piece : splitPieces(row.duration, options))
         lines += QStringLiteral("./") + splitToolName(options) + u' ' + splitCommand(options, row, piece, false).text();
     return lines;
+}
+
+// The merge of the rows through the window, `rounds` times with the stall
+// meter: the longest stall of each round; empty when a run failed.
+QList<double> mergeStalls(FVantorclip &window, ui::DialogScript &script, const QString &dir, bool sameSource,
+                          int rounds)
+{
+    window.ui()->CmbType->setCurrentIndex(kMergeType);
+    Ui::PageMerge *page = window.pages()->merge()->ui();
+    page->ChAllSame->setChecked(sameSource);
+    page->CmbVSize->setEditText(QStringLiteral("640x360"));
+    page->TMergeName->setText(QStringLiteral("joined"));
+    QList<double> stalls;
+    for (int i = 0; i < rounds; ++i) {
+        const QString out = bench::freshFolder(dir, QStringLiteral("merge_out"));
+        window.ui()->LOutDir->setText(out);
+        script.answers = {QVariant::fromValue(Answer::No)};
+        script.shownMessages.clear();
+        bench::StallMeter stall;
+        stall.start();
+        window.ui()->CmdDo->click();
+        stalls += stall.stop();
+        if (filesIn(out) != 1
+            || script.shownMessages != QStringList{QStringLiteral("处理完毕！  要打开输出目录吗？")}) {
+            std::fprintf(stderr, "merge: %d files; messages: %s\n", filesIn(out),
+                         qPrintable(script.shownMessages.join(QStringLiteral(" | "))));
+            return {};
+        }
+    }
+    return stalls;
 }
 
 } // namespace
@@ -189,6 +230,42 @@ int main(int argc, char **argv)
                     bench::median(ratios), qPrintable(bench::listed(ratios)), bench::median(cpuShares),
                     bench::median(cpuMs), bench::median(cpuMs) / 10 / bench::median(shellWalls),
                     *std::max_element(stalls.begin(), stalls.end()), bench::median(stalls));
+        std::fflush(stdout);
+    }
+
+    // The merges, of clips of their own added through the add button.
+    QStringList parts;
+    test::ClipSpec partShape;
+    partShape.seconds = 4;
+    partShape.width = 640;
+    partShape.height = 360;
+    partShape.extra = {QStringLiteral("-preset"), QStringLiteral("veryfast")};
+    for (const bool sameSource : {false, true}) {
+        if (!modes.isEmpty() && modes != (sameSource ? QStringLiteral("merge-copy") : QStringLiteral("merge")))
+            continue;
+        if (parts.isEmpty()) {
+            for (int i = 0; i < kMergeParts; ++i) {
+                partShape.tone = 440 + 100 * i;
+                parts += test::makeClip(dir.path(), QStringLiteral("part %1.mp4").arg(i), partShape);
+            }
+            window.mediaList()->clear();
+            script.answers = {QVariant::fromValue(parts), QVariant::fromValue(Answer::Ok)};
+            window.ui()->CmdAdd->click();
+            if (parts.contains(QString()) || window.mediaList()->rowCount() != kMergeParts) {
+                std::fprintf(stderr, "the merge's clips were not added\n");
+                return 1;
+            }
+        }
+        const QList<double> stalls = mergeStalls(window, script, dir.path(), sameSource, rounds);
+        if (stalls.isEmpty()) {
+            std::fprintf(stderr, "a merge failed\n");
+            return 1;
+        }
+        std::printf("%s merge, %d clips of 4 s 640x360, %d rounds:\n"
+                    "  longest UI stall %.1f ms (worst round; median %.1f; target <= 50); rounds:%s\n",
+                    sameSource ? "stream-copy" : "normalised", kMergeParts, rounds,
+                    *std::max_element(stalls.begin(), stalls.end()), bench::median(stalls),
+                    qPrintable(bench::listed(stalls)));
         std::fflush(stdout);
     }
     std::printf("%s\n", qPrintable(bench::machineLoad()));

@@ -5,18 +5,25 @@
 // started side by side and waited for, then the join; every row normalises
 // the ad again. Prints the ratio of the wall times, the ratio of the CPU
 // time of the whole run (the program and its tools against the shell and its
-// tools) and the program's own CPU as a share of its wall time.
+// tools) and the program's own CPU as a share of its wall time. A third run
+// per round, with the main window shown on a real X server, gives the UI's
+// longest stall during the merge (a 10 ms timer's worst lateness; the timer
+// costs CPU of its own, so the other figures come from the runs without it).
 //
-// Arguments: rounds (5), rows (10).
+// Arguments: rounds (5), rows (10). Run it on a real X server in its own PID
+// namespace:
+//   xvfb-run -a -s '-screen 0 1600x1000x24' unshare --pid --fork --mount-proc ./bench/bench_special_merge
 #include "job_runner/job_runner.h"
 #include "job_runner/tool_check.h"
+#include "main_window/fvantorclip.h"
 #include "shared/media_probe.h"
 #include "shared/text_file.h"
 #include "special_merge/special_merge_job.h"
 #include "support/measure.h"
+#include "support/shown_window.h"
 #include "test_support.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -78,8 +85,17 @@ SpecialMergeOptions mergeOptions(const QString &ad, const QString &temp)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
     QTemporaryDir dir;
+    keepProgramStateIn(dir.path());
+    QApplication app(argc, argv);
+    if (!setUpProgram("bench_special_merge"))
+        return 1;
+    // The window the user sees while the merge runs: its thread is the job's.
+    FVantorclip window;
+    if (!showMainWindow(window)) {
+        std::fprintf(stderr, "the window did not load\n");
+        return 1;
+    }
     const QString work = freshFolder(dir.path(), QStringLiteral("work"));
     refreshToolCopies(test::appDir(), work);
     const int rounds = std::max(1, argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5);
@@ -144,7 +160,7 @@ int main(int argc, char **argv)
         concatListBytes(steps.join.concatEntries, &list);
     }
 
-    QList<double> jobWalls, shellWalls, wallRatios, jobCpus, shellCpus, cpuRatios, shares;
+    QList<double> jobWalls, shellWalls, wallRatios, jobCpus, shellCpus, cpuRatios, shares, stalls;
     const QString loadBefore = machineLoad();
     for (int i = 0; i < rounds; ++i) {
         const auto runShell = [&](double *cpu) {
@@ -168,7 +184,7 @@ int main(int argc, char **argv)
             *cpu = childrenCpuSeconds() - cpu0;
             return wall;
         };
-        const auto runJob = [&](double *cpu, double *share) {
+        const auto runJob = [&](double *cpu, double *share, StallMeter *stall = nullptr) {
             BenchHost host;
             host.rowList = rows;
             host.outDir = freshFolder(dir.path(), QStringLiteral("job"));
@@ -179,8 +195,12 @@ int main(int argc, char **argv)
             const double tools0 = childrenCpuSeconds();
             QElapsedTimer clock;
             clock.start();
+            if (stall)
+                stall->start();
             const MergeRunResult r = job.run();
             const double wall = clock.nsecsElapsed() / 1e9;
+            if (stall)
+                stalls += stall->stop();
             if (r.failed > 0)
                 std::fprintf(stderr, "job failed\n");
             const double own = cpuSeconds() - own0;
@@ -196,6 +216,9 @@ int main(int argc, char **argv)
             jobWall = runJob(&jobCpu, &share);
             shellWall = runShell(&shellCpu);
         }
+        StallMeter stall;
+        double meteredCpu = 0, meteredShare = 0;
+        runJob(&meteredCpu, &meteredShare, &stall);
         jobWalls += jobWall;
         shellWalls += shellWall;
         wallRatios += jobWall / shellWall;
@@ -215,6 +238,10 @@ int main(int argc, char **argv)
         << QString::number(median(cpuRatios), 'f', 3) << " (target <= 0.85); rounds:" << listed(cpuRatios) << '\n'
         << "  program's own CPU " << QString::number(median(shares), 'f', 2)
         << " % of the job's wall (target <= 2 %); rounds:" << listed(shares) << '\n'
+        << "  longest UI stall " << QString::number(*std::max_element(stalls.begin(), stalls.end()), 'f', 1)
+        << " ms (worst round; median " << QString::number(median(stalls), 'f', 1)
+        << "; target <= 50); rounds:" << listed(stalls) << '\n'
         << "  " << loadBefore << " before, " << machineLoad() << " after\n";
+    window.setAskBeforeClose(false);
     return 0;
 }

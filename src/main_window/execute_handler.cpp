@@ -206,6 +206,7 @@ void ExecuteHandler::runCmdDo()
     AppState &app = appState();
     m_running = true;
     m_failedRows = 0;
+    m_mergeNotMade.clear();
     app.stopFlag = false;
     lock(true);
 
@@ -215,7 +216,7 @@ void ExecuteHandler::runCmdDo()
     m_runner->setProgressHandler([this](const QString &cell, const QString &panel) {
         if (m_subtitleEntries)
             m_parts.lists.setSubtitleJobStatus(m_currentRow, cell, {});
-        else
+        else if (!m_joining)
             m_parts.media.setStatus(m_currentRow, cell);
         m_parts.panels.setText(4, panel);
     });
@@ -319,10 +320,17 @@ bool ExecuteHandler::runMerge()
         options.frameRate = partsFrameRate(rows);
     const int last = static_cast<int>(rows.size()) - 1;
     if (options.sameSource) {
-        // One pass over every row: the join's status goes to the last row.
+        // One pass over every row: the join's status goes to the last row,
+        // and a part that kept it from running says why on its own row too.
         selectRow(last);
         m_runner->beginRow();
-        return showStatus(last, runStreamCopyMerge(*m_runner, rows, options));
+        PartFailure part;
+        const RowStatus status = runStreamCopyMerge(*m_runner, rows, options, &part);
+        if (part.part >= 0 && part.part != last)
+            writeStatus(part.part, m_runner->rowStatus(RowState::Failed, kMergeStage, kMergeDone, {}, part.reason));
+        if (status.state == RowState::Failed)
+            m_mergeNotMade = mergeNotMadeText(failureReason(status.detail));
+        return showStatus(last, status);
     }
 
     QStringList made;
@@ -332,13 +340,27 @@ bool ExecuteHandler::runMerge()
         if (showStatus(row, runNormaliseRow(*m_runner, rows.at(row), row + 1, options, &made)))
             return true;
     }
-    // Only the intermediates that were made are joined; with none the rows
-    // already say why.
-    if (made.isEmpty())
+    // A merge without one of its parts is no merge: the rows say why, no
+    // output replaces an earlier one, and the end says that none was made.
+    if (made.size() < rows.size()) {
+        m_mergeNotMade = mergeNotMadeText(kPartsFailed);
         return false;
+    }
     selectRow(last);
     m_runner->beginRow();
-    return showStatus(last, runNormalisedJoin(*m_runner, made, rows.at(last).extension, options));
+    // The join shows its progress and its result in the status bar; every
+    // row keeps its own state.
+    m_joining = true;
+    const RowStatus joined = runNormalisedJoin(*m_runner, made, rows.at(last).extension, options);
+    m_joining = false;
+    if (joined.state == RowState::Ok) {
+        m_parts.panels.setText(4, statusPanelText(kMergeDone, joined.progress, m_runner->elapsed().total()));
+    } else if (joined.state == RowState::Failed) {
+        ++m_failedRows;
+        m_mergeNotMade = mergeNotMadeText(failureReason(joined.detail));
+        m_parts.panels.setText(4, QStringLiteral("状态：") + statusCellText(joined));
+    }
+    return joined.state == RowState::Stopped || appState().stopFlag;
 }
 
 void ExecuteHandler::stopAndQuit()
@@ -359,16 +381,20 @@ void ExecuteHandler::finish(bool stopped)
     panel += m_runner->elapsed().total();
     if (m_failedRows > 0)
         panel += QStringLiteral("；%1个文件处理失败").arg(m_failedRows);
+    // A merge that made no output says so at the end, first.
+    const QString notMade = stopped ? QString() : m_mergeNotMade;
+    if (!notMade.isEmpty())
+        panel += QStringLiteral("；") + notMade;
     m_runner->endJob();
 
     // The special merge ends with its own question, or with its refusal:
     // one end message per run, none after a refusal. While the question is
     // up the panel still shows how the last row ended.
     const QString outDir = m_parts.main.LOutDir->text();
+    const QString question =
+        (notMade.isEmpty() ? QString() : notMade + QStringLiteral("\r\n")) + finishQuestion(stopped, m_failedRows);
     if (!m_quitAfterRun && !app.specialMergeMode
-        && Dialogs::message(&m_parts.window, finishQuestion(stopped, m_failedRows), Icon::Information, Buttons::YesNo,
-                            Answer::Yes)
-               == Answer::Yes)
+        && Dialogs::message(&m_parts.window, question, Icon::Information, Buttons::YesNo, Answer::Yes) == Answer::Yes)
         platform::openFolder(outDir);
     m_parts.panels.setText(4, panel);
 

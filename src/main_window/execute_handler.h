@@ -99,7 +99,8 @@ private:
     // Writes a row's status and counts a failure; true when the run stops.
     bool showStatus(int row, const RowStatus &status);
     // The merge: one pass over all rows (stream copy), or every row
-    // normalised and the intermediates joined. True when stopped.
+    // normalised and, when all were, the intermediates joined. True when
+    // stopped.
     bool runMerge();
     // The subtitle job: the entries of the subtitle-job list (all with the
     // batch box, else the selected one or the first), each entry's status in
@@ -118,6 +119,8 @@ private:
     int m_currentRow = -1;
     bool m_subtitleEntries = false; // m_currentRow counts the subtitle-job list's entries
     int m_failedRows = 0;
+    bool m_joining = false; // the merge's join runs: its progress goes to the status bar only
+    QString m_mergeNotMade; // why the merge made no output (mergeNotMadeText), or empty
 };
 
 } // namespace vtr

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <mutex>
@@ -106,12 +107,16 @@ void *threadHandle()
 // the file is cut off, for about half the CPU time).
 enum class Parse { Full, Quick };
 
+std::atomic<MediaOpenObserver> openObserver{nullptr};
+
 // The thread's MediaInfo handle on one file for the length of a probe.
 class MediaInfoFile {
 public:
     explicit MediaInfoFile(const QString &path, Parse parse = Parse::Full)
         : m_handle(threadHandle())
     {
+        if (const MediaOpenObserver observer = openObserver.load())
+            observer(path);
         if (!m_handle)
             return;
         // The "File_" options are the handle's own, so probes on other
@@ -413,6 +418,11 @@ StreamParameters GetStreamParameters(const QString &path)
         p.channels = file.field(MediaInfo_Stream_Audio, L"Channels");
     }
     return p;
+}
+
+void setMediaOpenObserver(MediaOpenObserver observer)
+{
+    openObserver.store(observer);
 }
 
 } // namespace vtr

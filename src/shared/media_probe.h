@@ -91,4 +91,11 @@ struct StreamParameters {
 };
 StreamParameters GetStreamParameters(const QString &path);
 
+// Called with the path of every file the probe opens, on the thread that
+// opens it, just before it reads the file; none when null. For tests and
+// measurements: it tells which thread reads a file and can stand in for a
+// slow disk. Set it while no probe runs.
+using MediaOpenObserver = void (*)(const QString &path);
+void setMediaOpenObserver(MediaOpenObserver observer);
+
 } // namespace vtr

@@ -1,6 +1,7 @@
 #include "special_merge/special_merge_job.h"
 
 #include "job_runner/job_runner.h"
+#include "shared/background_call.h"
 #include "shared/file_names.h"
 #include "shared/numbers.h"
 #include "special_merge/merge_options.h"
@@ -57,8 +58,9 @@ QString SpecialMergeJob::outputPathFor(const MediaRow &row, const QString &outFo
 ShapeAndSize SpecialMergeJob::probed(const QString &path)
 {
     auto it = m_probed.constFind(path);
+    // Read off the window's thread: opening a file can take long.
     if (it == m_probed.constEnd())
-        it = m_probed.insert(path, m_probe(path));
+        it = m_probed.insert(path, resultWhileEventsTurn([this, path] { return m_probe(path); }));
     return *it;
 }
 

@@ -88,7 +88,8 @@ public:
     void setRandomSource(std::function<double()> random) { m_random = std::move(random); }
     void setFreeSpaceProbe(FreeSpaceProbe probe) { m_freeSpace = std::move(probe); }
     // What the job reads of a main file or a clip; MediaInfo by default.
-    // Each file is probed once per run.
+    // Each file is probed once per run, on a thread of its own while the
+    // calling thread's event loop turns.
     using FileProbe = std::function<ShapeAndSize(const QString &path)>;
     void setFileProbe(FileProbe probe) { m_probe = std::move(probe); }
 

@@ -246,7 +246,11 @@ void TestExecuteConvertMerge::mergeByStreamCopy()
     // A row the join cannot read: the join fails and says so.
     addRow(corruptFile(src, QStringLiteral("d.mp4")), 64, 48, 2);
     setOutDir(freshFolder(QStringLiteral("merge_out2")));
-    execute();
+    m_script.answers = {QVariant::fromValue(Answer::No)};
+    m_script.shownMessages.clear();
+    ui<Ui::FVantorclip>().CmdDo->click();
+    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("未生成合并后的视频：没有媒体流，不能合并：d.mp4\r\n"
+                                                                "处理完毕，1个文件处理失败！  要打开输出目录吗？")});
     QCOMPARE(cell(3), QStringLiteral("合并中...失败：没有媒体流，不能合并：d.mp4"));
     QVERIFY(!tip(3).isEmpty());
     QCOMPARE(m_handler->failedRows(), 1);
@@ -275,21 +279,33 @@ void TestExecuteConvertMerge::mergeAfterNormalising()
     ui<Ui::PageMerge>().CmbVSize->setEditText(QStringLiteral("159x119"));
     setText(ui<Ui::PageMerge>().TMergeName, QStringLiteral("joined"));
 
-    execute();
+    m_script.answers = {QVariant::fromValue(Answer::No)};
+    m_script.shownMessages.clear();
+    ui<Ui::FVantorclip>().CmdDo->click();
 
-    // Only the intermediates that were made are joined; the name takes the
-    // last row's extension and the size is raised to even numbers.
-    for (int row : {0, 1})
+    // A part that cannot be read: no merge is made; each row keeps its own state.
+    for (int row : {0, 1, 3})
         QVERIFY2(cell(row).startsWith(QStringLiteral("合并预处理中Ok！")), qPrintable(cell(row)));
     QCOMPARE(cell(2), QStringLiteral("合并预处理中...失败：broken.mp4: Invalid data found when processing input"));
-    QVERIFY2(cell(3).startsWith(QStringLiteral("Ok！")), qPrintable(cell(3) + u' ' + tip(3)));
+    QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("未生成合并后的视频：有视频预处理失败\r\n"
+                                                                "处理完毕，1个文件处理失败！  要打开输出目录吗？")});
+    QCOMPARE(m_handler->failedRows(), 1);
+    QVERIFY(test::folderEntries(outDir()).isEmpty());
+
+    // The part mended, the merge runs again: the name takes the last row's
+    // extension and the size is raised to even numbers.
+    QFile::remove(src + QStringLiteral("/broken.mp4"));
+    QVERIFY(QFile::copy(m_clip, src + QStringLiteral("/broken.mp4")));
+    execute();
+    for (int row : {0, 1, 2, 3})
+        QVERIFY2(cell(row).startsWith(QStringLiteral("合并预处理中Ok！")), qPrintable(cell(row) + u' ' + tip(row)));
     QCOMPARE(test::folderEntries(outDir()), QStringList{QStringLiteral("joined.avi")});
     const test::MediaFacts facts = test::mediaFacts(outDir() + QStringLiteral("/joined.avi"));
     QCOMPARE(facts.width, 160);
     QCOMPARE(facts.height, 120);
     QCOMPARE(facts.audioStreams, 1);
-    QVERIFY2(near(facts.duration, 4.5, 0.35), qPrintable(QString::number(facts.duration)));
-    QCOMPARE(m_handler->failedRows(), 1);
+    QVERIFY2(near(facts.duration, 6.5, 0.35), qPrintable(QString::number(facts.duration)));
+    QCOMPARE(m_handler->failedRows(), 0);
 }
 
 void TestExecuteConvertMerge::normalisedMergeKeepsPictureAndSoundTogether_data()
@@ -325,7 +341,7 @@ void TestExecuteConvertMerge::normalisedMergeKeepsPictureAndSoundTogether()
 
     execute();
 
-    QVERIFY2(cell(parts.size() - 1).startsWith(QStringLiteral("Ok！")), qPrintable(tip(parts.size() - 1)));
+    QVERIFY2(cell(parts.size() - 1).startsWith(QStringLiteral("合并预处理中Ok！")), qPrintable(tip(parts.size() - 1)));
     const QString output = outDir() + QStringLiteral("/joined.mp4");
     const test::AudioFacts streams = test::audioFacts(output);
     const double frame = 1.0 / firstRate;

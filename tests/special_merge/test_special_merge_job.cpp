@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
@@ -201,6 +202,7 @@ private Q_SLOTS:
     void pairEveryAdPasses();
     void fixedHeadTailReusesSegments();
     void oneAdEncodedOnceAndEachFileReadOnce();
+    void filesReadWhileTheEventLoopTurns();
     void randomHeadTail();
     void audioReplacesSoundOfVideo();
     void audioMixedIntoSurroundVideo();
@@ -556,6 +558,34 @@ void TestSpecialMergeJob::oneAdEncodedOnceAndEachFileReadOnce()
         QVERIFY(near(toneAt(out, 0.4), 1000));
     }
     QCOMPARE(test::folderEntries(m_temp), QStringList());
+}
+
+void TestSpecialMergeJob::filesReadWhileTheEventLoopTurns()
+{
+    // The job runs on the window's thread: each file is read on another one
+    // while the window's loop keeps turning (a slow read stands in for a
+    // slow disk).
+    FakeHost host;
+    host.rowList = {rowOf(copyOfMain("slow"))};
+    const test::LoopTurns turns;
+    QThread *const callingThread = QThread::currentThread();
+    QStringList readOnCallingThread;
+    int reads = 0;
+    int readsWhileLoopTurned = 0;
+    const MergeRunResult r = run(host, options(MergeMode::FixedAd, {m_blue}), {}, {}, [&](const QString &path) {
+        ++reads;
+        if (QThread::currentThread() == callingThread)
+            readOnCallingThread += QFileInfo(path).fileName();
+        const int before = turns.count();
+        QThread::msleep(150);
+        if (turns.count() > before)
+            ++readsWhileLoopTurned;
+        return GetMediaShapeAndSize(path);
+    });
+    QCOMPARE(r.failed, 0);
+    QCOMPARE(reads, 2); // the main file and the ad
+    QCOMPARE(readOnCallingThread, QStringList());
+    QCOMPARE(readsWhileLoopTurned, reads);
 }
 
 void TestSpecialMergeJob::randomHeadTail()

@@ -4,6 +4,7 @@
 #include "job_runner/source_check.h"
 #include "job_runner/option_args.h"
 #include "job_runner/output_guard.h"
+#include "shared/background_call.h"
 #include "shared/file_names.h"
 #include "shared/media_probe.h"
 #include "shared/numbers.h"
@@ -90,6 +91,11 @@ QString checkFolders(const MergeOptions &options)
 
 } // namespace
 
+QString mergeNotMadeText(const QString &why)
+{
+    return QStringLiteral("未生成合并后的视频：") + why;
+}
+
 double commonFrameRate(const QList<double> &rates)
 {
     for (double rate : rates) {
@@ -101,10 +107,20 @@ double commonFrameRate(const QList<double> &rates)
 
 double partsFrameRate(const QList<MediaRow> &rows)
 {
-    QList<double> rates;
+    QStringList paths;
     for (const MediaRow &row : rows)
-        rates += GetMediaShape(row.inputPath()).value_or(MediaShape{}).frameRate;
-    return commonFrameRate(rates);
+        paths += row.inputPath();
+    // Read off the window's thread; the files after the first known rate
+    // cannot change the choice and are not read.
+    return resultWhileEventsTurn([paths] {
+        QList<double> rates;
+        for (const QString &path : paths) {
+            rates += GetMediaShape(path).value_or(MediaShape{}).frameRate;
+            if (usableFrameRate(rates.last()))
+                break;
+        }
+        return commonFrameRate(rates);
+    });
 }
 
 MergeSize mergeSize(const QString &sizeText)
@@ -238,22 +254,56 @@ RowStatus runPlan(JobRunner &runner, const StepPlan &plan, const QString &stage,
 
 } // namespace
 
-RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, const MergeOptions &options)
+namespace {
+
+// What the stream copy reads of its parts before the join: the first part
+// that cannot be joined and why, else every part's streams.
+struct StreamCopyParts {
+    int unusable = -1;
+    QString problem;
+    QList<StreamParameters> streams;
+};
+
+StreamCopyParts readStreamCopyParts(const QStringList &paths)
 {
-    for (const MediaRow &row : rows) {
-        // The concat reader skips a file it cannot open and still ends well,
-        // which would give a shorter output that looks complete.
-        const QString path = row.inputPath();
-        if (const QString problem = sourceFileProblem(path); !problem.isEmpty())
-            return runner.rowStatus(RowState::Failed, kMergeStage, kMergeDone, {},
-                                    problem + QStringLiteral("，不能合并：") + path);
+    StreamCopyParts parts;
+    for (int i = 0; i < paths.size(); ++i) {
+        QString problem = sourceFileProblem(paths.at(i), false);
+        const StreamParameters streams = problem.isEmpty() ? GetStreamParameters(paths.at(i)) : StreamParameters{};
+        if (problem.isEmpty() && streams.videoFormat.isEmpty() && streams.audioFormat.isEmpty())
+            problem = QStringLiteral("没有媒体流");
+        if (!problem.isEmpty()) {
+            parts.unusable = i;
+            parts.problem = problem;
+            return parts;
+        }
+        parts.streams += streams;
     }
-    QList<StreamParameters> parts;
+    return parts;
+}
+
+} // namespace
+
+RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, const MergeOptions &options,
+                             PartFailure *failedPart)
+{
+    QStringList paths;
     for (const MediaRow &row : rows)
-        parts += GetStreamParameters(row.inputPath());
-    if (const int differing = firstDifferingPart(parts); differing >= 0)
-        return runner.rowStatus(RowState::Failed, kMergeStage, kMergeDone, {},
-                                differingPartMessage(rows[differing].inputPath()));
+        paths += row.inputPath();
+    const auto refuse = [&](int part, const QString &partReason, const QString &detail) {
+        if (failedPart)
+            *failedPart = {part, partReason};
+        return runner.rowStatus(RowState::Failed, kMergeStage, kMergeDone, {}, detail);
+    };
+    // One reading of each part, off the window's thread.
+    const StreamCopyParts parts = resultWhileEventsTurn([paths] { return readStreamCopyParts(paths); });
+    // The concat reader skips a file it cannot open and still ends well,
+    // which would give a shorter output that looks complete.
+    if (parts.unusable >= 0)
+        return refuse(parts.unusable, parts.problem,
+                      parts.problem + QStringLiteral("，不能合并：") + paths.at(parts.unusable));
+    if (const int differing = firstDifferingPart(parts.streams); differing >= 0)
+        return refuse(differing, differingPartMessage(paths.at(differing)), differingPartMessage(paths.at(differing)));
     return runPlan(runner, streamCopyMergeSteps(options, rows), kMergeStage, kMergeDone);
 }
 
@@ -275,10 +325,22 @@ QString differingPartMessage(const QString &path)
 RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber, const MergeOptions &options,
                           QStringList *made)
 {
-    if (const QString problem = rowSourceProblem(row); !problem.isEmpty())
-        return runner.rowStatus(RowState::Failed, kNormaliseStage, kNormaliseDone, {}, problem);
+    // The part is read off the window's thread.
+    struct Part {
+        QString problem;
+        bool hasSound = false;
+    };
+    const Part part = resultWhileEventsTurn([row] {
+        Part p;
+        p.problem = rowSourceProblem(row);
+        if (p.problem.isEmpty())
+            p.hasSound = !GetStreamParameters(row.inputPath()).audioFormat.isEmpty();
+        return p;
+    });
+    if (!part.problem.isEmpty())
+        return runner.rowStatus(RowState::Failed, kNormaliseStage, kNormaliseDone, {}, part.problem);
     QString output;
-    const bool hasSound = !GetStreamParameters(row.inputPath()).audioFormat.isEmpty();
+    const bool hasSound = part.hasSound;
     const RowStatus status =
         runPlan(runner, normaliseSteps(options, row, rowNumber, runner.protectedInputs(), hasSound), kNormaliseStage,
                 kNormaliseDone, &output);

@@ -38,6 +38,11 @@ inline const QString kMergeStage = QStringLiteral("合并中...");
 inline const QString kMergeDone = QStringLiteral("Ok！");
 inline const QString kNormaliseStage = QStringLiteral("合并预处理中...");
 inline const QString kNormaliseDone = QStringLiteral("合并预处理中Ok！");
+// Why the normalised merge made no output when a row failed.
+inline const QString kPartsFailed = QStringLiteral("有视频预处理失败");
+
+// The end of a merge that made no output: "未生成合并后的视频：" + why.
+QString mergeNotMadeText(const QString &why);
 
 // The merge size from a text "<width>x<height>": each part read by its leading
 // number, odd values raised by 1, a width outside 100..1920 becomes 1920 and a
@@ -49,7 +54,8 @@ MergeSize mergeSize(const QString &sizeText);
 // else 25. Parts of one rate and time base join without drift; parts at
 // their own rates would freeze the picture while the sound runs ahead.
 double commonFrameRate(const QList<double> &rates);
-// commonFrameRate of the rows' probed frame rates.
+// commonFrameRate of the rows' probed frame rates, read off the calling
+// thread (its event loop turning) up to the first known rate.
 double partsFrameRate(const QList<MediaRow> &rows);
 
 // Output folder + mergeOutputName(TMergeName) + "." + the last row's extension, never one of
@@ -84,15 +90,27 @@ int firstDifferingPart(const QList<StreamParameters> &parts);
 // The message for a stream copy refused at that part.
 QString differingPartMessage(const QString &path);
 
-RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, const MergeOptions &options);
+// A part that kept the stream copy from running: its index in the rows and
+// why, for its own row.
+struct PartFailure {
+    int part = -1;
+    QString reason;
+};
+// The rows' files are read off the calling thread, its event loop turning.
+// A part that is gone, unreadable or differs refuses the join before it runs
+// (*failedPart says which).
+RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, const MergeOptions &options,
+                             PartFailure *failedPart = nullptr);
 
 // Normalised mode, one row (rowNumber counts from 1): its intermediate, whose
-// path is added to *made when the run went well.
+// path is added to *made when the run went well. The row's file is read off
+// the calling thread, its event loop turning.
 RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber, const MergeOptions &options,
                           QStringList *made);
 
-// Normalised mode, the final join of the intermediates that were made. Its
-// status is that of the join (shown on the last row).
+// Normalised mode, the final join of the intermediates, run only when every
+// row made its own: a merge without one of its parts is no merge. Its status
+// is the join's own, which no row's cell shows (each row keeps its own).
 RowStatus runNormalisedJoin(JobRunner &runner, const QStringList &made, const QString &lastExtension,
                             const MergeOptions &options);
 

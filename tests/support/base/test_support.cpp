@@ -250,4 +250,11 @@ bool mountSmallVolume(const QString &folder, const QByteArray &size)
            && mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, ("size=" + size).constData()) == 0;
 }
 
+LoopTurns::LoopTurns()
+{
+    m_timer.setInterval(5);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { ++m_turns; });
+    m_timer.start();
+}
+
 } // namespace vtr::test

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
 
 namespace vtr::test {
 
@@ -89,5 +92,18 @@ QStringList folderEntries(const QString &folder);
 // Every file under a folder (hidden ones too), by its path relative to the
 // folder, with its content.
 QMap<QString, QByteArray> treeContents(const QString &folder);
+
+// Counts the turns of the creating thread's event loop (the ticks of a 5 ms
+// timer) from its creation on; the count can be read from any thread, e.g.
+// by work that must let that loop turn while it runs.
+class LoopTurns {
+public:
+    LoopTurns();
+    int count() const { return m_turns.load(); }
+
+private:
+    QTimer m_timer;
+    std::atomic_int m_turns = 0;
+};
 
 } // namespace vtr::test

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace vtr {
+
+// Runs work on a thread of its own and returns once it has ended. Meanwhile
+// the calling thread's event loop keeps turning (the window paints, timers
+// fire, buttons answer), so a file that is slow to read never freezes the
+// window. For reads that touch nothing of the calling thread: work gets its
+// inputs as copies and hands back its result. When the program quits during
+// the work, the caller waits for it without turning the loop any more.
+// Without an application object the work runs on the calling thread.
+void runWhileEventsTurn(const std::function<void()> &work);
+
+// The same for work with a result.
+template <typename Work> std::invoke_result_t<Work &> resultWhileEventsTurn(Work work)
+{
+    std::optional<std::invoke_result_t<Work &>> result;
+    runWhileEventsTurn([&] { result.emplace(work()); });
+    return std::move(*result);
+}
+
+} // namespace vtr
