@@ -7,7 +7,7 @@
 // show in the recorded arguments, in the names of the files made, or in a work
 // file or picture the job writes for the tool. The run locks the tabs as it
 // always does, so every option is read from a disabled page. The table is
-// split over two programs, so that neither comes near its time limit.
+// split over three programs, so that none comes near its time limit.
 #include "ui_fvantorclip.h"
 #include "ui_page_crop_trim.h"
 #include "ui_page_fake_mtv.h"
