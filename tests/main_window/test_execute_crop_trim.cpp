@@ -1,14 +1,16 @@
 // The crop page through the execute button, headless, with the real media
 // tool on generated clips: crop modes and presets, head and tail trims,
 // video to pictures and the middle cut, with and without an accelerator,
-// cut to the millisecond. Real outputs are checked, the status cells and
-// the final message.
+// cut to the millisecond, and the work folder as output folder. Real
+// outputs are checked, the status cells and the final message.
 #include "ui_fvantorclip.h"
 #include "ui_page_crop_trim.h"
+#include "ui_page_merge.h"
 #include "ui_page_split.h"
 #include "main_window/execute_handler.h"
 #include "main_window/fvantorclip.h"
 #include "main_window/media_list.h"
+#include "shared/app_state.h"
 #include "execute_fixture.h"
 #include "test_support.h"
 
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void middleCut();
     void durationsToTheMillisecond_data();
     void durationsToTheMillisecond();
+    void workFolderAsOutputFolderKeepsResults_data();
+    void workFolderAsOutputFolderKeepsResults();
 };
 
 void TestExecuteCropTrim::cropModesAndPresets_data()
@@ -298,6 +302,49 @@ void TestExecuteCropTrim::durationsToTheMillisecond()
         QCOMPARE(facts.videoStreams, 1);
         QCOMPARE(facts.audioStreams, 1);
     }
+}
+
+void TestExecuteCropTrim::workFolderAsOutputFolderKeepsResults_data()
+{
+    QTest::addColumn<QString>("job");
+    QTest::addColumn<QStringList>("results");
+    QTest::newRow("middle cut (Head, End, List.txt)") << "middle" << QStringList{"clip.mp4"};
+    QTest::newRow("normalised merge (1.mp4, 2.mp4, List.txt)") << "merge" << QStringList{"joined.mp4"};
+}
+
+void TestExecuteCropTrim::workFolderAsOutputFolderKeepsResults()
+{
+    // The output folder starts out as the work folder: the results stay
+    // there when the job ends, and only the job's own work files go.
+    QFETCH(QString, job);
+    QFETCH(QStringList, results);
+    const QString src = freshFolder(QStringLiteral("work_out_src"));
+    addRow(copyInto(m_clip, src, QStringLiteral("clip.mp4")));
+    setOutDir(m_work);
+    bool hint = false;
+    if (job == u"middle") {
+        chooseType(CropTrim);
+        tick(ui<Ui::PageCropTrim>().ChReMid);
+        setText(ui<Ui::PageCropTrim>().TReCut2, QStringLiteral("600"));
+        setText(ui<Ui::PageCropTrim>().TReCut3, QStringLiteral("800"));
+        hint = true;
+    } else {
+        addRow(copyInto(m_clip48k, src, QStringLiteral("b.mp4")));
+        chooseType(Merge);
+        tick(ui<Ui::PageMerge>().ChAllSame, false);
+        setText(ui<Ui::PageMerge>().TMergeName, QStringLiteral("joined"));
+    }
+
+    execute(hint);
+
+    QCOMPARE(m_handler->failedRows(), 0);
+    QStringList left = test::folderEntries(m_work);
+    for (const QString &own : {kToolExe, kToolExe64, QStringLiteral("logs")})
+        left.removeAll(own);
+    QCOMPARE(left, results);
+    QVERIFY(test::mediaFacts(m_work + u'/' + results.first()).duration > 1);
+    for (const QString &result : results)
+        QFile::remove(m_work + u'/' + result);
 }
 
 QTEST_MAIN(TestExecuteCropTrim)

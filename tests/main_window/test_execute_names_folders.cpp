@@ -1,8 +1,7 @@
 // Names, folders and ends of a run through the execute button, headless,
 // with the real media tool on generated clips: hostile file names, outputs
-// of one name in one run, an output folder that is the source folder or the
-// work folder, a stop during a middle cut and closing the window during a
-// job.
+// of one name in one run, an output folder that is the source folder, a
+// stop during a middle cut and closing the window during a job.
 #include "ui_fvantorclip.h"
 #include "ui_page_convert.h"
 #include "ui_page_crop_trim.h"
@@ -47,8 +46,6 @@ private Q_SLOTS:
     void sameNameOutputsInOneRun();
     void outputFolderIsTheSourceFolder_data();
     void outputFolderIsTheSourceFolder();
-    void workFolderAsOutputFolderKeepsResults_data();
-    void workFolderAsOutputFolderKeepsResults();
 };
 
 void TestExecuteNamesFolders::hostileNames_data()
@@ -297,49 +294,6 @@ void TestExecuteNamesFolders::outputFolderIsTheSourceFolder()
     const double wanted = job == u"convert" ? 2.0 : 1.5;
     QVERIFY(near(test::mediaFacts(src + QStringLiteral("/a_2.mp4")).duration, wanted));
     QVERIFY(near(test::mediaFacts(src + QStringLiteral("/a_1_1.mp4")).duration, wanted));
-}
-
-void TestExecuteNamesFolders::workFolderAsOutputFolderKeepsResults_data()
-{
-    QTest::addColumn<QString>("job");
-    QTest::addColumn<QStringList>("results");
-    QTest::newRow("middle cut (Head, End, List.txt)") << "middle" << QStringList{"clip.mp4"};
-    QTest::newRow("normalised merge (1.mp4, 2.mp4, List.txt)") << "merge" << QStringList{"joined.mp4"};
-}
-
-void TestExecuteNamesFolders::workFolderAsOutputFolderKeepsResults()
-{
-    // The output folder starts out as the work folder: the results stay
-    // there when the job ends, and only the job's own work files go.
-    QFETCH(QString, job);
-    QFETCH(QStringList, results);
-    const QString src = freshFolder(QStringLiteral("work_out_src"));
-    addRow(copyInto(m_clip, src, QStringLiteral("clip.mp4")));
-    setOutDir(m_work);
-    bool hint = false;
-    if (job == u"middle") {
-        chooseType(CropTrim);
-        tick(ui<Ui::PageCropTrim>().ChReMid);
-        setText(ui<Ui::PageCropTrim>().TReCut2, QStringLiteral("600"));
-        setText(ui<Ui::PageCropTrim>().TReCut3, QStringLiteral("800"));
-        hint = true;
-    } else {
-        addRow(copyInto(m_clip48k, src, QStringLiteral("b.mp4")));
-        chooseType(Merge);
-        tick(ui<Ui::PageMerge>().ChAllSame, false);
-        setText(ui<Ui::PageMerge>().TMergeName, QStringLiteral("joined"));
-    }
-
-    execute(hint);
-
-    QCOMPARE(m_handler->failedRows(), 0);
-    QStringList left = test::folderEntries(m_work);
-    for (const QString &own : {kToolExe, kToolExe64, QStringLiteral("logs")})
-        left.removeAll(own);
-    QCOMPARE(left, results);
-    QVERIFY(test::mediaFacts(m_work + u'/' + results.first()).duration > 1);
-    for (const QString &result : results)
-        QFile::remove(m_work + u'/' + result);
 }
 
 QTEST_MAIN(TestExecuteNamesFolders)
