@@ -246,7 +246,7 @@ void TestExecuteConvertMerge::mergeByStreamCopy()
     // A row the join cannot read: the join fails and says so.
     addRow(corruptFile(src, QStringLiteral("d.mp4")), 64, 48, 2);
     setOutDir(freshFolder(QStringLiteral("merge_out2")));
-    m_script.answers = {QVariant::fromValue(Answer::No)};
+    m_script.answers = {QVariant::fromValue(ui::Answer::No)};
     m_script.shownMessages.clear();
     ui<Ui::FVantorclip>().CmdDo->click();
     QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("未生成合并后的视频：没有媒体流，不能合并：d.mp4\r\n"
@@ -279,7 +279,7 @@ void TestExecuteConvertMerge::mergeAfterNormalising()
     ui<Ui::PageMerge>().CmbVSize->setEditText(QStringLiteral("159x119"));
     setText(ui<Ui::PageMerge>().TMergeName, QStringLiteral("joined"));
 
-    m_script.answers = {QVariant::fromValue(Answer::No)};
+    m_script.answers = {QVariant::fromValue(ui::Answer::No)};
     m_script.shownMessages.clear();
     ui<Ui::FVantorclip>().CmdDo->click();
 
