@@ -55,6 +55,10 @@ public:
     // A folder with everything inside it (links removed, never followed), or
     // a file or link. True when nothing is left of it.
     bool removeTree(const QString &relative) const;
+    // Everything inside this folder (links removed, never followed), the
+    // folder itself kept: it goes by the folder that was opened, wherever
+    // its name now leads. True when it is empty afterwards.
+    bool removeContents() const;
 
     // The whole content of a plain file of the user's own, at most maxBytes
     // long; none for anything else (a pipe is never waited on, a link never

@@ -236,6 +236,11 @@ bool FolderHandle::removeTree(const QString &relative) const
     return ::unlinkat(parent.fd, parent.name.constData(), AT_REMOVEDIR) == 0;
 }
 
+bool FolderHandle::removeContents() const
+{
+    return m_fd >= 0 && removeInside(m_fd);
+}
+
 std::optional<QByteArray> FolderHandle::readOwnFile(const QString &relative, qint64 maxBytes) const
 {
     Parent parent;

@@ -2,6 +2,7 @@
 
 #include "platform/file_identity.h"
 #include "platform/folder_handle.h"
+#include "update/archive_install.h"
 #include "update/signed_file.h"
 #include "update/update_rules.h"
 
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace vtr {
@@ -28,6 +30,14 @@ const QString kDone = QStringLiteral("done");     // the new version is whole
 const QString kUndone = QStringLiteral("undone"); // the older version is whole
 const QString kOwnNamePrefix = QStringLiteral(".VtrUpdate-");
 constexpr qint64 kMaxJournalBytes = qint64(256) << 20;
+// What an update can make: a path the file system takes and one name on it
+// (in bytes), no more names in each list than an archive may hold.
+constexpr qsizetype kMaxNameBytes = 4096;
+constexpr qsizetype kMaxPartBytes = 255;
+// The names of the three lists, and the journal's keys and other values.
+constexpr qsizetype kMaxJournalStrings = 3 * qsizetype(kMaxArchiveEntries) + 16;
+// A name as JSON writes it: each byte at most a six-byte escape.
+constexpr qsizetype kMaxJournalStringBytes = 6 * kMaxNameBytes;
 
 struct Journal {
     QString state = kSwapping;
@@ -48,35 +58,113 @@ struct Spot {
     }
     EntryKind kind() const { return folder.kind(name); }
     FolderHandle open(bool make = false) const { return folder.folder(name, make); }
-    bool remove() const { return folder.removeTree(name); }
 };
 
-// The install, staging and backup folders, each opened once; a staging or
-// backup folder that is missing (or a link) stays closed.
+// The staging or backup folder as it was found: held open, or not there.
+// A name that is there but cannot be opened as a folder (a link, a folder
+// the user may not read) is neither: nothing tells what it holds.
+struct Leftover {
+    Spot spot;
+    FolderHandle held;
+    bool unopenable = false;
+    explicit Leftover(const QString &path)
+        : spot(path)
+        , held(spot.open())
+        , unopenable(!held.valid() && spot.kind() != EntryKind::Missing)
+    {
+    }
+    bool there() const { return held.valid() || unopenable; }
+    // The name still leads to what was found: the held folder, or nothing.
+    bool unchanged() const
+    {
+        if (!held.valid())
+            return spot.kind() == EntryKind::Missing;
+        const FolderHandle now = spot.open();
+        return now.valid() && now.id() == held.id();
+    }
+    // What was found goes, never what the name leads to meanwhile: the held
+    // folder is emptied, and its name removed only while it still leads to
+    // it (and only an empty folder). A link or file found at the name goes.
+    void remove() const
+    {
+        if (!held.valid()) {
+            spot.folder.removeFile(spot.name);
+        } else if (held.removeContents() && unchanged()) {
+            spot.folder.removeEmptyFolder(spot.name);
+        }
+    }
+};
+
+// The install, staging and backup folders, each opened once.
 struct Places {
     FolderHandle install;
-    Spot staging;
-    Spot backup;
+    Leftover staging;
+    Leftover backup;
     Spot journal;
-    FolderHandle stagingFolder;
-    FolderHandle backupFolder;
     explicit Places(const SwapPlaces &p)
         : install(FolderHandle::open(p.install))
         , staging(p.staging)
         , backup(p.backup)
         , journal(p.journal)
-        , stagingFolder(staging.open())
-        , backupFolder(backup.open())
     {
     }
+    bool unchanged() const { return staging.unchanged() && backup.unchanged(); }
 };
 
 // A name the journal may hold: inside the install folder, and none of the
 // updater's own.
 bool allowedName(const QString &name)
 {
+    if (name.size() > kMaxNameBytes || QFile::encodeName(name).size() > kMaxNameBytes)
+        return false;
     const QStringList parts = platform::insideNameParts(name);
-    return !parts.isEmpty() && !parts.first().startsWith(kOwnNamePrefix);
+    return !parts.isEmpty() && !parts.first().startsWith(kOwnNamePrefix)
+           && std::all_of(parts.cbegin(), parts.cend(),
+                          [](const QString &part) { return QFile::encodeName(part).size() <= kMaxPartBytes; });
+}
+
+// No more strings, and none longer, than a journal of an update holds: seen
+// in one pass over the text before it is parsed, so that a journal of
+// millions of names (which takes the parser minutes) is refused at once.
+bool journalShapeFits(const QByteArray &text)
+{
+    const char *const begin = text.constData();
+    const char *const end = begin + text.size();
+    qsizetype strings = 0;
+    const char *open = nullptr; // the first byte of the string being read
+    for (const char *c = begin; c < end; ++c) {
+        if (!open) {
+            if (*c == '"') {
+                open = c + 1;
+                if (++strings > kMaxJournalStrings)
+                    return false;
+            }
+            continue;
+        }
+        if (*c == '\\')
+            ++c;
+        else if (*c == '"')
+            open = nullptr;
+        if (open && c - open > kMaxJournalStringBytes)
+            return false;
+    }
+    return true;
+}
+
+// Every folder the journal says the swap made lies on the way of one of its
+// files. Once sorted, the files under "folder/" stand together from the
+// first name not below it, so no list of every folder of every name is
+// made (a deep name alone would hold thousands of long ones).
+bool foldersOnTheWay(const QStringList &folders, QStringList files)
+{
+    std::sort(files.begin(), files.end());
+    for (const QString &folder : folders) {
+        const QString under = folder + u'/';
+        const auto first = std::lower_bound(files.cbegin(), files.cend(), under);
+        if (first == files.cend() || !first->startsWith(under))
+            return false;
+    }
+    return true;
 }
 
 // The archive a recovery may remove: the install folder's own update archive.
@@ -95,7 +183,7 @@ QJsonArray toArray(const QStringList &list)
 // The strings of a JSON array; none when it is not an array of strings.
 std::optional<QStringList> toList(const QJsonValue &value)
 {
-    if (!value.isArray())
+    if (!value.isArray() || value.toArray().size() > kMaxArchiveEntries)
         return std::nullopt;
     QStringList list;
     for (const QJsonValue &item : value.toArray()) {
@@ -123,7 +211,7 @@ bool writeJournal(const Places &at, const Journal &journal)
 std::optional<Journal> readJournal(const Places &at)
 {
     const std::optional<QByteArray> bytes = at.journal.folder.readOwnFile(at.journal.name, kMaxJournalBytes);
-    if (!bytes)
+    if (!bytes || !journalShapeFits(*bytes))
         return std::nullopt;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
@@ -149,19 +237,12 @@ std::optional<Journal> readJournal(const Places &at)
     journal.replaced = QSet<QString>(replaced->cbegin(), replaced->cend());
     // Only files of the swap were replaced, and only folders on their way made.
     const QSet<QString> fileSet(files->cbegin(), files->cend());
-    QSet<QString> onTheWay;
-    for (const QString &name : journal.files) {
-        for (qsizetype slash = name.indexOf(u'/'); slash >= 0; slash = name.indexOf(u'/', slash + 1))
-            onTheWay.insert(name.left(slash));
-    }
     for (const QString &name : journal.replaced) {
         if (!fileSet.contains(name))
             return std::nullopt;
     }
-    for (const QString &name : journal.folders) {
-        if (!onTheWay.contains(name))
-            return std::nullopt;
-    }
+    if (!foldersOnTheWay(journal.folders, journal.files))
+        return std::nullopt;
     return journal;
 }
 
@@ -183,9 +264,9 @@ bool moveInto(const FolderHandle &root, const QString &name, const FolderHandle 
 bool newVersionAtHand(const Places &at, const Journal &journal)
 {
     for (const QString &name : journal.files) {
-        if (present(at.stagingFolder, name))
+        if (present(at.staging.held, name))
             continue;
-        if (!present(at.install, name) || (journal.replaced.contains(name) && !present(at.backupFolder, name)))
+        if (!present(at.install, name) || (journal.replaced.contains(name) && !present(at.backup.held, name)))
             return false;
     }
     return true;
@@ -196,14 +277,11 @@ bool newVersionAtHand(const Places &at, const Journal &journal)
 // then never leaves them.
 bool wayIsClear(const Places &at, const Journal &journal)
 {
-    for (const Spot *spot : {&at.staging, &at.backup}) {
-        const EntryKind kind = spot->kind();
-        if (kind != EntryKind::Missing && kind != EntryKind::Folder)
-            return false;
-    }
+    if (!at.unchanged())
+        return false;
     for (const QStringList *names : {&journal.files, &journal.folders}) {
         for (const QString &name : *names) {
-            for (const FolderHandle *root : {&at.install, &at.stagingFolder, &at.backupFolder}) {
+            for (const FolderHandle *root : {&at.install, &at.staging.held, &at.backup.held}) {
                 if (root->valid() && root->kind(name) == EntryKind::Blocked)
                     return false;
             }
@@ -217,14 +295,14 @@ bool wayIsClear(const Places &at, const Journal &journal)
 // a swap or a roll forward cut off half-way can still go back.
 bool putInPlace(const Places &at, const Journal &journal, const QString &name)
 {
-    const bool save = journal.replaced.contains(name) && present(at.install, name) && !present(at.backupFolder, name);
-    return (!save || moveInto(at.backupFolder, name, at.install)) && moveInto(at.install, name, at.stagingFolder);
+    const bool save = journal.replaced.contains(name) && present(at.install, name) && !present(at.backup.held, name);
+    return (!save || moveInto(at.backup.held, name, at.install)) && moveInto(at.install, name, at.staging.held);
 }
 
 bool rollForward(const Places &at, const Journal &journal)
 {
     for (const QString &name : journal.files) {
-        if (present(at.stagingFolder, name) && !putInPlace(at, journal, name))
+        if (present(at.staging.held, name) && !putInPlace(at, journal, name))
             return false;
     }
     return true;
@@ -238,11 +316,11 @@ bool rollBack(const Places &at, const Journal &journal)
     for (auto it = journal.files.crbegin(); it != journal.files.crend(); ++it) {
         const QString &name = *it;
         const bool replaced = journal.replaced.contains(name);
-        const bool saved = present(at.backupFolder, name);
-        const bool newInPlace = !present(at.stagingFolder, name) && present(at.install, name) && (!replaced || saved);
-        if (newInPlace && !moveInto(at.stagingFolder, name, at.install))
+        const bool saved = present(at.backup.held, name);
+        const bool newInPlace = !present(at.staging.held, name) && present(at.install, name) && (!replaced || saved);
+        if (newInPlace && !moveInto(at.staging.held, name, at.install))
             whole = false;
-        if (replaced && saved && !moveInto(at.install, name, at.backupFolder))
+        if (replaced && saved && !moveInto(at.install, name, at.backup.held))
             whole = false;
     }
     for (auto it = journal.folders.crbegin(); it != journal.folders.crend(); ++it)
@@ -263,13 +341,18 @@ void removeArchive(const Places &at, const QString &archive, bool given)
     }
 }
 
-void finish(const Places &at, const Journal &journal, bool archiveGiven)
+// False, with nothing removed, when the staging or backup folder is no longer
+// what was found: the journal then stays for the next recovery.
+bool finish(const Places &at, const Journal &journal, bool archiveGiven)
 {
+    if (!at.unchanged())
+        return false;
     at.backup.remove();
     at.staging.remove();
     if (journal.state == kDone && !journal.archive.isEmpty())
         removeArchive(at, journal.archive, archiveGiven);
     at.journal.folder.removeFile(at.journal.name);
+    return true;
 }
 
 SwapRecovery settle(const Places &at, Journal journal, bool forward, bool archiveGiven)
@@ -282,8 +365,8 @@ SwapRecovery settle(const Places &at, Journal journal, bool forward, bool archiv
         return SwapRecovery::Unsettled; // the journal still says "swapping": the next start tries again
     // Marked before anything goes: the cleaning up is then safe to cut off.
     // Unmarked, everything stays for the next recovery.
-    if (writeJournal(at, journal))
-        finish(at, journal, archiveGiven);
+    if (!at.unchanged() || (writeJournal(at, journal) && !finish(at, journal, archiveGiven)))
+        return SwapRecovery::Unsettled;
     return journal.state == kDone ? SwapRecovery::RolledForward : SwapRecovery::RolledBack;
 }
 
@@ -321,6 +404,12 @@ std::optional<Journal> planSwap(const FolderHandle &install, const QStringList &
     return journal;
 }
 
+std::function<void()> &recoveryOpenedHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
 
 SwapPlaces SwapPlaces::inside(const QString &installDir)
@@ -334,10 +423,10 @@ SwapOutcome swapIntoInstall(const SwapPlaces &places, const QStringList &files, 
 {
     Places at(places);
     std::optional<Journal> journal =
-        at.install.valid() && at.stagingFolder.valid() ? planSwap(at.install, files, archive) : std::nullopt;
+        at.install.valid() && at.staging.held.valid() ? planSwap(at.install, files, archive) : std::nullopt;
     if (journal)
-        at.backupFolder = at.backup.open(true);
-    if (!journal || !at.backupFolder.valid() || !writeJournal(at, *journal)) {
+        at.backup.held = at.backup.spot.open(true);
+    if (!journal || !at.backup.held.valid() || !writeJournal(at, *journal)) {
         at.journal.folder.removeFile(at.journal.name);
         return SwapOutcome::NotStarted;
     }
@@ -360,9 +449,11 @@ SwapOutcome swapIntoInstall(const SwapPlaces &places, const QStringList &files, 
 SwapRecovery recoverInterruptedSwap(const QString &installDir)
 {
     const Places at(SwapPlaces::inside(installDir));
+    if (recoveryOpenedHook())
+        recoveryOpenedHook()();
     if (!at.install.valid())
         return SwapRecovery::NothingLeft;
-    const bool leftovers = at.staging.kind() != EntryKind::Missing || at.backup.kind() != EntryKind::Missing;
+    const bool leftovers = at.staging.there() || at.backup.there();
     if (at.journal.kind() == EntryKind::Missing) {
         if (!leftovers)
             return SwapRecovery::NothingLeft;
@@ -370,6 +461,10 @@ SwapRecovery recoverInterruptedSwap(const QString &installDir)
         at.backup.remove();
         return SwapRecovery::LeftoversGone;
     }
+    // Taken for empty, such a folder would make a roll back move nothing
+    // and call the install whole.
+    if (at.staging.unopenable || at.backup.unopenable)
+        return SwapRecovery::Unsettled;
     const std::optional<Journal> journal = readJournal(at);
     if (!journal || (journal->state == kSwapping && !wayIsClear(at, *journal))) {
         // Nothing then tells which files were moved in already: a mix is
@@ -381,10 +476,16 @@ SwapRecovery recoverInterruptedSwap(const QString &installDir)
         return SwapRecovery::JournalSetAside;
     }
     if (journal->state == kDone || journal->state == kUndone) {
-        finish(at, *journal, false);
+        if (!finish(at, *journal, false))
+            return SwapRecovery::Unsettled;
         return journal->state == kDone ? SwapRecovery::RolledForward : SwapRecovery::RolledBack;
     }
     return settle(at, *journal, newVersionAtHand(at, *journal), false);
+}
+
+void setRecoveryOpenedHook(std::function<void()> hook)
+{
+    recoveryOpenedHook() = std::move(hook);
 }
 
 QString journalSetAsideText(const QString &installDir)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vtr {
 
 // What the updater keeps inside the install folder while it works: the
@@ -53,8 +55,10 @@ enum class SwapRecovery {
     JournalSetAside,
     // The install may be a mix of old and new files that cannot be made
     // whole safely: a journal that breaks a rule beside the staging or
-    // backup folder, a link on the way of a file, a move back that failed.
-    // Everything is left as it is, the journal included.
+    // backup folder, a staging or backup folder that cannot be opened (or
+    // whose name meanwhile leads elsewhere), a link on the way of a file, a
+    // move back that failed. Everything is left as it is, the journal
+    // included.
     Unsettled,
 };
 
@@ -71,11 +75,18 @@ enum class SwapRecovery {
 // acted on only when it is whole and every name in it stays inside the
 // install folder (relative, no empty, "." or ".." part, none of the
 // updater's own names), every folder it names holds one of its files, and
-// its archive is empty or the install folder's "Vantorclip.rar". Without
+// its archive is empty or the install folder's "Vantorclip.rar". It holds no
+// more than an update can make: no more names in a list than an archive may
+// hold, none longer than a path of the file system (4096 bytes, 255 a part),
+// and it is refused before it is parsed when its text holds more. Without
 // such a journal nothing tells which files were already moved in, so
 // nothing is moved: see JournalSetAside and Unsettled. No link is followed
 // at any step, in the install, staging or backup folder.
 SwapRecovery recoverInterruptedSwap(const QString &installDir);
+
+// For tests: run by recoverInterruptedSwap right after it has opened the
+// staging and backup folders, so that a test can change them under it.
+void setRecoveryOpenedHook(std::function<void()> hook);
 
 // The start's message for a journal set aside (said once: the next start
 // finds no journal).

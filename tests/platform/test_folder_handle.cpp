@@ -128,6 +128,23 @@ private Q_SLOTS:
         QCOMPARE(QDir(f.out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"file"});
     }
 
+    // The contents go by the folder that was opened, wherever its name now
+    // leads: a link later put at its name is not followed, a link inside it
+    // is removed (not what it points to), and the folder itself stays.
+    void removesTheOpenedFoldersContents()
+    {
+        Folders f;
+        QVERIFY(f.make());
+        const FolderHandle sub = FolderHandle::open(f.in + "/sub");
+        QVERIFY(QDir(f.in).rename("sub", "moved") && QFile::link(f.out, f.in + "/sub"));
+        QVERIFY(sub.removeContents());
+        QVERIFY(QFileInfo(f.in + "/moved").isDir());
+        QCOMPARE(QDir(f.in + "/moved").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{});
+        QCOMPARE(bytesOf(f.out + "/file"), QByteArray("outside"));
+        QVERIFY(!FolderHandle().removeContents());
+    }
+
     // Only a plain file of the user's own, within the size, is read; a pipe
     // is never waited on.
     void readsOwnPlainFilesOnly()

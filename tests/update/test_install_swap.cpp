@@ -3,15 +3,18 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
+#include <functional>
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
@@ -54,6 +57,36 @@ QByteArray journalText(const QString &state, const QString &archive, const QStri
         {"replaced", QJsonArray::fromStringList(replaced)},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// The journal of a swap cut off half-way: "a.txt" new in place with its
+// older file saved, "sub/b.txt" still old, its new file and the new "c.txt"
+// still staged.
+bool makeHalfSwapped(Folders &f, const QString &state)
+{
+    return f.install("a.txt", "new a") && f.install("sub/b.txt", "old b")
+           && test::writeFileBytes(f.places.backup + "/a.txt", "old a") && f.stage("sub/b.txt", "new b")
+           && f.stage("c.txt", "new c")
+           && test::writeFileBytes(f.places.journal,
+                                   journalText(state, {}, {}, {"a.txt", "sub/b.txt", "c.txt"}, {"a.txt", "sub/b.txt"}));
+}
+
+// A swapping journal's text with `count` files named by `name` and the
+// folders, written out directly: a list of millions of names is made in a
+// moment.
+QByteArray journalWithFiles(qsizetype count, const std::function<QByteArray(qsizetype)> &name,
+                            const QList<QByteArray> &folders = {})
+{
+    QByteArray text = R"({"journal":"Vantorclip update journal 1","state":"swapping","archive":"","replaced":[],)";
+    text += R"("folders":[)";
+    for (const QByteArray &folder : folders)
+        text += '"' + folder + "\",";
+    if (!folders.isEmpty())
+        text.chop(1);
+    text += R"(],"files":[)";
+    for (qsizetype i = 0; i < count; ++i)
+        text += (i ? ",\"" : "\"") + name(i) + '"';
+    return text + "]}";
 }
 
 // Every entry under a folder as lstat sees it (links and pipes are never
@@ -232,7 +265,7 @@ private Q_SLOTS:
     // install may be a mix, everything stays as it is.
     void hostileJournalChangesNothingOutside_data()
     {
-        QTest::addColumn<QByteArray>("journal"); // "<pipe>": a FIFO; "<link>": a link to x/out/journal
+        QTest::addColumn<QByteArray>("journal"); // "<pipe>": a FIFO; "<link>", "<link to valid>": to x/out/…
         QTest::addColumn<QString>("links");      // "staging", "backup", "lib": linked to a folder outside
         QTest::addColumn<bool>("leftovers");     // staging and backup folders of a swap
         QTest::addColumn<QStringList>("staged");
@@ -253,6 +286,9 @@ private Q_SLOTS:
             << true << QStringList{} << unsettled;
         QTest::newRow("swapping, absolute file")
             << journalText("swapping", {}, {}, {"%X%/victim.txt"}, {}) << "" << true << QStringList{} << unsettled;
+        QTest::newRow("done, absolute file, beside leftovers")
+            << journalText("done", {}, {}, {"%X%/victim.txt"}, {"%X%/victim.txt"}) << "" << true << QStringList{}
+            << unsettled;
         QTest::newRow("swapping, folders with ..")
             << journalText("swapping", {}, {"../../emptydir", "../emptydir"}, {"lost"}, {}) << "" << true
             << QStringList{} << unsettled;
@@ -272,6 +308,10 @@ private Q_SLOTS:
         QTest::newRow("journal is a pipe, beside leftovers")
             << QByteArray("<pipe>") << "" << true << QStringList{} << unsettled;
         QTest::newRow("journal links outside") << QByteArray("<link>") << "" << false << QStringList{} << setAside;
+        QTest::newRow("journal links to a valid journal outside")
+            << QByteArray("<link to valid>") << "" << false << QStringList{} << setAside;
+        QTest::newRow("journal links to a valid journal outside, beside leftovers")
+            << QByteArray("<link to valid>") << "" << true << QStringList{} << unsettled;
     }
 
     void hostileJournalChangesNothingOutside()
@@ -287,10 +327,15 @@ private Q_SLOTS:
         const SwapPlaces &p = h.places;
         const QString outJournal = h.x + "/out/journal";
         QVERIFY(test::writeFileBytes(outJournal, journalText("done", h.x + "/thesis.docx", {}, {}, {})));
+        // One that would be acted on, were it the install's own.
+        const QString validJournal = h.x + "/out/valid-journal";
+        QVERIFY(test::writeFileBytes(validJournal, journalText("done", {}, {}, {"a"}, {"a"})));
         if (journal == "<pipe>")
             QCOMPARE(::mkfifo(QFile::encodeName(p.journal).constData(), 0600), 0);
         else if (journal == "<link>")
             QVERIFY(QFile::link(outJournal, p.journal));
+        else if (journal == "<link to valid>")
+            QVERIFY(QFile::link(validJournal, p.journal));
         else
             QVERIFY(test::writeFileBytes(p.journal, journal));
         if (leftovers) {
@@ -336,6 +381,142 @@ private Q_SLOTS:
             QCOMPARE(h.inside(), expected);
             QCOMPARE(recoverInterruptedSwap(h.install), SwapRecovery::NothingLeft);
         }
+    }
+
+    // A staging or backup folder whose name is there but that the recovery
+    // could not open as a folder (a link while it looked), or whose name
+    // leads elsewhere by the time it would be removed: nothing tells what
+    // it holds, so nothing moves, nothing goes and the journal stays.
+    void changedLeftoverFolderLeavesEverything_data()
+    {
+        QTest::addColumn<QString>("folder");
+        // A link while the recovery opens it and the folder again right
+        // after; else the folder, then a link.
+        QTest::addColumn<bool>("linkWhileOpened");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("backup a link while opened") << "backup" << true << "swapping";
+        QTest::newRow("staging a link while opened") << "staging" << true << "swapping";
+        QTest::newRow("backup turned into a link, done journal") << "backup" << false << "done";
+        QTest::newRow("staging turned into a link") << "staging" << false << "swapping";
+    }
+
+    void changedLeftoverFolderLeavesEverything()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, linkWhileOpened);
+        QFETCH(QString, state);
+        Folders f;
+        QVERIFY(makeHalfSwapped(f, state));
+        const QByteArray path = QFile::encodeName(folder == u"staging" ? f.places.staging : f.places.backup);
+        QTemporaryDir outside;
+        const QByteArray aside = QFile::encodeName(outside.filePath("aside"));
+        const QString decoy = outside.filePath("decoy");
+        QVERIFY(test::writeFileBytes(decoy + "/a.txt", "decoy a"));
+        const auto toLink = [&] {
+            return ::rename(path.constData(), aside.constData()) == 0
+                   && ::symlink(QFile::encodeName(decoy).constData(), path.constData()) == 0;
+        };
+        const auto toFolder = [&] {
+            return ::unlink(path.constData()) == 0 && ::rename(aside.constData(), path.constData()) == 0;
+        };
+        if (linkWhileOpened)
+            QVERIFY(toLink());
+        bool changed = false;
+        QMap<QString, QByteArray> inside;
+        QMap<QString, QByteArray> outsideBefore;
+        setRecoveryOpenedHook([&] {
+            changed = linkWhileOpened ? toFolder() : toLink();
+            inside = entriesUnder(f.places.install);
+            outsideBefore = entriesUnder(outside.path());
+        });
+        const auto unhook = qScopeGuard([] { setRecoveryOpenedHook({}); });
+
+        QCOMPARE(recoverInterruptedSwap(f.places.install), SwapRecovery::Unsettled);
+        QVERIFY(changed);
+        QCOMPARE(entriesUnder(f.places.install), inside);
+        QCOMPARE(entriesUnder(outside.path()), outsideBefore);
+    }
+
+    // A journal holds no more than an update can make; one beyond that is
+    // refused at once, whatever it holds: set aside, or left with the
+    // leftovers beside it.
+    void journalBeyondTheBoundsIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("journal");
+        QTest::addColumn<bool>("leftovers");
+        QTest::addColumn<int>("recovery");
+        const int setAside = static_cast<int>(SwapRecovery::JournalSetAside);
+        const int unsettled = static_cast<int>(SwapRecovery::Unsettled);
+        const auto deep = [](qsizetype bytes) { return QByteArray("d/").repeated(bytes / 2) + "f"; };
+        const auto numbered = [](qsizetype i) { return "f" + QByteArray::number(i); };
+        QTest::newRow("a deep name of 20,000 bytes")
+            << journalWithFiles(1, [&](qsizetype) { return deep(20000); }) << false << setAside;
+        QTest::newRow("a deep name of 200,000 bytes, beside leftovers")
+            << journalWithFiles(1, [&](qsizetype) { return deep(200000); }) << true << unsettled;
+        QTest::newRow("a name of 4,097 bytes")
+            << journalWithFiles(1, [](qsizetype) { return QByteArray(4097, 'n'); }) << false << setAside;
+        QTest::newRow("a part of 256 bytes")
+            << journalWithFiles(1, [](qsizetype) { return "sub/" + QByteArray(256, 'n'); }) << false << setAside;
+        QTest::newRow("100,001 names") << journalWithFiles(100001, numbered) << false << setAside;
+        QTest::newRow("3,000,000 names, beside leftovers") << journalWithFiles(3000000, numbered) << true << unsettled;
+    }
+
+    void journalBeyondTheBoundsIsRefusedAtOnce()
+    {
+        QFETCH(QByteArray, journal);
+        QFETCH(bool, leftovers);
+        QFETCH(int, recovery);
+        Folders f;
+        QVERIFY(f.install("keep", "untouched") && test::writeFileBytes(f.places.journal, journal));
+        if (leftovers)
+            QVERIFY(f.stage("c", "new c") && QDir().mkpath(f.places.backup));
+        const auto before = entriesUnder(f.places.install);
+        QElapsedTimer took;
+        took.start();
+        const SwapRecovery outcome = recoverInterruptedSwap(f.places.install);
+        const qint64 ms = took.elapsed();
+        QCOMPARE(static_cast<int>(outcome), recovery);
+        QVERIFY2(ms < 1500, qPrintable(QString("took %1 ms").arg(ms)));
+        auto expected = before;
+        if (outcome == SwapRecovery::JournalSetAside)
+            expected.insert(kSetAsideJournalName, expected.take(kSwapJournalName));
+        QCOMPARE(entriesUnder(f.places.install), expected);
+    }
+
+    // The folders a journal says the swap made each lie on the way of one of
+    // its files (a name beginning "folder/"), however deep; one that does
+    // not breaks the journal's rules.
+    void journalFoldersLieOnTheWayOfAFile_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("folders");
+        QTest::addColumn<QList<QByteArray>>("files");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("parent") << QList<QByteArray>{"doc"} << QList<QByteArray>{"a", "doc/b"} << true;
+        QTest::newRow("grandparent") << QList<QByteArray>{"a/b"} << QList<QByteArray>{"a/b/c/d"} << true;
+        QTest::newRow("a file of that name")
+            << QList<QByteArray>{"doc"} << QList<QByteArray>{"doc", "doc.txt", "docs/b"} << false;
+        QTest::newRow("a longer folder") << QList<QByteArray>{"a/b"} << QList<QByteArray>{"a/bc/d", "a/b"} << false;
+        QTest::newRow("below a file") << QList<QByteArray>{"a/b/c"} << QList<QByteArray>{"a/b/c"} << false;
+        // A name of 4,000 bytes two thousand parts deep and every folder on
+        // its way.
+        QList<QByteArray> deep{"d"};
+        while (deep.last().size() < 3990)
+            deep.append(deep.last() + "/d");
+        QTest::newRow("every folder of a deep name") << deep << QList<QByteArray>{deep.last() + "/f"} << true;
+    }
+
+    void journalFoldersLieOnTheWayOfAFile()
+    {
+        QFETCH(QList<QByteArray>, folders);
+        QFETCH(QList<QByteArray>, files);
+        QFETCH(bool, kept);
+        Folders f;
+        QVERIFY(test::writeFileBytes(f.places.journal,
+                                     journalWithFiles(
+                                         files.size(), [&](qsizetype i) { return files.at(i); }, folders)));
+        // Read and rolled back (nothing of the swap is at hand), or set aside.
+        QCOMPARE(recoverInterruptedSwap(f.places.install),
+                 kept ? SwapRecovery::RolledBack : SwapRecovery::JournalSetAside);
     }
 };
 

@@ -325,6 +325,58 @@ private Q_SLOTS:
         QCOMPARE(test::treeContents(install.dir), mixed);
     }
 
+    // Cut off half-way ("a.txt" new in place, its older file in the backup;
+    // "sub/b.txt" still old, its new file and the new "c.txt" still staged),
+    // then the updater run by a user who may not open the backup folder: it
+    // cannot tell what the backup holds, so the install, both folders and
+    // the journal stay as they are, and every start says where it stands.
+    void unreadableBackupLeavesTheInstallAlone()
+    {
+        Install install;
+        const QString backup = install.places.backup;
+        QVERIFY(QDir().mkpath(install.dir)
+                && QFile::copy(QStringLiteral(VTR_REBOOTER_TEST), install.dir + "/" + kRebooterExe));
+        QVERIFY(test::writeFileBytes(install.dir + "/a.txt", "new a")
+                && test::writeFileBytes(install.dir + "/sub/b.txt", "old b")
+                && test::writeFileBytes(backup + "/a.txt", "old a")
+                && test::writeFileBytes(install.places.staging + "/sub/b.txt", "new b")
+                && test::writeFileBytes(install.places.staging + "/c.txt", "new c"));
+        QVERIFY(test::writeFileBytes(
+            install.places.journal,
+            R"({"journal":"Vantorclip update journal 1","state":"swapping","archive":"",)"
+            R"("files":["a.txt","sub/b.txt","c.txt"],"replaced":["a.txt","sub/b.txt"],"folders":[]})"));
+        const QMap<QString, QByteArray> before = test::treeContents(install.dir);
+        // Root opens any folder: the install then becomes nobody's, and the
+        // updater runs as nobody.
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            QCOMPARE(test::runProgram("chown", {"-R", "65534:65534", install.dir}), 0);
+            QVERIFY(::chmod(QFile::encodeName(install.root.path()).constData(), 0755) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(backup).constData(), 0) == 0);
+        const auto readable = qScopeGuard([&] { ::chmod(QFile::encodeName(backup).constData(), 0755); });
+
+        for (int start = 0; start < 2; ++start) {
+            QProcess updater;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("VTR_TEST_REBOOTER_KEY", m_key.publicKeyHex());
+            updater.setProcessEnvironment(env);
+            const QString exe = install.dir + "/" + kRebooterExe;
+            if (root)
+                updater.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", exe});
+            else
+                updater.start(exe, QStringList{});
+            QVERIFY(updater.waitForFinished(30000));
+            QCOMPARE(QString::fromUtf8(updater.readAllStandardOutput()).trimmed(),
+                     test::unsettledUpdateText(install.dir));
+            QCOMPARE(updater.exitCode(), 1);
+            // Looked at with the backup readable again (by any user).
+            QVERIFY(::chmod(QFile::encodeName(backup).constData(), 0755) == 0);
+            QCOMPARE(test::treeContents(install.dir), before);
+            QVERIFY(::chmod(QFile::encodeName(backup).constData(), 0) == 0);
+        }
+    }
+
     // A journal that is a pipe (or breaks any other rule) with nothing of a
     // swap beside it: the updater's start never waits on it, sets it aside
     // and says so, once.
