@@ -453,8 +453,12 @@ private Q_SLOTS:
             << journalWithFiles(1, [&](qsizetype) { return deep(20000); }) << false << setAside;
         QTest::newRow("a deep name of 200,000 bytes, beside leftovers")
             << journalWithFiles(1, [&](qsizetype) { return deep(200000); }) << true << unsettled;
+        // Parts short enough, the whole too long; at the bounds, kept.
+        const QByteArray longest = "x/" + (QByteArray(255, 'n') + '/').repeated(15) + QByteArray(254, 'n');
         QTest::newRow("a name of 4,097 bytes")
-            << journalWithFiles(1, [](qsizetype) { return QByteArray(4097, 'n'); }) << false << setAside;
+            << journalWithFiles(1, [&](qsizetype) { return longest + 'n'; }) << false << setAside;
+        QTest::newRow("a name of 4,096 bytes, a part of 255") << journalWithFiles(1, [&](qsizetype) { return longest; })
+                                                              << false << static_cast<int>(SwapRecovery::RolledBack);
         QTest::newRow("a part of 256 bytes")
             << journalWithFiles(1, [](qsizetype) { return "sub/" + QByteArray(256, 'n'); }) << false << setAside;
         QTest::newRow("100,001 names") << journalWithFiles(100001, numbered) << false << setAside;
@@ -480,6 +484,8 @@ private Q_SLOTS:
         auto expected = before;
         if (outcome == SwapRecovery::JournalSetAside)
             expected.insert(kSetAsideJournalName, expected.take(kSwapJournalName));
+        else if (outcome == SwapRecovery::RolledBack)
+            expected.remove(kSwapJournalName);
         QCOMPARE(entriesUnder(f.places.install), expected);
     }
 
