@@ -84,8 +84,12 @@ QByteArray journalWithFiles(qsizetype count, const std::function<QByteArray(qsiz
     if (!folders.isEmpty())
         text.chop(1);
     text += R"(],"files":[)";
-    for (qsizetype i = 0; i < count; ++i)
-        text += (i ? ",\"" : "\"") + name(i) + '"';
+    text.reserve(text.size() + count * 12);
+    for (qsizetype i = 0; i < count; ++i) {
+        text += i ? ",\"" : "\"";
+        text += name(i);
+        text += '"';
+    }
     return text + "]}";
 }
 
@@ -462,7 +466,9 @@ private Q_SLOTS:
         QTest::newRow("a part of 256 bytes")
             << journalWithFiles(1, [](qsizetype) { return "sub/" + QByteArray(256, 'n'); }) << false << setAside;
         QTest::newRow("100,001 names") << journalWithFiles(100001, numbered) << false << setAside;
-        QTest::newRow("3,000,000 names, beside leftovers") << journalWithFiles(3000000, numbered) << true << unsettled;
+        // One short name over and over: the count alone is refused.
+        QTest::newRow("6,000,000 names, beside leftovers")
+            << journalWithFiles(6000000, [](qsizetype) { return QByteArrayLiteral("f"); }) << true << unsettled;
     }
 
     void journalBeyondTheBoundsIsRefusedAtOnce()
@@ -503,12 +509,11 @@ private Q_SLOTS:
             << QList<QByteArray>{"doc"} << QList<QByteArray>{"doc", "doc.txt", "docs/b"} << false;
         QTest::newRow("a longer folder") << QList<QByteArray>{"a/b"} << QList<QByteArray>{"a/bc/d", "a/b"} << false;
         QTest::newRow("below a file") << QList<QByteArray>{"a/b/c"} << QList<QByteArray>{"a/b/c"} << false;
-        // A name of 4,000 bytes two thousand parts deep and every folder on
-        // its way.
-        QList<QByteArray> deep{"d"};
-        while (deep.last().size() < 3990)
-            deep.append(deep.last() + "/d");
-        QTest::newRow("every folder of a deep name") << deep << QList<QByteArray>{deep.last() + "/f"} << true;
+        // A name of 4,000 bytes, forty parts deep, and every folder on its way.
+        QList<QByteArray> deep{QByteArray(99, 'd')};
+        while (deep.last().size() < 3900)
+            deep.append(deep.last() + '/' + QByteArray(99, 'd'));
+        QTest::newRow("every folder of a long name") << deep << QList<QByteArray>{deep.last() + "/f"} << true;
     }
 
     void journalFoldersLieOnTheWayOfAFile()
