@@ -81,7 +81,9 @@ enum class SwapRecovery {
 // and it is refused before it is parsed when its text holds more. Without
 // such a journal nothing tells which files were already moved in, so
 // nothing is moved: see JournalSetAside and Unsettled. No link is followed
-// at any step, in the install, staging or backup folder.
+// at any step, in the install, staging or backup folder. The staging and
+// backup folders are opened once; what goes at the end is the folder that
+// was opened, and only while its name still leads to it.
 SwapRecovery recoverInterruptedSwap(const QString &installDir);
 
 // For tests: run by recoverInterruptedSwap right after it has opened the
