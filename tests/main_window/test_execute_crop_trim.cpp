@@ -371,7 +371,7 @@ void TestExecuteCropTrim::splitOfCutOffSources()
     chooseType(Split);
     ui<Ui::PageSplit>().CmbSegLength->setEditText(QStringLiteral("5"));
 
-    execute();
+    execute(true); // a stream-copy split asks first whether to go on
 
     QCOMPARE(cell(0), QStringLiteral("分割中...失败：源文件不完整（文件被截断）：half.mkv"));
     QCOMPARE(cell(1), QStringLiteral("分割中...失败：源文件不完整（文件被截断）：half.mp4"));
