@@ -12,4 +12,15 @@ QString MediaRow::inputPath() const
     return QDir::cleanPath(QDir(folder).absoluteFilePath(file));
 }
 
+MediaRow withProbeFacts(MediaRow row, const DurationAndSize &facts)
+{
+    row.duration = facts.exactDuration;
+    if (facts.size) {
+        row.width = facts.size->width.toInt();
+        row.height = facts.size->height.toInt();
+    }
+    row.truncated = facts.truncated;
+    return row;
+}
+
 } // namespace vtr

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/media_probe.h"
+
 #include <QString>
 
 namespace vtr {
@@ -14,11 +16,18 @@ struct MediaRow {
     int width = 0;     // pixels; 0 when the probe found no picture
     int height = 0;
     double duration = 0; // seconds, fractions kept; 0 when unknown
+    // The probe found the file ending before its own headers say (a partial
+    // download): no job works on it.
+    bool truncated = false;
 
     // The row's source file: folder + "/" + name + "." + extension, made
     // absolute and clean; no dot when the extension is empty. Empty when the
     // row has no folder or no name. The only way from a row to its path.
     QString inputPath() const;
 };
+
+// The row with what the probe found when its file was added: the exact
+// duration (the jobs cut by the millisecond), the picture size, the cut-off.
+MediaRow withProbeFacts(MediaRow row, const DurationAndSize &facts);
 
 } // namespace vtr

@@ -28,14 +28,29 @@ QString sourceFileProblem(const QString &path, bool probeStreams)
     const QString problem = fileProblem(QFileInfo(path));
     if (!problem.isEmpty())
         return problem;
-    if (probeStreams && !IsMediaFile(path))
+    if (!probeStreams)
+        return {};
+    const SourceFacts facts = GetSourceFacts(path);
+    if (facts.truncated)
+        return cutOffSourceText(path);
+    if (!facts.media)
         return QStringLiteral("没有媒体流");
     return {};
 }
 
 QString rowSourceProblem(const MediaRow &row)
 {
-    return sourceFileProblem(row.inputPath(), row.duration <= 0 && (row.width <= 0 || row.height <= 0));
+    const QString path = row.inputPath();
+    if (row.truncated) {
+        const QString problem = sourceFileProblem(path, false);
+        return problem.isEmpty() ? cutOffSourceText(path) : problem;
+    }
+    return sourceFileProblem(path, row.duration <= 0 && (row.width <= 0 || row.height <= 0));
+}
+
+QString cutOffSourceText(const QString &path)
+{
+    return kCutOffSource + QStringLiteral("：") + path;
 }
 
 QString inputFilesProblem(const QStringList &inputs)

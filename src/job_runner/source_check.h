@@ -10,13 +10,22 @@ namespace vtr {
 // Why a source cannot be worked on, for a failed row's cell; empty when it
 // can: "没有源文件" (no path), "文件不存在" (nothing there, or no plain
 // file), "文件无法读取", "没有媒体流" (an empty file, or one in which the
-// probe finds neither picture nor sound). probeStreams: ask the probe (one
-// opening of the file); without it only the file itself is looked at.
+// probe finds neither picture nor sound), cutOffSourceText() (the probe
+// finds the file ending before its headers say). probeStreams: ask the probe
+// (one opening of the file); without it only the file itself is looked at.
 QString sourceFileProblem(const QString &path, bool probeStreams = true);
 
-// The same for a row of the media list. The probe is asked only of a row that
-// was added without duration and picture size: the others held media then.
+// The same for a row of the media list, which carries what the probe found
+// when the file was added: a row found cut off then fails without another
+// probe; the probe is asked only of a row that was added without duration
+// and picture size, the others held media then.
 QString rowSourceProblem(const MediaRow &row);
+
+// A source that ends before its own headers say (a partial download) gives
+// a cut-off output or none, whatever the job: the reason and the path
+// ("源文件不完整（文件被截断）：/v/a.mkv").
+inline const QString kCutOffSource = QStringLiteral("源文件不完整（文件被截断）");
+QString cutOffSourceText(const QString &path);
 
 // After a failed tool run: the first of its inputs that is not there, cannot
 // be read or is empty, as the reason and the file's name

@@ -351,7 +351,7 @@ bool ExecuteHandler::runMerge()
     // The join shows its progress and its result in the status bar; every
     // row keeps its own state.
     m_joining = true;
-    const RowStatus joined = runNormalisedJoin(*m_runner, made, rows.at(last).extension, options);
+    const RowStatus joined = runNormalisedJoin(*m_runner, made, rows, options);
     m_joining = false;
     if (joined.state == RowState::Ok) {
         m_parts.panels.setText(4, statusPanelText(kMergeDone, joined.progress, m_runner->elapsed().total()));

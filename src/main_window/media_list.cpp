@@ -44,13 +44,7 @@ constexpr int kRowChunk = 32;      // rows drawn between looks at the clock
 // A file's row with what its probe found.
 MediaRow rowWithFacts(const QString &path, const DurationAndSize &facts)
 {
-    MediaRow r = mediaRowForPath(path);
-    r.duration = facts.exactDuration; // the jobs cut by the millisecond
-    if (facts.size) {
-        r.width = facts.size->width.toInt();
-        r.height = facts.size->height.toInt();
-    }
-    return r;
+    return withProbeFacts(mediaRowForPath(path), facts);
 }
 
 // The controls a loop of the list disables while it adds files, given back

@@ -2,7 +2,9 @@
 
 #include "job_runner/job_runner.h"
 #include "job_runner/output_guard.h"
+#include "job_runner/source_check.h"
 #include "shared/file_names.h"
+#include "shared/media_probe.h"
 #include "shared/numbers.h"
 
 #include <QDir>
@@ -104,7 +106,13 @@ CutJobResult runCutJob(JobRunner &runner, const CutJobInput &input, const CutJob
             callbacks.rowStarted(static_cast<int>(i));
         const PairFields pair = pairFieldsFor(entry, input.outputFolder);
         const QFileInfo folderInfo(pair.pieceFolder);
-        if (!folderInfo.isDir() && !QDir().mkpath(pair.pieceFolder)) {
+        // A media file cut off (a partial download) gives pieces cut off, or
+        // the last part of it again: nothing is cut from it.
+        if (GetSourceFacts(entry.media).truncated) {
+            const QString problem = cutOffSourceText(entry.media);
+            result.problems << problem;
+            status(QStringLiteral("状态：") + problem);
+        } else if (!folderInfo.isDir() && !QDir().mkpath(pair.pieceFolder)) {
             const QString problem = QStringLiteral("无法创建目录：") + pair.pieceFolder;
             result.problems << problem;
             status(QStringLiteral("状态：") + problem);

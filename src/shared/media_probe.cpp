@@ -237,6 +237,11 @@ double exactDurationOf(const MediaInfoFile &file, double wholeSeconds)
     return std::round(ms) / 1000.0;
 }
 
+bool isTruncated(const MediaInfoFile &file)
+{
+    return !file.generalField(L"IsTruncated").trimmed().isEmpty();
+}
+
 std::optional<VideoSize> sizeAndBitrateOf(const QString &normalReport)
 {
     std::optional<VideoSize> size = reportVideoSize(normalReport);
@@ -314,6 +319,20 @@ bool IsMediaFile(const QString &path)
     return hasMediaStreams(MediaInfoFile(path));
 }
 
+SourceFacts GetSourceFacts(const QString &path)
+{
+    SourceFacts facts;
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return facts;
+    const MediaInfoFile file(path);
+    if (!file.isOpen())
+        return facts;
+    facts.media = hasMediaStreams(file);
+    facts.truncated = isTruncated(file);
+    facts.seconds = exactDurationOf(file, 0);
+    return facts;
+}
+
 std::optional<int> GetSubtitleStreamCount(const QString &path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
@@ -334,6 +353,7 @@ DurationAndSize GetDurationAndVideoSize(const QString &path)
     const MediaInfoFile file(path);
     if (!file.isOpen())
         return facts;
+    facts.truncated = isTruncated(file);
     facts.duration = durationOf(file);
     facts.exactDuration = exactDurationOf(file, facts.duration);
     facts.size = sizeAndBitrateOf(file.report(false));
@@ -357,7 +377,7 @@ MediaShape shapeOf(const MediaInfoFile &file)
             static_cast<int>(positive(leadingNumber(file.field(MediaInfo_Stream_Audio, L"SamplingRate")), 1e7));
     }
     shape.seconds = positive(leadingNumber(file.generalField(L"Duration")), 1e12) / 1000.0;
-    shape.truncated = !file.generalField(L"IsTruncated").trimmed().isEmpty();
+    shape.truncated = isTruncated(file);
     return shape;
 }
 
@@ -388,9 +408,12 @@ ShapeAndSize GetMediaShapeAndSize(const QString &path)
     if (!isFile(path))
         return {};
     const MediaInfoFile file(path);
-    if (!hasMediaStreams(file))
-        return {};
     ShapeAndSize facts;
+    if (!file.isOpen())
+        return facts;
+    facts.truncated = isTruncated(file);
+    if (!hasMediaStreams(file))
+        return facts;
     facts.shape = shapeOf(file);
     // A file without a video stream has no video size in its report.
     if (facts.shape->videoStreams > 0)

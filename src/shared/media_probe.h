@@ -33,6 +33,14 @@ int GetAudioSampleRate(const QString &path);
 // True when the probe finds a video or an audio stream in the file.
 bool IsMediaFile(const QString &path);
 
+// What a job asks of a source before it starts, from one opening of the file.
+struct SourceFacts {
+    bool media = false;     // a video or an audio stream, as IsMediaFile
+    bool truncated = false; // ends before its headers say, streams found or not
+    double seconds = 0;     // to the millisecond; 0 when unknown
+};
+SourceFacts GetSourceFacts(const QString &path);
+
 // Number of subtitle (text) streams. No value when the file is no media file
 // the probe can read (no video or audio stream either).
 std::optional<int> GetSubtitleStreamCount(const QString &path);
@@ -43,6 +51,9 @@ struct DurationAndSize {
     double duration = 0;      // whole seconds, as GetMediaDuration gives
     double exactDuration = 0; // seconds to the millisecond MediaInfo gives (4.6, 0.52); the jobs cut by it
     std::optional<VideoSize> size;
+    // The file ends before its own headers say it does (a partial download),
+    // even when the probe finds no stream in what is there.
+    bool truncated = false;
     bool operator==(const DurationAndSize &) const = default;
 };
 DurationAndSize GetDurationAndVideoSize(const QString &path);
@@ -73,6 +84,7 @@ std::optional<MediaShape> GetMediaShapeQuickly(const QString &path);
 struct ShapeAndSize {
     std::optional<MediaShape> shape;
     std::optional<VideoSize> size;
+    bool truncated = false; // as MediaShape's, also for a file without streams
 };
 ShapeAndSize GetMediaShapeAndSize(const QString &path);
 

@@ -11,7 +11,7 @@ namespace vtr {
 
 namespace {
 
-constexpr int kFields = 6;
+constexpr int kFields = 7;
 constexpr int kMaxLengthDigits = 7;
 constexpr qsizetype kMaxFieldBytes = 1 << 20;
 
@@ -54,7 +54,7 @@ bool isSizeNumber(const QByteArray &bytes)
 
 enum class Parse { Whole, Incomplete, Malformed };
 
-// The six fields of the record at the front of buffer; end is the position
+// The seven fields of the record at the front of buffer; end is the position
 // after its newline.
 Parse splitRecord(const QByteArray &buffer, std::array<QByteArray, kFields> &fields, qsizetype &end)
 {
@@ -91,7 +91,7 @@ Parse splitRecord(const QByteArray &buffer, std::array<QByteArray, kFields> &fie
 
 QByteArray probeGreeting()
 {
-    return QByteArrayLiteral("VtrProbe 1\n");
+    return QByteArrayLiteral("VtrProbe 2\n");
 }
 
 bool takeProbeGreeting(QByteArray &buffer, bool &malformed)
@@ -150,7 +150,8 @@ QByteArray encodeProbeResult(const DurationAndSize &facts)
     appendField(out, facts.size ? QByteArrayLiteral("1") : QByteArrayLiteral("0"), ' ');
     appendField(out, facts.size ? facts.size->width.toUtf8() : QByteArray(), ' ');
     appendField(out, facts.size ? facts.size->height.toUtf8() : QByteArray(), ' ');
-    appendField(out, QByteArray::number(facts.size ? facts.size->bitrate : 0), '\n');
+    appendField(out, QByteArray::number(facts.size ? facts.size->bitrate : 0), ' ');
+    appendField(out, facts.truncated ? QByteArrayLiteral("1") : QByteArrayLiteral("0"), '\n');
     return out;
 }
 
@@ -166,8 +167,10 @@ std::optional<DurationAndSize> takeProbeResult(QByteArray &buffer, bool &malform
     DurationAndSize facts;
     int bitrate = 0;
     const QByteArray &hasSize = fields[2];
+    const QByteArray &truncated = fields[6];
     if (!readDuration(fields[0], facts.duration) || !readDuration(fields[1], facts.exactDuration)
-        || !readNumber(fields[5], bitrate) || (hasSize != "1" && hasSize != "0")) {
+        || !readNumber(fields[5], bitrate) || (hasSize != "1" && hasSize != "0")
+        || (truncated != "1" && truncated != "0")) {
         malformed = true;
         return std::nullopt;
     }
@@ -181,6 +184,7 @@ std::optional<DurationAndSize> takeProbeResult(QByteArray &buffer, bool &malform
         malformed = true;
         return std::nullopt;
     }
+    facts.truncated = truncated == "1";
     buffer.remove(0, end);
     return facts;
 }

@@ -18,8 +18,9 @@ namespace vtr {
 // From the worker: first the greeting line, then for each path, in the order
 // of the paths, the start mark (">", written as it starts on the file, so
 // that the program knows which file a worker that dies was on) and a
-// record. A record is six fields - whole seconds, exact seconds,
-// 1 or 0 for a picture size, width, height, bit rate - each written as its
+// record. A record is seven fields - whole seconds, exact seconds,
+// 1 or 0 for a picture size, width, height, bit rate, 1 or 0 for a file
+// that ends before its headers say - each written as its
 // byte length, ":" and its bytes; a blank after each field but the last and a
 // newline after the last. Numbers are written so that they read back to the
 // same value.

@@ -7,6 +7,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vtr {
 
 namespace {
@@ -76,6 +79,27 @@ JobStep joinStep(const QString &listPath, const QStringList &segments, const Too
     step.concatEntries = segments;
     step.commands = {join};
     return step;
+}
+
+// How long a clip plays in the merge: to its limit when it has one; 0 when
+// its length is unknown.
+double clipSeconds(double seconds, int limit)
+{
+    if (!(seconds > 0))
+        return 0;
+    return limit > 0 ? std::min<double>(seconds, limit) : seconds;
+}
+
+// The main file's length and the clips' together; 0 when one is unknown.
+double joinedSeconds(double main, const QList<double> &clips)
+{
+    double total = main > 0 ? main : 0;
+    for (double clip : clips) {
+        if (!(clip > 0) || total == 0)
+            return 0;
+        total += clip;
+    }
+    return total;
 }
 
 struct LayoutPieces {
@@ -218,6 +242,13 @@ MergeSteps videoAdSteps(const VideoAdRow &row)
         .options(QStringLiteral("enc"), joinEncoder)
         .output(QStringLiteral("out"), row.outputPath);
     steps.join = joinStep(listPath, listed, join, kVideoAdDone);
+    // The main video whole, with the ad (and the tail) as long as they play.
+    QList<double> clips;
+    if (layout == AdLayout::HeadTail)
+        clips = {clipSeconds(row.ad.seconds, row.headLimit), clipSeconds(row.tail.seconds, row.endLimit)};
+    else
+        clips = {clipSeconds(row.ad.seconds, row.adBefore ? row.headLimit : row.adAfter ? row.endLimit : 0)};
+    steps.join.expectMedia = ExpectedMedia{true, true, joinedSeconds(row.duration, clips)};
     return steps;
 }
 
@@ -273,6 +304,10 @@ MergeSteps audioJoinSteps(const AudioJoinRow &row)
     ToolCommand join(templ);
     join.input(QStringLiteral("list"), listPath).output(QStringLiteral("out"), row.outputPath);
     steps.join = joinStep(listPath, listed, join, kAudioDone);
+    QList<double> clips = {row.adSeconds};
+    if (layout == AdLayout::HeadTail)
+        clips += row.tailSeconds;
+    steps.join.expectMedia = ExpectedMedia{false, true, joinedSeconds(row.duration, clips)};
     return steps;
 }
 
@@ -368,6 +403,9 @@ StepPlan audioFitSteps(const AudioFitRow &row)
         loop.commands = {run};
         if (mix)
             loop.commands += own;
+        // The main output is the last command's: the repeated ad, or the
+        // main file's own sound, whose length the file's does not tell.
+        loop.expectMedia = ExpectedMedia{false, true, mix ? 0.0 : n * row.adSeconds};
         plan.steps += loop;
         ToolCommand cut(QStringLiteral("-ss 0 -t {d} -i \"{in}\" -acodec copy -q:a 0 -y \"{out}\""));
         cut.value(QStringLiteral("d"), row.duration).input(QStringLiteral("in"), ca).output(QStringLiteral("out"), a);
@@ -375,6 +413,10 @@ StepPlan audioFitSteps(const AudioFitRow &row)
         prepare.tempFiles = {a};
         prepare.sizePaths = {a, m};
     }
+    // The fitted ad, written last: the whole ad when the lengths are close,
+    // else cut to the main file's length. Whatever follows lasts as long.
+    const double fitted = std::abs(diff) <= 2.0 ? row.adSeconds : row.duration;
+    prepare.expectMedia = ExpectedMedia{false, true, fitted};
     plan.steps += prepare;
 
     const QString amix = QStringLiteral("[0:a][1:a]amix=inputs=2:duration=first:dropout_transition=2[a]");
@@ -396,6 +438,7 @@ StepPlan audioFitSteps(const AudioFitRow &row)
             c.input(QStringLiteral("a"), a).output(QStringLiteral("out"), row.outputPath);
             final.commands = {c};
         }
+        final.expectMedia = ExpectedMedia{false, true, fitted};
         plan.steps += final;
         return plan;
     }
@@ -413,6 +456,8 @@ StepPlan audioFitSteps(const AudioFitRow &row)
             .value(QStringLiteral("graph"), amix)
             .output(QStringLiteral("out"), mm);
         mixStep.commands = {c};
+        // The mix lasts as long as its first input.
+        mixStep.expectMedia = ExpectedMedia{false, true, fitted};
         plan.steps += mixStep;
         track = mm;
     }
@@ -435,6 +480,8 @@ StepPlan audioFitSteps(const AudioFitRow &row)
     final.stage = mix ? kMixIntoVideoStage : kReplaceStage;
     final.doneText = kAudioDone;
     final.commands = {c};
+    // The picture whole, the track at least as long as the fitted ad.
+    final.expectMedia = ExpectedMedia{true, true, row.duration};
     plan.steps += final;
     return plan;
 }

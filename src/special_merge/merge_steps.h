@@ -100,6 +100,8 @@ struct AudioJoinRow {
     bool adBefore = false;
     bool adAfter = false;
     bool headsAndTails = false;
+    double adSeconds = 0; // the clips' lengths, 0 when unknown
+    double tailSeconds = 0;
     EncodeSettings encode; // the audio values, the output type, the temp folder
 };
 MergeSteps audioJoinSteps(const AudioJoinRow &row);

@@ -1,6 +1,7 @@
 #include "special_merge/special_merge_job.h"
 
 #include "job_runner/job_runner.h"
+#include "job_runner/source_check.h"
 #include "shared/background_call.h"
 #include "shared/file_names.h"
 #include "shared/numbers.h"
@@ -254,6 +255,9 @@ RowStatus SpecialMergeJob::mergeRow(int index, const MediaRow &row, const QStrin
         *skipped = true;
         return {};
     }
+    // A file cut off (a partial download) makes a merge cut off, or none.
+    if (probed(input).truncated)
+        return failed(kProbeStage, cutOffSourceText(input));
     const std::optional<MediaShape> shape = probed(input).shape;
     if (!shape)
         return failed(kProbeStage, QStringLiteral("无法读取媒体文件：") + input);
@@ -265,6 +269,13 @@ RowStatus SpecialMergeJob::mergeRow(int index, const MediaRow &row, const QStrin
         return failed(kProbeStage, QStringLiteral("没有可用的广告文件"));
     if (fromList)
         audio = m_o.heads.at(headIndex);
+    QStringList clips = {audio};
+    if (headsAndTails && m_endIndex >= 0 && m_endIndex < ends)
+        clips += m_o.ends.at(m_endIndex);
+    for (const QString &clip : clips) {
+        if (probed(clip).truncated)
+            return failed(kProbeStage, cutOffSourceText(clip));
+    }
 
     switch (modeRow.procedure) {
     case MergeProcedure::VideoAd:
@@ -419,6 +430,7 @@ RowStatus SpecialMergeJob::audioJoinRow(int index, const MediaRow &row, const QS
         const std::optional<MediaShape> s = probed(clip).shape;
         if (!s || s->audioStreams < 1)
             return failed(kProbeStage, QStringLiteral("无法读取音频：") + clip);
+        (clip == j.adPath ? j.adSeconds : j.tailSeconds) = s->seconds;
     }
     j.point = insertPoint(m_o.insert, index + 1, duration, m_random());
     j.adBefore = m_o.adBefore;

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void durationsToTheMillisecond();
     void workFolderAsOutputFolderKeepsResults_data();
     void workFolderAsOutputFolderKeepsResults();
+    void splitOfCutOffSources();
 };
 
 void TestExecuteCropTrim::cropModesAndPresets_data()
@@ -345,6 +346,38 @@ void TestExecuteCropTrim::workFolderAsOutputFolderKeepsResults()
     QVERIFY(test::mediaFacts(m_work + u'/' + results.first()).duration > 1);
     for (const QString &result : results)
         QFile::remove(m_work + u'/' + result);
+}
+
+void TestExecuteCropTrim::splitOfCutOffSources()
+{
+    // Downloads broken off half way (the headers promise 10 s), added
+    // through the add-files probe, split in 5 s pieces: both rows fail
+    // naming their file, nothing of them is written and an earlier piece
+    // stays; a whole clip after them is split.
+    const QString src = freshFolder(QStringLiteral("cut_off_src"));
+    test::ClipSpec ten;
+    ten.seconds = 10;
+    const QString mkv = test::makeClip(src, QStringLiteral("whole.mkv"), ten);
+    const QString mp4 = test::makeClip(src, QStringLiteral("whole.mp4"), ten);
+    QVERIFY(!mkv.isEmpty() && !mp4.isEmpty());
+    const QStringList files = {test::halfCopy(mkv, src + QStringLiteral("/half.mkv")),
+                               test::halfCopy(mp4, src + QStringLiteral("/half.mp4")),
+                               copyInto(m_clip, src, QStringLiteral("clip.mp4"))};
+    QVERIFY(!files.contains(QString()));
+    m_window->mediaList()->addFiles(files, [](int) {});
+    QCOMPARE(m_window->mediaList()->rowCount(), 3);
+    const QString earlier = outDir() + QStringLiteral("/half_1.mkv");
+    QVERIFY(test::writeFileBytes(earlier, "an earlier piece"));
+    chooseType(Split);
+    ui<Ui::PageSplit>().CmbSegLength->setEditText(QStringLiteral("5"));
+
+    execute(true); // a stream-copy split asks first whether to go on
+
+    QCOMPARE(cell(0), QStringLiteral("分割中...失败：源文件不完整（文件被截断）：half.mkv"));
+    QCOMPARE(cell(1), QStringLiteral("分割中...失败：源文件不完整（文件被截断）：half.mp4"));
+    QVERIFY2(cell(2).startsWith(QStringLiteral("Ok！1/1")), qPrintable(cell(2)));
+    QCOMPARE(test::folderEntries(outDir()), (QStringList{QStringLiteral("clip_1.mp4"), QStringLiteral("half_1.mkv")}));
+    QCOMPARE(test::fileBytes(earlier), QByteArray("an earlier piece"));
 }
 
 QTEST_MAIN(TestExecuteCropTrim)

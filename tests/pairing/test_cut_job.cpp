@@ -38,6 +38,7 @@ private Q_SLOTS:
     void subtitlesWithLeadAndGaps();
     void lyricsOnAudio();
     void unreadablePairs();
+    void cutOffMediaIsNotCut();
     void onlyFirstPairWithoutBatch();
     void sameCueTextTwice();
     void hostileNames();
@@ -181,6 +182,33 @@ void TestCutJob::unreadablePairs()
     const QStringList film = test::folderEntries(m_out + QStringLiteral("/film"));
     QVERIFY(film.contains(QStringLiteral("0001.mp4")));
     QVERIFY(qAbs(test::mediaFacts(m_out + QStringLiteral("/film/0001.mp4")).duration - 3.0) <= 2 * kFrame + 0.03);
+}
+
+void TestCutJob::cutOffMediaIsNotCut()
+{
+    // A download broken off half way (its headers promise 6 s): cutting by
+    // cues past its end would give the last part again and again. The pair
+    // is named as a problem, nothing is cut from it; the next pair is cut.
+    const QString half = m_dir.filePath(QStringLiteral("half.mp4"));
+    test::ClipSpec shape;
+    shape.seconds = 6;
+    shape.extra = {QStringLiteral("-movflags"), QStringLiteral("+faststart")};
+    const QString whole = test::makeClip(m_dir.path(), QStringLiteral("whole.mp4"), shape);
+    QVERIFY(!whole.isEmpty() && !test::halfCopy(whole, half).isEmpty());
+    const QString srt = m_dir.filePath(QStringLiteral("late.srt"));
+    QVERIFY(test::writeFileBytes(
+        srt, srtText({{"00:00:01,000", "00:00:02,000"}, {"00:00:04,000", "00:00:05,000"}}).toUtf8()));
+    const QString next = m_dir.filePath(QStringLiteral("next.mp4"));
+    QVERIFY(QFile::copy(m_clip, next));
+
+    QStringList texts;
+    const CutJobResult result =
+        run({{half, srt}, {next, srt}}, {.saveAll = true, .addOne = false, .scheme = 1}, true, &texts);
+    QCOMPARE(result.problems, QStringList{QStringLiteral("源文件不完整（文件被截断）：") + half});
+    QVERIFY(texts.contains(QStringLiteral("状态：源文件不完整（文件被截断）：") + half));
+    QCOMPARE(result.piecesFailed, 0);
+    QVERIFY(!QFileInfo::exists(m_out + QStringLiteral("/half")));
+    QVERIFY(!test::folderEntries(m_out + QStringLiteral("/next")).isEmpty());
 }
 
 void TestCutJob::onlyFirstPairWithoutBatch()

@@ -119,7 +119,8 @@ private Q_SLOTS:
         // A file cut to a third of its bytes: an MP4 without its index holds
         // no stream the probe can read; a Matroska file still shows its
         // streams and its full length, and says it is cut off. The quick
-        // reading of the headers finds the same.
+        // reading of the headers finds the same, and so does the probe of an
+        // added file.
         QFETCH(QString, name);
         const QString whole = m_dir.filePath(name);
         const QByteArray bytes = test::fileBytes(whole);
@@ -141,6 +142,10 @@ private Q_SLOTS:
                 QVERIFY(cutShape->truncated);
             }
         }
+        QVERIFY(!GetDurationAndVideoSize(whole).truncated);
+        const DurationAndSize cutFacts = GetDurationAndVideoSize(cut);
+        QVERIFY(cutFacts.truncated);
+        QCOMPARE(cutFacts.size.has_value(), name.endsWith(QStringLiteral(".mkv")));
     }
 
     void audioOnlyFailsSizeProbe()

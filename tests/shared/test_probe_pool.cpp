@@ -167,10 +167,10 @@ private Q_SLOTS:
         QTest::newRow("crashes at start") << script(QStringLiteral("crash.sh"), "#!/bin/sh\nkill -SEGV $$\n");
         // Nothing to blame on a file: the files must not be lost one by one.
         QTest::newRow("greets, then ends")
-            << script(QStringLiteral("greets.sh"), "#!/bin/sh\nprintf 'VtrProbe 1\\n'\n");
+            << script(QStringLiteral("greets.sh"), "#!/bin/sh\nprintf 'VtrProbe 2\\n'\n");
         QTest::newRow("answers without starting on a file")
             << script(QStringLiteral("answers.sh"),
-                      "#!/bin/sh\nprintf 'VtrProbe 1\\n1:0 1:0 1:0 0: 0: 1:0\\n'\nexec cat >/dev/null\n");
+                      "#!/bin/sh\nprintf 'VtrProbe 2\\n1:0 1:0 1:0 0: 0: 1:0 1:0\\n'\nexec cat >/dev/null\n");
         QTest::newRow("another program's output")
             << script(QStringLiteral("other.sh"), "#!/bin/sh\necho 'usage: other [file]'\nexec cat >/dev/null\n");
     }

@@ -38,6 +38,13 @@ private Q_SLOTS:
         QTest::newRow("inexact double") << facts(0, 0.1 + 0.2);
         QTest::newRow("tiny and huge") << facts(std::numeric_limits<double>::denorm_min(), 1e300);
         QTest::newRow("negative zero") << facts(-0.0, 1.5);
+        // A partial download: the length its headers say, or nothing readable.
+        DurationAndSize cutOff = facts(10, 10.023, VideoSize{QStringLiteral("160"), QStringLiteral("120"), 0});
+        cutOff.truncated = true;
+        QTest::newRow("cut off") << cutOff;
+        cutOff = DurationAndSize{};
+        cutOff.truncated = true;
+        QTest::newRow("cut off, nothing found") << cutOff;
         QTest::newRow("negative bit rate") << facts(3, 3.001, VideoSize{QStringLiteral("2"), QStringLiteral("4"), -1});
     }
 
@@ -70,16 +77,18 @@ private Q_SLOTS:
     void malformedRecordsAreRefused_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("no length") << QByteArrayLiteral(":1 1:1 1:0 0: 0: 1:0\n");
-        QTest::newRow("letter in length") << QByteArrayLiteral("x:1 1:1 1:0 0: 0: 1:0\n");
+        QTest::newRow("no length") << QByteArrayLiteral(":1 1:1 1:0 0: 0: 1:0 1:0\n");
+        QTest::newRow("letter in length") << QByteArrayLiteral("x:1 1:1 1:0 0: 0: 1:0 1:0\n");
         QTest::newRow("length too long") << QByteArrayLiteral("123456789:");
-        QTest::newRow("line in place of blank") << QByteArrayLiteral("1:1\n1:1 1:0 0: 0: 1:0\n");
-        QTest::newRow("blank in place of line") << QByteArrayLiteral("1:1 1:1 1:0 0: 0: 1:0 ");
-        QTest::newRow("number with text") << QByteArrayLiteral("2:1s 1:1 1:0 0: 0: 1:0\n");
-        QTest::newRow("empty number") << QByteArrayLiteral("0: 1:1 1:0 0: 0: 1:0\n");
-        QTest::newRow("size flag not 0 or 1") << QByteArrayLiteral("1:1 1:1 1:2 0: 0: 1:0\n");
-        QTest::newRow("texts without a size") << QByteArrayLiteral("1:1 1:1 1:0 1:5 0: 1:0\n");
-        QTest::newRow("bit rate not whole") << QByteArrayLiteral("1:1 1:1 1:1 1:5 1:6 3:1.5\n");
+        QTest::newRow("line in place of blank") << QByteArrayLiteral("1:1\n1:1 1:0 0: 0: 1:0 1:0\n");
+        QTest::newRow("blank in place of line") << QByteArrayLiteral("1:1 1:1 1:0 0: 0: 1:0 1:0 ");
+        QTest::newRow("number with text") << QByteArrayLiteral("2:1s 1:1 1:0 0: 0: 1:0 1:0\n");
+        QTest::newRow("empty number") << QByteArrayLiteral("0: 1:1 1:0 0: 0: 1:0 1:0\n");
+        QTest::newRow("size flag not 0 or 1") << QByteArrayLiteral("1:1 1:1 1:2 0: 0: 1:0 1:0\n");
+        QTest::newRow("texts without a size") << QByteArrayLiteral("1:1 1:1 1:0 1:5 0: 1:0 1:0\n");
+        QTest::newRow("bit rate not whole") << QByteArrayLiteral("1:1 1:1 1:1 1:5 1:6 3:1.5 1:0\n");
+        QTest::newRow("cut-off flag not 0 or 1") << QByteArrayLiteral("1:1 1:1 1:0 0: 0: 1:0 3:yes\n");
+        QTest::newRow("a record without the cut-off flag") << QByteArrayLiteral("1:1 1:1 1:0 0: 0: 1:0\n");
         QTest::newRow("an error text") << QByteArrayLiteral("Segmentation fault\n");
         // Whole records as a worker could write them, with values no probe gives.
         const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -164,8 +173,8 @@ private Q_SLOTS:
         QVERIFY(!takeProbeStart(buffer, malformed));
         QVERIFY(!malformed);
         // Another program's output.
-        for (const QByteArray &other : {QByteArrayLiteral("VtrProbe 2\n"), QByteArrayLiteral("usage: x\n"),
-                                        QByteArrayLiteral("1:1 1:1 1:0 0: 0: 1:0\n")}) {
+        for (const QByteArray &other : {QByteArrayLiteral("VtrProbe 1\n"), QByteArrayLiteral("usage: x\n"),
+                                        QByteArrayLiteral("1:1 1:1 1:0 0: 0: 1:0 1:0\n")}) {
             buffer = other;
             malformed = false;
             QVERIFY(!takeProbeGreeting(buffer, malformed));

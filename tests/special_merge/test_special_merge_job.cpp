@@ -211,6 +211,10 @@ private Q_SLOTS:
     void audioMixedIntoAudio();
     void audioHeadTail();
     void failingRowsAndMissingClips();
+    void cutOffFilesAreNotMerged_data();
+    void cutOffFilesAreNotMerged();
+    void shortOutputsFailTheRow_data();
+    void shortOutputsFailTheRow();
     void diskGuard_data();
     void diskGuard();
     void stopBetweenRows();
@@ -757,6 +761,137 @@ void TestSpecialMergeJob::failingRowsAndMissingClips()
     QCOMPARE(r.failed, 1);
     QCOMPARE(badAd.cells[0], QStringLiteral("合并预处理中...失败：媒体工具运行失败（退出码 1）"));
     QCOMPARE(test::folderEntries(m_temp), QStringList());
+}
+
+void TestSpecialMergeJob::cutOffFilesAreNotMerged_data()
+{
+    // A main file or a clip that ends before its headers say (a download
+    // broken off half way): the row fails before any tool runs, names the
+    // file and leaves an earlier output as it was.
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("main");
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<QString>("cutOff"); // the file the cell names
+    QTest::newRow("main, Matroska") << int(MergeMode::FixedAd) << "half.mkv"
+                                    << "blue.mp4"
+                                    << ""
+                                    << "half.mkv";
+    QTest::newRow("main, MP4 without its index") << int(MergeMode::FixedAd) << "half.mp4"
+                                                 << "blue.mp4"
+                                                 << ""
+                                                 << "half.mp4";
+    QTest::newRow("ad") << int(MergeMode::FixedAd) << "main.mp4"
+                        << "half.mkv"
+                        << ""
+                        << "half.mkv";
+    QTest::newRow("tail") << int(MergeMode::FixedHeadTail) << "main.mp4"
+                          << "blue.mp4"
+                          << "half.mp4"
+                          << "half.mp4";
+    QTest::newRow("audio over a video") << int(MergeMode::AudioOverVideo) << "main.mp4"
+                                        << "half.wav"
+                                        << ""
+                                        << "half.wav";
+    QTest::newRow("audio into an audio") << int(MergeMode::AudioIntoAudio) << "half.wav"
+                                         << "tone.wav"
+                                         << ""
+                                         << "half.wav";
+}
+
+void TestSpecialMergeJob::cutOffFilesAreNotMerged()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, main);
+    QFETCH(QString, head);
+    QFETCH(QString, tail);
+    QFETCH(QString, cutOff);
+    const QString folder = m_dir.filePath(QStringLiteral("cut off"));
+    if (!QFileInfo::exists(folder)) {
+        QVERIFY(QDir().mkpath(folder));
+        test::ClipSpec four;
+        four.seconds = 4;
+        const QString mkv = test::makeClip(folder, QStringLiteral("whole.mkv"), four);
+        const QString mp4 = test::makeClip(folder, QStringLiteral("whole.mp4"), four);
+        four.video = false;
+        const QString wav = test::makeClip(folder, QStringLiteral("tone.wav"), four);
+        QVERIFY(!test::halfCopy(mkv, folder + QStringLiteral("/half.mkv")).isEmpty());
+        QVERIFY(!test::halfCopy(mp4, folder + QStringLiteral("/half.mp4")).isEmpty());
+        QVERIFY(!test::halfCopy(wav, folder + QStringLiteral("/half.wav")).isEmpty());
+        QVERIFY(QFile::copy(m_main, folder + QStringLiteral("/main.mp4")));
+        QVERIFY(QFile::copy(m_blue, folder + QStringLiteral("/blue.mp4")));
+    }
+    const auto in = [&folder](const QString &name) { return name.isEmpty() ? QString() : folder + u'/' + name; };
+    const MergeMode m = MergeMode(mode);
+    SpecialMergeOptions o = options(m, {in(head)}, tail.isEmpty() ? QStringList() : QStringList{in(tail)});
+    FakeHost host;
+    host.rowList = {rowOf(in(main))};
+    const QString earlier = m_out + u'/' + QFileInfo(main).completeBaseName() + u'.' + o.encode.outExt;
+    QVERIFY(test::writeFileBytes(earlier, "an earlier merge"));
+    const MergeRunResult r = run(host, o);
+    QCOMPARE(r.failed, 1);
+    QCOMPARE(host.cells[0], QStringLiteral("读取媒体信息失败：源文件不完整（文件被截断）：") + cutOff);
+    QCOMPARE(test::fileBytes(earlier), QByteArray("an earlier merge"));
+    QCOMPARE(test::folderEntries(m_out), QStringList{QFileInfo(earlier).fileName()});
+    QCOMPARE(test::folderEntries(m_temp), QStringList());
+    QFile::remove(earlier);
+}
+
+void TestSpecialMergeJob::shortOutputsFailTheRow_data()
+{
+    // A tool that ends well with an output of one second: each merge knows
+    // how long its result must be (the main file with its clips) and keeps
+    // the earlier output.
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<int>("seconds"); // what the output must last, in whole seconds
+    QTest::newRow("video ad") << int(MergeMode::FixedAd) << kJoinStage << 3;
+    QTest::newRow("audio over a video") << int(MergeMode::AudioOverVideo) << kMixIntoVideoStage << 3;
+    QTest::newRow("audio joined into an audio") << int(MergeMode::AudioIntoAudio) << kJoinStage << 4;
+}
+
+void TestSpecialMergeJob::shortOutputsFailTheRow()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, stage);
+    QFETCH(int, seconds);
+    const MergeMode m = MergeMode(mode);
+    const QString work = m_dir.filePath(QStringLiteral("short work"));
+    if (!QFileInfo::exists(work)) {
+        QVERIFY(QDir().mkpath(work));
+        refreshToolCopies(test::appDir(), work);
+        for (const QString &name : {kToolExe, kToolExe64})
+            QVERIFY(test::writeFirstSecondTool(QDir(work).filePath(name)));
+    }
+    // A main file of 2 s (the video ad: 2 s with the ad of 1 s) or 3 s.
+    const bool audioOnly = isAudioOutputMode(m);
+    const QString main = audioOnly                 ? audio("three.wav", 3, 440)
+                         : m == MergeMode::FixedAd ? m_main
+                                                   : clip("three.mp4", "red", 3, 440, 2);
+    const QString ad = audioOnly || m == MergeMode::AudioOverVideo ? audio("one.wav", 1, 1000) : m_blue;
+    QVERIFY(!main.isEmpty() && !ad.isEmpty());
+    SpecialMergeOptions o = options(m, {ad});
+    o.adBefore = m == MergeMode::FixedAd;
+    FakeHost host;
+    host.outDir = m_out;
+    host.rowList = {rowOf(main)};
+    const QString earlier = m_out + u'/' + QFileInfo(main).completeBaseName() + u'.' + o.encode.outExt;
+    QVERIFY(test::writeFileBytes(earlier, "an earlier merge"));
+
+    JobRunner runner(work, {});
+    runner.beginJob();
+    SpecialMergeJob job(host, runner, o, {});
+    job.setFreeSpaceProbe([](const QString &) { return std::optional<qint64>(1LL << 40); });
+    const MergeRunResult r = job.run();
+    QCOMPARE(r.failed, 1);
+    const QRegularExpression cell(
+        QRegularExpression::escape(stage)
+        + QStringLiteral("失败：输出文件不完整，时长1(\\.\\d+)?秒，应为%1(\\.\\d+)?秒：").arg(seconds)
+        + QRegularExpression::escape(QFileInfo(earlier).fileName()));
+    QVERIFY2(cell.match(host.cells[0]).hasMatch(), qPrintable(host.cells[0]));
+    QCOMPARE(test::fileBytes(earlier), QByteArray("an earlier merge"));
+    QCOMPARE(test::folderEntries(m_out), QStringList{QFileInfo(earlier).fileName()});
+    QFile::remove(earlier);
 }
 
 void TestSpecialMergeJob::diskGuard_data()

@@ -157,19 +157,21 @@ StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MediaRow>
     const QString out = mergeOutputPath(options, rows.last().extension, protectedPaths);
     JobStep step = concatStep(kStreamCopyTemplate, options, entries, out);
     // The parts are alike: the output holds the first one's picture and
-    // lasts as long as all of them (when every length is known).
-    ExpectedMedia expected;
-    expected.video = rows.first().width > 0 && rows.first().height > 0;
-    for (const MediaRow &row : rows) {
-        if (!(row.duration > 0)) {
-            expected.seconds = 0;
-            break;
-        }
-        expected.seconds += row.duration;
-    }
-    step.expectMedia = expected;
+    // lasts as long as all of them.
+    step.expectMedia = ExpectedMedia{rows.first().width > 0 && rows.first().height > 0, false, partsSeconds(rows)};
     plan.steps.append(step);
     return plan;
+}
+
+double partsSeconds(const QList<MediaRow> &rows)
+{
+    double seconds = 0;
+    for (const MediaRow &row : rows) {
+        if (!(row.duration > 0))
+            return 0;
+        seconds += row.duration;
+    }
+    return seconds;
 }
 
 QString intermediatePath(const QString &workDir, int row, const FileSet &protectedPaths)
@@ -214,7 +216,7 @@ StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int ro
     return plan;
 }
 
-StepPlan normalisedJoinSteps(const MergeOptions &options, const QStringList &intermediates,
+StepPlan normalisedJoinSteps(const MergeOptions &options, const QStringList &intermediates, double seconds,
                              const QString &lastExtension, const FileSet &protectedPaths)
 {
     StepPlan plan;
@@ -231,7 +233,7 @@ StepPlan normalisedJoinSteps(const MergeOptions &options, const QStringList &int
     keep.add(pathInFolder(options.workDir, kConcatListName));
     const QString out = mergeOutputPath(options, lastExtension, keep);
     JobStep step = concatStep(kJoinTemplate, options, intermediates, out);
-    step.expectMedia = ExpectedMedia{true, true, 0};
+    step.expectMedia = ExpectedMedia{true, true, seconds};
     plan.steps.append(step);
     return plan;
 }
@@ -264,11 +266,13 @@ struct StreamCopyParts {
     QList<StreamParameters> streams;
 };
 
-StreamCopyParts readStreamCopyParts(const QStringList &paths)
+StreamCopyParts readStreamCopyParts(const QStringList &paths, const QList<bool> &cutOff)
 {
     StreamCopyParts parts;
     for (int i = 0; i < paths.size(); ++i) {
         QString problem = sourceFileProblem(paths.at(i), false);
+        if (problem.isEmpty() && cutOff.at(i))
+            problem = kCutOffSource;
         const StreamParameters streams = problem.isEmpty() ? GetStreamParameters(paths.at(i)) : StreamParameters{};
         if (problem.isEmpty() && streams.videoFormat.isEmpty() && streams.audioFormat.isEmpty())
             problem = QStringLiteral("没有媒体流");
@@ -288,15 +292,18 @@ RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, con
                              PartFailure *failedPart)
 {
     QStringList paths;
-    for (const MediaRow &row : rows)
+    QList<bool> cutOff; // as the rows were found when added
+    for (const MediaRow &row : rows) {
         paths += row.inputPath();
+        cutOff += row.truncated;
+    }
     const auto refuse = [&](int part, const QString &partReason, const QString &detail) {
         if (failedPart)
             *failedPart = {part, partReason};
         return runner.rowStatus(RowState::Failed, kMergeStage, kMergeDone, {}, detail);
     };
     // One reading of each part, off the window's thread.
-    const StreamCopyParts parts = resultWhileEventsTurn([paths] { return readStreamCopyParts(paths); });
+    const StreamCopyParts parts = resultWhileEventsTurn([paths, cutOff] { return readStreamCopyParts(paths, cutOff); });
     // The concat reader skips a file it cannot open and still ends well,
     // which would give a shorter output that looks complete.
     if (parts.unusable >= 0)
@@ -349,11 +356,13 @@ RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber,
     return status;
 }
 
-RowStatus runNormalisedJoin(JobRunner &runner, const QStringList &made, const QString &lastExtension,
+RowStatus runNormalisedJoin(JobRunner &runner, const QStringList &made, const QList<MediaRow> &rows,
                             const MergeOptions &options)
 {
-    return runPlan(runner, normalisedJoinSteps(options, made, lastExtension, runner.protectedInputs()), kMergeStage,
-                   kMergeDone);
+    const QString lastExtension = rows.isEmpty() ? QString() : rows.last().extension;
+    return runPlan(runner,
+                   normalisedJoinSteps(options, made, partsSeconds(rows), lastExtension, runner.protectedInputs()),
+                   kMergeStage, kMergeDone);
 }
 
 } // namespace vtr

@@ -76,9 +76,14 @@ QString intermediatePath(const QString &workDir, int row, const FileSet &protect
 StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int rowNumber,
                         const FileSet &protectedPaths = {}, bool hasSound = true);
 
+// How long the parts last together: the sum of the rows' lengths, 0 when
+// one of them is unknown.
+double partsSeconds(const QList<MediaRow> &rows);
+
 // Normalised mode, the final join of the intermediates that were made
-// (pass only those whose run went well).
-StepPlan normalisedJoinSteps(const MergeOptions &options, const QStringList &intermediates,
+// (pass only those whose run went well); it must last seconds, the parts'
+// lengths together (0: unknown).
+StepPlan normalisedJoinSteps(const MergeOptions &options, const QStringList &intermediates, double seconds,
                              const QString &lastExtension, const FileSet &protectedPaths = {});
 
 // Same-source mode: every row joined by stream copy in one run; the status
@@ -109,9 +114,11 @@ RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber,
                           QStringList *made);
 
 // Normalised mode, the final join of the intermediates, run only when every
-// row made its own: a merge without one of its parts is no merge. Its status
-// is the join's own, which no row's cell shows (each row keeps its own).
-RowStatus runNormalisedJoin(JobRunner &runner, const QStringList &made, const QString &lastExtension,
+// row made its own: a merge without one of its parts is no merge. The output
+// takes the last row's extension and must last as long as the rows together
+// (an intermediate lost before the join makes it short). Its status is the
+// join's own, which no row's cell shows (each row keeps its own).
+RowStatus runNormalisedJoin(JobRunner &runner, const QStringList &made, const QList<MediaRow> &rows,
                             const MergeOptions &options);
 
 } // namespace vtr

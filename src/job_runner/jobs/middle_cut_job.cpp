@@ -120,6 +120,10 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o, const MediaRow &row)
     parts.doneText = kCutDone;
     parts.sizePaths = listed;
     parts.tempFiles = listed;
+    // The step's main output is its last part: the end from the span's end
+    // on, else the head up to the span.
+    const bool picture = row.width > 0 && row.height > 0;
+    parts.expectMedia = ExpectedMedia{picture, false, wantEnd ? (duration > 0 ? duration - end : 0) : start};
 
     JobStep &j = plan.join;
     j.concatListPath = pathInFolder(o.workDir, QStringLiteral("List.txt"));
@@ -133,7 +137,7 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o, const MediaRow &row)
     j.doneText = kCutDone;
     // The source without the span cut out of it.
     const double kept = duration > 0 ? duration - std::max(0.0, std::min(end, duration) - start) : 0;
-    j.expectMedia = ExpectedMedia{row.width > 0 && row.height > 0, false, std::max(0.0, kept)};
+    j.expectMedia = ExpectedMedia{picture, false, std::max(0.0, kept)};
     return plan;
 }
 

@@ -111,22 +111,27 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
     QString error;
     if (!clearWorkFiles(options.workDir, runner.protectedInputs(), &error))
         return failed(runner, kSubtitleStage, error);
-    if (const QString problem = sourceFileProblem(entry.video); !problem.isEmpty())
+    if (const QString problem = sourceFileProblem(entry.video, false); !problem.isEmpty())
         return failed(runner, kSubtitleStage, QStringLiteral("视频") + problem + QStringLiteral("：") + entry.video);
+    // One opening of the video: its streams, whether it is whole, its length
+    // to the millisecond (whole seconds would end a fitted sound early).
+    const SourceFacts video = GetSourceFacts(entry.video);
+    if (video.truncated)
+        return failed(runner, kSubtitleStage, cutOffSourceText(entry.video));
+    if (!video.media)
+        return failed(runner, kSubtitleStage, QStringLiteral("视频没有媒体流：") + entry.video);
+    const double videoSeconds = video.seconds; // 0 when unknown
     const QString subtitleCopy = pathInFolder(options.workDir, subtitleWorkName(entry.subtitle));
     if (!copySubtitleAsUtf8(entry.subtitle, subtitleCopy, &error))
         return failed(runner, kSubtitleStage, error);
 
     QString audio;
-    double videoSeconds = 0; // known only where the audio is cut to it
     if (!entry.audio.isEmpty()) {
         if (!QFileInfo(entry.audio).isFile())
             return failed(runner, kAudioFitStage, QStringLiteral("音频文件不存在：") + entry.audio);
         audio = entry.audio;
-        // Cut to the video's length to the millisecond (whole seconds would
-        // end the sound early); a length that cannot be found leaves the
-        // audio whole.
-        videoSeconds = GetDurationAndVideoSize(entry.video).exactDuration;
+        // Cut to the video's length; a length that cannot be found leaves
+        // the audio whole.
         if (videoSeconds > 0) {
             JobStep cut;
             cut.stage = kAudioFitStage;
@@ -151,6 +156,7 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
     burn.stage = kSubtitleStage;
     burn.doneText = kSubtitleDone;
     burn.commands = {burnCommand(entry.video, out, subtitleCopy, subtitleKind(entry.subtitle), audio)};
+    // As long as the video, whichever sound it gets.
     burn.expectMedia = ExpectedMedia{true, !audio.isEmpty(), videoSeconds};
     const StepOutcome outcome = runner.runStep(burn);
     return runner.rowStatus(rowStateFrom(outcome), kSubtitleStage, kSubtitleDone, outcome.progress, outcome.detail);

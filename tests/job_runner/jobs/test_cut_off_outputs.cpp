@@ -1,10 +1,10 @@
 // A media tool that ends well but leaves a cut-off output (a damaged source,
 // a failing volume): every job that writes a video or a sound judges the
 // output by what it is before it replaces anything. The stand-in runs the
-// real tool and then cuts its output to a third ("moov atom not found") or
-// to nothing; the row fails with the reason and an earlier output of that
-// name stays byte for byte. The real tool through the same jobs still gives
-// "Ok".
+// real tool and then cuts its output to a third ("moov atom not found"), to
+// nothing, or to its first second (a whole file, only short); the row fails
+// with the reason and an earlier output of that name stays byte for byte.
+// The real tool through the same jobs still gives "Ok".
 #include "job_runner/job_runner.h"
 #include "job_runner/jobs/convert_job.h"
 #include "job_runner/jobs/crop_trim_job.h"
@@ -32,8 +32,8 @@ using namespace vtr;
 
 namespace {
 
-enum class Job { Convert, Split, Merge, Trim, Watermark, Subtitle, FakeMtv };
-enum class Tool { Real, CutToAThird, ZeroBytes };
+enum class Job { Convert, Split, Merge, Normalise, Trim, MiddleCut, Watermark, Subtitle, FakeMtv };
+enum class Tool { Real, CutToAThird, ZeroBytes, FirstSecond };
 
 // What a job gave: the row's status and the path of the output it makes.
 struct JobResult {
@@ -94,6 +94,11 @@ void TestCutOffOutputs::installTool(const QString &work, Tool tool) const
     refreshToolCopies(test::appDir(), work);
     if (tool == Tool::Real)
         return;
+    if (tool == Tool::FirstSecond) {
+        for (const QString &name : {kToolExe, kToolExe64})
+            QVERIFY(test::writeFirstSecondTool(QDir(work).filePath(name)));
+        return;
+    }
     const QByteArray cut = tool == Tool::ZeroBytes
                                ? QByteArray(": > \"$last\"\n")
                                : QByteArray("truncate -s $(($(wc -c < \"$last\") / 3)) \"$last\"\n");
@@ -139,10 +144,37 @@ JobResult TestCutOffOutputs::runJob(Job job, const QString &extension, const QSt
         result.status = runStreamCopyMerge(runner, rows, o);
         break;
     }
+    case Job::Normalise: {
+        MergeOptions o;
+        o.mergeName = QStringLiteral("merged");
+        o.sameSource = false;
+        o.size = mergeSize(QStringLiteral("160x120"));
+        o.outputFolder = out;
+        o.workDir = work;
+        const QList<MediaRow> rows = {row, test::mediaRow(m_clip2, 3.0, 160, 120)};
+        result.output = mergeOutputPath(o, row.extension, {});
+        QStringList made;
+        for (int i = 0; i < rows.size() && result.status.state != RowState::Failed; ++i)
+            result.status = runNormaliseRow(runner, rows.at(i), i + 1, o, &made);
+        if (result.status.state == RowState::Ok)
+            result.status = runNormalisedJoin(runner, made, rows, o);
+        break;
+    }
     case Job::Trim: {
         CropTrimOptions o;
-        o.trim.headMs = 1000;
+        o.trim.headMs = 200;
         o.trim.outputDir = out;
+        result.output = out + QStringLiteral("/clip.mp4");
+        result.status = runCropTrimRow(runner, row, o, run);
+        break;
+    }
+    case Job::MiddleCut: {
+        CropTrimOptions o; // 0.2 s to 0.5 s out: a head of 0.2 s, an end of 2.5 s
+        o.middleCut = true;
+        o.middle.spanStartMs = 200;
+        o.middle.spanLengthMs = 300;
+        o.middle.outputDir = out;
+        o.middle.workDir = work;
         result.output = out + QStringLiteral("/clip.mp4");
         result.status = runCropTrimRow(runner, row, o, run);
         break;
@@ -211,6 +243,34 @@ void TestCutOffOutputs::everyJobJudgesItsOutput_data()
                                                   << fixed(QStringLiteral("输出文件不完整，无法读取：") + file);
         QTest::addRow("%s, zero bytes", name)
             << job << mp4 << Tool::ZeroBytes << file << stage << fixed(QStringLiteral("没有生成输出文件：") + file);
+    }
+    // Every step that makes media knows how long it must be: an output of
+    // one second fails where the step asks three (or two and a half: the end
+    // part of the middle cut). The normalised merge and the middle cut fail
+    // at the part, which lies in the work folder.
+    const QList<std::tuple<const char *, Job, QString, QString, QString>> shortened = {
+        {"convert", Job::Convert, QStringLiteral("clip.mp4"), kConvertStage, {}},
+        {"split", Job::Split, QStringLiteral("clip_1.mp4"), kSplitStage, {}},
+        {"stream-copy merge", Job::Merge, QStringLiteral("merged.mp4"), kMergeStage, {}},
+        {"normalised merge", Job::Normalise, QStringLiteral("merged.mp4"), kNormaliseStage, QStringLiteral("1.mp4")},
+        {"trim", Job::Trim, QStringLiteral("clip.mp4"), kCutStage, {}},
+        {"middle cut", Job::MiddleCut, QStringLiteral("clip.mp4"), kCutStage, QStringLiteral("End.mp4")},
+        {"watermark", Job::Watermark, QStringLiteral("clip.mp4"), kWatermarkRemoveStage, {}},
+        {"subtitle", Job::Subtitle, QStringLiteral("clip.mp4"), kSubtitleStage, {}},
+        {"fake MTV", Job::FakeMtv, QStringLiteral("clip.mp4"), kFakeMtvStage, {}},
+    };
+    for (const auto &[name, job, file, stage, part] : shortened) {
+        if (job == Job::Normalise || job == Job::MiddleCut)
+            QTest::addRow("%s, real tool", name) << job << mp4 << Tool::Real << file << stage << QString();
+        // Two parts of 3 s in the stream copy, 0.2 s off the trim.
+        const QString wanted = job == Job::MiddleCut ? QStringLiteral("2.5")
+                               : job == Job::Merge   ? QStringLiteral("6")
+                               : job == Job::Trim    ? QStringLiteral("2.8")
+                                                     : QStringLiteral("3");
+        QTest::addRow("%s, first second", name)
+            << job << mp4 << Tool::FirstSecond << file << stage
+            << QStringLiteral("输出文件不完整，时长1(\\.[0-9]+)?秒，应为%1秒：").arg(wanted)
+                   + fixed(part.isEmpty() ? file : part);
     }
     // Containers that stay readable when cut: one says so in its headers,
     // the other only by its length.

@@ -1,6 +1,7 @@
 #include "job_runner/job_runner.h"
 #include "job_runner/jobs/merge_job.h"
 #include "job_runner/option_args.h"
+#include "job_runner/tool_check.h"
 #include "shared/text_file.h"
 #include "picture_checks.h"
 #include "job_fixture.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -65,6 +67,7 @@ private Q_SLOTS:
     void streamCopyOfDifferingParts();
     void normalisedMerge();
     void normalisedMergeOfMixedParts();
+    void normalisedJoinWithAPartGone();
     void hostileNames_data();
     void hostileNames();
 
@@ -180,7 +183,7 @@ void TestMergeJob::commandText()
     if (kind == u"copy")
         plan = streamCopyMergeSteps(options, inputsFor({"/in dir/a.mp4", "/in dir/b.mkv"}));
     else if (kind == u"join")
-        plan = normalisedJoinSteps(options, {"/work/1.mp4", "/work/2.mp4"}, "mkv");
+        plan = normalisedJoinSteps(options, {"/work/1.mp4", "/work/2.mp4"}, 0, "mkv");
     else
         plan = normaliseSteps(options, test::mediaRow("/in dir/a.avi"), 3, {}, kind != u"silent");
     QVERIFY2(plan.ok(), qPrintable(plan.error));
@@ -207,11 +210,11 @@ void TestMergeJob::stepTexts()
     QCOMPARE(mainOutput(normalise), QStringLiteral("/work/2.mp4"));
     QCOMPARE(normalise.tempFiles, QStringList{"/work/2.mp4"});
 
-    const JobStep join = normalisedJoinSteps(o, {"/work/1.mp4"}, "mp4").steps.first();
+    const JobStep join = normalisedJoinSteps(o, {"/work/1.mp4"}, 0, "mp4").steps.first();
     QCOMPARE(join.stage, QStringLiteral("合并中..."));
     QCOMPARE(join.doneText, QStringLiteral("Ok！"));
 
-    QVERIFY(!normalisedJoinSteps(o, {}, "mp4").ok());
+    QVERIFY(!normalisedJoinSteps(o, {}, 0, "mp4").ok());
     QVERIFY(!streamCopyMergeSteps(o, {}).ok());
     QVERIFY(!streamCopyMergeSteps(optionsFor("", "/work", "x"), inputsFor({"/a/1.mp4"})).ok());
 }
@@ -251,11 +254,11 @@ void TestMergeJob::outputNeverAnInput()
     QCOMPARE(mainOutput(step), QStringLiteral("/v/a_1.mp4"));
 
     o = optionsFor("/work", "/work", "2");
-    step = normalisedJoinSteps(o, {"/work/1.mp4", "/work/2.mp4"}, "mp4").steps.first();
+    step = normalisedJoinSteps(o, {"/work/1.mp4", "/work/2.mp4"}, 0, "mp4").steps.first();
     QCOMPARE(mainOutput(step), QStringLiteral("/work/2_1.mp4"));
 
     o = optionsFor("/work", "/work", "List");
-    step = normalisedJoinSteps(o, {"/work/1.mp4"}, "txt").steps.first();
+    step = normalisedJoinSteps(o, {"/work/1.mp4"}, 0, "txt").steps.first();
     QCOMPARE(mainOutput(step), QStringLiteral("/work/List_1.txt"));
 
     // An intermediate never takes the place of a source file.
@@ -379,7 +382,7 @@ void TestMergeJob::normalisedMerge()
     }
     QCOMPARE(intermediates, (QStringList{work + "/1.mp4", work + "/2.mp4", work + "/3.mp4"}));
 
-    const StepPlan join = normalisedJoinSteps(o, intermediates, QStringLiteral("avi"), sources);
+    const StepPlan join = normalisedJoinSteps(o, intermediates, 3.5, QStringLiteral("avi"), sources);
     QVERIFY2(join.ok(), qPrintable(join.error));
     QCOMPARE(mainOutput(join.steps.first()), out + QStringLiteral("/joined.avi"));
     const StepOutcome run = test::runJobStep(join.steps.first(), work, sources);
@@ -416,7 +419,7 @@ void TestMergeJob::normalisedMergeOfMixedParts()
         QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
     }
     QCOMPARE(made.size(), 3);
-    const RowStatus joined = runNormalisedJoin(runner, made, QStringLiteral("mp4"), o);
+    const RowStatus joined = runNormalisedJoin(runner, made, rows, o);
     QVERIFY2(joined.state == RowState::Ok, qPrintable(joined.detail));
 
     const QString output = out + QStringLiteral("/mixed.mp4");
@@ -440,6 +443,54 @@ void TestMergeJob::normalisedMergeOfMixedParts()
     QVERIFY(test::meanDifference(portrait, blackFill, QRect(120, 0, 40, 120)) < 12);
     QVERIFY(test::meanDifference(portrait, landscape, QRect(60, 10, 40, 100)) < 12);
     QVERIFY(test::meanDifference(landscape, blackFill, QRect(0, 0, 40, 120)) > 30);
+}
+
+void TestMergeJob::normalisedJoinWithAPartGone()
+{
+    // Every part was made, then one went away before the join: the join
+    // reads the others and ends well, short by that part. It must last as
+    // long as the rows together, so the row fails and the earlier output of
+    // that name stays.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const QString work = dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(out) && QDir().mkpath(work));
+    refreshToolCopies(test::appDir(), work);
+    QList<MediaRow> rows;
+    for (const QString &name : {QStringLiteral("a.mp4"), QStringLiteral("b.mp4"), QStringLiteral("c.mp4")}) {
+        test::ClipSpec two;
+        two.seconds = 2;
+        const QString clip = test::makeClip(dir.path(), name, two);
+        QVERIFY(!clip.isEmpty());
+        rows += test::probedRow(clip);
+        QVERIFY(qAbs(rows.last().duration - 2) < 0.1);
+    }
+    JobRunner runner(work, {});
+    runner.beginJob();
+    MergeOptions o = optionsFor(out, work, "joined");
+    o.sameSource = false;
+    o.size = mergeSize(QStringLiteral("64x48"));
+    QStringList made;
+    for (int row = 0; row < rows.size(); ++row) {
+        runner.beginRow();
+        const RowStatus status = runNormaliseRow(runner, rows.at(row), row + 1, o, &made);
+        QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
+    }
+    QCOMPARE(made.size(), 3);
+    const QString earlier = out + QStringLiteral("/joined.mp4");
+    QVERIFY(test::writeFileBytes(earlier, "the earlier merge"));
+    QVERIFY(QFile::remove(made.at(1)));
+
+    runner.beginRow();
+    const RowStatus joined = runNormalisedJoin(runner, made, rows, o);
+    runner.endJob();
+    QCOMPARE(joined.state, RowState::Failed);
+    const QRegularExpression shortJoin(QStringLiteral("^合并中...失败：输出文件不完整，时长4(\\.[0-9]+)?秒，"
+                                                      "应为6(\\.[0-9]+)?秒：joined.mp4$"));
+    QVERIFY2(shortJoin.match(statusCellText(joined)).hasMatch(), qPrintable(statusCellText(joined)));
+    QCOMPARE(test::fileBytes(earlier), QByteArray("the earlier merge"));
+    QCOMPARE(test::folderEntries(out), QStringList{QStringLiteral("joined.mp4")});
 }
 
 void TestMergeJob::hostileNames_data()

@@ -143,6 +143,24 @@ QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &sh
     return path;
 }
 
+QString halfCopy(const QString &source, const QString &path)
+{
+    const QByteArray bytes = fileBytes(source);
+    if (bytes.size() < 2 || !writeFileBytes(path, bytes.left(bytes.size() / 2)))
+        return {};
+    return path;
+}
+
+bool writeFirstSecondTool(const QString &path)
+{
+    const QByteArray ffmpeg = '\'' + QFile::encodeName(ffmpegPath()) + '\'';
+    return writeFileBytes(path,
+                          "#!/bin/sh\nfor last; do :; done\n" + ffmpeg + " \"$@\" || exit $?\n"
+                              + "first=\"${last%.*}.first.${last##*.}\"\n" + ffmpeg
+                              + " -v error -i \"$last\" -t 1 -map 0 -c copy -y \"$first\" && mv \"$first\" \"$last\"\n",
+                          true);
+}
+
 QStringList hostileFileNames()
 {
     return {

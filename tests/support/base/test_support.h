@@ -31,6 +31,14 @@ struct ClipSpec {
     QStringList extra; // extra output options, e.g. {"-c:v","mpeg4"}
 };
 QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &shape = {});
+// A copy of a file's first half, as a download broken off half way leaves
+// it: the headers promise the whole length. The copy's path, or an empty
+// text on failure.
+QString halfCopy(const QString &source, const QString &path);
+// Writes a stand-in for the media tool at path: it runs the real tool, then
+// keeps the first second of its output (the last argument), written anew: a
+// whole, readable file, only short.
+bool writeFirstSecondTool(const QString &path);
 // A clip with a key frame every 5 frames and no B-frames, so stream copies
 // cut within a frame (an odd frame size is made with MPEG-4 part 2).
 QString makeCutClip(const QString &dir, const QString &fileName, double seconds, int width = 64, int height = 48);

@@ -26,4 +26,9 @@ MediaRow mediaRow(const QString &path, double duration, int width, int height)
     return {info.completeBaseName(), info.suffix(), info.absolutePath(), width, height, duration};
 }
 
+MediaRow probedRow(const QString &path)
+{
+    return withProbeFacts(mediaRow(path), GetDurationAndVideoSize(path));
+}
+
 } // namespace vtr::test

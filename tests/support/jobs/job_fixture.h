@@ -21,5 +21,7 @@ StepOutcome runJobStep(const JobStep &step, const QString &workDir, const QStrin
 // A media row for a file: name, extension and folder from the path, the
 // numbers as given (as the media list would have probed them).
 MediaRow mediaRow(const QString &path, double duration = 0, int width = 0, int height = 0);
+// The row the media list makes for a file it adds, with what the probe finds.
+MediaRow probedRow(const QString &path);
 
 } // namespace vtr::test

@@ -1,0 +1,281 @@
+// A source that ends before its own headers say (a download broken off half
+// way) makes pieces, conversions and merges that are cut off or hold the
+// last part again and again. Every job type refuses such a row before it
+// starts the tool, names the file, writes nothing and leaves an earlier
+// output of that name as it was. The rows are made as the media list makes
+// them when the files are added.
+#include "job_runner/job_runner.h"
+#include "job_runner/jobs/convert_job.h"
+#include "job_runner/jobs/crop_trim_job.h"
+#include "job_runner/jobs/fake_mtv_job.h"
+#include "job_runner/jobs/merge_job.h"
+#include "job_runner/jobs/split_job.h"
+#include "job_runner/jobs/subtitle_burn_job.h"
+#include "job_runner/jobs/watermark_job.h"
+#include "job_runner/run_values.h"
+#include "job_runner/source_check.h"
+#include "job_runner/tool_check.h"
+#include "shared/text_file.h"
+#include "job_fixture.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace vtr;
+
+namespace {
+
+enum class Job {
+    Split,
+    PreciseSplit,
+    Convert,
+    Trim,
+    MiddleCut,
+    Pictures,
+    Watermark,
+    FakeMtv,
+    Normalise,
+    StreamCopyMerge,
+    Subtitle,
+    SubtitleWithAudio,
+};
+
+// What a job gave: the row's status and the output it would write (empty for
+// a folder of pictures).
+struct JobResult {
+    RowStatus status;
+    QString output;
+};
+
+const char kEarlier[] = "the good output of an earlier run";
+
+} // namespace
+
+Q_DECLARE_METATYPE(Job)
+
+class TestCutOffSources : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void rowOfACutOffSourceFails_data();
+    void rowOfACutOffSourceFails();
+
+private:
+    JobResult runJob(Job job, const MediaRow &row, const QString &work, const QString &out) const;
+
+    QTemporaryDir m_dir;
+    QString m_whole; // a good clip for the merge's first part
+    QString m_audio;
+    QString m_subtitle;
+    QString m_lyrics;
+    QString m_template;
+};
+
+void TestCutOffSources::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString sources = m_dir.filePath(QStringLiteral("sources"));
+    QVERIFY(QDir().mkpath(sources));
+    // Ten seconds at a small size; the MP4 with its index at the end (the
+    // tool's own way) and at the front.
+    test::ClipSpec ten;
+    ten.seconds = 10;
+    const QString mkv = test::makeClip(sources, QStringLiteral("whole.mkv"), ten);
+    const QString mp4 = test::makeClip(sources, QStringLiteral("whole.mp4"), ten);
+    ten.extra = {QStringLiteral("-movflags"), QStringLiteral("+faststart")};
+    const QString indexFirst = test::makeClip(sources, QStringLiteral("index first.mp4"), ten);
+    QVERIFY(!mkv.isEmpty() && !mp4.isEmpty() && !indexFirst.isEmpty());
+    QVERIFY(!test::halfCopy(mkv, sources + QStringLiteral("/half.mkv")).isEmpty());
+    QVERIFY(!test::halfCopy(mp4, sources + QStringLiteral("/half.mp4")).isEmpty());
+    QVERIFY(!test::halfCopy(indexFirst, sources + QStringLiteral("/half index first.mp4")).isEmpty());
+    m_whole = mp4;
+    test::ClipSpec sound;
+    sound.video = false;
+    sound.seconds = 3;
+    m_audio = test::makeClip(sources, QStringLiteral("song.mp3"), sound);
+    QVERIFY(!m_audio.isEmpty());
+    m_subtitle = test::writeFileIn(sources, QStringLiteral("cues.srt"), "1\n00:00:00,000 --> 00:00:01,000\nHello\n");
+    QVERIFY(!m_subtitle.isEmpty());
+    m_lyrics = test::writeFileIn(sources, QStringLiteral("song.lrc"), "[00:00.20]words\n[00:02.50]\n");
+    QVERIFY(!m_lyrics.isEmpty());
+    m_template = ReadTextFile(test::appDir() + QStringLiteral("/VtrAssTemplate.dll"), QStringLiteral("UTF-8"));
+    QVERIFY(m_template.contains(QStringLiteral("{subtitletext}")));
+}
+
+JobResult TestCutOffSources::runJob(Job job, const MediaRow &row, const QString &work, const QString &out) const
+{
+    JobRunner runner(work, {});
+    runner.setProtectedInputs({row.inputPath(), m_whole, m_audio, m_subtitle, m_lyrics});
+    runner.beginJob();
+    runner.beginRow();
+    RunValues run;
+    JobResult result;
+    switch (job) {
+    case Job::Split:
+    case Job::PreciseSplit: {
+        SplitOptions o;
+        o.pieceSeconds = 5;
+        o.preciseCut = job == Job::PreciseSplit;
+        o.outputFolder = out;
+        result.output = splitOutputPath(o, row, 1);
+        result.status = runSplitRow(runner, row, o, run);
+        break;
+    }
+    case Job::Convert: {
+        ConvertOptions o;
+        o.outputFolder = out;
+        o.outType = QStringLiteral("*.mkv");
+        result.output = convertOutputPath(o, row);
+        result.status = runConvertRow(runner, row, o);
+        break;
+    }
+    case Job::Trim:
+    case Job::MiddleCut:
+    case Job::Pictures: {
+        CropTrimOptions o;
+        o.trim.trimHead = true;
+        o.trim.headMs = 500;
+        o.trim.outputDir = out;
+        o.middleCut = job == Job::MiddleCut;
+        o.middle.spanStartMs = 500;
+        o.middle.spanLengthMs = 500;
+        o.middle.outputDir = out;
+        o.middle.workDir = work;
+        o.pictures = job == Job::Pictures;
+        o.pictureOptions.outputDir = out;
+        if (job != Job::Pictures)
+            result.output = QDir(out).filePath(row.name + u'.' + row.extension);
+        result.status = runCropTrimRow(runner, row, o, run);
+        break;
+    }
+    case Job::Watermark: {
+        WatermarkOptions o;
+        o.region1 = {10, 10, 20, 20};
+        o.outputFolder = out;
+        o.workDir = work;
+        result.output = watermarkOutputPath(o, row, {});
+        result.status = runWatermarkRow(runner, row, o, {});
+        break;
+    }
+    case Job::FakeMtv: {
+        FakeMtvOptions o;
+        o.audios = {m_audio};
+        o.lyrics = {m_lyrics};
+        o.matchAudio = false;
+        o.assTemplate = m_template;
+        o.style = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("20"), false, false, 0xFFFFFF};
+        o.angle = QStringLiteral("0");
+        o.prefixWords = keywordEntries({});
+        o.suffixWords = keywordEntries({});
+        o.outputFolder = out;
+        o.workDir = work;
+        result.output = fakeMtvOutputPath(o, row, {}, {});
+        result.status = runFakeMtvRow(runner, row, o, [] { return 0.0; });
+        break;
+    }
+    case Job::Normalise:
+    case Job::StreamCopyMerge: {
+        MergeOptions o;
+        o.mergeName = QStringLiteral("merged");
+        o.sameSource = job == Job::StreamCopyMerge;
+        o.size = mergeSize(QStringLiteral("64x48"));
+        o.outputFolder = out;
+        o.workDir = work;
+        result.output = mergeOutputPath(o, row.extension, {});
+        // The cut-off file as the second part of two.
+        result.status = o.sameSource ? runStreamCopyMerge(runner, {test::probedRow(m_whole), row}, o)
+                                     : runNormaliseRow(runner, row, 2, o, nullptr);
+        break;
+    }
+    case Job::Subtitle:
+    case Job::SubtitleWithAudio: {
+        const QString audio = job == Job::SubtitleWithAudio ? m_audio : QString();
+        result.output = QDir(out).filePath(QFileInfo(row.inputPath()).fileName());
+        result.status = runSubtitleBurnEntry(runner, {row.inputPath(), m_subtitle, audio, {}}, {out, work});
+        break;
+    }
+    }
+    runner.endJob();
+    return result;
+}
+
+void TestCutOffSources::rowOfACutOffSourceFails_data()
+{
+    QTest::addColumn<Job>("job");
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<QString>("source");
+    const struct {
+        Job job;
+        const char *name;
+        QString stage;
+    } jobs[] = {
+        {Job::Split, "split", kSplitStage},
+        {Job::PreciseSplit, "precise split", kSplitStage},
+        {Job::Convert, "convert", kConvertStage},
+        {Job::Trim, "trim", kCutStage},
+        {Job::MiddleCut, "middle cut", kCutStage},
+        {Job::Pictures, "pictures", QStringLiteral("截图中...")},
+        {Job::Watermark, "watermark", kWatermarkRemoveStage},
+        {Job::FakeMtv, "fake MTV", kFakeMtvStage},
+        {Job::Normalise, "normalised merge", kNormaliseStage},
+        {Job::StreamCopyMerge, "stream-copy merge", kMergeStage},
+        {Job::Subtitle, "subtitles", kSubtitleStage},
+        {Job::SubtitleWithAudio, "subtitles with an audio file", kSubtitleStage},
+    };
+    for (const auto &j : jobs) {
+        for (const char *source : {"half.mkv", "half.mp4", "half index first.mp4"})
+            QTest::addRow("%s, %s", j.name, source) << j.job << j.stage << QString::fromUtf8(source);
+        // The same job on the whole file gets as far as the tool.
+        QTest::addRow("%s, whole", j.name) << j.job << j.stage << QStringLiteral("whole.mp4");
+    }
+}
+
+void TestCutOffSources::rowOfACutOffSourceFails()
+{
+    QFETCH(Job, job);
+    QFETCH(QString, stage);
+    QFETCH(QString, source);
+    const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    const QString work = folder + QStringLiteral("/work");
+    const QString out = folder + QStringLiteral("/out");
+    QVERIFY(QDir().mkpath(work) && QDir().mkpath(out));
+    // A stand-in for both tool copies that notes that it ran and fails.
+    refreshToolCopies(test::appDir(), work);
+    const QString ran = folder + QStringLiteral("/tool ran");
+    for (const QString &name : {kToolExe, kToolExe64})
+        QVERIFY(test::writeFileBytes(QDir(work).filePath(name),
+                                     "#!/bin/sh\n: > '" + QFile::encodeName(ran) + "'\nexit 1\n", true));
+
+    const QString path = m_dir.filePath(QStringLiteral("sources/") + source);
+    const MediaRow row = test::probedRow(path);
+    const bool whole = source.startsWith(u'w');
+    QCOMPARE(row.truncated, !whole);
+
+    // An earlier good output under the name the job writes.
+    const JobResult named = runJob(job, row, work, out);
+    QDir(out).removeRecursively();
+    QVERIFY(QDir().mkpath(out));
+    if (!named.output.isEmpty())
+        QVERIFY(test::writeFileBytes(named.output, kEarlier));
+    const QMap<QString, QByteArray> before = test::treeContents(out);
+    QFile::remove(ran);
+
+    const JobResult result = runJob(job, row, work, out);
+    QCOMPARE(result.output, named.output);
+    QCOMPARE(result.status.state, RowState::Failed);
+    QCOMPARE(test::treeContents(out), before);
+    if (whole) {
+        QVERIFY2(QFileInfo::exists(ran), qPrintable(result.status.detail));
+        return;
+    }
+    QVERIFY2(!QFileInfo::exists(ran), "the tool ran on a cut-off source");
+    const QString cell = statusCellText(result.status);
+    QVERIFY2(cell.startsWith(stage + QStringLiteral("失败：") + kCutOffSource) && cell.endsWith(u'：' + source),
+             qPrintable(cell));
+    QVERIFY2(result.status.detail.contains(path), qPrintable(result.status.detail));
+}
+
+QTEST_GUILESS_MAIN(TestCutOffSources)
+#include "test_cut_off_sources.moc"
