@@ -77,6 +77,11 @@ bool ExecuteHandler::gates(const JobTypeRow &type, RunValues &run)
     if (m_beforeRun)
         m_beforeRun();
     const AppState &app = appState();
+    // With the pairing window open this button runs nothing: no question first.
+    if (app.pairMode) {
+        Dialogs::beep();
+        return false;
+    }
     // The special merge runs instead of the job type shown: no question of that type's.
     if (!app.specialMergeMode && type.preciseCut && !wantsPreciseCut(type, controls())
         && Dialogs::message(&m_parts.window, kPreciseHint, Icon::Information, Buttons::YesNo, Answer::Yes)
@@ -87,10 +92,6 @@ bool ExecuteHandler::gates(const JobTypeRow &type, RunValues &run)
     const QColor pad =
         boxColour(convert.Picture2).isValid() ? boxColour(convert.Picture2).toRgb() : QColor(255, 0, 255);
     run.padColor = padColorText(pad.red(), pad.green(), pad.blue());
-    if (app.pairMode) {
-        Dialogs::beep();
-        return false;
-    }
     run.compressArgs = compressArgs(convert.ChComp->isChecked(), convert.TCRF->text());
 
     // The runnable copies are refreshed first: they are what the run uses.

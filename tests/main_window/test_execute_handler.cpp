@@ -372,13 +372,14 @@ void TestExecuteHandler::gates()
     QCOMPARE(m_script.shownMessages, QStringList{kPreciseHint});
     QCOMPARE(cell(0), QString());
 
-    // Pairing window open: only a beep.
+    // Pairing window open: only a beep, before any question.
     m_script = {};
     m_script.answers = {QVariant::fromValue(Answer::Yes)};
     appState().pairMode = true;
     ui<Ui::FVantorclip>().CmdDo->click();
     QCOMPARE(m_script.beeps, 1);
-    QCOMPARE(m_script.shownMessages, QStringList{kPreciseHint});
+    QCOMPARE(m_script.shownMessages, QStringList());
+    QCOMPARE(cell(0), QString());
     appState().pairMode = false;
 
     // A tool that cannot run: the download is offered; declined, the
