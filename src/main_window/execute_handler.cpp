@@ -206,6 +206,7 @@ void ExecuteHandler::runCmdDo()
 
     AppState &app = appState();
     m_running = true;
+    m_specialMerge = app.specialMergeMode;
     m_failedRows = 0;
     m_mergeNotMade.clear();
     app.stopFlag = false;
@@ -255,7 +256,7 @@ void ExecuteHandler::runCmdDo()
             m_runner->beginRow();
             if (app.specialMergeMode) {
                 if (m_specialMergeRun)
-                    m_specialMergeRun();
+                    stopped = m_specialMergeRun();
                 break;
             }
             // A copy: files added while the job waits for its tool grow the list.
@@ -394,7 +395,7 @@ void ExecuteHandler::finish(bool stopped)
     const QString outDir = m_parts.main.LOutDir->text();
     const QString question =
         (notMade.isEmpty() ? QString() : notMade + QStringLiteral("\r\n")) + finishQuestion(stopped, m_failedRows);
-    if (!m_quitAfterRun && !app.specialMergeMode
+    if (!m_quitAfterRun && !m_specialMerge
         && Dialogs::message(&m_parts.window, question, Icon::Information, Buttons::YesNo, Answer::Yes) == Answer::Yes)
         platform::openFolder(outDir);
     m_parts.panels.setText(4, panel);
