@@ -77,6 +77,11 @@ bool ExecuteHandler::gates(const JobTypeRow &type, RunValues &run)
     if (m_beforeRun)
         m_beforeRun();
     const AppState &app = appState();
+    // With the pairing window open this button runs nothing: no question first.
+    if (app.pairMode) {
+        Dialogs::beep();
+        return false;
+    }
     // The special merge runs instead of the job type shown: no question of that type's.
     if (!app.specialMergeMode && type.preciseCut && !wantsPreciseCut(type, controls())
         && Dialogs::message(&m_parts.window, kPreciseHint, Icon::Information, Buttons::YesNo, Answer::Yes)
@@ -87,10 +92,6 @@ bool ExecuteHandler::gates(const JobTypeRow &type, RunValues &run)
     const QColor pad =
         boxColour(convert.Picture2).isValid() ? boxColour(convert.Picture2).toRgb() : QColor(255, 0, 255);
     run.padColor = padColorText(pad.red(), pad.green(), pad.blue());
-    if (app.pairMode) {
-        Dialogs::beep();
-        return false;
-    }
     run.compressArgs = compressArgs(convert.ChComp->isChecked(), convert.TCRF->text());
 
     // The runnable copies are refreshed first: they are what the run uses.
@@ -205,6 +206,7 @@ void ExecuteHandler::runCmdDo()
 
     AppState &app = appState();
     m_running = true;
+    m_specialMerge = app.specialMergeMode;
     m_failedRows = 0;
     m_mergeNotMade.clear();
     app.stopFlag = false;
@@ -254,7 +256,7 @@ void ExecuteHandler::runCmdDo()
             m_runner->beginRow();
             if (app.specialMergeMode) {
                 if (m_specialMergeRun)
-                    m_specialMergeRun();
+                    stopped = m_specialMergeRun();
                 break;
             }
             // A copy: files added while the job waits for its tool grow the list.
@@ -393,7 +395,7 @@ void ExecuteHandler::finish(bool stopped)
     const QString outDir = m_parts.main.LOutDir->text();
     const QString question =
         (notMade.isEmpty() ? QString() : notMade + QStringLiteral("\r\n")) + finishQuestion(stopped, m_failedRows);
-    if (!m_quitAfterRun && !app.specialMergeMode
+    if (!m_quitAfterRun && !m_specialMerge
         && Dialogs::message(&m_parts.window, question, Icon::Information, Buttons::YesNo, Answer::Yes) == Answer::Yes)
         platform::openFolder(outDir);
     m_parts.panels.setText(4, panel);

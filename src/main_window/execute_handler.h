@@ -64,8 +64,9 @@ public:
     bool running() const { return m_running; }
 
     // The special-merge window's run, wired by the window; while the special
-    // merge mode is on the run calls it once instead of running a job.
-    void setSpecialMergeRun(std::function<void()> run) { m_specialMergeRun = std::move(run); }
+    // merge mode is on the run calls it once instead of running a job. It
+    // returns true when the merge was stopped.
+    void setSpecialMergeRun(std::function<bool()> run) { m_specialMergeRun = std::move(run); }
 
     // Runs before the gates of every run (the window waits there for a
     // first-run acceleration test, whose tool shares the run's tool name).
@@ -113,9 +114,12 @@ private:
     std::function<void()> m_beforeRun;
     std::unique_ptr<JobRunner> m_runner;
     std::function<bool(const QString &)> m_killByName;
-    std::function<void()> m_specialMergeRun;
+    std::function<bool()> m_specialMergeRun;
     bool m_running = false;
     bool m_quitAfterRun = false;
+    // This run is the special merge's: it ends with the merge window's own
+    // question, also when that window handed back during the run.
+    bool m_specialMerge = false;
     int m_currentRow = -1;
     bool m_subtitleEntries = false; // m_currentRow counts the subtitle-job list's entries
     int m_failedRows = 0;

@@ -139,7 +139,7 @@ void FVantorclip::setupPreviewAndBoxes()
     // execute button hand over to it.
     m_boxes->setShowSpecialMergeWindow([this] { m_specialMerge->showMergeWindow(); });
     m_boxes->setSpecialMergeBatch([this](bool on) { m_specialMerge->copyBatch(on); });
-    m_execute->setSpecialMergeRun([this] { m_specialMerge->runFromExecuteButton(); });
+    m_execute->setSpecialMergeRun([this] { return m_specialMerge->runFromExecuteButton(); });
 
     Ui::PageFakeMtv *mtv = m_pages->fakeMtv()->ui();
     PageWatermark *watermark = m_pages->watermark();

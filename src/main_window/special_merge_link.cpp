@@ -62,14 +62,15 @@ void SpecialMergeLink::showMergeWindow()
     m_merge->move(screen.right() + 1 - m_merge->frameGeometry().width(), m_merge->y());
 }
 
-void SpecialMergeLink::runFromExecuteButton()
+bool SpecialMergeLink::runFromExecuteButton()
 {
     if (!m_merge || !m_open)
-        return;
+        return false;
     m_merge->hide();
-    m_merge->runMergeJob();
+    const bool stopped = m_merge->runMergeJob();
     if (appState().specialMergeMode)
         m_merge->show();
+    return stopped;
 }
 
 QList<MediaRow> SpecialMergeLink::rows() const

@@ -31,8 +31,9 @@ public:
     // The hand-over from the "特殊合并" box: the window loaded, shown and placed.
     void showMergeWindow();
     // The execute button's hand-over: the window hidden, the job run, the
-    // window shown; nothing while the window is not open.
-    void runFromExecuteButton();
+    // window shown (unless it was closed meanwhile); nothing while the
+    // window is not open. True when the merge was stopped.
+    bool runFromExecuteButton();
     bool mergeWindowOpen() const { return m_open; }
     // The main window's batch box copied into the merge window's own.
     void copyBatch(bool on);

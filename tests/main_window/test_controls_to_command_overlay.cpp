@@ -43,6 +43,7 @@ const Case kCases[] = {
      "FIRST\\NSECOND"},
     {"watermark: text not bold", Watermark, "ChSYTxt=1;ChB2=0", "work:ass.ass", "\\b0"},
     {"watermark: text italic", Watermark, "ChSYTxt=1;ChI2=1", "work:ass.ass", "\\i1"},
+    {"watermark: text upright, bold", Watermark, "ChSYTxt=1;ChB2=1;ChI2=0", "work:ass.ass", "\\i0"},
     {"watermark: text angle", Watermark, "ChSYTxt=1;TAngle=30", "work:ass.ass", ",100,100,0,30,"},
     {"watermark: text from the name", Watermark, "ChSYTxt=1;ChTxtFrom=1;CmbTxtFrom=#1", "work:ass.ass", "}clip"},
     {"watermark: text from the date", Watermark, "ChSYTxt=1;ChTxtFrom=1;CmbTxtFrom=#2", "work:ass.ass", "}2002-3-4"},

@@ -372,13 +372,14 @@ void TestExecuteHandler::gates()
     QCOMPARE(m_script.shownMessages, QStringList{kPreciseHint});
     QCOMPARE(cell(0), QString());
 
-    // Pairing window open: only a beep.
+    // Pairing window open: only a beep, before any question.
     m_script = {};
     m_script.answers = {QVariant::fromValue(Answer::Yes)};
     appState().pairMode = true;
     ui<Ui::FVantorclip>().CmdDo->click();
     QCOMPARE(m_script.beeps, 1);
-    QCOMPARE(m_script.shownMessages, QStringList{kPreciseHint});
+    QCOMPARE(m_script.shownMessages, QStringList());
+    QCOMPARE(cell(0), QString());
     appState().pairMode = false;
 
     // A tool that cannot run: the download is offered; declined, the
@@ -432,7 +433,10 @@ void TestExecuteHandler::specialMergeHandsOff()
     addRow(m_clip);
     addRow(m_clip);
     int runs = 0;
-    m_window->executeHandler()->setSpecialMergeRun([&] { ++runs; });
+    m_window->executeHandler()->setSpecialMergeRun([&] {
+        ++runs;
+        return false;
+    });
     appState().specialMergeMode = true;
     // The split shown does not run: its precise-cut question is not asked.
     m_script.answers = {QVariant::fromValue(Answer::No)};
@@ -443,6 +447,20 @@ void TestExecuteHandler::specialMergeHandsOff()
     QVERIFY(QDir(outDir()->text()).entryList(QDir::Files).isEmpty());
     // The job type and its pages stay locked while the special merge is on.
     QVERIFY(!ui<Ui::FVantorclip>().CmbType->isEnabled());
+
+    // A merge stopped by closing its window: the window handed back during
+    // the run. The run ends as stopped, with no question of its own, and
+    // the job controls are the main window's again.
+    m_window->executeHandler()->setSpecialMergeRun([] {
+        appState().specialMergeMode = false;
+        return true;
+    });
+    ui<Ui::FVantorclip>().CmdDo->click();
+    QCOMPARE(m_script.shownMessages, QStringList());
+    QVERIFY2(m_window->statusPanel(4).startsWith(QStringLiteral("状态：操作已终止")),
+             qPrintable(m_window->statusPanel(4)));
+    QVERIFY(ui<Ui::FVantorclip>().CmbType->isEnabled());
+    appState().specialMergeMode = true;
 
     // Without a special-merge window nothing runs, and the run still ends properly.
     m_window->executeHandler()->setSpecialMergeRun({});

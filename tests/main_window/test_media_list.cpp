@@ -67,6 +67,7 @@ private Q_SLOTS:
     void stopEndsScanAtOnce();
     void scanOfMissingFolderAddsNothing();
     void rightClickDeletesOrClears();
+    void tabLeavesTheList();
     void clickSetsSubtitleVideo();
     void folderButtonsSetLabels_data();
     void folderButtonsSetLabels();
@@ -413,6 +414,43 @@ void TestMediaList::scanOfMissingFolderAddsNothing()
     QCOMPARE(m_script.shownMessages, QStringList{QStringLiteral("目标文件加载完毕！")});
     QCOMPARE(m_window->statusPanel(3), QStringLiteral("文件数：0"));
     QVERIFY(!ui<Ui::FVantorclip>().CmdDo->isEnabled());
+}
+
+// Tab and Shift+Tab take the focus out of the grid to its neighbours in
+// the tab order, and back; the arrow keys still move between its rows.
+void TestMediaList::tabLeavesTheList()
+{
+    for (const char *name : {"t0", "t1", "t2"}) {
+        MediaRow row;
+        row.folder = m_dir.path();
+        row.name = QLatin1String(name);
+        row.extension = QStringLiteral("mp4");
+        m_list->appendRow(row);
+    }
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTableWidget *grid = ui<Ui::FVantorclip>().MSF;
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    grid->setCurrentCell(0, 0);
+
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->currentRow(), 1);
+    QVERIFY(grid->hasFocus());
+
+    // Out with Tab and back with Shift+Tab, then the other way round.
+    const std::pair<Qt::KeyboardModifier, Qt::KeyboardModifier> ways[] = {{Qt::NoModifier, Qt::ShiftModifier},
+                                                                          {Qt::ShiftModifier, Qt::NoModifier}};
+    for (const auto &[out, back] : ways) {
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Tab, out);
+        QWidget *neighbour = QApplication::focusWidget();
+        QVERIFY2(neighbour && neighbour != grid, out == Qt::NoModifier ? "Tab" : "Shift+Tab");
+        QCOMPARE(grid->currentRow(), 1);
+        QTest::keyClick(neighbour, Qt::Key_Tab, back);
+        QCOMPARE(QApplication::focusWidget(), grid);
+    }
 }
 
 void TestMediaList::rightClickDeletesOrClears()

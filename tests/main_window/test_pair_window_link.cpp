@@ -3,6 +3,7 @@
 // written by the pairing window keep their paths; any change of the paired
 // list drives the pairing window's run button; closing it gives the main
 // window back with its paired list.
+#include "main_window/execute_handler.h"
 #include "main_window/fvantorclip.h"
 #include "main_window/match_lists.h"
 #include "main_window/media_list.h"
@@ -99,7 +100,7 @@ void TestPairWindowLink::openAndClose()
 // After a cutting job the main window is shown again beside the open
 // pairing window. The two special windows are not open at once: the
 // special-merge box cannot be ticked until the pairing window has closed,
-// and the execute button only beeps.
+// and the execute button only beeps, asking nothing first.
 void TestPairWindowLink::specialMergeWaitsForThePairingWindow()
 {
     QTemporaryDir dir;
@@ -124,9 +125,11 @@ void TestPairWindowLink::specialMergeWaitsForThePairingWindow()
     QVERIFY(!window.specialMerge()->mergeWindow());
     QCOMPARE(window.mediaList()->rowCount(), 1);
     window.ui()->CmdDo->setEnabled(true);
-    script.answers = {QVariant::fromValue(Answer::Yes)}; // the precise-cut hint
-    QTest::mouseClick(window.ui()->CmdDo, Qt::LeftButton);
+    script.answers = {QVariant::fromValue(Answer::Yes)}; // for a question that must not come
+    script.shownMessages.clear();
+    window.executeHandler()->runCmdDo();
     QCOMPARE(script.beeps, 1);
+    QCOMPARE(script.shownMessages, QStringList());
 
     // Once the pairing window has closed the box works again.
     script.answers = {QVariant::fromValue(Answer::Ok)};

@@ -1,8 +1,9 @@
 // The main window's side of the special merge: the "特殊合并" box opens the
 // window beside the main window, the execute button runs the merge job
 // through its row loop (with the real tool), the disk guard's "是" picks
-// another output folder during the run, closing hands back, and closing the
-// main window during a merge ends the program without another question.
+// another output folder during the run, closing hands back (during a merge
+// only once the merge has stopped), and closing the main window during a
+// merge ends the program without another question.
 //
 // The nearly full output volume is a real one where this program may make
 // it: the test enters a mount namespace of its own at start and mounts a
@@ -67,6 +68,7 @@ private Q_SLOTS:
     void diskGuardYesPicksAnotherFolder();
     void stoppedMergeIsNotCalledComplete();
     void closingTheMainWindowDuringTheMergeQuits();
+    void closingTheMergeWindowDuringTheMergeStopsItFirst();
 
 private:
     void addRow(const QString &path);
@@ -323,6 +325,8 @@ void TestSpecialMergeLink::stoppedMergeIsNotCalledComplete()
     QCOMPARE(m_window->mediaList()->status(1), QString()); // the second row never started
     QVERIFY(test::toolProcessesIn(m_work).isEmpty());
     QVERIFY(merge()->isVisible());
+    QVERIFY2(m_window->statusPanel(4).startsWith(QStringLiteral("状态：操作已终止")),
+             qPrintable(m_window->statusPanel(4)));
 }
 
 void TestSpecialMergeLink::closingTheMainWindowDuringTheMergeQuits()
@@ -360,6 +364,47 @@ void TestSpecialMergeLink::closingTheMainWindowDuringTheMergeQuits()
     QVERIFY(test::toolProcessesIn(m_work).isEmpty());
     // The second row never started.
     QCOMPARE(m_window->mediaList()->status(1), QString());
+}
+
+// Closing the merge window while its merge runs: "返回主界面？" alone. The
+// merge stops as with the stop button, and the main window gets its list
+// and its job controls back only once the run has ended.
+void TestSpecialMergeLink::closingTheMergeWindowDuringTheMergeStopsItFirst()
+{
+    prepareLongMerge();
+    const QString out = ui()->LOutDir->text();
+    // "返回主界面？" Yes, and "No" to whatever else might be asked.
+    m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(Answer::No),
+                        QVariant::fromValue(Answer::No)};
+    m_script.shownMessages.clear();
+    bool closed = false;
+    bool keptDuringTheRun = false;
+    QTimer user;
+    whenTheToolRuns(user, [&] {
+        closed = true;
+        merge()->close();
+        keptDuringTheRun = appState().specialMergeMode && ui()->MSF->rowCount() == 2 && m_handler->running()
+                           && !ui()->SSTab1->isEnabled() && !ui()->CmbType->isEnabled();
+    });
+    QTest::mouseClick(ui()->CmdDo, Qt::LeftButton);
+
+    QVERIFY(closed);
+    QVERIFY(keptDuringTheRun);
+    QCOMPARE(m_script.shownMessages, QStringList{test::kBackToMainQuestion});
+    QVERIFY(merge()->lastResult().stopped);
+    QVERIFY(!m_handler->running());
+    QVERIFY(test::toolProcessesIn(m_work).isEmpty());
+    QCOMPARE(test::folderEntries(out), QStringList()); // no row finished, no partial output left
+    QVERIFY2(m_window->statusPanel(4).startsWith(QStringLiteral("状态：操作已终止")),
+             qPrintable(m_window->statusPanel(4)));
+    // Handed back: the merge window closed, the main window's own again.
+    QVERIFY(!merge()->isVisible());
+    QVERIFY(!m_window->specialMerge()->mergeWindowOpen());
+    QVERIFY(!appState().specialMergeMode);
+    QCOMPARE(ui()->MSF->rowCount(), 0);
+    QVERIFY(!ui()->ChSpMerge->isChecked());
+    QVERIFY(ui()->SSTab1->isEnabled() && ui()->CmbType->isEnabled() && ui()->MSF->isEnabled());
+    QVERIFY(ui()->CmdStop->isHidden() && !ui()->CmdDo->isHidden());
 }
 
 int main(int argc, char **argv)

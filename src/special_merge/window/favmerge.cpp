@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
@@ -416,6 +417,11 @@ void FAVMerge::addToList(bool tail)
     QComboBox *list = tail ? u.CmbEnds : u.CmbHeads;
     QPushButton *clear = tail ? u.CmdClear2 : u.CmdClear1;
     QStringList &paths = tail ? m_ends : m_heads;
+    ++m_busy;
+    const auto idle = qScopeGuard([this] {
+        --m_busy;
+        closeIfAsked();
+    });
     for (QWidget *w :
          {static_cast<QWidget *>(u.Frame1), static_cast<QWidget *>(u.CmdDo), static_cast<QWidget *>(u.CmdAddFiles),
           static_cast<QWidget *>(u.CmdReadFiles), static_cast<QWidget *>(u.CmdAdds2)})
@@ -442,7 +448,8 @@ void FAVMerge::addToList(bool tail)
                 m_side.setFileCountPanel(fileCount);
                 clear->setText(QStringLiteral("清空...") + QString::number(list->count()));
             }
-            Dialogs::message(this, QStringLiteral("文件添加完毕！"), Icon::Information, Buttons::Ok, Answer::Ok);
+            if (!m_closeAsked)
+                Dialogs::message(this, QStringLiteral("文件添加完毕！"), Icon::Information, Buttons::Ok, Answer::Ok);
         }
         m_side.setStatusPanel(QStringLiteral("状态：文件添加完毕！"));
         m_side.setProgress(0);
@@ -552,28 +559,35 @@ void FAVMerge::lock(bool locked)
     m_ui->CmdDo->setEnabled(!locked);
 }
 
-void FAVMerge::runMergeJob()
+bool FAVMerge::runMergeJob()
 {
     Ui::FAVMerge &u = *m_ui;
+    ++m_busy;
+    const auto idle = qScopeGuard([this] {
+        --m_busy;
+        closeIfAsked();
+    });
     // A mode whose clip comes from no list needs none filled.
     const bool fromList = mergeModeRow(mode()).clip != ClipRule::SameNameAudio;
     if (m_heads.isEmpty() && fromList) {
         Dialogs::message(this, QStringLiteral("请先加载片头文件列表！"), Icon::Error, Buttons::Ok, Answer::Ok);
         addToList(false);
-        return;
+        return false;
     }
     if (u.ChHE->isChecked() && m_ends.isEmpty() && fromList) {
         Dialogs::message(this, QStringLiteral("请先加载片尾文件列表！"), Icon::Error, Buttons::Ok, Answer::Ok);
         addToList(true);
-        return;
+        return false;
     }
     if (appState().tempDir.isEmpty()) {
         // No private temporary folder was made at start-up (or it was refused).
         Dialogs::message(this, QStringLiteral("没有可用的临时目录，不能合并！"), Icon::Error, Buttons::Ok, Answer::Ok);
-        return;
+        return false;
     }
     MergeAnswers answers;
     askQuestions(&answers);
+    if (m_closeAsked)
+        return false;
     const SpecialMergeOptions options = optionsFromControls();
 
     lock(true);
@@ -591,17 +605,20 @@ void FAVMerge::runMergeJob()
         job.setFreeSpaceProbe(m_freeSpace);
     if (m_random)
         job.setRandomSource(m_random);
+    m_running = true;
     m_lastResult = job.run();
+    m_running = false;
 
     m_timer1->stop();
     u.LProg->setText(elapsedCaption(m_jobStart, QDateTime::currentDateTime()));
-    // A stopped merge is not said to be complete.
+    // A stopped merge is not said to be complete; one stopped by closing the
+    // window ends without the question.
     QString done = m_lastResult.stopped ? QStringLiteral("合并已终止。\r\n") : QString();
     if (m_lastResult.failed > 0)
         done += QStringLiteral("%1个文件合并失败。\r\n").arg(m_lastResult.failed);
     done += m_lastResult.stopped ? QStringLiteral("要打开输出目录吗？")
                                  : QStringLiteral("媒体合并完毕！要打开输出目录吗？");
-    if (Dialogs::message(this, done, Icon::Information, Buttons::YesNo, Answer::Yes) == Answer::Yes)
+    if (!m_closeAsked && Dialogs::message(this, done, Icon::Information, Buttons::YesNo, Answer::Yes) == Answer::Yes)
         m_side.openFolder(m_side.outputFolder());
     m_side.setStatusPanel(QStringLiteral("状态：媒体合并完毕！"));
     app.stopFlag = false;
@@ -610,19 +627,38 @@ void FAVMerge::runMergeJob()
     m_side.setProgress(0);
     lock(false);
     u.ChKeepDir->setChecked(false);
+    return m_lastResult.stopped;
 }
 
 void FAVMerge::closeEvent(QCloseEvent *event)
 {
-    // The program ends: back without the question.
-    if (!ui::quitRequested()
+    // The program ends, or the user has answered already: back without the question.
+    if (!ui::quitRequested() && !m_closeAsked
         && Dialogs::message(this, QStringLiteral("返回主界面？"), Icon::Information, Buttons::YesNo, Answer::Yes)
                != Answer::Yes) {
         event->ignore();
         return;
     }
+    if (m_busy > 0) {
+        // Files are added or merged: a merge stops as with the stop button,
+        // and the window hands back once the add or the run has ended, so
+        // the main window never gets its list and its controls back while
+        // this window's run still goes on.
+        m_closeAsked = true;
+        if (m_running)
+            appState().stopFlag = true;
+        event->ignore();
+        return;
+    }
+    m_closeAsked = false;
     m_side.returnToMain();
     event->accept();
+}
+
+void FAVMerge::closeIfAsked()
+{
+    if (m_busy == 0 && m_closeAsked)
+        close();
 }
 
 bool FAVMerge::event(QEvent *event)

@@ -36,8 +36,9 @@ public:
     // The load step: lists, first mode, first size and types, compression 1.
     void load();
     // The merge job (CmdDo's click): entry checks, questions, the rows, the
-    // end question. Returns when the job has ended.
-    void runMergeJob();
+    // end question. Returns when the job has ended: true when it was stopped.
+    // Closing the window meanwhile stops it; the window hands back after it.
+    bool runMergeJob();
     // The options as the job reads them when it starts.
     SpecialMergeOptions optionsFromControls();
     // The elapsed-time label's text for a start time.
@@ -80,6 +81,8 @@ private:
     void setChecked(QCheckBox *box, bool on); // runs the box's click behaviour on a change
     bool askQuestions(MergeAnswers *answers);
     void lock(bool locked);
+    // After an add or a run: the close asked for meanwhile hands back now.
+    void closeIfAsked();
 
     MainWindowLink &m_side;
     std::unique_ptr<Ui::FAVMerge> m_ui;
@@ -94,6 +97,9 @@ private:
     std::function<double()> m_random;
     MergeRunResult m_lastResult;
     bool m_settingUp = false;
+    int m_busy = 0;            // an add or the merge job runs (an add may run inside the job's checks)
+    bool m_running = false;    // the merge job's rows run
+    bool m_closeAsked = false; // closed meanwhile: the window hands back when it is idle again
 };
 
 } // namespace vtr

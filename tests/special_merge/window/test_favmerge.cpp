@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 using namespace vtr;
 using ui::Answer;
 
@@ -62,8 +64,11 @@ public:
     void openFolder(const QString &folder) override { calls += QStringLiteral("open ") + folder; }
     void clearMediaList() override { ++cleared; }
     void setExecuteEnabled(bool enabled) override { executeEnabled = enabled; }
+    std::function<void()> whilePicking; // the user's doing while the file dialog is up
     QStringList pickFiles(const QString &title, const QString &filter) override
     {
+        if (whilePicking)
+            whilePicking();
         return ui::Dialogs::openFiles(nullptr, title, filter, {});
     }
     void setFileCountPanel(const QString &text) override { calls += text; }
@@ -103,6 +108,7 @@ private Q_SLOTS:
     void diskRefusalEndsTheRun();
     void elapsedCaption();
     void closing();
+    void closingDuringAnAdd();
 
 private:
     Ui::FAVMerge *u() { return m_window->ui(); }
@@ -568,6 +574,22 @@ void TestFAVMerge::closing()
     QVERIFY(m_window->close());
     QCOMPARE(m_script.shownMessages, QStringList({test::kBackToMainQuestion, test::kBackToMainQuestion}));
     QVERIFY(m_side.calls.contains(QStringLiteral("returnToMain")));
+}
+
+// Closing while files are added to the ad list: "返回主界面？" alone; the
+// add ends first (no message of its own), then the window hands back.
+void TestFAVMerge::closingDuringAnAdd()
+{
+    m_window->show();
+    bool openDuringTheAdd = false;
+    m_side.whilePicking = [&] { openDuringTheAdd = !m_window->close() && m_window->isVisible(); };
+    m_script.answers = {QVariant::fromValue(Answer::Yes), QVariant::fromValue(QStringList{"/a/1.mp4", "/a/2.mp4"})};
+    u()->CmdAdds->click();
+    QVERIFY(openDuringTheAdd);
+    QCOMPARE(m_script.shownMessages, QStringList{test::kBackToMainQuestion});
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(m_side.calls.count(QStringLiteral("returnToMain")), 1);
+    QCOMPARE(m_side.calls.last(), QStringLiteral("returnToMain")); // after the add's last word to the main window
 }
 
 QTEST_MAIN(TestFAVMerge)
