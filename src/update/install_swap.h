@@ -80,7 +80,5 @@ SwapRecovery recoverInterruptedSwap(const QString &installDir);
 // The start's message for a journal set aside (said once: the next start
 // finds no journal).
 QString journalSetAsideText(const QString &installDir);
-// The start's message for an install left unsettled; the start then ends.
-QString unsettledUpdateText(const QString &installDir);
 
 } // namespace vtr
