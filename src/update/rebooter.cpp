@@ -43,8 +43,8 @@ bool freshFolder(const QString &path)
 // volume is (all but) full now.
 bool volumeFull(const QString &folder)
 {
-    const qint64 free = QStorageInfo(folder).bytesAvailable();
-    return free >= 0 && free < (qint64(1) << 20);
+    const qint64 room = QStorageInfo(folder).bytesAvailable();
+    return room >= 0 && room < (qint64(1) << 20);
 }
 
 struct CheckedCopy {
