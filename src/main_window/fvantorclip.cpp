@@ -227,7 +227,8 @@ bool FVantorclip::load()
     case UpdateGuard::UpdaterBusy:
         return updaterBusy();
     case UpdateGuard::Unsettled:
-        Dialogs::message(nullptr, unsettledUpdateText(app.installDir), Icon::Error, Buttons::Ok, Answer::Ok);
+        Dialogs::message(nullptr, unsettledUpdateText(app.installDir, app.downloadBaseUrl), Icon::Error, Buttons::Ok,
+                         Answer::Ok);
         return false;
     case UpdateGuard::JournalSetAside:
         Dialogs::message(nullptr, journalSetAsideText(app.installDir), Icon::Exclamation, Buttons::Ok, Answer::Ok);

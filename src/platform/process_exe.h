@@ -10,10 +10,10 @@ namespace vtr::platform {
 bool anyProcessRunsExecutable(const QString &absolutePath);
 
 // The current user's live processes whose executable has this file name
-// (letter case ignored) and lies in `folder` or a folder inside it, as the
-// system names each process's executable (a program whose file was removed
-// or moved meanwhile included). Another folder's copy of the same name is
-// not one of them.
+// (letter case ignored) and lies in `folder` itself, as the system names
+// each process's executable (a program whose file was removed or moved
+// meanwhile included). Another folder's copy of the same name is not one of
+// them, a folder inside this one included.
 QList<qint64> processesRunningFrom(const QString &folder, const QString &exeName);
 
 // Ends this process at once with the exit code: no event handling, no

@@ -47,9 +47,14 @@ QList<qint64> processesRunningFrom(const QString &folder, const QString &exeName
     QList<qint64> pids;
     if (canonical.isEmpty() || exeName.isEmpty())
         return pids;
-    const QString inside = canonical == u"/" ? canonical : canonical + u'/';
     for (const ProcessEntry &p : listProcesses()) {
-        if (p.exeName.compare(exeName, Qt::CaseInsensitive) == 0 && executablePath(p.pid).startsWith(inside))
+        if (p.exeName.compare(exeName, Qt::CaseInsensitive) != 0)
+            continue;
+        // The folder the executable lies in, exactly: a program of a folder
+        // inside this one belongs to another install.
+        const QString exe = executablePath(p.pid);
+        const qsizetype slash = exe.lastIndexOf(u'/');
+        if (slash >= 0 && QStringView(exe).left(qMax<qsizetype>(slash, 1)) == canonical)
             pids.append(p.pid);
     }
     return pids;

@@ -148,9 +148,12 @@ struct Survey {
     bool ok = false;
     int entries = 0;
     QString refusedEntry;
+    qint64 bytes = 0; // the files' sizes together, as the headers give them
 };
 
-// Reads the headers only (libarchive skips the data between them).
+// Reads the headers only (libarchive skips the data between them). An
+// archive past the byte limit is read to its end all the same, so that the
+// room it needs is known.
 Survey surveyArchive(QIODevice &archive, const ArchiveLimits &limits)
 {
     Survey survey;
@@ -158,12 +161,11 @@ Survey surveyArchive(QIODevice &archive, const ArchiveLimits &limits)
     struct archive *a = reader.get();
     if (!a)
         return survey;
-    qint64 total = 0;
     struct archive_entry *entry = nullptr;
     for (;;) {
         const int r = archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF) {
-            survey.ok = true;
+            survey.ok = survey.bytes <= limits.maxBytes;
             return survey;
         }
         if ((r != ARCHIVE_OK && r != ARCHIVE_WARN) || ++survey.entries > limits.maxEntries)
@@ -173,26 +175,31 @@ Survey surveyArchive(QIODevice &archive, const ArchiveLimits &limits)
             survey.refusedEntry = check.rawName;
             return survey;
         }
-        if (check.kind == EntryKind::File) {
-            total += declaredSize(entry);
-            if (total > limits.maxBytes)
-                return survey;
-        }
+        // Far past any limit sizes stop adding up: the sum cannot overflow.
+        constexpr qint64 kCountTo = kMaxArchiveBytes * 1024;
+        if (check.kind == EntryKind::File)
+            survey.bytes = qMin(survey.bytes + qMin(declaredSize(entry), kCountTo), kCountTo);
     }
 }
 
+enum class Written { Whole, TooLarge, Failed };
+
 // Writes one file's data, counting its full size (holes included) into
-// `total`; false as soon as `total` passes maxBytes.
-bool writeEntryData(struct archive *a, struct archive_entry *entry, const QString &target, qint64 &total,
-                    qint64 maxBytes)
+// `total`; stops as soon as `total` passes maxBytes.
+Written writeEntryData(struct archive *a, struct archive_entry *entry, const QString &target, qint64 &total,
+                       qint64 maxBytes)
 {
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     const qint64 before = total;
     qint64 end = declaredSize(entry);
+    const auto tooLarge = [&] {
+        total = before + end;
+        return Written::TooLarge;
+    };
     if (before + end > maxBytes)
-        return false;
+        return tooLarge();
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Written::Failed;
     const void *buffer = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
@@ -201,34 +208,34 @@ bool writeEntryData(struct archive *a, struct archive_entry *entry, const QStrin
         if (r == ARCHIVE_EOF)
             break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
-            return false;
+            return Written::Failed;
         if (offset < 0)
-            return false;
+            return Written::Failed;
         end = qMax(end, static_cast<qint64>(offset) + static_cast<qint64>(size));
-        if (before + end > maxBytes || !out.seek(offset)
+        if (before + end > maxBytes)
+            return tooLarge();
+        if (!out.seek(offset)
             || out.write(static_cast<const char *>(buffer), static_cast<qint64>(size)) != static_cast<qint64>(size))
-            return false;
+            return Written::Failed;
     }
     total = before + end;
     // A sparse file that ends in a hole gets its full length.
     if (out.size() < end && !out.resize(end))
-        return false;
+        return Written::Failed;
     QFileDevice::Permissions perms =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if ((archive_entry_perm(entry) & 0100) != 0)
         perms |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    return out.setPermissions(perms) && out.flush();
+    return out.setPermissions(perms) && out.flush() ? Written::Whole : Written::Failed;
 }
 
 } // namespace
 
 qint64 unpackBudget(qint64 cap, qint64 freeBytes)
 {
-    // Room left for the system and the program's own work files.
-    constexpr qint64 kKeepFree = qint64(64) << 20;
     if (freeBytes < 0)
         return cap;
-    return qBound<qint64>(0, freeBytes - kKeepFree, cap);
+    return qBound<qint64>(0, freeBytes - kUnpackKeepFreeBytes, cap);
 }
 
 bool archiveReadable(const QString &archivePath, const ArchiveLimits &limits)
@@ -256,8 +263,11 @@ ExtractResult extractArchive(QIODevice &archive, const QString &stagingDir, cons
         return result;
     const Survey survey = surveyArchive(archive, limits);
     result.refusedEntry = survey.refusedEntry;
-    if (!survey.ok)
+    result.neededBytes = survey.bytes;
+    if (!survey.ok) {
+        result.tooLarge = survey.bytes > limits.maxBytes && survey.refusedEntry.isEmpty();
         return result;
+    }
     const DeviceArchive reader(archive);
     struct archive *a = reader.get();
     if (!a)
@@ -287,7 +297,12 @@ ExtractResult extractArchive(QIODevice &archive, const QString &stagingDir, cons
         }
         if (!staging.mkpath(QFileInfo(check.name).path()) || QFileInfo(target).isDir())
             return result;
-        if (!writeEntryData(a, entry, target, total, limits.maxBytes))
+        const Written data = writeEntryData(a, entry, target, total, limits.maxBytes);
+        if (data == Written::TooLarge) {
+            result.tooLarge = true;
+            result.neededBytes = qMax(result.neededBytes, total);
+        }
+        if (data != Written::Whole)
             return result;
         if (!written.contains(check.name)) {
             written.insert(check.name);

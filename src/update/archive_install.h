@@ -18,8 +18,12 @@ struct ArchiveLimits {
     qint64 maxBytes = kMaxArchiveBytes;
 };
 
+// Room left on the volume for the system and the program's own work files.
+inline constexpr qint64 kUnpackKeepFreeBytes = qint64(64) << 20;
+
 // The room an archive may take in a folder: the cap, or the folder volume's
-// free space less a margin when that is smaller. freeBytes < 0: not known.
+// free space less kUnpackKeepFreeBytes when that is smaller. freeBytes < 0:
+// not known.
 qint64 unpackBudget(qint64 cap, qint64 freeBytes);
 
 // An archive is read only through one open file (a link is refused), so the
@@ -35,6 +39,11 @@ struct ExtractResult {
     bool ok = false;
     QString refusedEntry; // the entry that made the archive unfit, when there was one
     QStringList files;    // relative paths of the regular files written, in archive order
+    // Its files take more bytes than limits.maxBytes: neededBytes is what
+    // they take, as far as it is known (every header's size, or more when a
+    // file's data ran past its header's).
+    bool tooLarge = false;
+    qint64 neededBytes = 0;
 };
 
 // Unpacks the archive into stagingDir (an existing folder). Only regular files

@@ -11,6 +11,16 @@ namespace vtr {
 // How long a start waits for an updater that is inside its swap.
 inline constexpr int kUpdateLockWaitMs = 60000;
 
+// The updater's private copy of the archive, in the install folder: the
+// prefix and six letters or digits. It is nameless while the updater works,
+// but an updater ended in the moment after its making leaves it behind.
+inline const QString kArchiveCopyPrefix = QStringLiteral(".VtrUpdate-archive-");
+
+// Removes such leftover copies: only plain files of exactly that name
+// pattern, in the install folder itself (no link, no folder, nothing
+// inside a folder). The caller holds the update lock.
+void removeArchiveCopies(const QString &installDir);
+
 enum class UpdateGuard {
     Clear,       // no update is under way; any interrupted swap is whole now
     UpdaterBusy, // an updater still holds the lock after the wait
@@ -23,8 +33,15 @@ enum class UpdateGuard {
 };
 
 // Run first at every start: waits (at most waitMs) for an updater inside its
-// swap, then makes an interrupted swap whole (recoverInterruptedSwap).
+// swap, then removes leftover archive copies and makes an interrupted swap
+// whole (recoverInterruptedSwap).
 UpdateGuard settleInterruptedUpdate(const QString &installDir, int waitMs);
+
+// The message for an install left unsettled; the start then ends. It says
+// how to make the install whole by hand: with the install folder's own
+// update archive when it is there, else with one downloaded again from the
+// download folder (downloadBaseUrl, ending with "/").
+QString unsettledUpdateText(const QString &installDir, const QString &downloadBaseUrl);
 
 // The start-up's end of a leftover updater: every VtrRebooter.exe whose
 // executable lies in this install folder (never one of another install, nor

@@ -494,13 +494,4 @@ QString journalSetAsideText(const QString &installDir)
            + kSetAsideJournalName + QStringLiteral("】搁置，未据此做任何更改！");
 }
 
-QString unsettledUpdateText(const QString &installDir)
-{
-    return QStringLiteral("安装目录【") + installDir
-           + QStringLiteral("】中的更新升级未完成，且无法安全地自动恢复，程序不能启动！") + QStringLiteral("\r\n")
-           + QStringLiteral("请人工解压更新升级文件包【") + kUpdateArchiveName
-           + QStringLiteral("】到该目录覆盖所有文件，再删除该目录中的") + kSwapJournalName + QStringLiteral("、")
-           + kStagingFolderName + QStringLiteral("和") + kBackupFolderName + QStringLiteral("，然后重新启动程序。");
-}
-
 } // namespace vtr

@@ -93,7 +93,5 @@ void setRecoveryOpenedHook(std::function<void()> hook);
 // The start's message for a journal set aside (said once: the next start
 // finds no journal).
 QString journalSetAsideText(const QString &installDir);
-// The start's message for an install left unsettled; the start then ends.
-QString unsettledUpdateText(const QString &installDir);
 
 } // namespace vtr

@@ -39,22 +39,37 @@ bool freshFolder(const QString &path)
     return QDir().mkdir(path);
 }
 
+// Whether a write into the folder that failed ran out of room: its
+// volume is (all but) full now.
+bool volumeFull(const QString &folder)
+{
+    const qint64 room = QStorageInfo(folder).bytesAvailable();
+    return room >= 0 && room < (qint64(1) << 20);
+}
+
+struct CheckedCopy {
+    std::unique_ptr<QTemporaryFile> file;
+    bool noRoom = false; // the copy did not fit on the folder's volume
+};
+
 // The archive copied into a nameless file of `folder` (the install folder)
-// while its bytes are counted and hashed: null unless the copy is exactly
+// while its bytes are counted and hashed: no file unless the copy is exactly
 // the file the signed facts describe. The copy is what is checked and what
 // is unpacked, so an archive replaced or changed after this point (or while
 // the updater waited for the lock) changes nothing.
-std::unique_ptr<QTemporaryFile> checkedCopy(const QString &archive, const SignedFacts &facts, const QString &folder)
+CheckedCopy checkedCopy(const QString &archive, const SignedFacts &facts, const QString &folder)
 {
     QFile source(archive);
     const QFileInfo info(archive);
     if (info.isSymLink() || !info.isFile() || !source.open(QIODevice::ReadOnly))
         return {};
-    auto copy = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral(".VtrUpdate-archive-XXXXXX")));
+    auto copy = std::make_unique<QTemporaryFile>(QDir(folder).filePath(kArchiveCopyPrefix + QStringLiteral("XXXXXX")));
     if (!copy->open())
         return {};
-    // Nameless from here on: nothing else opens it, nothing is left behind.
+    // Nameless from here on: nothing else opens it. Should the updater be
+    // ended before this, its next run removes the empty file.
     QFile::remove(copy->fileName());
+    const auto writeFailed = [&] { return CheckedCopy{{}, volumeFull(folder)}; };
     Sha256 hash;
     qint64 total = 0;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
@@ -66,13 +81,59 @@ std::unique_ptr<QTemporaryFile> checkedCopy(const QString &archive, const Signed
         if (n == 0)
             break;
         total += n;
-        if (total > facts.size || copy->write(buffer.constData(), n) != n)
+        if (total > facts.size)
             return {};
+        if (copy->write(buffer.constData(), n) != n)
+            return writeFailed();
         hash.add(buffer.constData(), n);
     }
-    if (total != facts.size || hash.result() != facts.sha256 || !copy->flush())
+    if (total != facts.size || hash.result() != facts.sha256)
         return {};
-    return copy;
+    if (!copy->flush())
+        return writeFailed();
+    return {std::move(copy), false};
+}
+
+// Whole megabytes, rounded up.
+qint64 megabytes(qint64 bytes)
+{
+    constexpr qint64 mib = qint64(1) << 20;
+    return (qMax<qint64>(bytes, 0) + mib - 1) / mib;
+}
+
+// The volume of the install folder is too full to copy ("复制") or unpack
+// ("解压") the archive; freeMore: how much more room it takes, when known.
+QString noRoomText(const QString &installDir, const QString &step, qint64 freeMore = -1)
+{
+    const QString room = freeMore > 0
+                             ? QStringLiteral("至少") + QString::number(megabytes(freeMore)) + QStringLiteral("MB的")
+                             : QString();
+    return QStringLiteral("安装目录【") + installDir + QStringLiteral("】所在磁盘空间不足，无法") + step
+           + QStringLiteral("更新升级文件包，未做任何更改！") + QStringLiteral("\r\n") + QStringLiteral("请释放该磁盘")
+           + room + QStringLiteral("空间后重新更新。");
+}
+
+// Why the archive (checked and copied) could not be unpacked.
+// freeBytes: the volume's free room it was given (< 0: not known).
+RebootResult unpackFailed(const ExtractResult &unpacked, const RebooterContext &context, qint64 freeBytes)
+{
+    const auto unfit = [](const QString &why) { return RebootResult{RebootOutcome::UnsafeArchive, why}; };
+    const auto noRoom = [&](qint64 freeMore) {
+        return RebootResult{RebootOutcome::NoRoom, noRoomText(context.installDir, QStringLiteral("解压"), freeMore)};
+    };
+    if (!unpacked.refusedEntry.isEmpty())
+        return unfit(QStringLiteral("更新升级文件包含有不安全的条目【") + unpacked.refusedEntry
+                     + QStringLiteral("】，未做任何更改！"));
+    if (unpacked.tooLarge && unpacked.neededBytes > context.maxUnpackBytes)
+        return unfit(QStringLiteral("更新升级文件包解压后的文件共") + QString::number(megabytes(unpacked.neededBytes))
+                     + QStringLiteral("MB，超过") + QString::number(megabytes(context.maxUnpackBytes))
+                     + QStringLiteral("MB的上限，未做任何更改！"));
+    // Within the cap, the volume's free room was the limit.
+    if (unpacked.tooLarge)
+        return noRoom(unpacked.neededBytes + kUnpackKeepFreeBytes - freeBytes);
+    if (volumeFull(context.installDir))
+        return noRoom(-1);
+    return unfit(QStringLiteral("更新升级文件包无法解压，未做任何更改！"));
 }
 
 QString notWritableText(const QString &installDir)
@@ -106,7 +167,13 @@ std::optional<RebooterRequest> parseRebooterArguments(const QStringList &args)
 
 RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &context)
 {
-    const auto result = [](RebootOutcome outcome, const QString &message) { return RebootResult{outcome, message}; };
+    // What the user is told on the way, before the outcome's own message.
+    QString toldFirst;
+    const auto result = [&toldFirst](RebootOutcome outcome, const QString &message) {
+        QStringList lines{toldFirst, message};
+        lines.removeAll(QString());
+        return RebootResult{outcome, lines.join(QStringLiteral("\r\n"))};
+    };
 
     QElapsedTimer waited;
     waited.start();
@@ -141,10 +208,15 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
             context.startProgram(install.filePath(kProgramExe), context.installDir);
         return result(RebootOutcome::Updated, {});
     };
+    removeArchiveCopies(context.installDir);
     const bool archiveWasThere = QFileInfo::exists(archive);
     const SwapRecovery recovered = recoverInterruptedSwap(context.installDir);
     if (recovered == SwapRecovery::Unsettled)
-        return result(RebootOutcome::InstallUnsettled, unsettledUpdateText(context.installDir));
+        return result(RebootOutcome::InstallUnsettled,
+                      unsettledUpdateText(context.installDir, context.downloadBaseUrl));
+    // Said once: the next run finds no journal.
+    if (recovered == SwapRecovery::JournalSetAside)
+        toldFirst = journalSetAsideText(context.installDir);
     if (recovered == SwapRecovery::RolledForward && archiveWasThere && !QFileInfo::exists(archive))
         return updated();
 
@@ -155,9 +227,14 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
     // A genuine but older release (one replayed in place of its fix) is no update.
     if (compareVersions(facts->version, context.installedVersion) < 0)
         return result(RebootOutcome::OlderArchive, olderArchiveText(facts->version, context.installedVersion));
-    const std::unique_ptr<QTemporaryFile> copy = checkedCopy(archive, *facts, context.installDir);
-    if (!copy)
+    const CheckedCopy checked = checkedCopy(archive, *facts, context.installDir);
+    if (checked.noRoom)
+        return result(RebootOutcome::NoRoom, noRoomText(context.installDir, QStringLiteral("复制")));
+    if (!checked.file)
         return result(RebootOutcome::ArchiveRefused, refusedText);
+    QTemporaryFile &copy = *checked.file;
+    if (context.archiveChecked)
+        context.archiveChecked();
 
     const SwapPlaces places = SwapPlaces::inside(context.installDir);
     if (!freshFolder(places.staging)) {
@@ -165,21 +242,21 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
         return result(RebootOutcome::InstallNotWritable, notWritableText(context.installDir));
     }
     ArchiveLimits limits;
-    limits.maxBytes = unpackBudget(context.maxUnpackBytes, QStorageInfo(context.installDir).bytesAvailable());
-    const ExtractResult unpacked = extractArchive(*copy, places.staging, limits);
+    const qint64 freeBytes = QStorageInfo(context.installDir).bytesAvailable();
+    limits.maxBytes = unpackBudget(context.maxUnpackBytes, freeBytes);
+    const ExtractResult unpacked = extractArchive(copy, places.staging, limits);
     if (!unpacked.ok) {
+        // Judged before the staging folder goes: its files may be what filled the volume.
+        const RebootResult failed = unpackFailed(unpacked, context, freeBytes);
         QDir(places.staging).removeRecursively();
-        QString text = QStringLiteral("更新升级文件包无法解压，未做任何更改！");
-        if (!unpacked.refusedEntry.isEmpty())
-            text = QStringLiteral("更新升级文件包含有不安全的条目【") + unpacked.refusedEntry
-                   + QStringLiteral("】，未做任何更改！");
-        return result(RebootOutcome::UnsafeArchive, text);
+        return result(failed.outcome, failed.message);
     }
     // The swap removes the archive once the new files are in place.
     if (swapIntoInstall(places, unpacked.files, archive) != SwapOutcome::Swapped) {
         // whatever the swap could not clean up
         if (recoverInterruptedSwap(context.installDir) == SwapRecovery::Unsettled)
-            return result(RebootOutcome::InstallUnsettled, unsettledUpdateText(context.installDir));
+            return result(RebootOutcome::InstallUnsettled,
+                          unsettledUpdateText(context.installDir, context.downloadBaseUrl));
         return result(RebootOutcome::SwapFailed, QStringLiteral("更新升级失败，原文件已恢复！请人工解压【")
                                                      + request.archive + QStringLiteral("】覆盖原文件。"));
     }

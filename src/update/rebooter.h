@@ -37,6 +37,10 @@ struct RebooterContext {
     qint64 maxUnpackBytes = kMaxArchiveBytes;   // the archive's files together, at most
     int lockWaitMs = kUpdateLockWaitMs;         // how long to wait for another update to end
     QString installedVersion = kBuiltinVersion; // an archive signed for an older one is refused
+    QString downloadBaseUrl{};                  // where the messages say the update can be got again
+    // Called once the archive's copy is checked, before it is unpacked (tests
+    // change the archive there).
+    std::function<void()> archiveChecked{};
 };
 
 enum class RebootOutcome {
@@ -45,7 +49,8 @@ enum class RebootOutcome {
     UpdateUnderWay,     // another updater holds the install folder
     ArchiveRefused,     // missing, unsigned or not the signed file
     OlderArchive,       // signed for a release older than the installed one
-    UnsafeArchive,      // unreadable, or an entry that could reach outside the folder
+    UnsafeArchive,      // unreadable, past the cap, or an entry that could reach outside the folder
+    NoRoom,             // the install folder's volume is too full for the archive's copy or its files
     InstallNotWritable, // a system-wide install: the package manager updates it
     SwapFailed,         // the older files were put back
     InstallUnsettled,   // an interrupted swap that cannot be made whole safely: nothing changed
@@ -53,11 +58,14 @@ enum class RebootOutcome {
 
 struct RebootResult {
     RebootOutcome outcome = RebootOutcome::ArchiveRefused;
-    QString message; // for the user; empty after an update
+    // For the user; after an update empty, unless an update journal that
+    // broke a rule was set aside on the way (said first, whatever follows).
+    QString message;
 };
 
 // Waits (bounded) for the program to end, then, holding the install
-// folder's update lock: makes an earlier interrupted swap whole (when that
+// folder's update lock: removes the archive copies that earlier runs cut
+// off left behind, makes an earlier interrupted swap whole (when that
 // finishes an update of this very archive, which the finished swap removes,
 // the update is done: no second check of an archive that is gone); checks
 // the archive's signature (archive + ".sig", signed for "Vantorclip.rar")
@@ -66,7 +74,8 @@ struct RebootResult {
 // checking the copy's bytes against the signature, and unpacks that copy,
 // never the archive's name again, into a staging folder inside the install
 // folder (refused before anything is written when its files would not fit
-// the cap or the volume's free space); swaps the files in through a journal
+// the cap or the volume's free space; a volume too full for the copy or
+// the unpacked files is named); swaps the files in through a journal
 // (putting the older ones back when a step fails), removes the archive and
 // restarts the program when asked. Never asks for more rights than the user
 // has: an install folder the user cannot write is left alone with a message.

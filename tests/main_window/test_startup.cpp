@@ -330,23 +330,34 @@ private Q_SLOTS:
     // aside and said once when nothing of a swap lies beside it; beside a
     // swap's backup the install may be a mix, so every start says where it
     // stands and ends, leaving it as it is.
+    // Where it stands, the message says how to make the install whole: with
+    // the update archive in the folder, or else with one downloaded again
+    // from the download folder.
     void unusableUpdateJournal_data()
     {
         QTest::addColumn<bool>("leftovers");
-        QTest::newRow("alone: set aside, said once") << false;
-        QTest::newRow("beside a backup: every start ends") << true;
+        QTest::addColumn<bool>("archive");
+        QTest::newRow("alone: set aside, said once") << false << false;
+        QTest::newRow("beside a backup: every start ends") << true << false;
+        QTest::newRow("beside a backup, the archive at hand") << true << true;
     }
     void unusableUpdateJournal()
     {
         QFETCH(bool, leftovers);
+        QFETCH(bool, archive);
         QTemporaryDir install;
         QVERIFY(test::writeFileBytes(install.filePath(QStringLiteral(".VtrUpdate-journal")), "{\"journal\": \"cut"));
         if (leftovers)
             QVERIFY(test::writeFileBytes(install.filePath(QStringLiteral(".VtrUpdate-backup/a")), "old a"));
+        if (archive)
+            QVERIFY(test::writeFileBytes(install.filePath(QStringLiteral("Vantorclip.rar")), "update"));
         const auto before = test::treeContents(install.path());
         platform::setInstallDirOverride(install.path());
         const auto restore = qScopeGuard([] { platform::setInstallDirOverride(test::appDir()); });
-        const QString refused = test::unsettledUpdateText(install.path());
+        const QString refused =
+            archive
+                ? test::unsettledUpdateText(install.path())
+                : test::unsettledUpdateTextWithoutArchive(install.path(), QStringLiteral("http://127.0.0.1:9/downs/"));
         for (int start = 0; start < 2; ++start) {
             m_script = {};
             FVantorclip w;

@@ -161,6 +161,9 @@ private Q_SLOTS:
         const ExtractResult r = extractArchive(archive, root.filePath("staging"), limits);
         QVERIFY(!r.ok);
         QVERIFY(r.refusedEntry.isEmpty());
+        // The whole size, for the message that says how much room it takes.
+        QVERIFY(r.tooLarge);
+        QCOMPARE(r.neededBytes, size);
         QVERIFY(test::folderEntries(root.filePath("staging")).isEmpty());
         QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
 

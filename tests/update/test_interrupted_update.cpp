@@ -161,6 +161,14 @@ struct Install {
         process.start(dir + "/" + kRebooterExe, args);
     }
 
+    // The same install in another folder.
+    void moveTo(const QString &folder)
+    {
+        dir = folder;
+        places = SwapPlaces::inside(dir);
+        archive = dir + "/" + kUpdateArchiveName;
+    }
+
     QStringList updateArguments() const { return {archive, "0", "Vantorclip", "Vantorclip 072"}; }
 
     // The install's files, the archive (and its signature) left out.
@@ -433,11 +441,22 @@ private Q_SLOTS:
 
     // Two installs, each with its updater waiting for its program: the
     // start-up of one ends only its own updater, never the other install's
-    // (which may be inside its own swap, under its own lock).
+    // (which may be inside its own swap, under its own lock), not even one
+    // of an install in a folder inside this one.
+    void startUpEndsOnlyThisInstallsUpdater_data()
+    {
+        QTest::addColumn<bool>("nested");
+        QTest::newRow("another install beside it") << false;
+        QTest::newRow("another install inside it") << true;
+    }
+
     void startUpEndsOnlyThisInstallsUpdater()
     {
+        QFETCH(bool, nested);
         Install first;
         Install other;
+        if (nested)
+            other.moveTo(first.dir + "/nested");
         QList<QProcess *> programs;
         QList<QProcess *> updaters;
         const auto cleanUp = qScopeGuard([&] {

@@ -14,6 +14,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <QRandomGenerator>
+
+#include <cstdio>
 #include <thread>
 
 using namespace vtr;
@@ -51,11 +54,15 @@ struct Run {
     QString output;
 };
 
-Run runUpdater(const Install &install, const QStringList &args, const TestSigningKey &key)
+// configHome: the settings' folder (XDG_CONFIG_HOME), when not the user's.
+Run runUpdater(const Install &install, const QStringList &args, const TestSigningKey &key,
+               const QString &configHome = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VTR_TEST_REBOOTER_KEY", key.publicKeyHex());
+    if (!configHome.isEmpty())
+        env.insert("XDG_CONFIG_HOME", configHome);
     p.setProcessEnvironment(env);
     p.start(install.dir + "/" + kRebooterExe, args);
     if (!p.waitForFinished(30000))
@@ -74,6 +81,65 @@ int openHandlesOn(const QString &folder)
             ++n;
     }
     return n;
+}
+
+// Bytes that no archive format compresses.
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(20261215);
+    for (char &c : bytes)
+        c = static_cast<char>(random.generate());
+    return bytes;
+}
+
+const char kSmallVolumeFlag[] = "--update-on-small-volume";
+
+// The child: a tmpfs of the given size on the install folder, the old
+// install in it, and the update of the archive (signed for the key given in
+// hex). Writes the outcome, its message and whether the install changed.
+int updateOnSmallVolume(int argc, char **argv)
+{
+    if (argc < 6)
+        return 2;
+    const QString dir = QString::fromLocal8Bit(argv[2]);
+    if (!test::mountSmallVolume(dir, argv[3])) {
+        std::fputs("no volume", stdout);
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    if (!test::writeFileBytes(dir + "/" + kProgramExe, programScript("v1"), true)
+        || !test::writeFileBytes(dir + "/VtrAssTemplate.dll", "old template"))
+        return 3;
+    const auto before = test::treeContents(dir);
+    const QByteArray raw = QByteArray::fromHex(argv[5]);
+    SignatureVerifier::PublicKey key{};
+    if (raw.size() != static_cast<qsizetype>(key.size()))
+        return 4;
+    std::copy(raw.cbegin(), raw.cend(), key.begin());
+    const RebooterContext context{dir, SignatureVerifier({key}), {}, 5000, 1, {}};
+    const RebootResult r =
+        runRebooter(*parseRebooterArguments(rebooterArguments(QString::fromLocal8Bit(argv[4]), "t", "c")), context);
+    const QStringList out{QString::number(static_cast<int>(r.outcome)), r.message,
+                          test::treeContents(dir) == before ? "unchanged" : "changed"};
+    std::fputs(out.join(u'\t').toUtf8().constData(), stdout);
+    return 0;
+}
+
+// Leftover archive copies and what must stay beside them, in the install folder.
+void plantArchiveCopies(const QString &dir)
+{
+    for (const char *name : {".VtrUpdate-archive-a1B2c3", ".VtrUpdate-archive-ZZZZZZ"})
+        QVERIFY(test::writeFileBytes(dir + "/" + name, ""));
+    QVERIFY(test::writeFileBytes(dir + "/.VtrUpdate-archive-Qq9Xy8", "a copy with some bytes"));
+    // Not of that pattern, or not a plain file of the folder itself.
+    QVERIFY(test::writeFileBytes(dir + "/.VtrUpdate-archive-abc12", "kept"));
+    QVERIFY(test::writeFileBytes(dir + "/.VtrUpdate-archive-abc1234", "kept"));
+    QVERIFY(test::writeFileBytes(dir + "/x.VtrUpdate-archive-abc123", "kept"));
+    QVERIFY(test::writeFileBytes(dir + "/sub/.VtrUpdate-archive-abc123", "kept"));
+    QVERIFY(QDir().mkpath(dir + "/.VtrUpdate-archive-folder/x") && QDir().mkdir(dir + "/.VtrUpdate-archive-dir123"));
+    QVERIFY(test::writeFileBytes(dir + "/.VtrUpdate-archive-dir123/f", "kept"));
+    QVERIFY(QFile::link(dir + "/VtrAssTemplate.dll", dir + "/.VtrUpdate-archive-link12"));
 }
 
 bool waitForFile(const QString &path, int ms)
@@ -270,7 +336,7 @@ private Q_SLOTS:
         context.maxUnpackBytes = qint64(10) << 20;
         const RebootResult r = runRebooter(*parseRebooterArguments(rebooterArguments(path, "t", "c")), context);
         QCOMPARE(r.outcome, RebootOutcome::UnsafeArchive);
-        QCOMPARE(r.message, QStringLiteral("更新升级文件包无法解压，未做任何更改！"));
+        QCOMPARE(r.message, QStringLiteral("更新升级文件包解压后的文件共100MB，超过10MB的上限，未做任何更改！"));
         QCOMPARE(install.contents(), before);
         QVERIFY(QFile::exists(path));
     }
@@ -338,6 +404,167 @@ private Q_SLOTS:
         QVERIFY2(left.filter(QStringLiteral(".VtrUpdate")).isEmpty(), qPrintable(left.join(u' ')));
     }
 
+    // The install folder's volume fills up: while the archive is copied, or
+    // (the copy made) when its files would not fit. The message says so and
+    // where, and nothing is changed or left behind on the volume.
+    void noRoomOnTheInstallVolume_data()
+    {
+        QTest::addColumn<QByteArray>("volume");
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("the archive's copy does not fit")
+            << QByteArray("96k")
+            << makeArchive({{kProgramExe, programScript("v2"), true}, {"data.bin", noise(300 * 1024)}})
+            << "无法复制更新升级文件包，未做任何更改！\r\n请释放该磁盘空间后重新更新。";
+        // 10 MB of zeros, less than 1 MB free, 64 MB to be kept free.
+        QTest::newRow("its files do not fit")
+            << QByteArray("1m") << test::makeZerosArchive("zeros.bin", qint64(10) << 20, "zip")
+            << "无法解压更新升级文件包，未做任何更改！\r\n请释放该磁盘至少74MB的空间后重新更新。";
+    }
+
+    void noRoomOnTheInstallVolume()
+    {
+        QFETCH(QByteArray, volume);
+        QFETCH(QByteArray, archive);
+        QFETCH(QString, advice);
+        Install install;
+        QVERIFY(QDir().mkpath(install.dir) && QDir().mkpath(install.work));
+        const QString path = publish(install, archive, m_key.signatureFile(kUpdateArchiveName, archive));
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QLatin1String(kSmallVolumeFlag), install.dir, volume, path, m_key.publicKeyHex()});
+        QVERIFY(child.waitForFinished(60000));
+        const QStringList result = QString::fromUtf8(child.readAllStandardOutput()).split(u'\t');
+        if (result == QStringList{QStringLiteral("no volume")})
+            QSKIP("this process may not make a volume of its own (no root)");
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(result, (QStringList{QString::number(static_cast<int>(RebootOutcome::NoRoom)),
+                                      "安装目录【" + install.dir + "】所在磁盘空间不足，" + advice, "unchanged"}));
+        QVERIFY(QFile::exists(path));
+    }
+
+    // The archive is replaced between its check and its unpacking: the copy
+    // that was checked is what is unpacked, never the archive's name again.
+    void archiveReplacedAfterItsCheck()
+    {
+        Install install;
+        QVERIFY(install.make());
+        const QByteArray genuine = makeArchive({{kProgramExe, programScript("v2"), true}});
+        const QString path = publish(install, genuine, m_key.signatureFile(kUpdateArchiveName, genuine));
+        // Signed as well: only the archive's name tells it from the genuine one.
+        const QByteArray other = makeArchive({{kProgramExe, programScript("evil"), true}, {"evil.txt", "x"}});
+        RebooterContext context{install.dir, m_key.verifier(), {}, 5000, 1, {}};
+        int replaced = 0;
+        context.archiveChecked = [&] {
+            replaced += test::writeFileBytes(path + ".new", other)
+                        && test::writeFileBytes(path + kSignatureSuffix, m_key.signatureFile(kUpdateArchiveName, other))
+                        && QFile::remove(path) && QFile::rename(path + ".new", path);
+        };
+        const RebootResult r = runRebooter(*parseRebooterArguments(rebooterArguments(path, "t", "c")), context);
+        QCOMPARE(replaced, 1);
+        QCOMPARE(r.outcome, RebootOutcome::Updated);
+        QCOMPARE(test::fileBytes(install.dir + "/" + kProgramExe), programScript("v2"));
+        QVERIFY(!QFile::exists(install.dir + "/evil.txt"));
+    }
+
+    // Archive copies left by updaters ended in the moment after making one
+    // go with the next run of the updater (with an archive or without one),
+    // and nothing else does.
+    void leftoverArchiveCopiesGo_data()
+    {
+        QTest::addColumn<bool>("withArchive");
+        QTest::newRow("an update") << true;
+        QTest::newRow("no arguments") << false;
+    }
+
+    void leftoverArchiveCopiesGo()
+    {
+        QFETCH(bool, withArchive);
+        Install install;
+        QVERIFY(install.make());
+        plantArchiveCopies(install.dir);
+        QStringList args;
+        if (withArchive) {
+            const QByteArray archive = makeArchive({{kProgramExe, programScript("v2"), true}});
+            args = rebooterArguments(publish(install, archive, m_key.signatureFile(kUpdateArchiveName, archive)),
+                                     "Vantorclip", "cap");
+        }
+        const Run run = runUpdater(install, args, m_key);
+        QCOMPARE(run.exitCode, withArchive ? 0 : 1);
+        QStringList left = test::folderEntries(install.dir).filter(".VtrUpdate-archive-");
+        QCOMPARE(left,
+                 (QStringList{".VtrUpdate-archive-abc12", ".VtrUpdate-archive-abc1234", ".VtrUpdate-archive-dir123",
+                              ".VtrUpdate-archive-folder", ".VtrUpdate-archive-link12", "x.VtrUpdate-archive-abc123"}));
+        QCOMPARE(test::fileBytes(install.dir + "/sub/.VtrUpdate-archive-abc123"), QByteArray("kept"));
+        QCOMPARE(test::fileBytes(install.dir + "/.VtrUpdate-archive-dir123/f"), QByteArray("kept"));
+        QVERIFY(QFileInfo(install.dir + "/.VtrUpdate-archive-link12").isSymLink());
+        QVERIFY(QFile::exists(install.dir + "/VtrAssTemplate.dll"));
+    }
+
+    // An install left unsettled (a journal cut short beside the backup):
+    // every run of the updater ends, changing nothing, and says how to make
+    // the install whole: with the archive in its folder, or with one
+    // downloaded again from the download folder of the settings.
+    void unsettledInstallSaysWhereToGetTheUpdate_data()
+    {
+        QTest::addColumn<bool>("archiveThere");
+        QTest::addColumn<bool>("withArchive");
+        for (const bool there : {true, false}) {
+            for (const bool with : {true, false})
+                QTest::addRow("archive %s, updater %s", there ? "in the install" : "gone",
+                              with ? "with an archive" : "without arguments")
+                    << there << with;
+        }
+    }
+
+    void unsettledInstallSaysWhereToGetTheUpdate()
+    {
+        QFETCH(bool, archiveThere);
+        QFETCH(bool, withArchive);
+        Install install;
+        QVERIFY(install.make());
+        QVERIFY(test::writeFileBytes(install.dir + "/.VtrUpdate-journal", "{\"journal\": \"cut"));
+        QVERIFY(test::writeFileBytes(install.dir + "/.VtrUpdate-backup/VtrAssTemplate.dll", "older template"));
+        const QByteArray archive = makeArchive({{kProgramExe, programScript("v2"), true}});
+        const QByteArray signature = m_key.signatureFile(kUpdateArchiveName, archive);
+        QString path = publish(install, archive, signature);
+        if (archiveThere) {
+            path = install.dir + "/" + kUpdateArchiveName;
+            QVERIFY(test::writeFileBytes(path, archive) && test::writeFileBytes(path + kSignatureSuffix, signature));
+        }
+        const QString config = install.root.filePath("config");
+        QVERIFY(test::writeFileBytes(config + "/Vantorclip/Vantorclip.conf",
+                                     "[Default]\nDownloadBaseUrl=http://127.0.0.1:9/mirror/\n"));
+        const auto before = install.contents();
+
+        const QStringList args = withArchive ? rebooterArguments(path, "Vantorclip", "cap") : QStringList{};
+        const Run run = runUpdater(install, args, m_key, config);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.output.trimmed(),
+                 archiveThere ? test::unsettledUpdateText(install.dir)
+                              : test::unsettledUpdateTextWithoutArchive(install.dir, "http://127.0.0.1:9/mirror/"));
+        QCOMPARE(install.contents(), before);
+    }
+
+    // An update journal that breaks a rule, found by an update: set aside,
+    // said once (in the updater's box), and the update goes on.
+    void setAsideJournalIsSaidOnce()
+    {
+        Install install;
+        QVERIFY(install.make());
+        QVERIFY(test::writeFileBytes(install.dir + "/.VtrUpdate-journal", "{\"journal\": \"cut"));
+        for (const char *version : {"v2", "v3"}) {
+            const QByteArray archive = makeArchive({{kProgramExe, programScript(version), true}});
+            const QString path = publish(install, archive, m_key.signatureFile(kUpdateArchiveName, archive));
+            const Run run = runUpdater(install, rebooterArguments(path, "Vantorclip", "cap"), m_key);
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(run.output.trimmed(), version == QByteArray("v2") ? test::journalSetAsideText(install.dir) : "");
+            QCOMPARE(test::fileBytes(install.dir + "/" + kProgramExe), programScript(version));
+        }
+        QVERIFY(QFileInfo(install.dir + "/.VtrUpdate-journal-rejected").isFile());
+    }
+
     void withoutArgumentsExplains()
     {
         Install install;
@@ -368,5 +595,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRebooter)
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], kSmallVolumeFlag) == 0)
+        return updateOnSmallVolume(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestRebooter test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_rebooter.moc"

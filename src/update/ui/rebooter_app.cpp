@@ -1,6 +1,7 @@
 #include "update/ui/rebooter_app.h"
 
 #include "platform/process_exe.h"
+#include "shared/settings.h"
 #include "shared/ui/dialogs.h"
 #include "update/install_guard.h"
 #include "update/install_swap.h"
@@ -21,13 +22,15 @@ int runRebooterApp(const QStringList &args, const SignatureVerifier &verifier)
     using ui::Icon;
 
     const QString installDir = QCoreApplication::applicationDirPath();
+    const QString downloadBaseUrl = settings::downloadBaseUrl();
     const std::optional<RebooterRequest> request = parseRebooterArguments(args);
     if (!request) {
         // An earlier update cut off inside its swap is made whole all the
         // same (with an archive, runRebooter does so under its lock).
         switch (settleInterruptedUpdate(installDir, kUpdateLockWaitMs)) {
         case UpdateGuard::Unsettled:
-            Dialogs::message(nullptr, unsettledUpdateText(installDir), Icon::Error, Buttons::Ok, Answer::Ok);
+            Dialogs::message(nullptr, unsettledUpdateText(installDir, downloadBaseUrl), Icon::Error, Buttons::Ok,
+                             Answer::Ok);
             return 1;
         case UpdateGuard::JournalSetAside:
             Dialogs::message(nullptr, journalSetAsideText(installDir), Icon::Exclamation, Buttons::Ok, Answer::Ok);
@@ -41,6 +44,7 @@ int runRebooterApp(const QStringList &args, const SignatureVerifier &verifier)
     }
     const QString program = QDir(installDir).filePath(kProgramExe);
     RebooterContext context{installDir, verifier, {}, 30000, 100, {}};
+    context.downloadBaseUrl = downloadBaseUrl;
     context.programRunning = [program] { return platform::anyProcessRunsExecutable(program); };
     context.startProgram = [](const QString &exe, const QString &dir) {
         QProcess process;
@@ -50,10 +54,10 @@ int runRebooterApp(const QStringList &args, const SignatureVerifier &verifier)
         return process.startDetached();
     };
     const RebootResult result = runRebooter(*request, context);
-    if (result.outcome == RebootOutcome::Updated)
-        return 0;
-    Dialogs::message(nullptr, result.message, Icon::Exclamation, Buttons::Ok, Answer::Ok);
-    return 1;
+    // After an update too, when something was set aside on the way.
+    if (!result.message.isEmpty())
+        Dialogs::message(nullptr, result.message, Icon::Exclamation, Buttons::Ok, Answer::Ok);
+    return result.outcome == RebootOutcome::Updated ? 0 : 1;
 }
 
 } // namespace vtr

@@ -27,6 +27,7 @@ inline QString journalSetAsideText(const QString &dir)
            + QStringLiteral("】中的更新升级记录文件不可信，已改名为【.VtrUpdate-journal-rejected】搁置，"
                             "未据此做任何更改！");
 }
+// An install left unsettled, with the update archive in its folder.
 inline QString unsettledUpdateText(const QString &dir)
 {
     return QStringLiteral("安装目录【") + dir
@@ -34,6 +35,18 @@ inline QString unsettledUpdateText(const QString &dir)
                             "请人工解压更新升级文件包【Vantorclip.rar】到该目录覆盖所有文件，"
                             "再删除该目录中的.VtrUpdate-journal、.VtrUpdate-staging和"
                             ".VtrUpdate-backup，然后重新启动程序。");
+}
+// The same without the archive: where it can be downloaded again (the
+// download folder's address, ending with "/").
+inline QString unsettledUpdateTextWithoutArchive(const QString &dir, const QString &downloadFolder)
+{
+    return QStringLiteral("安装目录【") + dir
+           + QStringLiteral("】中的更新升级未完成，且无法安全地自动恢复，程序不能启动！\r\n"
+                            "该目录中已没有更新升级文件包，请重新下载更新升级文件包【")
+           + downloadFolder + QStringLiteral("Vantorclip.rar】，解压到该目录覆盖所有文件（或重新下载安装包【")
+           + downloadFolder
+           + QStringLiteral("Vantorclip_Setup.rar】覆盖安装），再删除该目录中的.VtrUpdate-journal、"
+                            ".VtrUpdate-staging和.VtrUpdate-backup，然后重新启动程序。");
 }
 
 // What a job still lacks before it may start.
