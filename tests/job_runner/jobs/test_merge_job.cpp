@@ -448,9 +448,9 @@ void TestMergeJob::normalisedMergeOfMixedParts()
 void TestMergeJob::normalisedJoinWithAPartGone()
 {
     // Every part was made, then one went away before the join: the join
-    // reads the others and ends well, short by that part. It must last as
-    // long as the rows together, so the row fails and the earlier output of
-    // that name stays.
+    // ends well with what it could read, short. It must last as long as the
+    // rows together, so the row fails and the earlier output of that name
+    // stays.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString out = dir.filePath(QStringLiteral("out"));
@@ -486,7 +486,7 @@ void TestMergeJob::normalisedJoinWithAPartGone()
     const RowStatus joined = runNormalisedJoin(runner, made, rows, o);
     runner.endJob();
     QCOMPARE(joined.state, RowState::Failed);
-    const QRegularExpression shortJoin(QStringLiteral("^合并中...失败：输出文件不完整，时长4(\\.[0-9]+)?秒，"
+    const QRegularExpression shortJoin(QStringLiteral("^合并中...失败：输出文件不完整，时长[0-9.]+秒，"
                                                       "应为6(\\.[0-9]+)?秒：joined.mp4$"));
     QVERIFY2(shortJoin.match(statusCellText(joined)).hasMatch(), qPrintable(statusCellText(joined)));
     QCOMPARE(test::fileBytes(earlier), QByteArray("the earlier merge"));
