@@ -8,8 +8,10 @@
 // Prints per mode the medians of the job and the shell, the median of the
 // rounds' job/shell ratios, the program's CPU time as a share of the job's
 // wall time and the UI's longest stall during the job (a 10 ms timer's
-// worst lateness, in a third run of the job per round, since the timer costs
-// CPU of its own).
+// worst lateness, in a further run of the job per round, since the timer
+// costs CPU of its own). Each round also runs the job once without reading
+// its outputs (the runner's check of what the tool left), for the same
+// figures without that check.
 //
 // Then the merge (视频合并) of six 4 s 640x360 clips, added through the
 // same button, normalised (同源视频 unticked) and by stream copy: the UI's
@@ -27,6 +29,7 @@
 #include "ui_page_split.h"
 
 #include "job_runner/jobs/split_job.h"
+#include "job_runner/output_check.h"
 #include "job_runner/tool_check.h"
 #include "main_window/fvantorclip.h"
 #include "main_window/job_controls.h"
@@ -190,24 +193,34 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the page does not give %d pieces\n", kPieces);
             return 1;
         }
-        QList<double> jobWalls, shellWalls, ratios, cpuShares, cpuMs, stalls;
+        QList<double> jobWalls, shellWalls, ratios, cpuShares, cpuMs, stalls, uncheckedRatios, uncheckedShares,
+            uncheckedMs;
         for (int i = 0; i < rounds; ++i) {
-            // Alternate the order, so neither side always finds warm caches.
-            // The stall meter's timer wakes the UI thread a hundred times a
+            // Rotate the order, so no side always finds warm caches. The
+            // stall meter's timer wakes the UI thread a hundred times a
             // second, which costs CPU of its own: stalls are measured in a
             // run of their own, wall and CPU in one without the meter.
-            Round job;
+            Round job, unchecked;
             double shell = -1;
-            for (int side = 0; side < 2; ++side) {
+            for (int turn = 0; turn < 3; ++turn) {
                 const QString out = bench::freshFolder(dir.path(), QStringLiteral("out"));
-                if ((side == 0) == (i % 2 == 0))
+                switch ((turn + i) % 3) {
+                case 0:
                     shell = bench::runShellLines(work, shellLines(window, out));
-                else
+                    break;
+                case 1:
                     job = runJob(window, script, precise, out, false);
+                    break;
+                default:
+                    setOutputReadsSkipped(true);
+                    unchecked = runJob(window, script, precise, out, false);
+                    setOutputReadsSkipped(false);
+                    break;
+                }
             }
             const Round metered =
                 runJob(window, script, precise, bench::freshFolder(dir.path(), QStringLiteral("out")), true);
-            if (job.wall < 0 || shell < 0 || metered.wall < 0) {
+            if (job.wall < 0 || unchecked.wall < 0 || shell < 0 || metered.wall < 0) {
                 std::fprintf(stderr, "a run failed\n");
                 return 1;
             }
@@ -218,6 +231,9 @@ int main(int argc, char **argv)
             cpuShares += 100 * job.cpu / job.wall;
             cpuMs += 1000 * job.cpu;
             stalls += job.stallMs;
+            uncheckedRatios += unchecked.wall / shell;
+            uncheckedShares += 100 * unchecked.cpu / unchecked.wall;
+            uncheckedMs += 1000 * unchecked.cpu;
         }
         std::printf("%s, 60 s clip in 10 s pieces, %d rounds:\n"
                     "  window %.3f s, shell %.3f s (medians); job/shell, median of the rounds' ratios %.3f "
@@ -225,11 +241,14 @@ int main(int argc, char **argv)
                     "  rounds' ratios:%s\n"
                     "  program CPU %.2f %% of the job's wall time (median; target <= 2 %%), %.1f ms per job "
                     "(median; %.2f %% of the shell's wall)\n"
-                    "  longest UI stall %.1f ms (worst round; median %.1f; target <= 50)\n",
+                    "  longest UI stall %.1f ms (worst round; median %.1f; target <= 50)\n"
+                    "  without the output check: job/shell %.3f, program CPU %.2f %% of the job's wall, %.1f ms "
+                    "per job (medians)\n",
                     precise ? "precise cut" : "stream copy", rounds, bench::median(jobWalls), bench::median(shellWalls),
                     bench::median(ratios), qPrintable(bench::listed(ratios)), bench::median(cpuShares),
                     bench::median(cpuMs), bench::median(cpuMs) / 10 / bench::median(shellWalls),
-                    *std::max_element(stalls.begin(), stalls.end()), bench::median(stalls));
+                    *std::max_element(stalls.begin(), stalls.end()), bench::median(stalls),
+                    bench::median(uncheckedRatios), bench::median(uncheckedShares), bench::median(uncheckedMs));
         std::fflush(stdout);
     }
 

@@ -4,6 +4,7 @@
 #include "job_runner/output_guard.h"
 #include "job_runner/source_check.h"
 #include "job_runner/tool_failure.h"
+#include "shared/background_call.h"
 #include "shared/media_probe.h"
 #include "shared/system_services.h"
 #include "shared/text_file.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <filesystem>
@@ -385,11 +387,20 @@ StepOutcome JobRunner::runStep(const JobStep &step)
         }
     }
     // The tool's exit code says nothing of what it left: the main output is
-    // read before it replaces anything (one probe per step).
-    if (outcome.toolOk && outcome.outputsMade && step.expectMedia) {
+    // read before it replaces anything (one probe per step, two when its
+    // headers state no length), on the reader's thread while the window turns.
+    if (outcome.toolOk && outcome.outputsMade && step.expectMedia && !outputReadsSkipped()) {
         const QString path = resolve(mainOutput(step));
-        const QString problem =
-            outputMediaProblem(*step.expectMedia, GetMediaShapeQuickly(m_writingAs.value(path)), path);
+        const ExpectedMedia expected = *step.expectMedia;
+        const QString file = m_writingAs.value(path);
+        if (!m_outputReader) {
+            m_outputReader = std::make_unique<QThreadPool>();
+            m_outputReader->setMaxThreadCount(1);
+            m_outputReader->setExpiryTimeout(-1);
+        }
+        const QString problem = resultWhileEventsTurn(*m_outputReader, [expected, file, path] {
+            return outputMediaProblem(expected, readOutputShape(expected, file), path);
+        });
         if (!problem.isEmpty()) {
             outcome.outputsMade = false;
             outcome.detail = problem;

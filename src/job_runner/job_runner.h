@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class QThreadPool;
+
 namespace vtr {
 
 class ToolRunner;
@@ -103,7 +105,8 @@ private:
     FileSet m_writtenFiles; // the same as a set, to tell such a clash from one with a source
     FileSet m_guarded;      // m_protected + m_written
     QStringList m_intermediates;
-    QHash<QString, QString> m_writingAs; // final output -> temporary name, while a step runs
+    QHash<QString, QString> m_writingAs;         // final output -> temporary name, while a step runs
+    std::unique_ptr<QThreadPool> m_outputReader; // one thread that reads the outputs, made at the first
     ProgressHandler m_progress;
     std::function<bool()> m_stopRequested;
     QDateTime m_jobStart;

@@ -3,6 +3,7 @@
 #include "shared/numbers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace vtr {
@@ -13,6 +14,8 @@ QString secondsText(double seconds)
 {
     return numberText(std::round(seconds * 100.0) / 100.0);
 }
+
+std::atomic_bool readsSkipped{false};
 
 } // namespace
 
@@ -31,12 +34,31 @@ QString outputMediaProblem(const ExpectedMedia &expected, const std::optional<Me
         return QStringLiteral("输出文件不完整，没有视频流：") + path;
     if (expected.audio && found->audioStreams < 1)
         return QStringLiteral("输出文件不完整，没有音频流：") + path;
-    if (expected.seconds > 0 && found->seconds > 0
-        && found->seconds < expected.seconds - outputLengthTolerance(expected.seconds))
+    if (expected.seconds > 0 && !(found->seconds > 0))
+        return QStringLiteral("输出文件不完整，无法读取时长：") + path;
+    if (expected.seconds > 0 && found->seconds < expected.seconds - outputLengthTolerance(expected.seconds))
         return QStringLiteral("输出文件不完整，时长%1秒，应为%2秒：")
                    .arg(secondsText(found->seconds), secondsText(expected.seconds))
                + path;
     return {};
+}
+
+std::optional<MediaShape> readOutputShape(const ExpectedMedia &expected, const QString &file)
+{
+    const std::optional<MediaShape> headers = GetMediaShapeQuickly(file);
+    if (!headers || headers->truncated || headers->seconds > 0 || !(expected.seconds > 0))
+        return headers;
+    return GetMediaShapeReadingItAll(file);
+}
+
+void setOutputReadsSkipped(bool skipped)
+{
+    readsSkipped.store(skipped);
+}
+
+bool outputReadsSkipped()
+{
+    return readsSkipped.load();
 }
 
 } // namespace vtr

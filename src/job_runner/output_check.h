@@ -18,8 +18,20 @@ double outputLengthTolerance(double seconds);
 // the probe can read) is what the step expects, else why not, naming the
 // output by its own path ("输出文件不完整…：<path>"). Only an output shorter
 // than asked fails: a longer one is what a stream copy from an earlier key
-// frame, or a sound longer than its picture, gives. An output whose length
-// the probe cannot find is judged by its streams alone.
+// frame, or a sound longer than its picture, gives. An output that shows no
+// length where the step asks for one fails as well (a piece without a frame,
+// a sound whose length nothing in it tells).
 QString outputMediaProblem(const ExpectedMedia &expected, const std::optional<MediaShape> &found, const QString &path);
+
+// An output as the check reads it: its headers (GetMediaShapeQuickly), and
+// the whole file when they state no length and the step asks for one
+// (GetMediaShapeReadingItAll), so that a raw AAC stream is judged by its frames.
+std::optional<MediaShape> readOutputShape(const ExpectedMedia &expected, const QString &file);
+
+// For measurements only: with true, the runner puts outputs in place without
+// reading them (the benchmark's figure without the check). The program never
+// sets it.
+void setOutputReadsSkipped(bool skipped);
+bool outputReadsSkipped();
 
 } // namespace vtr

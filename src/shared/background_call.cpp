@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -23,6 +25,29 @@ void runWhileEventsTurn(const std::function<void()> &work)
     if (!worker->isFinished())
         loop.exec();
     worker->wait();
+}
+
+void runWhileEventsTurn(QThreadPool &pool, const std::function<void()> &work)
+{
+    if (!QCoreApplication::instance()) {
+        work();
+        return;
+    }
+    QEventLoop loop;
+    // Shared with the worker, which may still be inside release() when this
+    // call has taken the semaphore and returned.
+    const auto done = std::make_shared<QSemaphore>();
+    pool.start([&loop, &work, done] {
+        work();
+        // Queued to the caller's thread: a work that ends before the loop
+        // starts still ends it, since the loop takes the queued call in first.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        done->release();
+    });
+    if (!done->tryAcquire()) {
+        loop.exec();
+        done->acquire();
+    }
 }
 
 } // namespace vtr

@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <utility>
 
+class QThreadPool;
+
 namespace vtr {
 
 // Runs work on a thread of its own and returns once it has ended. Meanwhile
@@ -21,6 +23,17 @@ template <typename Work> std::invoke_result_t<Work &> resultWhileEventsTurn(Work
 {
     std::optional<std::invoke_result_t<Work &>> result;
     runWhileEventsTurn([&] { result.emplace(work()); });
+    return std::move(*result);
+}
+
+// The same on a thread of the pool, for a series of reads: a thread kept
+// between them starts no thread, and sets up no probe handle, per read.
+void runWhileEventsTurn(QThreadPool &pool, const std::function<void()> &work);
+
+template <typename Work> std::invoke_result_t<Work &> resultWhileEventsTurn(QThreadPool &pool, Work work)
+{
+    std::optional<std::invoke_result_t<Work &>> result;
+    runWhileEventsTurn(pool, [&] { result.emplace(work()); });
     return std::move(*result);
 }
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <type_traits>
 
@@ -102,12 +103,20 @@ void *threadHandle()
     return own.handle;
 }
 
-// How much of a file MediaInfo reads: what its full report needs, or the
+// How much of a file MediaInfo reads: what its full report needs; the
 // container's headers and index alone (the streams, the length and whether
-// the file is cut off, for about half the CPU time).
-enum class Parse { Full, Quick };
+// the file is cut off, for about half the CPU time); or every byte of it, for
+// a length only the frames tell (a raw AAC stream, a piece without a frame).
+// The quick and the whole read fill the fields the program reads by name
+// only, none of the texts of a report.
+enum class Parse { Full, Quick, Whole };
 
 std::atomic<MediaOpenObserver> openObserver{nullptr};
+
+// Whether MediaInfo fills the texts of its reports ("640 pixels") is a
+// setting of the library, not of a handle, read while a file is opened: a
+// read without them opens alone, the others open side by side.
+std::shared_mutex reportTexts;
 
 // The thread's MediaInfo handle on one file for the length of a probe.
 class MediaInfoFile {
@@ -119,22 +128,27 @@ public:
             observer(path);
         if (!m_handle)
             return;
-        // The "File_" options are the handle's own, so probes on other
-        // threads keep theirs; the handle gets its own setting back.
-        std::wstring speed;
-        if (parse == Parse::Quick) {
-            const wchar_t *before = mediaInfo().option(m_handle, L"File_ParseSpeed_Get", L"");
-            speed = before && *before ? before : L"0.5";
-            mediaInfo().option(m_handle, L"File_ParseSpeed", L"0");
+        if (parse == Parse::Full) {
+            const std::shared_lock<std::shared_mutex> lock(reportTexts);
+            open(path);
+            return;
         }
-        const std::wstring name = path.toStdWString();
-        m_open = mediaInfo().open(m_handle, name.c_str()) != 0;
-        // The library opens by name through the C locale's encoding, which
-        // may not hold every name; the file's bytes can always be handed over.
-        if (!m_open)
-            m_open = openFromBuffer(path);
-        if (parse == Parse::Quick)
-            mediaInfo().option(m_handle, L"File_ParseSpeed", speed.c_str());
+        // The "File_" options are the handle's own, so probes on other
+        // threads keep theirs; the handle gets its own setting back. A new
+        // file is not the first of a numbered series: its neighbours are not
+        // looked for.
+        const wchar_t *before = mediaInfo().option(m_handle, L"File_ParseSpeed_Get", L"");
+        const std::wstring speed = before && *before ? before : L"0.5";
+        mediaInfo().option(m_handle, L"File_ParseSpeed", parse == Parse::Quick ? L"0" : L"1");
+        mediaInfo().option(m_handle, L"File_TestContinuousFileNames", L"0");
+        {
+            const std::unique_lock<std::shared_mutex> lock(reportTexts);
+            mediaInfo().option(m_handle, L"ReadByHuman", L"0");
+            open(path);
+            mediaInfo().option(m_handle, L"ReadByHuman", L"1");
+        }
+        mediaInfo().option(m_handle, L"File_TestContinuousFileNames", L"1");
+        mediaInfo().option(m_handle, L"File_ParseSpeed", speed.c_str());
     }
 
     ~MediaInfoFile()
@@ -175,6 +189,7 @@ public:
         // writing the report.
         static std::mutex reportOptions;
         const std::lock_guard<std::mutex> lock(reportOptions);
+        const std::shared_lock<std::shared_mutex> texts(reportTexts);
         mediaInfo().option(m_handle, L"LineSeparator", L"\r\n");
         mediaInfo().option(m_handle, L"Complete", complete ? L"1" : L"");
         const wchar_t *text = mediaInfo().inform(m_handle, 0);
@@ -182,6 +197,16 @@ public:
     }
 
 private:
+    void open(const QString &path)
+    {
+        const std::wstring name = path.toStdWString();
+        m_open = mediaInfo().open(m_handle, name.c_str()) != 0;
+        // The library opens by name through the C locale's encoding, which
+        // may not hold every name; the file's bytes can always be handed over.
+        if (!m_open)
+            m_open = openFromBuffer(path);
+    }
+
     bool openFromBuffer(const QString &path)
     {
         QFile file(path);
@@ -381,26 +406,31 @@ MediaShape shapeOf(const MediaInfoFile &file)
     return shape;
 }
 
-} // namespace
-
-std::optional<MediaShape> GetMediaShape(const QString &path)
+std::optional<MediaShape> shapeReadAs(const QString &path, Parse parse)
 {
     if (!isFile(path))
         return std::nullopt;
-    const MediaInfoFile file(path);
+    const MediaInfoFile file(path, parse);
     if (!hasMediaStreams(file))
         return std::nullopt;
     return shapeOf(file);
 }
 
+} // namespace
+
+std::optional<MediaShape> GetMediaShape(const QString &path)
+{
+    return shapeReadAs(path, Parse::Full);
+}
+
 std::optional<MediaShape> GetMediaShapeQuickly(const QString &path)
 {
-    if (!isFile(path))
-        return std::nullopt;
-    const MediaInfoFile file(path, Parse::Quick);
-    if (!hasMediaStreams(file))
-        return std::nullopt;
-    return shapeOf(file);
+    return shapeReadAs(path, Parse::Quick);
+}
+
+std::optional<MediaShape> GetMediaShapeReadingItAll(const QString &path)
+{
+    return shapeReadAs(path, Parse::Whole);
 }
 
 ShapeAndSize GetMediaShapeAndSize(const QString &path)

@@ -75,10 +75,15 @@ struct MediaShape {
 // No value when the file is missing or no media file the probe can read.
 std::optional<MediaShape> GetMediaShape(const QString &path);
 
-// The same from the container's headers and index alone, for about half the
-// CPU time: the stream counts, the length and whether the file is cut off are
-// what the headers say (a fresh output is judged by them, once per output).
+// The same from the container's headers and index alone, with none of the
+// report's texts, for about a third of the CPU time: the stream counts, the
+// length and whether the file is cut off are what the headers say (a fresh
+// output is judged by them, once per output). A file whose headers state no
+// length (a raw AAC stream) has none here.
 std::optional<MediaShape> GetMediaShapeQuickly(const QString &path);
+// The same from every byte of the file: the length of a file whose headers
+// state none, from its frames. Reads the whole file.
+std::optional<MediaShape> GetMediaShapeReadingItAll(const QString &path);
 
 // GetMediaShape and GetVideoSizeAndBitrate from one opening of the file.
 struct ShapeAndSize {

@@ -1,12 +1,14 @@
-// JobRunner's steps with real tool runs: failure, missing output, a tool
-// ended by a signal, temp files, stop, the concat list, progress and post
-// actions, earlier outputs kept, this run's outputs guarded, intermediates.
+// JobRunner's steps with real tool runs: failure, missing output, the output
+// judged (and read off the caller's thread), a tool ended by a signal, temp
+// files, stop, the concat list, progress and post actions, earlier outputs
+// kept, this run's outputs guarded, intermediates.
 #include "job_runner/job_runner.h"
 #include "job_runner/output_guard.h"
 #include "job_runner/row_status.h"
 #include "job_runner/tool_check.h"
 #include "platform/file_times.h"
 #include "shared/app_state.h"
+#include "shared/media_probe.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -14,6 +16,8 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QtTest>
+
+#include <mutex>
 
 using namespace vtr;
 
@@ -39,6 +43,7 @@ private Q_SLOTS:
     void emptyOutputFails();
     void outputJudgedByWhatItIs_data();
     void outputJudgedByWhatItIs();
+    void outputReadOffTheCallersThread();
     void toolEndedBySignal_data();
     void toolEndedBySignal();
     void tempFilesGoBeforeTheStep();
@@ -190,6 +195,73 @@ void TestJobRunner::outputJudgedByWhatItIs()
         QCOMPARE(test::fileBytes(out), QByteArray("earlier"));
     }
     QCOMPARE(test::folderEntries(dir.path()), QStringList{QStringLiteral("judged.mp4")});
+}
+
+namespace {
+
+// The output reads of a step: on which thread, and whether the caller's
+// event loop turned while each took its time (a slow disk).
+struct OutputReads {
+    std::mutex mutex;
+    QString folder;
+    QThread *callerThread = nullptr;
+    const test::LoopTurns *turns = nullptr;
+    int reads = 0;
+    int readsOnCallerThread = 0;
+    int readsWhileLoopTurned = 0;
+};
+OutputReads *g_reads = nullptr;
+
+void observeOutputRead(const QString &path)
+{
+    OutputReads &r = *g_reads;
+    {
+        const std::lock_guard<std::mutex> lock(r.mutex);
+        if (!path.startsWith(r.folder))
+            return;
+        ++r.reads;
+        if (QThread::currentThread() == r.callerThread)
+            ++r.readsOnCallerThread;
+    }
+    const int before = r.turns->count();
+    QThread::msleep(150);
+    if (r.turns->count() > before) {
+        const std::lock_guard<std::mutex> lock(r.mutex);
+        ++r.readsWhileLoopTurned;
+    }
+}
+
+} // namespace
+
+void TestJobRunner::outputReadOffTheCallersThread()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    JobRunner runner(m_work, {});
+    runner.beginJob();
+    runner.beginRow();
+    OutputReads reads;
+    reads.folder = dir.path() + u'/';
+    reads.callerThread = QThread::currentThread();
+    const test::LoopTurns turns;
+    reads.turns = &turns;
+    g_reads = &reads;
+    setMediaOpenObserver(observeOutputRead);
+    // Two steps, one of them a raw AAC stream that is read twice.
+    QList<StepOutcome> outcomes;
+    for (const QString &name : {QStringLiteral("judged.mp4"), QStringLiteral("judged.aac")}) {
+        JobStep step;
+        step.expectMedia = ExpectedMedia{false, true, 1};
+        step.commands = {ToolCommand(QStringLiteral("-v error -f lavfi -i sine=duration=1 -y \"{out}\""))
+                             .output(QStringLiteral("out"), dir.filePath(name))};
+        outcomes += runner.runStep(step);
+    }
+    setMediaOpenObserver(nullptr);
+    for (const StepOutcome &o : std::as_const(outcomes))
+        QVERIFY2(rowStateFrom(o) == RowState::Ok, qPrintable(o.detail));
+    QCOMPARE(reads.reads, 3);
+    QCOMPARE(reads.readsOnCallerThread, 0);
+    QCOMPARE(reads.readsWhileLoopTurned, reads.reads);
 }
 
 void TestJobRunner::toolEndedBySignal_data()

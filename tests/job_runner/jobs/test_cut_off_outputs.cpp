@@ -1,10 +1,12 @@
 // A media tool that ends well but leaves a cut-off output (a damaged source,
 // a failing volume): every job that writes a video or a sound judges the
 // output by what it is before it replaces anything. The stand-in runs the
-// real tool and then cuts its output to a third ("moov atom not found"), to
-// nothing, or to its first second (a whole file, only short); the row fails
-// with the reason and an earlier output of that name stays byte for byte.
-// The real tool through the same jobs still gives "Ok".
+// real tool and then cuts its output to a share of its bytes ("moov atom
+// not found"), to nothing, or to its first second (a whole file, only
+// short); the row fails with the reason and an earlier output of that name
+// stays byte for byte. The real tool through the same jobs still gives "Ok".
+// Outputs whose headers state no length (a raw AAC stream, a WAV holding
+// AAC, a piece without a frame) are read to their end.
 #include "job_runner/job_runner.h"
 #include "job_runner/jobs/convert_job.h"
 #include "job_runner/jobs/crop_trim_job.h"
@@ -18,6 +20,7 @@
 #include "job_fixture.h"
 #include "picture_checks.h"
 #include "shared/app_state.h"
+#include "shared/media_probe.h"
 #include "shared/text_file.h"
 #include "test_support.h"
 
@@ -26,14 +29,18 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <cmath>
 #include <tuple>
+#include <utility>
 
 using namespace vtr;
 
 namespace {
 
 enum class Job { Convert, Split, Merge, Normalise, Trim, MiddleCut, Watermark, Subtitle, FakeMtv };
-enum class Tool { Real, CutToAThird, ZeroBytes, FirstSecond };
+// The stand-ins keep a share of the output's bytes (a third, 97 %, a
+// sixtieth, nothing) or its first second.
+enum class Tool { Real, CutToAThird, CutBy3Percent, CutToASixtieth, ZeroBytes, FirstSecond };
 
 // What a job gave: the row's status and the path of the output it makes.
 struct JobResult {
@@ -54,10 +61,14 @@ private Q_SLOTS:
     void initTestCase();
     void everyJobJudgesItsOutput_data();
     void everyJobJudgesItsOutput();
+    void outputsWithoutALengthInTheirHeaders_data();
+    void outputsWithoutALengthInTheirHeaders();
 
 private:
     void installTool(const QString &work, Tool tool) const;
-    JobResult runJob(Job job, const QString &extension, const QString &work, const QString &out) const;
+    QString prepareRun(Tool tool, const QString &file, QString &work, QString &out) const;
+    JobResult runJob(Job job, const QString &extension, const QString &work, const QString &out, const MediaRow &row,
+                     double pieceSeconds = 10) const;
 
     QTemporaryDir m_dir;
     QString m_clip;  // 3 s, 160x120, picture and sound
@@ -66,6 +77,8 @@ private:
     QString m_tone;
     QString m_lrc;
     QString m_template;
+    QString m_longSound; // 60 s of AAC in MP4
+    QString m_mkvClip;   // 3 s, picture and AAC sound in Matroska
 };
 
 void TestCutOffOutputs::initTestCase()
@@ -85,6 +98,11 @@ void TestCutOffOutputs::initTestCase()
     QVERIFY(!m_lrc.isEmpty());
     m_template = ReadTextFile(test::appDir() + QStringLiteral("/VtrAssTemplate.dll"), QStringLiteral("UTF-8"));
     QVERIFY(m_template.contains(QStringLiteral("{subtitletext}")));
+    m_longSound = test::makeTone(sources, QStringLiteral("long.m4a"), 60);
+    QVERIFY(!m_longSound.isEmpty());
+    m_mkvClip = test::makeFlatClip(sources, QStringLiteral("clip.mkv"), 3, 160, 120, 2,
+                                   {QStringLiteral("-c:a"), QStringLiteral("aac")});
+    QVERIFY(!m_mkvClip.isEmpty());
 }
 
 // The work folder's tool copies: the real ones, or a stand-in under both
@@ -99,22 +117,41 @@ void TestCutOffOutputs::installTool(const QString &work, Tool tool) const
             QVERIFY(test::writeFirstSecondTool(QDir(work).filePath(name)));
         return;
     }
-    const QByteArray cut = tool == Tool::ZeroBytes
-                               ? QByteArray(": > \"$last\"\n")
-                               : QByteArray("truncate -s $(($(wc -c < \"$last\") / 3)) \"$last\"\n");
+    const QByteArray kept = tool == Tool::CutToAThird      ? "/ 3"
+                            : tool == Tool::CutBy3Percent  ? "* 97 / 100"
+                            : tool == Tool::CutToASixtieth ? "/ 60"
+                                                           : "* 0";
+    const QByteArray cut = "truncate -s $(($(wc -c < \"$last\") " + kept + ")) \"$last\"\n";
     const QByteArray script = "#!/bin/sh\nfor last; do :; done\n'" + QFile::encodeName(test::ffmpegPath())
                               + "' \"$@\" || exit $?\n" + cut + "exit 0\n";
     for (const QString &name : {kToolExe, kToolExe64})
         QVERIFY(test::writeFileBytes(QDir(work).filePath(name), script, true));
 }
 
-JobResult TestCutOffOutputs::runJob(Job job, const QString &extension, const QString &work, const QString &out) const
+// The data row's own folder: "work" with the tool copies, "out" with the good
+// output of an earlier run under the name the job writes, whose path it
+// returns (empty when something could not be made).
+QString TestCutOffOutputs::prepareRun(Tool tool, const QString &file, QString &work, QString &out) const
+{
+    const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u'%', u'_'));
+    work = folder + QStringLiteral("/work");
+    out = folder + QStringLiteral("/out");
+    if (!QDir().mkpath(work) || !QDir().mkpath(out))
+        return {};
+    installTool(work, tool);
+    const QString earlier = QDir(out).filePath(file);
+    if (QTest::currentTestFailed() || !test::writeFileBytes(earlier, kEarlier))
+        return {};
+    return earlier;
+}
+
+JobResult TestCutOffOutputs::runJob(Job job, const QString &extension, const QString &work, const QString &out,
+                                    const MediaRow &row, double pieceSeconds) const
 {
     JobRunner runner(work, {});
-    runner.setProtectedInputs({m_clip, m_clip2, m_srt, m_tone, m_lrc});
+    runner.setProtectedInputs({m_clip, m_clip2, m_srt, m_tone, m_lrc, m_longSound, m_mkvClip});
     runner.beginJob();
     runner.beginRow();
-    const MediaRow row = test::mediaRow(m_clip, 3.0, 160, 120);
     RunValues run;
     JobResult result;
     switch (job) {
@@ -128,9 +165,9 @@ JobResult TestCutOffOutputs::runJob(Job job, const QString &extension, const QSt
     }
     case Job::Split: {
         SplitOptions o;
-        o.pieceSeconds = 10; // one piece: the whole clip
+        o.pieceSeconds = pieceSeconds; // by default one piece: the whole clip
         o.outputFolder = out;
-        result.output = splitOutputPath(o, row, 1);
+        result.output = splitOutputPath(o, row, static_cast<int>(splitPieces(row.duration, o).size()));
         result.status = runSplitRow(runner, row, o, run);
         break;
     }
@@ -294,19 +331,11 @@ void TestCutOffOutputs::everyJobJudgesItsOutput()
     QFETCH(QString, stage);
     QFETCH(QString, reason);
 
-    const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
-    const QString work = folder + QStringLiteral("/work");
-    const QString out = folder + QStringLiteral("/out");
-    QVERIFY(QDir().mkpath(work) && QDir().mkpath(out));
-    installTool(work, tool);
-    if (QTest::currentTestFailed())
-        return;
+    QString work, out;
+    const QString earlier = prepareRun(tool, file, work, out);
+    QVERIFY(!earlier.isEmpty());
 
-    // The good output of an earlier run under the name the job writes.
-    const QString earlier = QDir(out).filePath(file);
-    QVERIFY(test::writeFileBytes(earlier, kEarlier));
-
-    const JobResult result = runJob(job, extension, work, out);
+    const JobResult result = runJob(job, extension, work, out, test::mediaRow(m_clip, 3.0, 160, 120));
     QCOMPARE(result.output, earlier);
     if (reason.isEmpty()) {
         QVERIFY2(result.status.state == RowState::Ok, qPrintable(result.status.detail));
@@ -323,6 +352,75 @@ void TestCutOffOutputs::everyJobJudgesItsOutput()
     }
     // Nothing else in the output folder: no temporary left behind.
     QCOMPARE(test::folderEntries(out), QStringList{file});
+}
+
+void TestCutOffOutputs::outputsWithoutALengthInTheirHeaders_data()
+{
+    QTest::addColumn<Job>("job");
+    QTest::addColumn<QString>("extension"); // the conversion's output type
+    QTest::addColumn<Tool>("tool");
+    QTest::addColumn<QString>("file");   // the output's name
+    QTest::addColumn<QString>("reason"); // pattern of the cell's text after "失败：" (empty: Ok)
+
+    const auto fixed = [](const QString &text) { return QRegularExpression::escape(text); };
+    // A 60 s sound copied into a raw AAC stream: its length is in its frames
+    // alone.
+    const QString aac = QStringLiteral("long.aac");
+    QTest::newRow("aac, real tool") << Job::Convert << QStringLiteral("aac") << Tool::Real << aac << QString();
+    for (const auto &[name, tool] : {std::pair{"a third", Tool::CutToAThird}, std::pair{"97 %", Tool::CutBy3Percent},
+                                     std::pair{"a sixtieth", Tool::CutToASixtieth}})
+        QTest::addRow("aac cut to %s", name)
+            << Job::Convert << QStringLiteral("aac") << tool << aac
+            << QStringLiteral("输出文件不完整，时长[0-9.]+秒，应为60秒：") + fixed(aac);
+    // AAC in a WAV from a source that states no bit rate: nothing in the
+    // file tells its length.
+    QTest::newRow("wav holding AAC, real tool")
+        << Job::Convert << QStringLiteral("wav") << Tool::Real << QStringLiteral("clip.wav")
+        << fixed(QStringLiteral("输出文件不完整，无法读取时长：clip.wav"));
+    // A source longer in the list than in its frames: the second piece
+    // starts where the frames end and holds none.
+    QTest::newRow("piece without a frame")
+        << Job::Split << QStringLiteral("mp4") << Tool::Real << QStringLiteral("clip_2.mp4")
+        << fixed(QStringLiteral("输出文件不完整，无法读取时长：clip_2.mp4"));
+}
+
+void TestCutOffOutputs::outputsWithoutALengthInTheirHeaders()
+{
+    QFETCH(Job, job);
+    QFETCH(QString, extension);
+    QFETCH(Tool, tool);
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+
+    QString work, out;
+    const QString earlier = prepareRun(tool, file, work, out);
+    QVERIFY(!earlier.isEmpty());
+
+    MediaRow row = test::mediaRow(m_longSound, 60);
+    if (extension == u"wav")
+        row = test::mediaRow(m_mkvClip, 3.0, 160, 120);
+    else if (job == Job::Split)
+        row = test::mediaRow(m_clip, 6.0, 160, 120);
+    const JobResult result = runJob(job, extension, work, out, row, 3);
+    QCOMPARE(result.output, earlier);
+    if (reason.isEmpty()) {
+        QVERIFY2(result.status.state == RowState::Ok, qPrintable(result.status.detail));
+        const std::optional<MediaShape> made = GetMediaShapeReadingItAll(earlier);
+        QVERIFY(made);
+        QVERIFY2(std::abs(made->seconds - 60) < 0.5, qPrintable(QString::number(made->seconds)));
+    } else {
+        QCOMPARE(result.status.state, RowState::Failed);
+        const QString cell = statusCellText(result.status);
+        const QRegularExpression expected(QRegularExpression::anchoredPattern(
+            QRegularExpression::escape(job == Job::Split ? kSplitStage : kConvertStage) + QStringLiteral("失败：")
+            + reason));
+        QVERIFY2(expected.match(cell).hasMatch(), qPrintable(cell));
+        QCOMPARE(test::fileBytes(earlier), QByteArray(kEarlier));
+    }
+    // The first piece of the split stays beside the refused second; no
+    // temporary is left behind.
+    const QStringList kept = job == Job::Split ? QStringList{QStringLiteral("clip_1.mp4"), file} : QStringList{file};
+    QCOMPARE(test::folderEntries(out), kept);
 }
 
 QTEST_GUILESS_MAIN(TestCutOffOutputs)
