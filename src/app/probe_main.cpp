@@ -1,8 +1,6 @@
-// VtrProbe: the probe worker of the media list and the stream-copy merge.
-// Reads file paths from its standard input and answers each with the
-// duration and picture size MediaInfo finds, or with "--streams" the stream
-// parameters (shared/probe_protocol.h), one answer per path, in order, each
-// sent at once.
+// VtrProbe: the media list's probe worker. Reads file paths from its standard
+// input and answers each with the duration and picture size MediaInfo finds
+// (shared/probe_protocol.h), one answer per path, in order, each sent at once.
 // Several run side by side: MediaInfo serialises the work of threads in one
 // process behind its own locks, separate processes do not share them.
 // Ends at the end of its input, and with the program that started it.
@@ -12,7 +10,6 @@
 
 #include <QByteArray>
 #include <QFileInfo>
-#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,14 +25,11 @@ bool send(const QByteArray &bytes)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main()
 {
     vtr::platform::endWithParentProcess();
-    const bool streams = argc > 1 && QString::fromLocal8Bit(argv[1]) == vtr::kProbeStreamsArgument;
     // Tests stand in for a file that crashes MediaInfo with this file name.
     const QString abortOn = qEnvironmentVariable("VTR_PROBE_TEST_ABORT_ON");
-    // And for a file that is slow to read (a slow disk): answered after 0.3 s.
-    const QString slowOn = qEnvironmentVariable("VTR_PROBE_TEST_SLOW_ON");
     if (!send(vtr::probeGreeting()))
         return 1;
     QByteArray pending;
@@ -48,11 +42,7 @@ int main(int argc, char **argv)
             return 1;
         if (!abortOn.isEmpty() && QFileInfo(*path).fileName() == abortOn)
             std::abort();
-        if (!slowOn.isEmpty() && QFileInfo(*path).fileName() == slowOn)
-            QThread::msleep(300);
-        const QByteArray answer = streams ? vtr::encodeStreamParameters(vtr::GetStreamParameters(*path))
-                                          : vtr::encodeProbeResult(vtr::GetDurationAndVideoSize(*path));
-        if (!send(answer))
+        if (!send(vtr::encodeProbeResult(vtr::GetDurationAndVideoSize(*path))))
             return 1;
     }
     return 0;

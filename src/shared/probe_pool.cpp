@@ -4,13 +4,10 @@
 #include "shared/app_state.h"
 #include "shared/probe_protocol.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -34,8 +31,6 @@ constexpr int kBatchesPerWorker = 16;
 // sanitizer's leak check at its exit takes longer): it is given this long
 // before it is killed, so that nothing it does at its end is cut short.
 constexpr int kEndingWorkerGraceMs = 3000;
-// How often a caller waiting for every file looks whether they are in.
-constexpr int kWaitTickMs = 1;
 
 } // namespace
 
@@ -44,7 +39,6 @@ constexpr int kWaitTickMs = 1;
 struct ProbePool::Shared {
     QStringList paths;
     std::vector<DurationAndSize> facts;
-    std::vector<StreamParameters> streams;
     std::unique_ptr<std::atomic_bool[]> ready;
     std::atomic_int readyCount = 0;
     std::atomic_bool stop = false;
@@ -52,10 +46,9 @@ struct ProbePool::Shared {
     std::atomic_int next = 0;   // the next of them to take
 };
 
-ProbePool::ProbePool(const QString &workerProgram, int maxWorkers, QObject *parent, Question question)
+ProbePool::ProbePool(const QString &workerProgram, int maxWorkers, QObject *parent)
     : QObject(parent)
     , m_program(workerProgram)
-    , m_question(question)
     , m_maxWorkers(maxWorkers > 0 ? maxWorkers : std::max(1, QThread::idealThreadCount()))
     , m_shared(std::make_shared<Shared>())
 {
@@ -81,7 +74,6 @@ void ProbePool::start(const QStringList &paths)
     const int n = static_cast<int>(paths.size());
     m_shared->paths = paths;
     m_shared->facts.resize(static_cast<std::size_t>(n));
-    m_shared->streams.resize(static_cast<std::size_t>(n));
     m_shared->ready = std::make_unique<std::atomic_bool[]>(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         m_queue.push_back(i);
@@ -110,11 +102,6 @@ bool ProbePool::isReady(int index) const
 const DurationAndSize &ProbePool::facts(int index) const
 {
     return m_shared->facts.at(static_cast<std::size_t>(index));
-}
-
-const StreamParameters &ProbePool::streamParameters(int index) const
-{
-    return m_shared->streams.at(static_cast<std::size_t>(index));
 }
 
 int ProbePool::readyCount() const
@@ -167,7 +154,7 @@ void ProbePool::startWorker()
     w->process = std::make_unique<QProcess>();
     QProcess *p = w->process.get();
     p->setProgram(m_program);
-    p->setArguments(m_question == Question::StreamParameters ? QStringList{kProbeStreamsArgument} : QStringList{});
+    p->setArguments({});
     p->setStandardErrorFile(QProcess::nullDevice());
     const int id = w->id;
     // The process is the context: events still queued for a worker that is
@@ -233,10 +220,13 @@ void ProbePool::readOutput(Worker &worker)
             worker.onFile = takeProbeStart(worker.output, malformed);
             continue;
         }
-        if (!takeAnswer(worker, worker.pending.front(), malformed))
+        const std::optional<DurationAndSize> facts = takeProbeResult(worker.output, malformed);
+        if (!facts)
             break;
         worker.onFile = false;
+        const int i = worker.pending.front();
         worker.pending.pop_front();
+        setFacts(i, *facts);
     }
     if (malformed) {
         // Not our worker, or a broken one: ended as one that died.
@@ -278,34 +268,11 @@ void ProbePool::workerEnded(int id, bool failedToStart)
         feed(*w);
 }
 
-bool ProbePool::takeAnswer(Worker &worker, int index, bool &malformed)
-{
-    const auto i = static_cast<std::size_t>(index);
-    if (m_question == Question::StreamParameters) {
-        std::optional<StreamParameters> streams = takeStreamParameters(worker.output, malformed);
-        if (!streams)
-            return false;
-        m_shared->streams[i] = std::move(*streams);
-        setReady(index);
-        return true;
-    }
-    const std::optional<DurationAndSize> facts = takeProbeResult(worker.output, malformed);
-    if (!facts)
-        return false;
-    setFacts(index, *facts);
-    return true;
-}
-
-// A file with nothing to read has empty facts and no streams.
 void ProbePool::setFacts(int index, const DurationAndSize &facts)
 {
-    m_shared->facts[static_cast<std::size_t>(index)] = facts;
-    setReady(index);
-}
-
-void ProbePool::setReady(int index)
-{
-    m_shared->ready[static_cast<std::size_t>(index)].store(true, std::memory_order_release);
+    const auto i = static_cast<std::size_t>(index);
+    m_shared->facts[i] = facts;
+    m_shared->ready[i].store(true, std::memory_order_release);
     if (++m_shared->readyCount < count())
         return;
     // All in: the workers end at the end of their input.
@@ -324,46 +291,15 @@ void ProbePool::probeRestInProcess()
     m_queue.clear();
     const int files = static_cast<int>(m_shared->inProcess.size());
     for (int t = 0; t < std::min(files, kInProcessThreads); ++t) {
-        m_threads.start([shared = m_shared, files, question = m_question] {
+        m_threads.start([shared = m_shared, files] {
             for (int k = shared->next++; k < files && !shared->stop; k = shared->next++) {
                 const auto i = static_cast<std::size_t>(shared->inProcess[static_cast<std::size_t>(k)]);
-                const QString &path = shared->paths.at(static_cast<int>(i));
-                if (question == Question::StreamParameters)
-                    shared->streams[i] = GetStreamParameters(path);
-                else
-                    shared->facts[i] = GetDurationAndVideoSize(path);
+                shared->facts[i] = GetDurationAndVideoSize(shared->paths.at(static_cast<int>(i)));
                 shared->ready[i].store(true, std::memory_order_release);
                 ++shared->readyCount;
             }
         });
     }
-}
-
-QList<StreamParameters> streamParametersWhileEventsTurn(const QStringList &paths, const QString &workerProgram)
-{
-    QList<StreamParameters> streams;
-    if (!QCoreApplication::instance()) {
-        for (const QString &path : paths)
-            streams += GetStreamParameters(path);
-        return streams;
-    }
-    ProbePool pool(workerProgram, 0, nullptr, ProbePool::Question::StreamParameters);
-    pool.start(paths);
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (pool.readyCount() >= pool.count())
-            loop.quit();
-    });
-    tick.start(kWaitTickMs);
-    if (pool.readyCount() < pool.count())
-        loop.exec();
-    tick.stop();
-    pool.stop();
-    for (int i = 0; i < paths.size(); ++i)
-        streams += pool.isReady(i) ? pool.streamParameters(i) : StreamParameters{};
-    return streams;
 }
 
 } // namespace vtr

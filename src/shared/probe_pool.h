@@ -34,18 +34,12 @@ namespace vtr {
 // own worker processes that are still probing at once (never any other
 // process) and drops what is not in yet; the workers also end when the
 // program ends.
-//
-// The pool asks each file one question: its duration and picture size, or
-// the stream parameters a stream copy compares (GetStreamParameters).
 class ProbePool : public QObject {
     Q_OBJECT
 public:
-    enum class Question { DurationAndSize, StreamParameters };
-
     // workerProgram: the worker's absolute path. maxWorkers: 0 for one per
     // core; never more workers than files.
-    explicit ProbePool(const QString &workerProgram, int maxWorkers = 0, QObject *parent = nullptr,
-                       Question question = Question::DurationAndSize);
+    explicit ProbePool(const QString &workerProgram, int maxWorkers = 0, QObject *parent = nullptr);
     ~ProbePool() override;
     ProbePool(const ProbePool &) = delete;
     ProbePool &operator=(const ProbePool &) = delete;
@@ -58,10 +52,8 @@ public:
     int count() const;
     // True once the facts of the file at index are in.
     bool isReady(int index) const;
-    // The facts of a ready file (Question::DurationAndSize).
+    // The facts of a ready file.
     const DurationAndSize &facts(int index) const;
-    // The stream parameters of a ready file (Question::StreamParameters).
-    const StreamParameters &streamParameters(int index) const;
     // How many files are in.
     int readyCount() const;
     // Kills the worker processes still probing (a worker whose input is
@@ -93,14 +85,10 @@ private:
     void feed(Worker &worker);
     void readOutput(Worker &worker);
     void workerEnded(int id, bool failedToStart);
-    // Takes the answer at the front of the worker's output into the file's place.
-    bool takeAnswer(Worker &worker, int index, bool &malformed);
     void setFacts(int index, const DurationAndSize &facts);
-    void setReady(int index);
     void probeRestInProcess();
 
     QString m_program;
-    Question m_question = Question::DurationAndSize;
     int m_maxWorkers = 0;
     int m_batch = 1;
     std::shared_ptr<Shared> m_shared;
@@ -115,12 +103,5 @@ private:
     QThreadPool m_threads;
     bool m_stopped = false;
 };
-
-// The stream parameters of each file, in the order of the paths whichever
-// is read first: read side by side by a pool's workers while the calling
-// thread's event loop turns (without an application object, one after
-// another on the calling thread). A file the pool could not read, or one
-// left when the program quits meanwhile, has empty parameters.
-QList<StreamParameters> streamParametersWhileEventsTurn(const QStringList &paths, const QString &workerProgram);
 
 } // namespace vtr

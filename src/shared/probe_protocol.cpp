@@ -52,22 +52,14 @@ bool isSizeNumber(const QByteArray &bytes)
     return readNumber(bytes, value) && std::isfinite(value);
 }
 
-// The texts of a record of stream parameters, in their order.
-template <typename Streams> auto streamTexts(Streams &s)
-{
-    return std::array{&s.videoFormat, &s.width, &s.height, &s.frameRate, &s.audioFormat, &s.sampleRate, &s.channels};
-}
-
 enum class Parse { Whole, Incomplete, Malformed };
 
-// The fields of the record at the front of buffer; end is the position
+// The six fields of the record at the front of buffer; end is the position
 // after its newline.
-template <std::size_t kCount>
-Parse splitRecord(const QByteArray &buffer, std::array<QByteArray, kCount> &fields, qsizetype &end)
+Parse splitRecord(const QByteArray &buffer, std::array<QByteArray, kFields> &fields, qsizetype &end)
 {
-    constexpr int count = static_cast<int>(kCount);
     qsizetype pos = 0;
-    for (int f = 0; f < count; ++f) {
+    for (int f = 0; f < kFields; ++f) {
         qsizetype length = 0;
         int digits = 0;
         for (;; ++pos) {
@@ -87,7 +79,7 @@ Parse splitRecord(const QByteArray &buffer, std::array<QByteArray, kCount> &fiel
             return Parse::Incomplete;
         fields[static_cast<std::size_t>(f)] = buffer.mid(pos, length);
         pos += length;
-        if (buffer.at(pos) != (f + 1 < count ? ' ' : '\n'))
+        if (buffer.at(pos) != (f + 1 < kFields ? ' ' : '\n'))
             return Parse::Malformed;
         ++pos;
     }
@@ -164,7 +156,7 @@ QByteArray encodeProbeResult(const DurationAndSize &facts)
 
 std::optional<DurationAndSize> takeProbeResult(QByteArray &buffer, bool &malformed)
 {
-    std::array<QByteArray, static_cast<std::size_t>(kFields)> fields;
+    std::array<QByteArray, kFields> fields;
     qsizetype end = 0;
     const Parse parse = splitRecord(buffer, fields, end);
     if (parse != Parse::Whole) {
@@ -191,32 +183,6 @@ std::optional<DurationAndSize> takeProbeResult(QByteArray &buffer, bool &malform
     }
     buffer.remove(0, end);
     return facts;
-}
-
-QByteArray encodeStreamParameters(const StreamParameters &streams)
-{
-    const auto texts = streamTexts(streams);
-    QByteArray out;
-    for (std::size_t f = 0; f < texts.size(); ++f)
-        appendField(out, texts[f]->toUtf8(), f + 1 < texts.size() ? ' ' : '\n');
-    return out;
-}
-
-std::optional<StreamParameters> takeStreamParameters(QByteArray &buffer, bool &malformed)
-{
-    StreamParameters streams;
-    const auto texts = streamTexts(streams);
-    std::array<QByteArray, texts.size()> fields;
-    qsizetype end = 0;
-    const Parse parse = splitRecord(buffer, fields, end);
-    if (parse != Parse::Whole) {
-        malformed = parse == Parse::Malformed;
-        return std::nullopt;
-    }
-    for (std::size_t f = 0; f < texts.size(); ++f)
-        *texts[f] = QString::fromUtf8(fields[f]);
-    buffer.remove(0, end);
-    return streams;
 }
 
 } // namespace vtr

@@ -18,14 +18,11 @@ namespace vtr {
 // From the worker: first the greeting line, then for each path, in the order
 // of the paths, the start mark (">", written as it starts on the file, so
 // that the program knows which file a worker that dies was on) and a
-// record. A record of durations and sizes (the worker started without
-// arguments) is six fields - whole seconds, exact seconds,
+// record. A record is six fields - whole seconds, exact seconds,
 // 1 or 0 for a picture size, width, height, bit rate - each written as its
 // byte length, ":" and its bytes; a blank after each field but the last and a
 // newline after the last. Numbers are written so that they read back to the
-// same value. A record of stream parameters (the worker started with
-// kProbeStreamsArgument) is their seven texts in the order of
-// StreamParameters, written the same way.
+// same value.
 
 // The worker's first line; a worker that ends before it failed to start.
 QByteArray probeGreeting();
@@ -54,11 +51,5 @@ QByteArray encodeProbeResult(const DurationAndSize &facts);
 // also for a record no probe can give: a duration that is not a finite
 // number of seconds from 0 up, a picture side that is not a number.
 std::optional<DurationAndSize> takeProbeResult(QByteArray &buffer, bool &malformed);
-
-// The worker's argument for records of stream parameters.
-inline const QString kProbeStreamsArgument = QStringLiteral("--streams");
-QByteArray encodeStreamParameters(const StreamParameters &streams);
-// The same for a record of stream parameters; any texts are good ones.
-std::optional<StreamParameters> takeStreamParameters(QByteArray &buffer, bool &malformed);
 
 } // namespace vtr

@@ -10,7 +10,6 @@
 #include "shared/ui/dialogs.h"
 #include "dialog_texts.h"
 #include "job_fixture.h"
-#include "picture_checks.h"
 #include "test_support.h"
 #include "window_fixture.h"
 
@@ -81,15 +80,12 @@ private Q_SLOTS:
     void partMovedAwayAfterAdding();
     void mergeReadsItsFilesOffTheWindowThread_data();
     void mergeReadsItsFilesOffTheWindowThread();
-    void partsReadOutOfOrderJoinInListOrder_data();
-    void partsReadOutOfOrderJoinInListOrder();
 
 private:
     QString cell(int row) const;
-    // Three rows a.mp4, b.mp4, c.mp4 of the 2 s clip in a fresh folder (or
-    // 1 s clips of these three colours); the merge page set to the mode,
-    // output name "joined".
-    QString addThreeParts(const QString &folderName, bool sameSource, const QStringList &colours = {});
+    // Three rows a.mp4, b.mp4, c.mp4 of the 2 s clip in a fresh folder; the
+    // merge page set to the mode, output name "joined".
+    QString addThreeParts(const QString &folderName, bool sameSource);
     void execute();
 
     QString m_clip; // 2 s, 64x48 with sound
@@ -121,19 +117,15 @@ QString TestMergeJobs::cell(int row) const
     return item ? item->text() : QString();
 }
 
-QString TestMergeJobs::addThreeParts(const QString &folderName, bool sameSource, const QStringList &colours)
+QString TestMergeJobs::addThreeParts(const QString &folderName, bool sameSource)
 {
     const QString src = freshFolder(folderName);
-    const QStringList names = {"a.mp4", "b.mp4", "c.mp4"};
-    for (int i = 0; i < names.size(); ++i) {
-        const QString path = src + u'/' + names.at(i);
-        test::ClipSpec shape;
-        shape.seconds = 1;
-        shape.color = colours.value(i);
-        if (colours.isEmpty() ? !QFile::copy(m_clip, path) : test::makeClip(src, names.at(i), shape).isEmpty())
+    for (const char *name : {"a.mp4", "b.mp4", "c.mp4"}) {
+        const QString path = src + u'/' + QLatin1String(name);
+        if (!QFile::copy(m_clip, path))
             return {};
         // Added as the add does: with the probed facts.
-        m_window->mediaList()->appendRow(test::mediaRow(path, colours.isEmpty() ? 2 : 1, 64, 48));
+        m_window->mediaList()->appendRow(test::mediaRow(path, 2, 64, 48));
     }
     ui<Ui::FVantorclip>().CmbType->setCurrentIndex(kMergeType);
     ui<Ui::PageMerge>().ChAllSame->setChecked(sameSource);
@@ -238,65 +230,11 @@ void TestMergeJobs::mergeReadsItsFilesOffTheWindowThread()
 
     setMediaOpenObserver(nullptr);
     QCOMPARE(m_handler->failedRows(), 0);
-    // The normalised merge reads its parts (their streams), never on the
-    // window's thread, and the window's loop turns while each is read. The
-    // stream copy's reads are the probe workers' (other processes; see
-    // partsReadOutOfOrderJoinInListOrder): none is made in this one.
-    if (sameSource)
-        QCOMPARE(reads.reads, 0);
-    else
-        QVERIFY(reads.reads > 0);
+    // The merge reads its parts (their streams), never on the window's
+    // thread, and the window's loop turns while each is read.
+    QVERIFY(reads.reads > 0);
     QCOMPARE(reads.readOnWindowThread, QStringList());
     QCOMPARE(reads.readsWhileLoopTurned, reads.reads);
-}
-
-void TestMergeJobs::partsReadOutOfOrderJoinInListOrder_data()
-{
-    QTest::addColumn<bool>("lastDiffers"); // the third part of another picture size
-    QTest::newRow("alike parts") << false;
-    QTest::newRow("the third part differs") << true;
-}
-
-void TestMergeJobs::partsReadOutOfOrderJoinInListOrder()
-{
-    // The first part's read ends last (a slow disk): the join still takes
-    // the parts in the list's order, and a part that differs is the one
-    // refused, whichever read ended first.
-    QFETCH(bool, lastDiffers);
-    const QString src = addThreeParts(QStringLiteral("colours"), true, {"red", "lime", "blue"});
-    QVERIFY(!src.isEmpty());
-    if (lastDiffers) {
-        test::ClipSpec wider;
-        wider.seconds = 1;
-        wider.width = 96;
-        wider.color = QStringLiteral("blue");
-        QVERIFY(!test::makeClip(src, QStringLiteral("c.mp4"), wider).isEmpty());
-    }
-    qputenv("VTR_PROBE_TEST_SLOW_ON", "a.mp4");
-    execute();
-    qunsetenv("VTR_PROBE_TEST_SLOW_ON");
-    const QString joined = ui<Ui::FVantorclip>().LOutDir->text() + QStringLiteral("/joined.mp4");
-    if (lastDiffers) {
-        QCOMPARE(m_handler->failedRows(), 1);
-        QCOMPARE(cell(0), QString());
-        QCOMPARE(cell(1), QString());
-        QVERIFY2(cell(2).startsWith(QStringLiteral("合并中...失败")), qPrintable(cell(2)));
-        QVERIFY(!QFileInfo::exists(joined));
-        return;
-    }
-    QCOMPARE(m_handler->failedRows(), 0);
-    QVERIFY(qAbs(test::mediaFacts(joined).duration - 3) < 0.3);
-    // Red, green, blue: each second's picture has its part's colour.
-    const QList<QRgb> wanted = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
-    for (int part = 0; part < 3; ++part) {
-        const QImage frame = test::frameAt(joined, part + 0.5);
-        QVERIFY2(!frame.isNull(), qPrintable(joined));
-        const QRgb got = frame.pixel(frame.width() / 2, frame.height() / 2);
-        const QRgb want = wanted.at(part);
-        QVERIFY2(qAbs(qRed(got) - qRed(want)) < 40 && qAbs(qGreen(got) - qGreen(want)) < 40
-                     && qAbs(qBlue(got) - qBlue(want)) < 40,
-                 qPrintable(QStringLiteral("part %1: %2").arg(part).arg(got, 6, 16)));
-    }
 }
 
 QTEST_MAIN(TestMergeJobs)

@@ -121,11 +121,7 @@ private Q_SLOTS:
         QVERIFY(m_expected.value(text) == DurationAndSize{});
     }
 
-    void cleanup()
-    {
-        qunsetenv("VTR_PROBE_TEST_ABORT_ON");
-        qunsetenv("VTR_PROBE_TEST_SLOW_ON");
-    }
+    void cleanup() { qunsetenv("VTR_PROBE_TEST_ABORT_ON"); }
 
     // The media list looks for the worker the build puts beside the program.
     void installedWorkerIsTheBuiltOne()
@@ -156,38 +152,6 @@ private Q_SLOTS:
         QVERIFY(probeAll(pool, files));
         QVERIFY(!pool.probesInProcess());
         compareWithInProcess(pool, files);
-    }
-
-    // The stream-copy merge's question: every file's stream parameters at
-    // its own index, the first file's answer coming last (a slow disk), and
-    // from threads of this process when the worker cannot run.
-    void streamParametersInListOrder_data()
-    {
-        QTest::addColumn<QString>("program");
-        QTest::addColumn<QString>("slowFile");
-        QTest::newRow("workers") << kWorker << QString();
-        QTest::newRow("workers, the first file slow") << kWorker << QStringLiteral("av.mp4");
-        QTest::newRow("in this process") << m_dir.filePath(QStringLiteral("no such worker")) << QString();
-    }
-
-    void streamParametersInListOrder()
-    {
-        QFETCH(QString, program);
-        QFETCH(QString, slowFile);
-        if (!slowFile.isEmpty())
-            qputenv("VTR_PROBE_TEST_SLOW_ON", slowFile.toUtf8());
-        QCOMPARE(QFileInfo(m_files.first()).fileName(), QStringLiteral("av.mp4"));
-        const QList<StreamParameters> got = streamParametersWhileEventsTurn(m_files, program);
-        QCOMPARE(got.size(), m_files.size());
-        int withStreams = 0;
-        for (int i = 0; i < m_files.size(); ++i) {
-            const StreamParameters want = GetStreamParameters(m_files[i]);
-            withStreams += want.videoFormat.isEmpty() && want.audioFormat.isEmpty() ? 0 : 1;
-            QVERIFY2(got[i] == want, qPrintable(QStringLiteral("%1: %2 %3x%4 %5 / %6")
-                                                    .arg(m_files[i], got[i].videoFormat, got[i].width, got[i].height,
-                                                         got[i].frameRate, got[i].audioFormat)));
-        }
-        QVERIFY(withStreams > 4);
     }
 
     // Whatever is wrong with the worker program, the files are probed here.

@@ -109,43 +109,6 @@ private Q_SLOTS:
         QCOMPARE(buffer, bytes);
     }
 
-    // Stream parameters are texts as MediaInfo writes them: any bytes come
-    // back, each record whole or not at all; a record of durations and sizes
-    // (six fields) is not one.
-    void streamParametersReadBackUnchanged()
-    {
-        const QList<StreamParameters> sent = {
-            {},
-            {QStringLiteral("AVC"), QStringLiteral("640"), QStringLiteral("360"), QStringLiteral("25.000"),
-             QStringLiteral("AAC LC"), QStringLiteral("44100"), QStringLiteral("2")},
-            {QString(), QString(), QString(), QString(), QStringLiteral("PCM"), QStringLiteral("48000"),
-             QStringLiteral("1")},
-            {QStringLiteral("1 2:3\n4"), QStringLiteral("高"), QStringLiteral(" "), QStringLiteral("\r"),
-             QStringLiteral("a\tb"), QStringLiteral("0:"), QStringLiteral("7\n")}};
-        QByteArray stream;
-        for (const StreamParameters &streams : sent)
-            stream += encodeStreamParameters(streams);
-        // As the bytes arrive: each record once its last byte is in.
-        QByteArray buffer;
-        QList<StreamParameters> got;
-        for (const char byte : std::as_const(stream)) {
-            buffer += byte;
-            bool malformed = false;
-            if (const std::optional<StreamParameters> streams = takeStreamParameters(buffer, malformed))
-                got << *streams;
-            QVERIFY(!malformed);
-        }
-        QCOMPARE(got.size(), sent.size());
-        for (int i = 0; i < sent.size(); ++i)
-            QVERIFY2(got[i] == sent[i], qPrintable(QString::number(i)));
-        QVERIFY(buffer.isEmpty());
-
-        buffer = encodeProbeResult(facts(2, 2.04));
-        bool malformed = false;
-        QVERIFY(!takeStreamParameters(buffer, malformed));
-        QVERIFY(malformed);
-    }
-
     void pathsReadBackUnchanged()
     {
         QStringList paths;

@@ -8,7 +8,6 @@
 #include "shared/file_names.h"
 #include "shared/media_probe.h"
 #include "shared/numbers.h"
-#include "shared/probe_pool.h"
 #include "shared/text_file.h"
 
 #include <cmath>
@@ -265,36 +264,21 @@ struct StreamCopyParts {
     QList<StreamParameters> streams;
 };
 
-// The parts' streams are read side by side (each opening of a file takes a
-// few milliseconds, which one after another add up to more than the join
-// itself); the first part that cannot be joined is the first in the list,
-// whichever read ends first.
 StreamCopyParts readStreamCopyParts(const QStringList &paths)
 {
     StreamCopyParts parts;
-    // The files themselves, then the streams of those that are there.
-    const QStringList problems = resultWhileEventsTurn([paths] {
-        QStringList found;
-        for (const QString &path : paths)
-            found += sourceFileProblem(path, false);
-        return found;
-    });
-    QStringList readable;
-    for (int i = 0; i < paths.size(); ++i)
-        readable += problems.at(i).isEmpty() ? paths.at(i) : QString();
-    const QList<StreamParameters> streams =
-        streamParametersWhileEventsTurn(readable, ProbePool::installedWorkerProgram());
     for (int i = 0; i < paths.size(); ++i) {
-        QString problem = problems.at(i);
-        if (problem.isEmpty() && streams.at(i).videoFormat.isEmpty() && streams.at(i).audioFormat.isEmpty())
+        QString problem = sourceFileProblem(paths.at(i), false);
+        const StreamParameters streams = problem.isEmpty() ? GetStreamParameters(paths.at(i)) : StreamParameters{};
+        if (problem.isEmpty() && streams.videoFormat.isEmpty() && streams.audioFormat.isEmpty())
             problem = QStringLiteral("没有媒体流");
         if (!problem.isEmpty()) {
             parts.unusable = i;
             parts.problem = problem;
             return parts;
         }
+        parts.streams += streams;
     }
-    parts.streams = streams;
     return parts;
 }
 
@@ -312,7 +296,7 @@ RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, con
         return runner.rowStatus(RowState::Failed, kMergeStage, kMergeDone, {}, detail);
     };
     // One reading of each part, off the window's thread.
-    const StreamCopyParts parts = readStreamCopyParts(paths);
+    const StreamCopyParts parts = resultWhileEventsTurn([paths] { return readStreamCopyParts(paths); });
     // The concat reader skips a file it cannot open and still ends well,
     // which would give a shorter output that looks complete.
     if (parts.unusable >= 0)

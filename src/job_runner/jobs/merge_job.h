@@ -96,8 +96,7 @@ struct PartFailure {
     int part = -1;
     QString reason;
 };
-// The rows' files are read side by side in the probe workers
-// (shared/probe_pool.h), off the calling thread, its event loop turning.
+// The rows' files are read off the calling thread, its event loop turning.
 // A part that is gone, unreadable or differs refuses the join before it runs
 // (*failedPart says which).
 RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, const MergeOptions &options,
