@@ -13,10 +13,12 @@
 // its outputs (the runner's check of what the tool left), for the same
 // figures without that check.
 //
-// Then the merge (视频合并) of six 4 s 640x360 clips, added through the
+// Then the merge (视频合并) of ten 4 s 640x360 clips, added through the
 // same button, normalised (同源视频 unticked) and by stream copy: the UI's
 // longest stall during each run (the merge reads its parts before and
-// between its tool runs).
+// between its tool runs). The stream copy also against its one command line
+// run from a shell (the list file written beforehand), alternating, in runs
+// without the stall meter.
 //
 // Arguments: rounds (7), the number of processes the system should list
 // (250; idle ones are started, as in a desktop session, since the job waits
@@ -32,14 +34,17 @@
 #include "job_runner/output_check.h"
 #include "job_runner/tool_check.h"
 #include "main_window/fvantorclip.h"
+#include "job_runner/jobs/merge_job.h"
 #include "main_window/job_controls.h"
 #include "main_window/media_list.h"
+#include "main_window/merge_controls.h"
 #include "main_window/option_pages.h"
 #include "main_window/page_merge.h"
 #include "main_window/page_split.h"
 #include "main_window/split_controls.h"
 #include "shared/app_state.h"
 #include "shared/process_control.h"
+#include "shared/text_file.h"
 #include "shared/ui/dialogs.h"
 #include "support/measure.h"
 #include "support/shown_window.h"
@@ -59,7 +64,7 @@ using ui::Answer;
 namespace {
 
 constexpr int kPieces = 6;
-constexpr int kMergeParts = 6;
+constexpr int kMergeParts = 10;
 constexpr int kMergeType = 2;
 
 struct Round {
@@ -114,34 +119,83 @@ QStringList shellLines(FVantorclip &window, const QString &out)
     return lines;
 }
 
+// One merge of the rows through the window into a fresh folder: its wall
+// time (-1 when it failed) and, with the meter, the longest stall.
+Round runMerge(FVantorclip &window, ui::DialogScript &script, const QString &dir, bool meterStalls)
+{
+    const QString out = bench::freshFolder(dir, QStringLiteral("merge_out"));
+    window.ui()->LOutDir->setText(out);
+    script.answers = {QVariant::fromValue(Answer::No)};
+    script.shownMessages.clear();
+    bench::StallMeter stall;
+    if (meterStalls)
+        stall.start();
+    QElapsedTimer clock;
+    clock.start();
+    window.ui()->CmdDo->click();
+    Round r;
+    r.wall = clock.nsecsElapsed() / 1e9;
+    if (meterStalls)
+        r.stallMs = stall.stop();
+    if (filesIn(out) != 1 || script.shownMessages != QStringList{QStringLiteral("处理完毕！  要打开输出目录吗？")}) {
+        std::fprintf(stderr, "merge: %d files; messages: %s\n", filesIn(out),
+                     qPrintable(script.shownMessages.join(QStringLiteral(" | "))));
+        r.wall = -1;
+    }
+    return r;
+}
+
+// The stream copy's one command line as the job builds it, run from a shell
+// in the work folder after the list file is written there: its wall time.
+double runStreamCopyShell(FVantorclip &window, const QString &dir, const QString &work)
+{
+    MergeOptions options = mergeOptionsFromControls(window.jobControls(), work);
+    options.outputFolder = bench::freshFolder(dir, QStringLiteral("merge_out"));
+    const StepPlan plan = streamCopyMergeSteps(options, window.mediaList()->rows());
+    if (!plan.ok())
+        return -1;
+    const JobStep &step = plan.steps.first();
+    if (!writeConcatList(step.concatListPath, step.concatEntries))
+        return -1;
+    return bench::runShellLines(work, {QStringLiteral("./") + kToolExe + u' ' + step.commands.first().text()});
+}
+
 // The merge of the rows through the window, `rounds` times with the stall
-// meter: the longest stall of each round; empty when a run failed.
-QList<double> mergeStalls(FVantorclip &window, ui::DialogScript &script, const QString &dir, bool sameSource,
-                          int rounds)
+// meter; by stream copy also alternating with the shell, without the meter.
+struct MergeFigures {
+    QList<double> stalls, jobWalls, shellWalls, ratios;
+};
+bool mergeRounds(FVantorclip &window, ui::DialogScript &script, const QString &dir, bool sameSource, int rounds,
+                 MergeFigures &f)
 {
     window.ui()->CmbType->setCurrentIndex(kMergeType);
     Ui::PageMerge *page = window.pages()->merge()->ui();
     page->ChAllSame->setChecked(sameSource);
     page->CmbVSize->setEditText(QStringLiteral("640x360"));
     page->TMergeName->setText(QStringLiteral("joined"));
-    QList<double> stalls;
+    const QString work = appState().workDir;
     for (int i = 0; i < rounds; ++i) {
-        const QString out = bench::freshFolder(dir, QStringLiteral("merge_out"));
-        window.ui()->LOutDir->setText(out);
-        script.answers = {QVariant::fromValue(Answer::No)};
-        script.shownMessages.clear();
-        bench::StallMeter stall;
-        stall.start();
-        window.ui()->CmdDo->click();
-        stalls += stall.stop();
-        if (filesIn(out) != 1
-            || script.shownMessages != QStringList{QStringLiteral("处理完毕！  要打开输出目录吗？")}) {
-            std::fprintf(stderr, "merge: %d files; messages: %s\n", filesIn(out),
-                         qPrintable(script.shownMessages.join(QStringLiteral(" | "))));
-            return {};
+        if (sameSource) {
+            double job = -1;
+            double shell = -1;
+            for (int side = 0; side < 2; ++side) {
+                if ((side == 0) == (i % 2 == 0))
+                    shell = runStreamCopyShell(window, dir, work);
+                else
+                    job = runMerge(window, script, dir, false).wall;
+            }
+            if (job < 0 || shell < 0)
+                return false;
+            f.jobWalls += job;
+            f.shellWalls += shell;
+            f.ratios += job / shell;
         }
+        const Round metered = runMerge(window, script, dir, true);
+        if (metered.wall < 0)
+            return false;
+        f.stalls += metered.stallMs;
     }
-    return stalls;
+    return true;
 }
 
 } // namespace
@@ -275,16 +329,22 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
-        const QList<double> stalls = mergeStalls(window, script, dir.path(), sameSource, rounds);
-        if (stalls.isEmpty()) {
+        MergeFigures f;
+        if (!mergeRounds(window, script, dir.path(), sameSource, rounds, f)) {
             std::fprintf(stderr, "a merge failed\n");
             return 1;
         }
         std::printf("%s merge, %d clips of 4 s 640x360, %d rounds:\n"
                     "  longest UI stall %.1f ms (worst round; median %.1f; target <= 50); rounds:%s\n",
                     sameSource ? "stream-copy" : "normalised", kMergeParts, rounds,
-                    *std::max_element(stalls.begin(), stalls.end()), bench::median(stalls),
-                    qPrintable(bench::listed(stalls)));
+                    *std::max_element(f.stalls.begin(), f.stalls.end()), bench::median(f.stalls),
+                    qPrintable(bench::listed(f.stalls)));
+        if (sameSource)
+            std::printf("  window %.3f s, shell %.3f s (medians); job/shell, median of the rounds' ratios %.3f "
+                        "(target <= 1.1)\n"
+                        "  rounds' ratios:%s\n",
+                        bench::median(f.jobWalls), bench::median(f.shellWalls), bench::median(f.ratios),
+                        qPrintable(bench::listed(f.ratios)));
         std::fflush(stdout);
     }
     std::printf("%s\n", qPrintable(bench::machineLoad()));

@@ -31,9 +31,15 @@ LineKind lineKind(const QString &line, const QString &toolName)
     static const QStringList described = {QStringLiteral("input #"), QStringLiteral("output #"),
                                           QStringLiteral("stream #"), QStringLiteral("configuration:"),
                                           QStringLiteral("concealing ")};
-    static const QStringList consequences = {QStringLiteral("error while "),
-                                             QStringLiteral("error reinitializing filters"),
-                                             QStringLiteral("failed to inject frame")};
+    // "Error initializing output stream 0:0 --" follows the encoder's or the
+    // container's own line on why ("Could not find tag for codec pcm_s16le
+    // … not currently supported in container").
+    static const QStringList consequences = {
+        QStringLiteral("error while "), QStringLiteral("error reinitializing filters"),
+        QStringLiteral("failed to inject frame"), QStringLiteral("error initializing output stream")};
+    // The closing statistics ("video:178kB audio:0kB … muxing overhead:
+    // unknown") and the progress lines: words of an error there tell nothing.
+    static const QRegularExpression statistics(QStringLiteral("^(?:(?:frame|size)=|video:\\d+[kmg]?i?b audio:\\d+)"));
     // Words of an error; not "too large", which runs that go well print
     // ("Past duration 0.999992 too large").
     static const QStringList causes = {
@@ -43,9 +49,17 @@ LineKind lineKind(const QString &line, const QString &toolName)
         QStringLiteral("denied"),        QStringLiteral("unknown"),     QStringLiteral("unsupported"),
         QStringLiteral("not supported"), QStringLiteral("no space"),    QStringLiteral("not divisible"),
         QStringLiteral("out of range"),  QStringLiteral("unrecognized")};
-    static const QStringList namedCauses = {QStringLiteral("error initializing"), QStringLiteral("invalid data"),
-                                            QStringLiteral("no such file"), QStringLiteral("permission denied"),
-                                            QStringLiteral("no space left")};
+    // Among them what the system answered ("…: Read-only file system") and
+    // an output left with nothing to write.
+    static const QStringList namedCauses = {QStringLiteral("error initializing"),
+                                            QStringLiteral("invalid data"),
+                                            QStringLiteral("no such file"),
+                                            QStringLiteral("permission denied"),
+                                            QStringLiteral("no space left"),
+                                            QStringLiteral("read-only file system"),
+                                            QStringLiteral("file too large"),
+                                            QStringLiteral("disk quota exceeded"),
+                                            QStringLiteral("does not contain any stream")};
 
     // The command line the log begins with names the tool and every path.
     if (!toolName.isEmpty() && line.contains(toolName))
@@ -59,7 +73,7 @@ LineKind lineKind(const QString &line, const QString &toolName)
         return std::any_of(heads.cbegin(), heads.cend(),
                            [&text](const QString &head) { return text.startsWith(head); });
     };
-    if (startsWithAny(described) || text == QLatin1String("conversion failed!"))
+    if (startsWithAny(described) || text == QLatin1String("conversion failed!") || statistics.match(text).hasMatch())
         return LineKind::Other;
     if (startsWithAny(consequences))
         return LineKind::Consequence;

@@ -15,12 +15,16 @@ namespace vtr {
 // tool tip shows the lines before it:
 // - the first line that names the error that stopped the run ("Error
 //   initializing …", "Invalid data found…", "No such file or directory",
-//   "Permission denied", "No space left on device");
+//   "Permission denied", "No space left on device", "Read-only file
+//   system", "File too large", "Output file #0 does not contain any
+//   stream");
 // - else the first line that names an error (error, invalid, failed, not
 //   found, unable, unknown, unsupported …), past the command line, the stream
-//   descriptions and their metadata;
+//   descriptions and their metadata, the progress lines and the closing
+//   statistics ("… muxing overhead: unknown");
 // - else the first line that only follows from one ("Error while …",
-//   "Error reinitializing filters!", "Failed to inject frame…");
+//   "Error reinitializing filters!", "Failed to inject frame…", "Error
+//   initializing output stream 0:0 -- …");
 // - else the last lines as they are, then "媒体工具运行失败（退出码 N）".
 // toolName: the tool's runnable name, by which the log's first line (the
 // command line) is known.

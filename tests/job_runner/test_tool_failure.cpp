@@ -1,7 +1,8 @@
 // A failed run's reason, read from the tool's log: the line that names the
 // cause, never the closing statistics nor the generic line that follows the
 // cause; else the tool's exit code. The logs are tails of real runs of the
-// media tool (ffmpeg 5.1), as the runner reads them.
+// media tool (ffmpeg 5.1), as the runner reads them (its progress lines end
+// with a carriage return, the runner's lines end there too).
 #include "job_runner/row_status.h"
 #include "job_runner/tool_failure.h"
 #include "shared/app_state.h"
@@ -107,6 +108,69 @@ Conversion failed!)") << 1 << QStringLiteral("Invalid too big or non positive si
 [mov,mp4,m4a,3gp,3g2,mj2 @ 0x560d66b56840] moov atom not found
 /v/cut.mp4: Invalid data found when processing input)")
                                      << 1 << QStringLiteral("cut.mp4: Invalid data found when processing input");
+
+    QTest::newRow("read-only output folder") << QStringLiteral(
+        R"(  Stream #0:0[0x1](und): Video: h264 (High 4:4:4 Predictive) (avc1 / 0x31637661), yuv444p(progressive), 320x240 [SAR 1:1 DAR 4:3], 47 kb/s, 25 fps, 25 tbr, 12800 tbn (default)
+    Metadata:
+      handler_name    : VideoHandler
+      vendor_id       : [0][0][0][0]
+      encoder         : Lavc59.37.100 libx264
+/o/clip.mp4: Read-only file system)") << 1 << QStringLiteral("clip.mp4: Read-only file system");
+
+    // A WAV's sound copied into an MP4: the container's refusal, not the
+    // step it stopped.
+    QTest::newRow("sound the container cannot hold")
+        << QStringLiteral(R"(Input #0, wav, from '/v/song.wav':
+  Metadata:
+    encoder         : Lavf59.27.100
+  Duration: 00:00:01.00, bitrate: 706 kb/s
+  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 44100 Hz, mono, s16, 705 kb/s
+[mp4 @ 0x559da7f026c0] Could not find tag for codec pcm_s16le in stream #0, codec not currently supported in container
+Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument
+Error initializing output stream 0:0 -- 
+Stream mapping:
+  Stream #0:0 -> #0:0 (copy)
+    Last message repeated 1 times)")
+        << 1 << QStringLiteral("Could not find tag for codec pcm_s16le in stream #0, codec …");
+
+    QTest::newRow("pictures of a file without a picture")
+        << QStringLiteral(R"(Guessed Channel Layout for Input Stream #0.0 : mono
+Input #0, wav, from '/v/song.wav':
+  Metadata:
+    encoder         : Lavf59.27.100
+  Duration: 00:00:01.00, bitrate: 706 kb/s
+  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 44100 Hz, mono, s16, 705 kb/s
+Output #0, image2, to '/o/song/%06d.jpg':
+Output file #0 does not contain any stream)")
+        << 1 << QStringLiteral("Output file #0 does not contain any stream");
+
+    // Pictures on a volume that takes no file as large (written under a
+    // file size limit), then the closing statistics with "unknown" in them.
+    QTest::newRow("picture larger than the volume takes")
+        << QStringLiteral(R"(      encoder         : Lavc59.37.100 mjpeg
+    Side data:
+      cpb: bitrate max/min/avg: 0/0/200000 buffer size: 0 vbv_delay: N/A
+frame=    1 fps=0.0 q=0.0 size=N/A time=00:00:00.00 bitrate=N/A speed=   0x    
+av_interleaved_write_frame(): File too large
+    Last message repeated 1 times
+frame=    2 fps=0.0 q=0.0 Lsize=N/A time=00:00:00.20 bitrate=N/A speed=0.304x    
+video:24kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB muxing overhead: unknown
+Conversion failed!)")
+        << 1 << QStringLiteral("av_interleaved_write_frame(): File too large");
+
+    // A pictures run another program ended: the statistics name no error.
+    QTest::newRow("pictures ended from outside") << QStringLiteral(
+        R"(  Stream #0:0(und): Video: mjpeg, yuvj444p(pc, progressive), 640x480 [SAR 1:1 DAR 4:3], q=2-31, 200 kb/s, 30 fps, 30 tbn (default)
+    Metadata:
+      handler_name    : VideoHandler
+      vendor_id       : [0][0][0][0]
+      encoder         : Lavc59.37.100 mjpeg
+    Side data:
+      cpb: bitrate max/min/avg: 0/0/200000 buffer size: 0 vbv_delay: N/A
+frame=    1 fps=0.0 q=0.0 size=N/A time=00:00:00.00 bitrate=N/A speed=   0x    
+frame=    1 fps=0.0 q=0.0 Lsize=N/A time=00:00:00.03 bitrate=N/A speed=0.0697x    
+video:24kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB muxing overhead: unknown
+Exiting normally, received signal 15.)") << 255 << QStringLiteral("媒体工具运行失败（退出码 255）");
 
     QTest::newRow("only what follows a cause")
         << QStringLiteral(R"(Error while processing the decoded data for stream #0:0

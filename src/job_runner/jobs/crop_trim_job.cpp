@@ -47,6 +47,11 @@ RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOpti
     const QString stage = o.pictureOptions.perSecond ? QStringLiteral("截图中...") : QStringLiteral("转换中...");
     if (const QString problem = rowSourceProblem(row); !problem.isEmpty())
         return runner.rowStatus(RowState::Failed, stage, kPicturesDone, {}, problem);
+    // The add found no picture in the file (sound only): the tool would only
+    // fail with an exit code.
+    if (row.width <= 0 || row.height <= 0)
+        return runner.rowStatus(RowState::Failed, stage, kPicturesDone, {},
+                                QStringLiteral("没有视频画面，无法转成图片：") + row.inputPath());
     // A picture folder this run has filled is never written again: a later
     // row of the same name takes "<name>_1".
     PictureOptions options = o.pictureOptions;

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void pictureFolderOfDotNames();
     void sameNamesInOneRun_data();
     void sameNamesInOneRun();
+    void soundOnlyRowHasNoPictures_data();
+    void soundOnlyRowHasNoPictures();
 
 private:
     QTemporaryDir m_dir;
@@ -303,6 +305,42 @@ void TestCropTrimJob::sameNamesInOneRun()
         for (const QString &picture : pictures)
             QCOMPARE(QImageReader(folder + u'/' + picture).size(), i == 1 ? QSize(96, 64) : QSize(64, 48));
     }
+}
+
+void TestCropTrimJob::soundOnlyRowHasNoPictures_data()
+{
+    QTest::addColumn<bool>("perSecond");
+    QTest::newRow("per second") << true;
+    QTest::newRow("per video") << false;
+}
+
+void TestCropTrimJob::soundOnlyRowHasNoPictures()
+{
+    // A sound file, added with its length and no picture size: the row says
+    // why before any tool run, and nothing is written.
+    QFETCH(bool, perSecond);
+    test::ClipSpec shape;
+    shape.video = false;
+    const QString folder = m_dir.filePath(perSecond ? QStringLiteral("song_s") : QStringLiteral("song_v"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString song = test::makeClip(folder, QStringLiteral("song.m4a"), shape);
+    QVERIFY(!song.isEmpty());
+    const QString out = m_dir.filePath(perSecond ? QStringLiteral("out_song_s") : QStringLiteral("out_song_v"));
+    const QString logs = out + QStringLiteral("_logs");
+
+    JobRunner runner(m_work, logs);
+    runner.setProtectedInputs({song});
+    runner.beginJob();
+    runner.beginRow();
+    RunValues run;
+    const RowStatus status =
+        runCropTrimRow(runner, test::mediaRow(song, 2, 0, 0), picturesInto(out, perSecond, 2), run);
+    runner.endJob();
+    QCOMPARE(status.state, RowState::Failed);
+    QCOMPARE(statusCellText(status), (perSecond ? QStringLiteral("截图中...") : QStringLiteral("转换中..."))
+                                         + QStringLiteral("失败：没有视频画面，无法转成图片：song.m4a"));
+    QCOMPARE(test::folderEntries(out), QStringList());
+    QCOMPARE(test::folderEntries(logs), QStringList()); // the tool never ran
 }
 
 QTEST_GUILESS_MAIN(TestCropTrimJob)
