@@ -6,7 +6,11 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace vtr {
 
@@ -48,6 +52,21 @@ void runWhileEventsTurn(QThreadPool &pool, const std::function<void()> &work)
         loop.exec();
         done->acquire();
     }
+}
+
+void forEachSideBySide(int count, int threads, const std::function<void(int)> &work)
+{
+    std::atomic<int> next{0};
+    const auto takeTurns = [&] {
+        for (int i = next++; i < count; i = next++)
+            work(i);
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < std::min(threads, count); ++t)
+        helpers.emplace_back(takeTurns);
+    takeTurns();
+    for (std::thread &helper : helpers)
+        helper.join();
 }
 
 } // namespace vtr

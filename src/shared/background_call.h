@@ -37,4 +37,11 @@ template <typename Work> std::invoke_result_t<Work &> resultWhileEventsTurn(QThr
     return std::move(*result);
 }
 
+// Calls work(0) … work(count - 1) on up to `threads` threads (the calling
+// one among them) and returns when every call has ended: for reads of many
+// files that do not depend on each other. Each call writes only its own
+// index's result, so the results keep the order of their inputs whichever
+// read ends first.
+void forEachSideBySide(int count, int threads, const std::function<void(int)> &work);
+
 } // namespace vtr

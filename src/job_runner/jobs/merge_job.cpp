@@ -11,6 +11,7 @@
 #include "shared/text_file.h"
 
 #include <cmath>
+#include <vector>
 
 namespace vtr {
 
@@ -266,22 +267,36 @@ struct StreamCopyParts {
     QList<StreamParameters> streams;
 };
 
+// Parts read at once: each read is a few milliseconds, most of it the media
+// library opening the file, so a handful of threads take ten parts in the
+// time of about three.
+constexpr int kPartReaders = 4;
+
 StreamCopyParts readStreamCopyParts(const QStringList &paths, const QList<bool> &cutOff)
 {
-    StreamCopyParts parts;
-    for (int i = 0; i < paths.size(); ++i) {
+    const int count = int(paths.size());
+    std::vector<QString> problems(count);
+    std::vector<StreamParameters> streams(count);
+    forEachSideBySide(count, kPartReaders, [&](int i) {
         QString problem = sourceFileProblem(paths.at(i), false);
         if (problem.isEmpty() && cutOff.at(i))
             problem = kCutOffSource;
-        const StreamParameters streams = problem.isEmpty() ? GetStreamParameters(paths.at(i)) : StreamParameters{};
-        if (problem.isEmpty() && streams.videoFormat.isEmpty() && streams.audioFormat.isEmpty())
+        if (problem.isEmpty())
+            streams[i] = GetStreamParameters(paths.at(i));
+        if (problem.isEmpty() && streams[i].videoFormat.isEmpty() && streams[i].audioFormat.isEmpty())
             problem = QStringLiteral("没有媒体流");
-        if (!problem.isEmpty()) {
+        problems[i] = problem;
+    });
+    // Judged in list order: the first part that cannot be joined is named,
+    // whichever read ended first.
+    StreamCopyParts parts;
+    for (int i = 0; i < count; ++i) {
+        if (!problems[i].isEmpty()) {
             parts.unusable = i;
-            parts.problem = problem;
+            parts.problem = problems[i];
             return parts;
         }
-        parts.streams += streams;
+        parts.streams += streams[i];
     }
     return parts;
 }

@@ -2,6 +2,7 @@
 #include "job_runner/jobs/merge_job.h"
 #include "job_runner/option_args.h"
 #include "job_runner/tool_check.h"
+#include "shared/media_probe.h"
 #include "shared/text_file.h"
 #include "picture_checks.h"
 #include "job_fixture.h"
@@ -12,7 +13,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
 
 Q_DECLARE_METATYPE(vtr::MergeOptions)
 
@@ -35,6 +39,24 @@ QList<MediaRow> inputsFor(const QStringList &paths)
     for (const QString &p : paths)
         rows.append(test::mediaRow(p));
     return rows;
+}
+
+// Stands in for a slow disk while the stream copy reads its parts: the part
+// named slowPart takes 400 ms, every other 100 ms; counts the reads under way.
+struct SlowReads {
+    QString slowPart;
+    std::atomic<int> now{0};
+    std::atomic<int> most{0};
+};
+SlowReads *g_slowReads = nullptr;
+
+void slowRead(const QString &path)
+{
+    const int now = ++g_slowReads->now;
+    for (int most = g_slowReads->most; now > most && !g_slowReads->most.compare_exchange_weak(most, now);) {
+    }
+    QThread::msleep(path == g_slowReads->slowPart ? 400 : 100);
+    --g_slowReads->now;
 }
 
 QByteArray readBytes(const QString &path)
@@ -65,6 +87,7 @@ private Q_SLOTS:
     void streamCopyMerge();
     void streamCopyOfDifferingParts_data();
     void streamCopyOfDifferingParts();
+    void streamCopyReadsPartsSideBySide();
     void normalisedMerge();
     void normalisedMergeOfMixedParts();
     void normalisedJoinWithAPartGone();
@@ -329,6 +352,41 @@ void TestMergeJob::streamCopyOfDifferingParts()
     // Parts that match are joined as before.
     const RowStatus same = runStreamCopyMerge(runner, inputsFor(m_clips), optionsFor(out, m_work, "joined"));
     QVERIFY2(same.state == RowState::Ok, qPrintable(same.detail));
+}
+
+// The parts are read side by side, and judged in list order whichever read
+// ends first: with the odd part first and slowest, the part named is the
+// second one (the first that differs from the first), not the odd one.
+void TestMergeJob::streamCopyReadsPartsSideBySide()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    test::ClipSpec shape;
+    shape.seconds = 1;
+    shape.width = 80;
+    const QString odd = test::makeClip(dir.path(), QStringLiteral("odd.mp4"), shape);
+    QVERIFY(!odd.isEmpty());
+    const QStringList parts{odd, m_clips[0], m_clips[1], m_clips[2]};
+
+    SlowReads reads;
+    reads.slowPart = odd;
+    g_slowReads = &reads;
+    setMediaOpenObserver(slowRead);
+    JobRunner runner(m_work, {});
+    runner.setProtectedInputs(parts);
+    runner.beginJob();
+    runner.beginRow();
+    const RowStatus status = runStreamCopyMerge(runner, inputsFor(parts), optionsFor(out, m_work, "joined"));
+    setMediaOpenObserver(nullptr);
+    g_slowReads = nullptr;
+
+    QCOMPARE(status.state, RowState::Failed);
+    QVERIFY2(status.detail.contains(m_clips[0]), qPrintable(status.detail));
+    QVERIFY2(!status.detail.contains(odd), qPrintable(status.detail));
+    QVERIFY2(reads.most >= 2, qPrintable(QString::number(reads.most)));
+    QVERIFY(test::folderEntries(out).isEmpty());
 }
 
 void TestMergeJob::normalisedMerge()
