@@ -368,6 +368,8 @@ private Q_SLOTS:
             QProcess updater;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("VTR_TEST_REBOOTER_KEY", m_key.publicKeyHex());
+            // No settings: the message names the built-in download folder.
+            env.insert("XDG_CONFIG_HOME", install.root.filePath("no settings"));
             updater.setProcessEnvironment(env);
             const QString exe = install.dir + "/" + kRebooterExe;
             if (root)
@@ -375,8 +377,10 @@ private Q_SLOTS:
             else
                 updater.start(exe, QStringList{});
             QVERIFY(updater.waitForFinished(30000));
+            // No update archive in the install: it says where to get it again.
             QCOMPARE(QString::fromUtf8(updater.readAllStandardOutput()).trimmed(),
-                     test::unsettledUpdateText(install.dir));
+                     test::unsettledUpdateTextWithoutArchive(
+                         install.dir, QStringLiteral("https://downloads.vantorclip.invalid/downs/")));
             QCOMPARE(updater.exitCode(), 1);
             // Looked at with the backup readable again (by any user).
             QVERIFY(::chmod(QFile::encodeName(backup).constData(), 0755) == 0);
