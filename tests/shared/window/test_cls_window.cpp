@@ -207,6 +207,28 @@ private:
     QTemporaryDir m_traces;
     xcb_connection_t *m_bareWindows = nullptr; // the connection of the windows of no program
 
+    // The windows the window manager lists as its own (_NET_CLIENT_LIST).
+    QList<xcb_window_t> managedWindows() const
+    {
+        static const char name[] = "_NET_CLIENT_LIST";
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            m_bareWindows, xcb_intern_atom(m_bareWindows, 1, uint16_t(sizeof name - 1), name), nullptr);
+        QList<xcb_window_t> list;
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_bareWindows)).data;
+            xcb_get_property_reply_t *p = xcb_get_property_reply(
+                m_bareWindows,
+                xcb_get_property(m_bareWindows, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+            if (p && p->format == 32) {
+                const auto *ids = static_cast<const xcb_window_t *>(xcb_get_property_value(p));
+                list = QList<xcb_window_t>(ids, ids + xcb_get_property_value_length(p) / 4);
+            }
+            std::free(p);
+        }
+        std::free(atom);
+        return list;
+    }
+
     // Polls until the condition holds or the time is up, with events running.
     template <typename F> bool eventually(F condition, int ms = 5000)
     {
@@ -242,6 +264,13 @@ private Q_SLOTS:
         QVERIFY(m_target.waitForStarted());
         clsWindow w;
         QVERIFY2(w.GetWindowHwndByTitle(kTitle, 10) > 0, qPrintable(w.unavailableReason()));
+        // A window manager takes the window from the root before it lists it
+        // as its own; a search in between finds no window by that title at all.
+        if (m_withWindowManager) {
+            const xcb_window_t target = xcb_window_t(w.MainHwnd);
+            QVERIFY2(eventually([&] { return managedWindows().contains(target); }, 10000),
+                     "openbox did not take the window");
+        }
     }
 
     void cleanupTestCase()
