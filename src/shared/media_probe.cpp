@@ -9,9 +9,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <type_traits>
 
@@ -114,9 +114,56 @@ enum class Parse { Full, Quick, Whole };
 std::atomic<MediaOpenObserver> openObserver{nullptr};
 
 // Whether MediaInfo fills the texts of its reports ("640 pixels") is a
-// setting of the library, not of a handle, read while a file is opened: a
-// read without them opens alone, the others open side by side.
-std::shared_mutex reportTexts;
+// setting of the library, not of a handle, read while a file is opened and
+// its report written. Opens of one kind go side by side; an open of the other
+// kind waits until they have left, and once one waits no more of the first
+// kind come in, so neither kind waits for long.
+class ReportTexts {
+public:
+    class Inside {
+    public:
+        Inside(ReportTexts &gate, void *handle, bool texts)
+            : m_gate(gate)
+        {
+            m_gate.enter(handle, texts);
+        }
+        ~Inside() { m_gate.leave(); }
+        Inside(const Inside &) = delete;
+        Inside &operator=(const Inside &) = delete;
+
+    private:
+        ReportTexts &m_gate;
+    };
+
+private:
+    void enter(void *handle, bool texts)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_waiting[texts];
+        m_changed.wait(lock, [&] { return m_inside == 0 || (m_texts == texts && m_waiting[!texts] == 0); });
+        --m_waiting[texts];
+        if (m_texts != texts) {
+            mediaInfo().option(handle, L"ReadByHuman", texts ? L"1" : L"0");
+            m_texts = texts;
+        }
+        ++m_inside;
+    }
+
+    void leave()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_inside == 0)
+            m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_texts = true; // the library's own default
+    int m_inside = 0;
+    int m_waiting[2] = {0, 0};
+};
+
+ReportTexts reportTexts;
 
 // The thread's MediaInfo handle on one file for the length of a probe.
 class MediaInfoFile {
@@ -124,28 +171,32 @@ public:
     explicit MediaInfoFile(const QString &path, Parse parse = Parse::Full)
         : m_handle(threadHandle())
     {
-        if (const MediaOpenObserver observer = openObserver.load())
-            observer(path);
-        if (!m_handle)
+        if (!m_handle) {
+            if (const MediaOpenObserver observer = openObserver.load())
+                observer(path);
             return;
+        }
         if (parse == Parse::Full) {
-            const std::shared_lock<std::shared_mutex> lock(reportTexts);
+            const ReportTexts::Inside texts(reportTexts, m_handle, true);
+            if (const MediaOpenObserver observer = openObserver.load())
+                observer(path);
             open(path);
             return;
         }
         // The "File_" options are the handle's own, so probes on other
         // threads keep theirs; the handle gets its own setting back. A new
         // file is not the first of a numbered series: its neighbours are not
-        // looked for.
+        // looked for. At the lowest speed the library reads the headers and
+        // index and none of the frames.
         const wchar_t *before = mediaInfo().option(m_handle, L"File_ParseSpeed_Get", L"");
         const std::wstring speed = before && *before ? before : L"0.5";
-        mediaInfo().option(m_handle, L"File_ParseSpeed", parse == Parse::Quick ? L"0" : L"1");
+        mediaInfo().option(m_handle, L"File_ParseSpeed", parse == Parse::Quick ? L"-1" : L"1");
         mediaInfo().option(m_handle, L"File_TestContinuousFileNames", L"0");
         {
-            const std::unique_lock<std::shared_mutex> lock(reportTexts);
-            mediaInfo().option(m_handle, L"ReadByHuman", L"0");
+            const ReportTexts::Inside texts(reportTexts, m_handle, false);
+            if (const MediaOpenObserver observer = openObserver.load())
+                observer(path);
             open(path);
-            mediaInfo().option(m_handle, L"ReadByHuman", L"1");
         }
         mediaInfo().option(m_handle, L"File_TestContinuousFileNames", L"1");
         mediaInfo().option(m_handle, L"File_ParseSpeed", speed.c_str());
@@ -189,7 +240,7 @@ public:
         // writing the report.
         static std::mutex reportOptions;
         const std::lock_guard<std::mutex> lock(reportOptions);
-        const std::shared_lock<std::shared_mutex> texts(reportTexts);
+        const ReportTexts::Inside texts(reportTexts, m_handle, true);
         mediaInfo().option(m_handle, L"LineSeparator", L"\r\n");
         mediaInfo().option(m_handle, L"Complete", complete ? L"1" : L"");
         const wchar_t *text = mediaInfo().inform(m_handle, 0);
@@ -456,7 +507,8 @@ StreamParameters GetStreamParameters(const QString &path)
     StreamParameters p;
     if (!isFile(path))
         return p;
-    const MediaInfoFile file(path);
+    // Named fields only, which the headers hold: no texts, no frames.
+    const MediaInfoFile file(path, Parse::Quick);
     if (!file.isOpen())
         return p;
     if (file.streamCount(MediaInfo_Stream_Video) > 0) {

@@ -246,23 +246,64 @@ private Q_SLOTS:
         f.close();
         const QStringList files = {m_mp4, text, m_mkv, text, m_audio, text};
         QList<DurationAndSize> alone;
-        for (const QString &file : files)
+        QList<StreamParameters> streamsAlone;
+        for (const QString &file : files) {
             alone << GetDurationAndVideoSize(file);
+            streamsAlone << GetStreamParameters(file);
+        }
         QVERIFY(alone[0].size && alone[0].size->bitrate > 0);
+        QCOMPARE(streamsAlone[0].width, QStringLiteral("64"));
+        QCOMPARE(streamsAlone[4].sampleRate, QStringLiteral("44100"));
+        // Half the threads read without the report's texts (the output check,
+        // the stream copy's parts) while the others read the reports.
         std::atomic_int wrong = 0;
         QThreadPool threads;
-        threads.setMaxThreadCount(4);
-        for (int t = 0; t < 4; ++t) {
+        threads.setMaxThreadCount(6);
+        for (int t = 0; t < 6; ++t) {
             threads.start([&, t] {
                 for (int round = 0; round < 50; ++round) {
                     const int i = (t + round) % static_cast<int>(files.size());
-                    if (!(GetDurationAndVideoSize(files[i]) == alone[i]))
+                    if (t % 2 == 0 && !(GetDurationAndVideoSize(files[i]) == alone[i]))
+                        ++wrong;
+                    if (t % 2 == 1 && !(GetStreamParameters(files[i]) == streamsAlone[i]))
                         ++wrong;
                 }
             });
         }
         threads.waitForDone();
         QCOMPARE(wrong.load(), 0);
+    }
+
+    // Reads without the report's texts do not wait for each other: two of
+    // them are inside the library at once.
+    void quickReadsGoSideBySide()
+    {
+        static std::atomic_int inside = 0;
+        static std::atomic_int metOthers = 0;
+        inside = 0;
+        metOthers = 0;
+        setMediaOpenObserver([](const QString &) {
+            ++inside;
+            QElapsedTimer clock;
+            clock.start();
+            while (inside.load() < 2 && clock.elapsed() < 3000)
+                QThread::msleep(1);
+            if (inside.load() >= 2)
+                ++metOthers;
+        });
+        QThreadPool threads;
+        threads.setMaxThreadCount(2);
+        std::atomic_int read = 0;
+        for (const QString &file : {m_mp4, m_mkv}) {
+            threads.start([&read, file] {
+                if (GetMediaShapeQuickly(file))
+                    ++read;
+            });
+        }
+        threads.waitForDone();
+        setMediaOpenObserver(nullptr);
+        QCOMPARE(read.load(), 2);
+        QCOMPARE(metOthers.load(), 2);
     }
 
     void chineseNameUnderPlainCLocale()
