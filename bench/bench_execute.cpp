@@ -18,7 +18,10 @@
 // longest stall during each run (the merge reads its parts before and
 // between its tool runs). The stream copy also against its one command line
 // run from a shell (the list file written beforehand), alternating, in runs
-// without the stall meter.
+// without the stall meter; and against the same command started by this
+// process's own tool runner, as the job starts it (a tool started by the
+// window's process runs longer on this machine than one started from a
+// shell, whatever call starts it, so that ratio is the job's own cost).
 //
 // Arguments: rounds (7), the number of processes the system should list
 // (250; idle ones are started, as in a desktop session, since the job waits
@@ -44,6 +47,7 @@
 #include "main_window/split_controls.h"
 #include "shared/app_state.h"
 #include "shared/process_control.h"
+#include "shared/tool_runner.h"
 #include "shared/text_file.h"
 #include "shared/ui/dialogs.h"
 #include "support/measure.h"
@@ -52,6 +56,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -160,10 +165,31 @@ double runStreamCopyShell(FVantorclip &window, const QString &dir, const QString
     return bench::runShellLines(work, {QStringLiteral("./") + kToolExe + u' ' + step.commands.first().text()});
 }
 
+// The same command line started by a tool runner of this process, as the
+// job starts its tool (list file written beforehand): its wall time.
+double runStreamCopyToolAlone(FVantorclip &window, const QString &dir, const QString &work)
+{
+    MergeOptions options = mergeOptionsFromControls(window.jobControls(), work);
+    options.outputFolder = bench::freshFolder(dir, QStringLiteral("merge_out"));
+    const StepPlan plan = streamCopyMergeSteps(options, window.mediaList()->rows());
+    if (!plan.ok())
+        return -1;
+    const JobStep &step = plan.steps.first();
+    if (!writeConcatList(step.concatListPath, step.concatEntries))
+        return -1;
+    ToolRunner tools(QDir(dir).filePath(QStringLiteral("alone_logs")));
+    QElapsedTimer clock;
+    clock.start();
+    const ToolRunResult result = tools.run(kToolExe, step.commands.first(), work);
+    const double wall = clock.nsecsElapsed() / 1e9;
+    return result.ok() ? wall : -1;
+}
+
 // The merge of the rows through the window, `rounds` times with the stall
-// meter; by stream copy also alternating with the shell, without the meter.
+// meter; by stream copy also alternating with the shell and with the tool
+// started alone, without the meter.
 struct MergeFigures {
-    QList<double> stalls, jobWalls, shellWalls, ratios;
+    QList<double> stalls, jobWalls, shellWalls, ratios, aloneWalls, aloneRatios;
 };
 bool mergeRounds(FVantorclip &window, ui::DialogScript &script, const QString &dir, bool sameSource, int rounds,
                  MergeFigures &f)
@@ -178,17 +204,28 @@ bool mergeRounds(FVantorclip &window, ui::DialogScript &script, const QString &d
         if (sameSource) {
             double job = -1;
             double shell = -1;
-            for (int side = 0; side < 2; ++side) {
-                if ((side == 0) == (i % 2 == 0))
+            double alone = -1;
+            // The three in a rotating order.
+            for (int side = 0; side < 3; ++side) {
+                switch ((side + i) % 3) {
+                case 0:
                     shell = runStreamCopyShell(window, dir, work);
-                else
+                    break;
+                case 1:
                     job = runMerge(window, script, dir, false).wall;
+                    break;
+                default:
+                    alone = runStreamCopyToolAlone(window, dir, work);
+                    break;
+                }
             }
-            if (job < 0 || shell < 0)
+            if (job < 0 || shell < 0 || alone < 0)
                 return false;
             f.jobWalls += job;
             f.shellWalls += shell;
             f.ratios += job / shell;
+            f.aloneWalls += alone;
+            f.aloneRatios += job / alone;
         }
         const Round metered = runMerge(window, script, dir, true);
         if (metered.wall < 0)
@@ -345,6 +382,12 @@ int main(int argc, char **argv)
                         "  rounds' ratios:%s\n",
                         bench::median(f.jobWalls), bench::median(f.shellWalls), bench::median(f.ratios),
                         qPrintable(bench::listed(f.ratios)));
+        if (sameSource)
+            std::printf("  the tool alone, started by this process's tool runner: %.3f s (median); job/tool alone, "
+                        "median of the rounds' ratios %.3f\n"
+                        "  rounds' ratios:%s\n",
+                        bench::median(f.aloneWalls), bench::median(f.aloneRatios),
+                        qPrintable(bench::listed(f.aloneRatios)));
         std::fflush(stdout);
     }
     std::printf("%s\n", qPrintable(bench::machineLoad()));
