@@ -62,6 +62,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace vtr;
 using ui::Answer;
@@ -150,37 +151,38 @@ Round runMerge(FVantorclip &window, ui::DialogScript &script, const QString &dir
     return r;
 }
 
-// The stream copy's one command line as the job builds it, run from a shell
-// in the work folder after the list file is written there: its wall time.
-double runStreamCopyShell(FVantorclip &window, const QString &dir, const QString &work)
+// The stream copy's one step as the job builds it, into a fresh folder, its
+// list file written in the work folder; none when it cannot be built.
+std::optional<JobStep> streamCopyStep(FVantorclip &window, const QString &dir, const QString &work)
 {
     MergeOptions options = mergeOptionsFromControls(window.jobControls(), work);
     options.outputFolder = bench::freshFolder(dir, QStringLiteral("merge_out"));
     const StepPlan plan = streamCopyMergeSteps(options, window.mediaList()->rows());
-    if (!plan.ok())
-        return -1;
-    const JobStep &step = plan.steps.first();
-    if (!writeConcatList(step.concatListPath, step.concatEntries))
-        return -1;
-    return bench::runShellLines(work, {QStringLiteral("./") + kToolExe + u' ' + step.commands.first().text()});
+    if (!plan.ok() || !writeConcatList(plan.steps.first().concatListPath, plan.steps.first().concatEntries))
+        return std::nullopt;
+    return plan.steps.first();
 }
 
-// The same command line started by a tool runner of this process, as the
-// job starts its tool (list file written beforehand): its wall time.
+// That step's command line run from a shell in the work folder: its wall time.
+double runStreamCopyShell(FVantorclip &window, const QString &dir, const QString &work)
+{
+    const std::optional<JobStep> step = streamCopyStep(window, dir, work);
+    if (!step)
+        return -1;
+    return bench::runShellLines(work, {QStringLiteral("./") + kToolExe + u' ' + step->commands.first().text()});
+}
+
+// The same command started by a tool runner of this process, as the job
+// starts its tool: its wall time.
 double runStreamCopyToolAlone(FVantorclip &window, const QString &dir, const QString &work)
 {
-    MergeOptions options = mergeOptionsFromControls(window.jobControls(), work);
-    options.outputFolder = bench::freshFolder(dir, QStringLiteral("merge_out"));
-    const StepPlan plan = streamCopyMergeSteps(options, window.mediaList()->rows());
-    if (!plan.ok())
-        return -1;
-    const JobStep &step = plan.steps.first();
-    if (!writeConcatList(step.concatListPath, step.concatEntries))
+    const std::optional<JobStep> step = streamCopyStep(window, dir, work);
+    if (!step)
         return -1;
     ToolRunner tools(QDir(dir).filePath(QStringLiteral("alone_logs")));
     QElapsedTimer clock;
     clock.start();
-    const ToolRunResult result = tools.run(kToolExe, step.commands.first(), work);
+    const ToolRunResult result = tools.run(kToolExe, step->commands.first(), work);
     const double wall = clock.nsecsElapsed() / 1e9;
     return result.ok() ? wall : -1;
 }
