@@ -95,10 +95,31 @@ private Q_SLOTS:
     void hostileNames();
 
 private:
+    // A 1 s clip unlike the others in the folder's "odd.mp4"; empty when it
+    // could not be made.
+    static QString oddClip(const QTemporaryDir &dir, test::ClipSpec shape);
+    // The stream-copy merge of the parts into out, as a run of its own.
+    RowStatus streamCopyOf(const QStringList &parts, const QString &out) const;
+
     QTemporaryDir m_dir;
     QString m_work;
     QStringList m_clips; // three 64x48 clips of 1, 1.5 and 2 s
 };
+
+QString TestMergeJob::oddClip(const QTemporaryDir &dir, test::ClipSpec shape)
+{
+    shape.seconds = 1;
+    return test::makeClip(dir.path(), QStringLiteral("odd.mp4"), shape);
+}
+
+RowStatus TestMergeJob::streamCopyOf(const QStringList &parts, const QString &out) const
+{
+    JobRunner runner(m_work, {});
+    runner.setProtectedInputs(parts);
+    runner.beginJob();
+    runner.beginRow();
+    return runStreamCopyMerge(runner, inputsFor(parts), optionsFor(out, m_work, "joined"));
+}
 
 void TestMergeJob::initTestCase()
 {
@@ -328,19 +349,12 @@ void TestMergeJob::streamCopyOfDifferingParts()
     const QString out = dir.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(out));
     test::ClipSpec shape;
-    shape.seconds = 1;
     shape.width = width;
     shape.rate = rate;
     shape.extra = extra;
-    const QString odd = test::makeClip(dir.path(), QStringLiteral("odd.mp4"), shape);
+    const QString odd = oddClip(dir, shape);
     QVERIFY(!odd.isEmpty());
-    const QStringList parts{m_clips[0], m_clips[1], odd};
-
-    JobRunner runner(m_work, {});
-    runner.setProtectedInputs(parts);
-    runner.beginJob();
-    runner.beginRow();
-    const RowStatus status = runStreamCopyMerge(runner, inputsFor(parts), optionsFor(out, m_work, "joined"));
+    const RowStatus status = streamCopyOf({m_clips[0], m_clips[1], odd}, out);
     // Refused before the join, naming the part and the way out; nothing written.
     QCOMPARE(status.state, RowState::Failed);
     QVERIFY2(status.detail.contains(odd), qPrintable(status.detail));
@@ -350,7 +364,7 @@ void TestMergeJob::streamCopyOfDifferingParts()
              qPrintable(statusCellText(status)));
     QVERIFY(test::folderEntries(out).isEmpty());
     // Parts that match are joined as before.
-    const RowStatus same = runStreamCopyMerge(runner, inputsFor(m_clips), optionsFor(out, m_work, "joined"));
+    const RowStatus same = streamCopyOf(m_clips, out);
     QVERIFY2(same.state == RowState::Ok, qPrintable(same.detail));
 }
 
@@ -364,21 +378,15 @@ void TestMergeJob::streamCopyReadsPartsSideBySide()
     const QString out = dir.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(out));
     test::ClipSpec shape;
-    shape.seconds = 1;
     shape.width = 80;
-    const QString odd = test::makeClip(dir.path(), QStringLiteral("odd.mp4"), shape);
+    const QString odd = oddClip(dir, shape);
     QVERIFY(!odd.isEmpty());
-    const QStringList parts{odd, m_clips[0], m_clips[1], m_clips[2]};
 
     SlowReads reads;
     reads.slowPart = odd;
     g_slowReads = &reads;
     setMediaOpenObserver(slowRead);
-    JobRunner runner(m_work, {});
-    runner.setProtectedInputs(parts);
-    runner.beginJob();
-    runner.beginRow();
-    const RowStatus status = runStreamCopyMerge(runner, inputsFor(parts), optionsFor(out, m_work, "joined"));
+    const RowStatus status = streamCopyOf({odd, m_clips[0], m_clips[1], m_clips[2]}, out);
     setMediaOpenObserver(nullptr);
     g_slowReads = nullptr;
 
