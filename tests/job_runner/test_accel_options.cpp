@@ -1,6 +1,6 @@
 #include "job_runner/accel_options.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

@@ -1,6 +1,6 @@
 #include "job_runner/crop_args.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

@@ -2,7 +2,7 @@
 #include "job_runner/elapsed_times.h"
 
 #include <QDateTime>
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <mutex>
 

@@ -7,7 +7,7 @@
 #include "test_support.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 

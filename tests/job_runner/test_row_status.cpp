@@ -3,7 +3,7 @@
 #include "job_runner/row_status.h"
 #include "dialog_texts.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

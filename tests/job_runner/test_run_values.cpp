@@ -1,7 +1,7 @@
 // Values a run computes once: the pad colour and the encoder options.
 #include "job_runner/run_values.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

@@ -7,7 +7,7 @@
 #include "job_runner/tool_failure.h"
 #include "shared/app_state.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

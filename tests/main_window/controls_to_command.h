@@ -42,7 +42,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 #include <cstddef>
 #include <utility>

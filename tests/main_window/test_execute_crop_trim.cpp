@@ -19,7 +19,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

@@ -28,7 +28,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 using ui::Answer;

@@ -26,7 +26,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 using ui::Answer;

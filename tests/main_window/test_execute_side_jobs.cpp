@@ -27,7 +27,7 @@
 
 #include <QListWidget>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 using ui::Answer;

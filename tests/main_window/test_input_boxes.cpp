@@ -24,7 +24,7 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <iterator>
 

@@ -23,7 +23,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 using ui::Answer;

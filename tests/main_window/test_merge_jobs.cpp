@@ -22,7 +22,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include <mutex>
 

@@ -5,7 +5,7 @@
 #include "ui_page_watermark.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "main_window/preview_region.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

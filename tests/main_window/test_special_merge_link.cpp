@@ -35,7 +35,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

@@ -30,7 +30,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <thread>

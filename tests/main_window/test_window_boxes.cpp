@@ -13,7 +13,7 @@
 #include "ui_fvantorclip.h"
 
 #include <QCheckBox>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // and gaps and the one-second padding; pieces without length are never run.
 #include "pairing/cue_pieces.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

@@ -2,7 +2,7 @@
 // its event loop, not inside the signal handler.
 #include "platform/termination.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 

@@ -4,7 +4,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

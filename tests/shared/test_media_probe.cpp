@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <clocale>

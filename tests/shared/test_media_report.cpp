@@ -1,6 +1,6 @@
 #include "shared/media_report.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <optional>
 

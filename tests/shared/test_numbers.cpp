@@ -1,6 +1,6 @@
 #include "shared/numbers.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

@@ -1,6 +1,6 @@
 #include "update/download_texts.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

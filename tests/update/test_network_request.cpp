@@ -1,6 +1,6 @@
 #include "update/network_request.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

@@ -1,6 +1,6 @@
 #include "update/piece_pipe.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <condition_variable>

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QNetworkProxy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 using vtr::test::LocalHttpServer;

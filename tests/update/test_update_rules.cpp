@@ -1,6 +1,6 @@
 #include "update/update_rules.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

@@ -14,7 +14,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

@@ -10,7 +10,7 @@
 #include "test_support.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

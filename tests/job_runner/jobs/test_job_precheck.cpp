@@ -4,7 +4,7 @@
 #include "job_runner/jobs/job_precheck.h"
 #include "dialog_texts.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

@@ -16,7 +16,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 using namespace vtr::test;

@@ -1,6 +1,6 @@
 #include "main_window/core/input_rules.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

@@ -4,7 +4,7 @@
 #include "shared/app_state.h"
 #include "special_merge/special_merge_link.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

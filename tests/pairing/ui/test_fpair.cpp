@@ -20,7 +20,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 using ui::Answer;

@@ -6,7 +6,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QBuffer>
 
 using namespace vtr;
 

@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -217,8 +217,8 @@ private:
         if (atom && atom->atom != XCB_ATOM_NONE) {
             const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_bareWindows)).data;
             xcb_get_property_reply_t *p = xcb_get_property_reply(
-                m_bareWindows,
-                xcb_get_property(m_bareWindows, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+                m_bareWindows, xcb_get_property(m_bareWindows, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 4096),
+                nullptr);
             if (p && p->format == 32) {
                 const auto *ids = static_cast<const xcb_window_t *>(xcb_get_property_value(p));
                 list = QList<xcb_window_t>(ids, ids + xcb_get_property_value_length(p) / 4);

@@ -3,7 +3,8 @@
 #include "shared/window/window_module.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 using namespace vtr;
 

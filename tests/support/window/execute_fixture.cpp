@@ -15,7 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTableWidget>
-#include <QtTest>
+#include <QTest>
 
 namespace vtr::test {
 

@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 

@@ -10,7 +10,7 @@
 
 #include <QNetworkProxy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 using vtr::test::LocalHttpServer;

@@ -11,7 +11,7 @@
 #include <QNetworkProxy>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace vtr;
 using vtr::test::LocalHttpServer;
