@@ -266,6 +266,8 @@ bool FVantorclip::load()
     // A leftover updater of this install, unless it is inside its swap (then
     // it is waited for; an updater that took the lock since the first wait
     // and is still inside its swap ends the start as the first wait does).
+    if (m_beforeSecondUpdateWait)
+        m_beforeSecondUpdateWait();
     if (!endLeftoverUpdater(app.installDir, m_updateLockWaitMs))
         return updaterBusy();
     m_ui->LInDir->setText(app.installDir);

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QThread;
@@ -71,6 +72,9 @@ public:
     // How long each start-up wait for an updater inside its swap lasts
     // (tests shorten it).
     void setUpdateLockWait(int ms) { m_updateLockWaitMs = ms; }
+    // Runs in load() after the work folder is fixed, just before the second
+    // wait (tests take the lock there, as an updater starting in between).
+    void setBeforeSecondUpdateWait(std::function<void()> hook) { m_beforeSecondUpdateWait = std::move(hook); }
 
     // When false, closing skips the question (used when the program must end).
     void setAskBeforeClose(bool ask) { m_askBeforeClose = ask; }
@@ -118,6 +122,7 @@ private:
     SpecialMergeLink *m_specialMerge = nullptr;
     PairWindowLink *m_pairLink = nullptr;
     int m_updateLockWaitMs = kUpdateLockWaitMs;
+    std::function<void()> m_beforeSecondUpdateWait;
     bool m_askBeforeClose = true;
     int m_refusedStartStatus = 0;
     bool m_painted = false;

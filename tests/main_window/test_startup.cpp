@@ -295,10 +295,13 @@ private Q_SLOTS:
         const QString workDir = programData() + u'/' + name;
         QDir(workDir).removeRecursively();
 
+        // The updater takes the lock at once, or when the start reaches its
+        // second wait (its work folder made by then).
+        std::atomic_bool takeNow = !afterFirstWait;
         std::atomic_bool took = false;
         std::atomic_bool done = false;
         std::thread updater([&] {
-            while (afterFirstWait && !done && !QFileInfo::exists(workDir))
+            while (!takeNow && !done)
                 QThread::usleep(100);
             const platform::FolderLock lock = platform::FolderLock::take(install, 0);
             took = lock.held();
@@ -309,21 +312,34 @@ private Q_SLOTS:
             done = true;
             updater.join();
         });
-        QElapsedTimer clock;
-        clock.start();
-        while (!afterFirstWait && !took && clock.elapsed() < 5000)
-            QThread::msleep(5);
+        const auto waitUntilTaken = [&took] {
+            QElapsedTimer clock;
+            clock.start();
+            while (!took && clock.elapsed() < 5000)
+                QThread::msleep(1);
+        };
+        if (!afterFirstWait)
+            waitUntilTaken();
 
         bool loaded = true;
+        bool folderAtSecondWait = false;
         {
             FVantorclip w;
             w.setUpdateLockWait(2000);
+            if (afterFirstWait) {
+                w.setBeforeSecondUpdateWait([&] {
+                    folderAtSecondWait = QFileInfo::exists(workDir);
+                    takeNow = true;
+                    waitUntilTaken();
+                });
+            }
             loaded = w.load();
         }
         QVERIFY(took);
         QVERIFY(!loaded);
         QCOMPARE(m_script.shownMessages, QStringList{updateStillRunningText()});
         QCOMPARE(QFileInfo::exists(workDir), afterFirstWait);
+        QCOMPARE(folderAtSecondWait, afterFirstWait);
     }
 
     // An update journal the start cannot act on (here one cut short): set
