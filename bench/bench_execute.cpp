@@ -19,9 +19,9 @@
 // between its tool runs). The stream copy also against its one command line
 // run from a shell (the list file written beforehand), alternating, in runs
 // without the stall meter; and against the same command started by this
-// process's own tool runner, as the job starts it (a tool started by the
-// window's process runs longer on this machine than one started from a
-// shell, whatever call starts it, so that ratio is the job's own cost).
+// process's own tool runner, as the job starts it (the tool's own wall time
+// swings with the CPU it lands on, by more than the job adds, so that ratio
+// is the job's own cost).
 //
 // Arguments: rounds (7), the number of processes the system should list
 // (250; idle ones are started, as in a desktop session, since the job waits
