@@ -24,7 +24,7 @@ void appendField(QByteArray &out, const QByteArray &bytes, char end)
 }
 
 // The shortest text that reads back to the same double.
-QByteArray numberText(double value)
+QByteArray numberBytes(double value)
 {
     std::array<char, 64> text{};
     const std::to_chars_result r = std::to_chars(text.data(), text.data() + text.size(), value);
@@ -145,8 +145,8 @@ std::optional<QString> takeProbePath(QByteArray &buffer)
 QByteArray encodeProbeResult(const DurationAndSize &facts)
 {
     QByteArray out;
-    appendField(out, numberText(facts.duration), ' ');
-    appendField(out, numberText(facts.exactDuration), ' ');
+    appendField(out, numberBytes(facts.duration), ' ');
+    appendField(out, numberBytes(facts.exactDuration), ' ');
     appendField(out, facts.size ? QByteArrayLiteral("1") : QByteArrayLiteral("0"), ' ');
     appendField(out, facts.size ? facts.size->width.toUtf8() : QByteArray(), ' ');
     appendField(out, facts.size ? facts.size->height.toUtf8() : QByteArray(), ' ');

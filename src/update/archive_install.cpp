@@ -109,10 +109,10 @@ QString safeRelativeName(const char *utf8)
     return parts.join(u'/');
 }
 
-enum class EntryKind { Skip, Folder, File, Unfit };
+enum class ArchiveEntryKind { Skip, Folder, File, Unfit };
 
 struct EntryCheck {
-    EntryKind kind = EntryKind::Unfit;
+    ArchiveEntryKind kind = ArchiveEntryKind::Unfit;
     QString name;    // the safe relative name of a folder or file
     QString rawName; // as the archive spells it, for the message
 };
@@ -131,10 +131,10 @@ EntryCheck checkEntry(struct archive_entry *entry)
         // "./" alone names the archive's top folder: harmless, skipped.
         if (rawName && type == AE_IFDIR && !link && QString(check.rawName).remove(u'/').remove(u'.').isEmpty()
             && !check.rawName.contains(QStringLiteral("..")))
-            check.kind = EntryKind::Skip;
+            check.kind = ArchiveEntryKind::Skip;
         return check;
     }
-    check.kind = type == AE_IFDIR ? EntryKind::Folder : EntryKind::File;
+    check.kind = type == AE_IFDIR ? ArchiveEntryKind::Folder : ArchiveEntryKind::File;
     return check;
 }
 
@@ -171,13 +171,13 @@ Survey surveyArchive(QIODevice &archive, const ArchiveLimits &limits)
         if ((r != ARCHIVE_OK && r != ARCHIVE_WARN) || ++survey.entries > limits.maxEntries)
             return survey;
         const EntryCheck check = checkEntry(entry);
-        if (check.kind == EntryKind::Unfit) {
+        if (check.kind == ArchiveEntryKind::Unfit) {
             survey.refusedEntry = check.rawName;
             return survey;
         }
         // Far past any limit sizes stop adding up: the sum cannot overflow.
         constexpr qint64 kCountTo = kMaxArchiveBytes * 1024;
-        if (check.kind == EntryKind::File)
+        if (check.kind == ArchiveEntryKind::File)
             survey.bytes = qMin(survey.bytes + qMin(declaredSize(entry), kCountTo), kCountTo);
     }
 }
@@ -283,14 +283,14 @@ ExtractResult extractArchive(QIODevice &archive, const QString &stagingDir, cons
         if ((r != ARCHIVE_OK && r != ARCHIVE_WARN) || ++entries > limits.maxEntries)
             return result;
         const EntryCheck check = checkEntry(entry);
-        if (check.kind == EntryKind::Skip)
+        if (check.kind == ArchiveEntryKind::Skip)
             continue;
-        if (check.kind == EntryKind::Unfit) {
+        if (check.kind == ArchiveEntryKind::Unfit) {
             result.refusedEntry = check.rawName;
             return result;
         }
         const QString target = staging.filePath(check.name);
-        if (check.kind == EntryKind::Folder) {
+        if (check.kind == ArchiveEntryKind::Folder) {
             if (!staging.mkpath(check.name))
                 return result;
             continue;

@@ -51,7 +51,7 @@ ToolCommand audioFitCommand(const QString &templateText, const QString &inputNam
     return command;
 }
 
-RowStatus failed(JobRunner &runner, const QString &stage, const QString &why)
+RowStatus mtvFailed(JobRunner &runner, const QString &stage, const QString &why)
 {
     return runner.rowStatus(RowState::Failed, stage, kFakeMtvDone, {}, why);
 }
@@ -144,12 +144,12 @@ RowStatus runFakeMtvRow(JobRunner &runner, const MediaRow &row, const FakeMtvOpt
 {
     QString error;
     if (!clearWorkFiles(options.workDir, runner.protectedInputs(), &error))
-        return failed(runner, kFakeMtvStage, error);
+        return mtvFailed(runner, kFakeMtvStage, error);
     const QString input = row.inputPath();
     if (const QString problem = rowSourceProblem(row); !problem.isEmpty())
-        return failed(runner, kFakeMtvStage, problem);
+        return mtvFailed(runner, kFakeMtvStage, problem);
     if (options.audios.isEmpty())
-        return failed(runner, kFakeMtvStage, QStringLiteral("音频文件列表未添加！"));
+        return mtvFailed(runner, kFakeMtvStage, QStringLiteral("音频文件列表未添加！"));
 
     const QString prefix =
         options.prefixWords.value(drawIndex(random(), static_cast<int>(options.prefixWords.size()) - 1));
@@ -162,7 +162,7 @@ RowStatus runFakeMtvRow(JobRunner &runner, const MediaRow &row, const FakeMtvOpt
         drawn->audio = audioIndex;
     const QString chosenAudio = options.audios.at(audioIndex);
     if (!QFileInfo(chosenAudio).isFile())
-        return failed(runner, kAudioFitStage, QStringLiteral("音频文件不存在：") + chosenAudio);
+        return mtvFailed(runner, kAudioFitStage, QStringLiteral("音频文件不存在：") + chosenAudio);
 
     // The video's length: the row's, or probed again when the row has none.
     double videoSeconds = row.duration;
@@ -201,7 +201,7 @@ RowStatus runFakeMtvRow(JobRunner &runner, const MediaRow &row, const FakeMtvOpt
     if (lyrics.isEmpty()) {
         const int lyricsIndex = drawEntry(random(), static_cast<int>(options.lyrics.size()));
         if (lyricsIndex < 0)
-            return failed(runner, kFakeMtvStage, QStringLiteral("LRC歌词列表未添加或太少！"));
+            return mtvFailed(runner, kFakeMtvStage, QStringLiteral("LRC歌词列表未添加或太少！"));
         if (drawn)
             drawn->lyrics = lyricsIndex;
         lyrics = options.lyrics.at(lyricsIndex);
@@ -218,7 +218,7 @@ RowStatus runFakeMtvRow(JobRunner &runner, const MediaRow &row, const FakeMtvOpt
     request.angle = options.angle;
     const QString assFile = pathInFolder(options.workDir, kAssWorkName);
     if (!BuildAssFile(request, assFile, &error))
-        return failed(runner, kFakeMtvStage, error);
+        return mtvFailed(runner, kFakeMtvStage, error);
 
     JobStep burn;
     burn.stage = kFakeMtvStage;

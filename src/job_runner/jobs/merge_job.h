@@ -3,6 +3,7 @@
 #include "job_runner/accel_options.h"
 #include "job_runner/job_step.h"
 #include "job_runner/media_row.h"
+#include "job_runner/jobs/work_files.h"
 #include "shared/file_set.h"
 #include "shared/media_probe.h"
 
@@ -33,7 +34,6 @@ struct MergeOptions {
     QString workDir;        // WorkDir: the list file and the intermediates
 };
 
-inline const QString kConcatListName = QStringLiteral("List.txt");
 inline const QString kMergeStage = QStringLiteral("合并中...");
 inline const QString kMergeDone = QStringLiteral("Ok！");
 inline const QString kNormaliseStage = QStringLiteral("合并预处理中...");

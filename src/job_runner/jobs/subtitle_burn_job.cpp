@@ -20,7 +20,7 @@ const QString kWithAudio =
     QStringLiteral(R"(-i "{audio}"  -i "{video}" -map 1:v:0 -map 0:a:0 -vf "{filter}={sub}" -y {acodec} -sn "{out}")");
 const QString kAudioCut = QStringLiteral(R"(-ss 0 -t {seconds} -i "{audio}" -y -q:a 0 -c copy "{out}")");
 
-RowStatus failed(JobRunner &runner, const QString &stage, const QString &why)
+RowStatus subtitleFailed(JobRunner &runner, const QString &stage, const QString &why)
 {
     return runner.rowStatus(RowState::Failed, stage, kSubtitleDone, {}, why);
 }
@@ -110,25 +110,26 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
 {
     QString error;
     if (!clearWorkFiles(options.workDir, runner.protectedInputs(), &error))
-        return failed(runner, kSubtitleStage, error);
+        return subtitleFailed(runner, kSubtitleStage, error);
     if (const QString problem = sourceFileProblem(entry.video, false); !problem.isEmpty())
-        return failed(runner, kSubtitleStage, QStringLiteral("视频") + problem + QStringLiteral("：") + entry.video);
+        return subtitleFailed(runner, kSubtitleStage,
+                              QStringLiteral("视频") + problem + QStringLiteral("：") + entry.video);
     // One opening of the video: its streams, whether it is whole, its length
     // to the millisecond (whole seconds would end a fitted sound early).
     const SourceFacts video = GetSourceFacts(entry.video);
     if (video.truncated)
-        return failed(runner, kSubtitleStage, cutOffSourceText(entry.video));
+        return subtitleFailed(runner, kSubtitleStage, cutOffSourceText(entry.video));
     if (!video.media)
-        return failed(runner, kSubtitleStage, QStringLiteral("视频没有媒体流：") + entry.video);
+        return subtitleFailed(runner, kSubtitleStage, QStringLiteral("视频没有媒体流：") + entry.video);
     const double videoSeconds = video.seconds; // 0 when unknown
     const QString subtitleCopy = pathInFolder(options.workDir, subtitleWorkName(entry.subtitle));
     if (!copySubtitleAsUtf8(entry.subtitle, subtitleCopy, &error))
-        return failed(runner, kSubtitleStage, error);
+        return subtitleFailed(runner, kSubtitleStage, error);
 
     QString audio;
     if (!entry.audio.isEmpty()) {
         if (!QFileInfo(entry.audio).isFile())
-            return failed(runner, kAudioFitStage, QStringLiteral("音频文件不存在：") + entry.audio);
+            return subtitleFailed(runner, kAudioFitStage, QStringLiteral("音频文件不存在：") + entry.audio);
         audio = entry.audio;
         // Cut to the video's length; a length that cannot be found leaves
         // the audio whole.

@@ -39,7 +39,7 @@ QString withAccel(const QString &templ, Accelerator accelerator)
         .replace(QStringLiteral("{enc}"), accel.beforeOutput);
 }
 
-double roundTo3(double value)
+double roundToMilliseconds(double value)
 {
     return std::round(value * 1000.0) / 1000.0;
 }
@@ -163,7 +163,7 @@ PicturePlan buildPicturePlan(const PictureOptions &o, const MediaRow &row, const
         plan.error = QStringLiteral("每个视频转换的图片张数至少为1！");
         return plan;
     }
-    plan.step = roundTo3(row.duration / o.frames);
+    plan.step = roundToMilliseconds(row.duration / o.frames);
     double t = 0;
     QString previous;
     for (int k = 1;; ++k) {

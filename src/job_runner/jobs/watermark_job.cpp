@@ -46,7 +46,7 @@ QString freshIntermediate(const QString &folder, const QString &extension, const
     return {};
 }
 
-RowStatus failed(JobRunner &runner, const QString &stage, const QString &why)
+RowStatus watermarkFailed(JobRunner &runner, const QString &stage, const QString &why)
 {
     return runner.rowStatus(RowState::Failed, stage, kWatermarkDone, {}, why);
 }
@@ -248,17 +248,17 @@ RowStatus runWatermarkRow(JobRunner &runner, const MediaRow &row, const Watermar
     const QString firstStage = pictures ? kWatermarkPictureStage : text ? kWatermarkTextStage : kWatermarkRemoveStage;
     const QString input = row.inputPath();
     if (const QString problem = rowSourceProblem(row); !problem.isEmpty())
-        return failed(runner, firstStage, problem);
+        return watermarkFailed(runner, firstStage, problem);
     if (row.width <= 0 || row.height <= 0)
-        return failed(runner, firstStage, QStringLiteral("没有画面尺寸（不是视频？）"));
+        return watermarkFailed(runner, firstStage, QStringLiteral("没有画面尺寸（不是视频？）"));
     const QString output = watermarkOutputPath(options, row, runner.protectedInputs());
     if (output.isEmpty())
-        return failed(runner, firstStage, QStringLiteral("输出目录无效"));
+        return watermarkFailed(runner, firstStage, QStringLiteral("输出目录无效"));
 
     if (!pictures && !text) {
         const QRect logo = delogoRect(watermarkPixels(options.region1, row.width, row.height), row.width, row.height);
         if (logo.isEmpty())
-            return failed(runner, kWatermarkRemoveStage, QStringLiteral("去水印区域在画面之外或为空"));
+            return watermarkFailed(runner, kWatermarkRemoveStage, QStringLiteral("去水印区域在画面之外或为空"));
         const JobStep step = watermarkStep(kWatermarkRemoveStage, delogoCommand(options, input, logo, output), row);
         const StepOutcome outcome = runner.runStep(step);
         return ended(runner, rowStateFrom(outcome), step.stage, outcome.progress, outcome.detail);
@@ -270,11 +270,11 @@ RowStatus runWatermarkRow(JobRunner &runner, const MediaRow &row, const Watermar
         if (!options.addPicture) {
             picture1 = QDir(options.workDir).filePath(kColourBlockFile);
             if (!work.colourBlock || !work.colourBlock(picture1, options.blockRgb, QSize(64, 64)))
-                return failed(runner, kWatermarkPictureStage, QStringLiteral("色块图片无法写入：") + picture1);
+                return watermarkFailed(runner, kWatermarkPictureStage, QStringLiteral("色块图片无法写入：") + picture1);
         }
         QPoint at;
         if (const QString why = makePictures(options, row, work, picture1, &at); !why.isEmpty())
-            return failed(runner, kWatermarkPictureStage, why);
+            return watermarkFailed(runner, kWatermarkPictureStage, why);
         const QString png = QDir(options.workDir).filePath(kWatermarkPng);
         const JobStep step =
             watermarkStep(kWatermarkPictureStage, pictureOverlayCommand(options, input, png, at, output), row);
@@ -289,14 +289,14 @@ RowStatus runWatermarkRow(JobRunner &runner, const MediaRow &row, const Watermar
         const QString words = watermarkText(options.textFrom, options.text, row.name, QFileInfo(input).lastModified());
         const QString why = work.buildAss ? work.buildAss(assPath, words, row) : QStringLiteral("没有字幕生成器");
         if (!why.isEmpty() || !QFileInfo::exists(assPath))
-            return failed(runner, kWatermarkTextStage,
-                          QStringLiteral("文字水印字幕无法生成") + (why.isEmpty() ? QString() : u'：' + why));
+            return watermarkFailed(runner, kWatermarkTextStage,
+                                   QStringLiteral("文字水印字幕无法生成") + (why.isEmpty() ? QString() : u'：' + why));
         // On the picture pass's output the text goes through an intermediate
         // file, which replaces that output only after a good run.
         const QString textOut =
             pictures ? freshIntermediate(options.outputFolder, row.extension, runner.protectedInputs()) : output;
         if (textOut.isEmpty())
-            return failed(runner, kWatermarkTextStage, QStringLiteral("无法为中间文件命名"));
+            return watermarkFailed(runner, kWatermarkTextStage, QStringLiteral("无法为中间文件命名"));
         const JobStep step = watermarkStep(
             kWatermarkTextStage, textOverlayCommand(options, pictures ? output : input, assPath, textOut), row);
         last = runner.runStep(step);
@@ -306,7 +306,7 @@ RowStatus runWatermarkRow(JobRunner &runner, const MediaRow &row, const Watermar
         if (pictures) {
             QFile::remove(output);
             if (!QFile::rename(textOut, output))
-                return failed(runner, kWatermarkTextStage, QStringLiteral("无法改名：") + textOut);
+                return watermarkFailed(runner, kWatermarkTextStage, QStringLiteral("无法改名：") + textOut);
         }
     }
     return ended(runner, RowState::Ok, kWatermarkPictureStage, last.progress);

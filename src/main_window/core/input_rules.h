@@ -1,5 +1,7 @@
 #pragma once
 
+#include "job_runner/option_args.h"
+
 #include <QChar>
 #include <QString>
 #include <utility>
@@ -69,7 +71,6 @@ struct CheckContext {
 };
 
 inline const QString kKeepSourceSize = QStringLiteral("保持原视频尺寸");
-inline const QString kMergeNameDefault = QStringLiteral("合并后的新视频名称");
 inline const QString kWatermarkTextDefault = QStringLiteral("文字水印1\r\n文字水印2");
 inline const QString kMergeSizeDefault = QStringLiteral("1920x1080");
 
