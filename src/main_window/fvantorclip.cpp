@@ -230,8 +230,14 @@ bool FVantorclip::load()
         Dialogs::message(nullptr, unsettledUpdateText(app.installDir, app.downloadBaseUrl), Icon::Error, Buttons::Ok,
                          Answer::Ok);
         return false;
+    case UpdateGuard::JournalNotSetAside:
+        Dialogs::message(nullptr, journalNotSetAsideText(app.installDir), Icon::Error, Buttons::Ok, Answer::Ok);
+        return false;
     case UpdateGuard::JournalSetAside:
         Dialogs::message(nullptr, journalSetAsideText(app.installDir), Icon::Exclamation, Buttons::Ok, Answer::Ok);
+        break;
+    case UpdateGuard::LeftoverStuck:
+        Dialogs::message(nullptr, stuckLeftoverText(app.installDir), Icon::Exclamation, Buttons::Ok, Answer::Ok);
         break;
     case UpdateGuard::Clear:
         break;

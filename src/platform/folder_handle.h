@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QList>
+
 #include <optional>
+#include <utility>
 
 namespace vtr::platform {
 
@@ -17,6 +20,25 @@ enum class EntryKind {
     Link,    // a symbolic link, whatever it points to
     Other,   // a pipe, a socket, a device
     Blocked, // a part on the way is a link or no folder
+};
+
+// A relative name that stays inside its folder, split into its parts (as
+// the file system spells them) once: for a name that is looked at over and
+// over. Empty for any other name (see insideNameParts).
+class InsideName {
+public:
+    InsideName() = default;
+    explicit InsideName(const QString &relative);
+    // Parts already checked to stay inside (none empty, "." or "..").
+    explicit InsideName(QList<QByteArray> parts)
+        : m_parts(std::move(parts))
+    {
+    }
+    bool isEmpty() const { return m_parts.isEmpty(); }
+    const QList<QByteArray> &parts() const { return m_parts; }
+
+private:
+    QList<QByteArray> m_parts;
 };
 
 // An open folder. Every name given to it is a relative path inside it, and
@@ -44,14 +66,22 @@ public:
     // The folder at a relative path ("." : this one again); made, with any
     // missing parts, when asked.
     FolderHandle folder(const QString &relative, bool make = false) const;
-    EntryKind kind(const QString &relative) const;
+    FolderHandle folder(const InsideName &relative, bool make = false) const;
+    EntryKind kind(const QString &relative) const { return kind(InsideName(relative)); }
+    EntryKind kind(const InsideName &relative) const;
 
     // rename(2) to a name in `to` (the same folder or another on the volume),
     // the folders of the target made first; replaces a file there.
-    bool moveTo(const QString &relative, const FolderHandle &to, const QString &toRelative) const;
+    bool moveTo(const QString &relative, const FolderHandle &to, const QString &toRelative) const
+    {
+        return moveTo(InsideName(relative), to, InsideName(toRelative));
+    }
+    bool moveTo(const InsideName &relative, const FolderHandle &to, const InsideName &toRelative) const;
     // A file or a link (never a folder).
-    bool removeFile(const QString &relative) const;
-    bool removeEmptyFolder(const QString &relative) const;
+    bool removeFile(const QString &relative) const { return removeFile(InsideName(relative)); }
+    bool removeFile(const InsideName &relative) const;
+    bool removeEmptyFolder(const QString &relative) const { return removeEmptyFolder(InsideName(relative)); }
+    bool removeEmptyFolder(const InsideName &relative) const;
     // A folder with everything inside it (links removed, never followed), or
     // a file or link. True when nothing is left of it.
     bool removeTree(const QString &relative) const;

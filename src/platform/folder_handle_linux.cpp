@@ -39,23 +39,23 @@ struct Parent {
     }
 };
 
-void openParent(int root, const QString &relative, bool make, Parent &parent)
+void openParent(int root, const InsideName &relative, bool make, Parent &parent)
 {
-    const QStringList parts = insideNameParts(relative);
+    const QList<QByteArray> &parts = relative.parts();
     if (root < 0 || parts.isEmpty()) {
         parent.blocked = true;
         return;
     }
     int fd = ::fcntl(root, F_DUPFD_CLOEXEC, 0);
     for (qsizetype i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
-        const int next = openChild(fd, QFile::encodeName(parts.at(i)), make);
+        const int next = openChild(fd, parts.at(i), make);
         if (next < 0)
             parent.blocked = errno != ENOENT;
         ::close(fd);
         fd = next;
     }
     parent.fd = fd;
-    parent.name = QFile::encodeName(parts.last());
+    parent.name = parts.last();
 }
 
 EntryKind kindOf(const struct stat &st)
@@ -135,6 +135,12 @@ QStringList insideNameParts(const QString &relative)
     return parts;
 }
 
+InsideName::InsideName(const QString &relative)
+{
+    for (const QString &part : insideNameParts(relative))
+        m_parts.append(QFile::encodeName(part));
+}
+
 FolderHandle FolderHandle::open(const QString &path, bool noLink)
 {
     if (path.isEmpty())
@@ -176,12 +182,17 @@ FolderHandle FolderHandle::folder(const QString &relative, bool make) const
 {
     if (relative == u".")
         return FolderHandle(m_fd >= 0 ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1);
+    return folder(InsideName(relative), make);
+}
+
+FolderHandle FolderHandle::folder(const InsideName &relative, bool make) const
+{
     Parent parent;
     openParent(m_fd, relative, make, parent);
     return FolderHandle(parent.fd >= 0 ? openChild(parent.fd, parent.name, make) : -1);
 }
 
-EntryKind FolderHandle::kind(const QString &relative) const
+EntryKind FolderHandle::kind(const InsideName &relative) const
 {
     Parent parent;
     openParent(m_fd, relative, false, parent);
@@ -193,7 +204,7 @@ EntryKind FolderHandle::kind(const QString &relative) const
     return kindOf(st);
 }
 
-bool FolderHandle::moveTo(const QString &relative, const FolderHandle &to, const QString &toRelative) const
+bool FolderHandle::moveTo(const InsideName &relative, const FolderHandle &to, const InsideName &toRelative) const
 {
     Parent from;
     Parent target;
@@ -203,14 +214,14 @@ bool FolderHandle::moveTo(const QString &relative, const FolderHandle &to, const
            && ::renameat(from.fd, from.name.constData(), target.fd, target.name.constData()) == 0;
 }
 
-bool FolderHandle::removeFile(const QString &relative) const
+bool FolderHandle::removeFile(const InsideName &relative) const
 {
     Parent parent;
     openParent(m_fd, relative, false, parent);
     return parent.fd >= 0 && ::unlinkat(parent.fd, parent.name.constData(), 0) == 0;
 }
 
-bool FolderHandle::removeEmptyFolder(const QString &relative) const
+bool FolderHandle::removeEmptyFolder(const InsideName &relative) const
 {
     Parent parent;
     openParent(m_fd, relative, false, parent);
@@ -220,7 +231,7 @@ bool FolderHandle::removeEmptyFolder(const QString &relative) const
 bool FolderHandle::removeTree(const QString &relative) const
 {
     Parent parent;
-    openParent(m_fd, relative, false, parent);
+    openParent(m_fd, InsideName(relative), false, parent);
     if (parent.fd < 0)
         return !parent.blocked;
     struct stat st { };
@@ -244,7 +255,7 @@ bool FolderHandle::removeContents() const
 std::optional<QByteArray> FolderHandle::readOwnFile(const QString &relative, qint64 maxBytes) const
 {
     Parent parent;
-    openParent(m_fd, relative, false, parent);
+    openParent(m_fd, InsideName(relative), false, parent);
     if (parent.fd < 0)
         return std::nullopt;
     // O_NONBLOCK: opening a pipe does not wait for a writer.
@@ -275,7 +286,7 @@ std::optional<QByteArray> FolderHandle::readOwnFile(const QString &relative, qin
 bool FolderHandle::writeWhole(const QString &relative, const QByteArray &bytes) const
 {
     Parent parent;
-    openParent(m_fd, relative, false, parent);
+    openParent(m_fd, InsideName(relative), false, parent);
     if (parent.fd < 0)
         return false;
     const QByteArray temporary = parent.name + ".new";

@@ -148,6 +148,7 @@ struct Survey {
     bool ok = false;
     int entries = 0;
     QString refusedEntry;
+    bool beyondBounds = false;
     qint64 bytes = 0; // the files' sizes together, as the headers give them
 };
 
@@ -161,6 +162,7 @@ Survey surveyArchive(QIODevice &archive, const ArchiveLimits &limits)
     struct archive *a = reader.get();
     if (!a)
         return survey;
+    UpdateNames names;
     struct archive_entry *entry = nullptr;
     for (;;) {
         const int r = archive_read_next_header(a, &entry);
@@ -171,8 +173,16 @@ Survey surveyArchive(QIODevice &archive, const ArchiveLimits &limits)
         if ((r != ARCHIVE_OK && r != ARCHIVE_WARN) || ++survey.entries > limits.maxEntries)
             return survey;
         const EntryCheck check = checkEntry(entry);
-        if (check.kind == ArchiveEntryKind::Unfit) {
+        const UpdateNames::Verdict named =
+            check.kind == ArchiveEntryKind::Folder || check.kind == ArchiveEntryKind::File
+                ? names.addWithFolders(check.name)
+                : UpdateNames::Verdict::Fits;
+        if (check.kind == ArchiveEntryKind::Unfit || named == UpdateNames::Verdict::Refused) {
             survey.refusedEntry = check.rawName;
+            return survey;
+        }
+        if (named == UpdateNames::Verdict::BeyondBounds) {
+            survey.beyondBounds = true;
             return survey;
         }
         // Far past any limit sizes stop adding up: the sum cannot overflow.
@@ -263,9 +273,10 @@ ExtractResult extractArchive(QIODevice &archive, const QString &stagingDir, cons
         return result;
     const Survey survey = surveyArchive(archive, limits);
     result.refusedEntry = survey.refusedEntry;
+    result.beyondBounds = survey.beyondBounds;
     result.neededBytes = survey.bytes;
     if (!survey.ok) {
-        result.tooLarge = survey.bytes > limits.maxBytes && survey.refusedEntry.isEmpty();
+        result.tooLarge = survey.bytes > limits.maxBytes && survey.refusedEntry.isEmpty() && !survey.beyondBounds;
         return result;
     }
     const DeviceArchive reader(archive);

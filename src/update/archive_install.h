@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/update_bounds.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,14 +9,12 @@ class QIODevice;
 
 namespace vtr {
 
-inline constexpr int kMaxArchiveEntries = 100000;
-inline constexpr qint64 kMaxArchiveBytes = qint64(8) << 30;
-
-// What an archive may hold: how many entries, and how many bytes all its
-// files take once unpacked (each file by its full size, holes of a sparse
-// file included).
+// What an archive may hold: how many entries (headers), and how many bytes
+// all its files take once unpacked (each file by its full size, holes of a
+// sparse file included). Its names stay within the bounds of an update
+// (update_bounds.h) whatever the limits.
 struct ArchiveLimits {
-    int maxEntries = kMaxArchiveEntries;
+    int maxEntries = kMaxUpdateEntries;
     qint64 maxBytes = kMaxArchiveBytes;
 };
 
@@ -31,14 +31,17 @@ qint64 unpackBudget(qint64 cap, qint64 freeBytes);
 // same bytes whatever the archive's name meanwhile names.
 
 // Whether libarchive can read the archive's headers to its end, at least one
-// entry, within the limits. The entries' data is not read; the call is meant
+// entry, within the limits and the bounds. The entries' data is not read; the call is meant
 // for a worker thread all the same (a compressed stream is unpacked to skip).
 bool archiveReadable(const QString &archivePath, const ArchiveLimits &limits = {});
 
 struct ExtractResult {
     bool ok = false;
     QString refusedEntry; // the entry that made the archive unfit, when there was one
-    QStringList files;    // relative paths of the regular files written, in archive order
+    // Its names go past the bounds of an update: more files and folders,
+    // deeper or longer names than an update of this program holds.
+    bool beyondBounds = false;
+    QStringList files; // relative paths of the regular files written, in archive order
     // Its files take more bytes than limits.maxBytes: neededBytes is what
     // they take, as far as it is known (every header's size, or more when a
     // file's data ran past its header's).
@@ -48,9 +51,10 @@ struct ExtractResult {
 
 // Unpacks the archive into stagingDir (an existing folder). Only regular files
 // and folders with relative names are taken: an entry with an absolute name,
-// a ".." part, a link (symbolic or hard), a device, a pipe or a socket makes
-// the whole archive unfit, and so do more entries or bytes than the limits
-// allow. The headers are read through first, so an unfit archive, or one whose
+// a ".." part, a link (symbolic or hard), a device, a pipe or a socket, or
+// one under the updater's own names makes the whole archive unfit, and so do
+// more entries or bytes than the limits allow, and names past the bounds of
+// an update (its files and every folder on their way counted). The headers are read through first, so an unfit archive, or one whose
 // entries declare more than the limits, is refused before anything is
 // written; while unpacking, the limits hold again for the data itself (a
 // header can lie). Nothing is ever written outside stagingDir; on failure the

@@ -15,8 +15,8 @@ namespace vtr {
 
 void removeArchiveCopies(const QString &installDir)
 {
-    static const QRegularExpression copyName(QStringLiteral("^") + QRegularExpression::escape(kArchiveCopyPrefix)
-                                             + QStringLiteral("[A-Za-z0-9]{6}$"));
+    static const QRegularExpression copyName(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(kArchiveCopyPrefix) + "[A-Za-z0-9]{6}"));
     const platform::FolderHandle folder = platform::FolderHandle::open(installDir);
     if (!folder.valid())
         return;
@@ -42,6 +42,10 @@ UpdateGuard settleInterruptedUpdate(const QString &installDir, int waitMs)
         return UpdateGuard::JournalSetAside;
     case SwapRecovery::Unsettled:
         return UpdateGuard::Unsettled;
+    case SwapRecovery::JournalNotSetAside:
+        return UpdateGuard::JournalNotSetAside;
+    case SwapRecovery::LeftoverStuck:
+        return UpdateGuard::LeftoverStuck;
     default:
         return UpdateGuard::Clear;
     }

@@ -12,7 +12,7 @@ namespace vtr {
 inline constexpr int kUpdateLockWaitMs = 60000;
 
 // The updater's private copy of the archive, in the install folder: the
-// prefix and six letters or digits. It is nameless while the updater works,
+// prefix and six letters or digits, and nothing more (no line break after). It is nameless while the updater works,
 // but an updater ended in the moment after its making leaves it behind.
 inline const QString kArchiveCopyPrefix = QStringLiteral(".VtrUpdate-archive-");
 
@@ -30,6 +30,13 @@ enum class UpdateGuard {
     // An interrupted swap that cannot be made whole safely: the start says
     // so (unsettledUpdateText) and ends, leaving everything as it is.
     Unsettled,
+    // A journal that broke a rule could not be set aside: the start says so
+    // (journalNotSetAsideText) and ends, leaving everything as it is.
+    JournalNotSetAside,
+    // Staging or backup folders of an update that never began its swap
+    // could not be removed: the install is whole, the start says so
+    // (stuckLeftoverText) and goes on; no update can begin until they go.
+    LeftoverStuck,
 };
 
 // Run first at every start: waits (at most waitMs) for an updater inside its

@@ -53,6 +53,16 @@ enum class SwapRecovery {
     // The journal broke a rule (below) and nothing of a swap was left
     // beside it: it was renamed kSetAsideJournalName, nothing else changed.
     JournalSetAside,
+    // No journal, and a staging or backup folder of an update that never
+    // began its swap could not be removed (one the user may not open or
+    // change): nothing of the install changed, but no update can begin
+    // until it is gone (stuckLeftoverText).
+    LeftoverStuck,
+    // A journal that broke a rule could not be set aside (its new name is
+    // taken by something that cannot go): it stays, nothing else changed,
+    // and the install stays unsettled until it is gone
+    // (journalNotSetAsideText).
+    JournalNotSetAside,
     // The install may be a mix of old and new files that cannot be made
     // whole safely: a journal that breaks a rule beside the staging or
     // backup folder, a staging or backup folder that cannot be opened (or
@@ -72,26 +82,28 @@ enum class SwapRecovery {
 //
 // The journal is data read from disk: it is read only when it is a plain
 // file of the user's own of bounded size (a pipe is never waited on), and
-// acted on only when it is whole and every name in it stays inside the
-// install folder (relative, no empty, "." or ".." part, none of the
-// updater's own names), every folder it names holds one of its files, and
-// its archive is empty or the install folder's "Vantorclip.rar". It holds no
-// more than an update can make: no more names in a list than an archive may
-// hold, none longer than a path of the file system (4096 bytes, 255 a part),
-// and it is refused before it is parsed when its text holds more. Without
-// such a journal nothing tells which files were already moved in, so
-// nothing is moved: see JournalSetAside and Unsettled. No link is followed
-// at any step, in the install, staging or backup folder. The staging and
-// backup folders are opened once; what goes at the end is the folder that
-// was opened, and only while its name still leads to it.
-SwapRecovery recoverInterruptedSwap(const QString &installDir);
-
-// For tests: run by recoverInterruptedSwap right after it has opened the
-// staging and backup folders, so that a test can change them under it.
-void setRecoveryOpenedHook(std::function<void()> hook);
+// acted on only when it keeps the rules of parseSwapJournal and its archive
+// is empty or the install folder's "Vantorclip.rar". It holds no more than
+// an update can make (update_bounds.h), and its text is scanned and refused
+// before it is parsed when it holds more: the work of a recovery is bounded
+// by the bounds, whatever the journal's bytes. Without such a journal
+// nothing tells which files were already moved in, so nothing is moved:
+// see JournalSetAside and Unsettled. No link is followed at any step, in
+// the install, staging or backup folder. The staging and backup folders are
+// opened once; what goes at the end is the folder that was opened, and
+// only while its name still leads to it.
+//
+// opened: run right after the staging and backup folders were opened (the
+// updater's tests change them there).
+SwapRecovery recoverInterruptedSwap(const QString &installDir, const std::function<void()> &opened = {});
 
 // The start's message for a journal set aside (said once: the next start
 // finds no journal).
 QString journalSetAsideText(const QString &installDir);
+// The message for a journal that could not be set aside.
+QString journalNotSetAsideText(const QString &installDir);
+// The message for the leftover folders still in the install folder after
+// a recovery found them stuck: which of them, and what to do.
+QString stuckLeftoverText(const QString &installDir);
 
 } // namespace vtr

@@ -124,6 +124,8 @@ RebootResult unpackFailed(const ExtractResult &unpacked, const RebooterContext &
     if (!unpacked.refusedEntry.isEmpty())
         return unfit(QStringLiteral("更新升级文件包含有不安全的条目【") + unpacked.refusedEntry
                      + QStringLiteral("】，未做任何更改！"));
+    if (unpacked.beyondBounds)
+        return unfit(beyondBoundsText());
     if (unpacked.tooLarge && unpacked.neededBytes > context.maxUnpackBytes)
         return unfit(QStringLiteral("更新升级文件包解压后的文件共") + QString::number(megabytes(unpacked.neededBytes))
                      + QStringLiteral("MB，超过") + QString::number(megabytes(context.maxUnpackBytes))
@@ -146,6 +148,23 @@ QString olderArchiveText(const QString &archiveVersion, const QString &installed
 {
     return QStringLiteral("更新升级文件包的版本【") + archiveVersion + QStringLiteral("】早于已安装的版本【")
            + installedVersion + QStringLiteral("】，未做任何更改！");
+}
+
+// A recovery that leaves no way for an update: the install unsettled, or
+// leftover folders in the way.
+std::optional<RebootResult> recoveryRefusal(SwapRecovery recovered, const RebooterContext &context)
+{
+    switch (recovered) {
+    case SwapRecovery::Unsettled:
+        return RebootResult{RebootOutcome::InstallUnsettled,
+                            unsettledUpdateText(context.installDir, context.downloadBaseUrl)};
+    case SwapRecovery::JournalNotSetAside:
+        return RebootResult{RebootOutcome::InstallUnsettled, journalNotSetAsideText(context.installDir)};
+    case SwapRecovery::LeftoverStuck:
+        return RebootResult{RebootOutcome::LeftoverStuck, stuckLeftoverText(context.installDir)};
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -210,10 +229,9 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
     };
     removeArchiveCopies(context.installDir);
     const bool archiveWasThere = QFileInfo::exists(archive);
-    const SwapRecovery recovered = recoverInterruptedSwap(context.installDir);
-    if (recovered == SwapRecovery::Unsettled)
-        return result(RebootOutcome::InstallUnsettled,
-                      unsettledUpdateText(context.installDir, context.downloadBaseUrl));
+    const SwapRecovery recovered = recoverInterruptedSwap(context.installDir, context.recoveryOpened);
+    if (const std::optional<RebootResult> refused = recoveryRefusal(recovered, context))
+        return result(refused->outcome, refused->message);
     // Said once: the next run finds no journal.
     if (recovered == SwapRecovery::JournalSetAside)
         toldFirst = journalSetAsideText(context.installDir);
@@ -254,9 +272,9 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
     // The swap removes the archive once the new files are in place.
     if (swapIntoInstall(places, unpacked.files, archive) != SwapOutcome::Swapped) {
         // whatever the swap could not clean up
-        if (recoverInterruptedSwap(context.installDir) == SwapRecovery::Unsettled)
-            return result(RebootOutcome::InstallUnsettled,
-                          unsettledUpdateText(context.installDir, context.downloadBaseUrl));
+        if (const std::optional<RebootResult> refused =
+                recoveryRefusal(recoverInterruptedSwap(context.installDir, context.recoveryOpened), context))
+            return result(refused->outcome, refused->message);
         return result(RebootOutcome::SwapFailed, QStringLiteral("更新升级失败，原文件已恢复！请人工解压【")
                                                      + request.archive + QStringLiteral("】覆盖原文件。"));
     }

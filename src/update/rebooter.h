@@ -41,6 +41,9 @@ struct RebooterContext {
     // Called once the archive's copy is checked, before it is unpacked (tests
     // change the archive there).
     std::function<void()> archiveChecked{};
+    // Called by each recovery of an interrupted swap right after it opened
+    // the staging and backup folders (tests change them there).
+    std::function<void()> recoveryOpened{};
 };
 
 enum class RebootOutcome {
@@ -54,6 +57,7 @@ enum class RebootOutcome {
     InstallNotWritable, // a system-wide install: the package manager updates it
     SwapFailed,         // the older files were put back
     InstallUnsettled,   // an interrupted swap that cannot be made whole safely: nothing changed
+    LeftoverStuck,      // folders of an earlier update that never began its swap cannot be removed
 };
 
 struct RebootResult {

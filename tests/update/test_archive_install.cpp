@@ -178,6 +178,73 @@ private Q_SLOTS:
         }
     }
 
+    // The names of an archive are those of an update: its files and every
+    // folder on their way together, the levels of a name and the parts of
+    // all of them within the bounds, none under the updater's own names. At
+    // the bounds an archive is taken; one past them is refused from its
+    // headers, before a byte is written.
+    void refusesPastTheBoundsOfAnUpdate_data()
+    {
+        QTest::addColumn<QList<ArchiveEntry>>("entries");
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<QString>("refused"); // an entry no update may hold
+        // "dN/eN/f": each file brings two folders of its own.
+        const auto spread = [](int files) {
+            QList<ArchiveEntry> entries;
+            for (int i = 0; i < files; ++i)
+                entries.append({QStringLiteral("d%1/e%1/f").arg(i), "x"});
+            return entries;
+        };
+        QTest::newRow("files and their folders at the bound") << spread(kMaxUpdateEntries / 3) << true << QString();
+        QTest::newRow("files and their folders one past the bound")
+            << spread(kMaxUpdateEntries / 3) + QList<ArchiveEntry>{{"d0/g", "x"}, {"d0/h", "x"}} << false << QString();
+        const auto levels = [](int levels) { return QStringLiteral("a/").repeated(levels - 1) + "f"; };
+        QTest::newRow("a name at the levels")
+            << QList<ArchiveEntry>{{levels(kMaxNameLevels), "x"}} << true << QString();
+        QTest::newRow("a name past the levels")
+            << QList<ArchiveEntry>{{levels(kMaxNameLevels + 1), "x"}} << false << QString();
+        // Each file at the levels in folders of its own: every one of them
+        // brings the parts of its folders too.
+        const auto deepFiles = [](int files) {
+            QList<ArchiveEntry> entries;
+            for (int i = 0; i < files; ++i)
+                entries.append(
+                    {QStringLiteral("c%1/").arg(i) + QStringLiteral("s/").repeated(kMaxNameLevels - 2) + "f", "x"});
+            return entries;
+        };
+        const int levelsEach = kMaxNameLevels * (kMaxNameLevels + 1) / 2;
+        QTest::newRow("parts at the bound together")
+            << deepFiles(kMaxUpdateNameParts / levelsEach) << true << QString();
+        QTest::newRow("parts past the bound together")
+            << deepFiles(kMaxUpdateNameParts / levelsEach + 1) << false << QString();
+        QTest::newRow("the updater's journal")
+            << QList<ArchiveEntry>{{"ok.txt", "fine"}, {".VtrUpdate-journal", "{}"}} << false << ".VtrUpdate-journal";
+        QTest::newRow("inside the updater's staging folder")
+            << QList<ArchiveEntry>{{"ok.txt", "fine"}, {".VtrUpdate-staging/x", "x"}} << false
+            << ".VtrUpdate-staging/x";
+    }
+
+    void refusesPastTheBoundsOfAnUpdate()
+    {
+        QFETCH(QList<ArchiveEntry>, entries);
+        QFETCH(bool, fits);
+        QFETCH(QString, refused);
+        QTemporaryDir root;
+        const QString archive = root.filePath("a.rar");
+        QVERIFY(test::writeFileBytes(archive, makeArchive(entries)));
+        QVERIFY(QDir().mkdir(root.filePath("staging")));
+        QCOMPARE(archiveReadable(archive), fits);
+        const ExtractResult r = extractArchive(archive, root.filePath("staging"));
+        QCOMPARE(r.ok, fits);
+        QCOMPARE(r.refusedEntry, refused);
+        QCOMPARE(r.beyondBounds, !fits && refused.isEmpty());
+        QVERIFY(!r.tooLarge);
+        if (fits)
+            QCOMPARE(r.files.size(), entries.size());
+        else
+            QVERIFY(test::folderEntries(root.filePath("staging")).isEmpty());
+    }
+
     void unpackBudgets_data()
     {
         QTest::addColumn<qint64>("cap");

@@ -1,9 +1,10 @@
 #include "test_support.h"
 #include "update/install_swap.h"
+#include "update/swap_journal.h"
+#include "update/update_bounds.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -389,25 +390,47 @@ private Q_SLOTS:
 
     // A staging or backup folder whose name is there but that the recovery
     // could not open as a folder (a link while it looked), or whose name
-    // leads elsewhere by the time it would be removed: nothing tells what
-    // it holds, so nothing moves, nothing goes and the journal stays.
+    // leads elsewhere by the time it would be removed (a link, or another
+    // real folder): nothing tells what it holds, so nothing moves, nothing
+    // goes and the journal stays.
     void changedLeftoverFolderLeavesEverything_data()
     {
         QTest::addColumn<QString>("folder");
-        // A link while the recovery opens it and the folder again right
-        // after; else the folder, then a link.
-        QTest::addColumn<bool>("linkWhileOpened");
+        // What the name is while the recovery opens it, and what it becomes
+        // right after: "link, folder again", "link, gone", "folder, link",
+        // "folder, another folder".
+        QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("state");
-        QTest::newRow("backup a link while opened") << "backup" << true << "swapping";
-        QTest::newRow("staging a link while opened") << "staging" << true << "swapping";
-        QTest::newRow("backup turned into a link, done journal") << "backup" << false << "done";
-        QTest::newRow("staging turned into a link") << "staging" << false << "swapping";
+        QTest::newRow("backup a link while opened") << "backup"
+                                                    << "link, folder again"
+                                                    << "swapping";
+        QTest::newRow("staging a link while opened") << "staging"
+                                                     << "link, folder again"
+                                                     << "swapping";
+        QTest::newRow("staging a link while opened, removed right after") << "staging"
+                                                                          << "link, gone"
+                                                                          << "swapping";
+        QTest::newRow("backup a link while opened, removed right after") << "backup"
+                                                                         << "link, gone"
+                                                                         << "swapping";
+        QTest::newRow("backup turned into a link, done journal") << "backup"
+                                                                 << "folder, link"
+                                                                 << "done";
+        QTest::newRow("staging turned into a link") << "staging"
+                                                    << "folder, link"
+                                                    << "swapping";
+        QTest::newRow("staging replaced by another folder") << "staging"
+                                                            << "folder, another folder"
+                                                            << "swapping";
+        QTest::newRow("backup replaced by another folder, done journal") << "backup"
+                                                                         << "folder, another folder"
+                                                                         << "done";
     }
 
     void changedLeftoverFolderLeavesEverything()
     {
         QFETCH(QString, folder);
-        QFETCH(bool, linkWhileOpened);
+        QFETCH(QString, change);
         QFETCH(QString, state);
         Folders f;
         QVERIFY(makeHalfSwapped(f, state));
@@ -416,59 +439,150 @@ private Q_SLOTS:
         const QByteArray aside = QFile::encodeName(outside.filePath("aside"));
         const QString decoy = outside.filePath("decoy");
         QVERIFY(test::writeFileBytes(decoy + "/a.txt", "decoy a"));
+        QVERIFY(test::writeFileBytes(decoy + "/sub/b.txt", "decoy b"));
         const auto toLink = [&] {
             return ::rename(path.constData(), aside.constData()) == 0
                    && ::symlink(QFile::encodeName(decoy).constData(), path.constData()) == 0;
         };
-        const auto toFolder = [&] {
-            return ::unlink(path.constData()) == 0 && ::rename(aside.constData(), path.constData()) == 0;
+        const auto linkGone = [&] { return ::unlink(path.constData()) == 0; };
+        const auto toFolder = [&] { return linkGone() && ::rename(aside.constData(), path.constData()) == 0; };
+        // A real folder of the same content at the name: only its identity
+        // tells it from the one that was opened.
+        const auto toOtherFolder = [&] {
+            const QString name = QFile::decodeName(path);
+            const QMap<QString, QByteArray> content = test::treeContents(name);
+            if (::rename(path.constData(), aside.constData()) != 0 || !QDir().mkdir(name))
+                return false;
+            for (auto it = content.cbegin(); it != content.cend(); ++it) {
+                if (!test::writeFileBytes(name + "/" + it.key(), it.value()))
+                    return false;
+            }
+            return true;
         };
-        if (linkWhileOpened)
+        if (change.startsWith(u"link"))
             QVERIFY(toLink());
         bool changed = false;
         QMap<QString, QByteArray> inside;
         QMap<QString, QByteArray> outsideBefore;
-        setRecoveryOpenedHook([&] {
-            changed = linkWhileOpened ? toFolder() : toLink();
+        const auto opened = [&] {
+            if (change == u"link, folder again")
+                changed = toFolder();
+            else if (change == u"link, gone")
+                changed = linkGone();
+            else if (change == u"folder, link")
+                changed = toLink();
+            else
+                changed = toOtherFolder();
             inside = entriesUnder(f.places.install);
             outsideBefore = entriesUnder(outside.path());
-        });
-        const auto unhook = qScopeGuard([] { setRecoveryOpenedHook({}); });
+        };
 
-        QCOMPARE(recoverInterruptedSwap(f.places.install), SwapRecovery::Unsettled);
+        QCOMPARE(recoverInterruptedSwap(f.places.install, opened), SwapRecovery::Unsettled);
         QVERIFY(changed);
         QCOMPARE(entriesUnder(f.places.install), inside);
         QCOMPARE(entriesUnder(outside.path()), outsideBefore);
     }
 
+    // Without a journal the leftovers go through the folders that were
+    // opened: when a name leads to another folder by then, the opened one
+    // is emptied and the other one, whatever it holds, stays.
+    void leftoverGoesThroughTheOpenedFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("staging") << "staging";
+        QTest::newRow("backup") << "backup";
+    }
+
+    void leftoverGoesThroughTheOpenedFolder()
+    {
+        QFETCH(QString, folder);
+        Folders f;
+        const QString path = folder == u"staging" ? f.places.staging : f.places.backup;
+        QVERIFY(f.install("keep", "untouched"));
+        QVERIFY(test::writeFileBytes(path + "/left.txt", "left over") && test::writeFileBytes(path + "/sub/x", "x"));
+        const QString moved = f.root.filePath("moved");
+        bool changed = false;
+        const auto opened = [&] {
+            changed = QFile::rename(path, moved) && test::writeFileBytes(path + "/other.txt", "someone else's")
+                      && test::writeFileBytes(path + "/sub/y", "y");
+        };
+
+        recoverInterruptedSwap(f.places.install, opened);
+        QVERIFY(changed);
+        QVERIFY(test::folderEntries(moved).isEmpty()); // what was opened is emptied
+        QCOMPARE(test::treeContents(path),
+                 (QMap<QString, QByteArray>{{"other.txt", "someone else's"}, {"sub/y", "y"}}));
+        QCOMPARE(test::fileBytes(f.at("keep")), QByteArray("untouched"));
+    }
+
     // A journal holds no more than an update can make; one beyond that is
-    // refused at once, whatever it holds: set aside, or left with the
-    // leftovers beside it.
+    // refused whatever it holds (set aside, or left with the leftovers
+    // beside it), and its reading takes no more work than the bounds allow:
+    // the values scanned before any parse, the name parts split.
     void journalBeyondTheBoundsIsRefusedAtOnce_data()
     {
         QTest::addColumn<QByteArray>("journal");
         QTest::addColumn<bool>("leftovers");
         QTest::addColumn<int>("recovery");
+        QTest::addColumn<bool>("parsed"); // false: refused before any parse
         const int setAside = static_cast<int>(SwapRecovery::JournalSetAside);
         const int unsettled = static_cast<int>(SwapRecovery::Unsettled);
         const auto deep = [](qsizetype bytes) { return QByteArray("d/").repeated(bytes / 2) + "f"; };
         const auto numbered = [](qsizetype i) { return "f" + QByteArray::number(i); };
         QTest::newRow("a deep name of 20,000 bytes")
-            << journalWithFiles(1, [&](qsizetype) { return deep(20000); }) << false << setAside;
+            << journalWithFiles(1, [&](qsizetype) { return deep(20000); }) << false << setAside << true;
         QTest::newRow("a deep name of 200,000 bytes, beside leftovers")
-            << journalWithFiles(1, [&](qsizetype) { return deep(200000); }) << true << unsettled;
+            << journalWithFiles(1, [&](qsizetype) { return deep(200000); }) << true << unsettled << false;
         // Parts short enough, the whole too long; at the bounds, kept.
         const QByteArray longest = "x/" + (QByteArray(255, 'n') + '/').repeated(15) + QByteArray(254, 'n');
         QTest::newRow("a name of 4,097 bytes")
-            << journalWithFiles(1, [&](qsizetype) { return longest + 'n'; }) << false << setAside;
-        QTest::newRow("a name of 4,096 bytes, a part of 255") << journalWithFiles(1, [&](qsizetype) { return longest; })
-                                                              << false << static_cast<int>(SwapRecovery::RolledBack);
+            << journalWithFiles(1, [&](qsizetype) { return longest + 'n'; }) << false << setAside << true;
+        QTest::newRow("a name of 4,096 bytes, a part of 255")
+            << journalWithFiles(1, [&](qsizetype) { return longest; }) << false
+            << static_cast<int>(SwapRecovery::RolledBack) << true;
         QTest::newRow("a part of 256 bytes")
-            << journalWithFiles(1, [](qsizetype) { return "sub/" + QByteArray(256, 'n'); }) << false << setAside;
-        QTest::newRow("100,001 names") << journalWithFiles(100001, numbered) << false << setAside;
-        // One short name over and over: the count alone is refused.
+            << journalWithFiles(1, [](qsizetype) { return "sub/" + QByteArray(256, 'n'); }) << false << setAside
+            << true;
+        QTest::newRow("one name more than an update holds")
+            << journalWithFiles(kMaxUpdateEntries + 1, numbered) << false << setAside << true;
+        QTest::newRow("as many names as an update holds") << journalWithFiles(kMaxUpdateEntries, numbered) << false
+                                                          << static_cast<int>(SwapRecovery::RolledBack) << true;
+        // One short name over and over: the size alone is refused, unread.
         QTest::newRow("6,000,000 names, beside leftovers")
-            << journalWithFiles(6000000, [](qsizetype) { return QByteArrayLiteral("f"); }) << true << unsettled;
+            << journalWithFiles(6000000, [](qsizetype) { return QByteArrayLiteral("f"); }) << true << unsettled
+            << false;
+        // Names of one-byte parts, 4,096 bytes and 2,044 parts each: the
+        // first is refused at its first part past the levels.
+        const auto manyParts = [](qsizetype i) {
+            const QByteArray file = "f" + QByteArray::number(10000000 + i);
+            return QByteArray("a/").repeated((4096 - file.size()) / 2) + file;
+        };
+        QTest::newRow("1,000 names of 2,044 parts, beside leftovers")
+            << journalWithFiles(1000, manyParts) << true << unsettled << true;
+        // Each name at the levels, together past the parts.
+        const auto deepest = [](qsizetype i) {
+            return QByteArray("a/").repeated(kMaxNameLevels - 1) + "f" + QByteArray::number(i);
+        };
+        QTest::newRow("names at the levels, past the parts together")
+            << journalWithFiles(kMaxUpdateNameParts / kMaxNameLevels + 1, deepest) << false << setAside << true;
+        // Values that are no names: numbers, objects, nesting.
+        const auto values = [](const QByteArray &value, qsizetype count) {
+            QByteArray list = value;
+            list.reserve(count * (value.size() + 1));
+            for (qsizetype i = 1; i < count; ++i)
+                list += ',' + value;
+            return R"({"journal":"Vantorclip update journal 1","state":"swapping","archive":"","folders":[],)"
+                   R"("replaced":[],"files":[)"
+                   + list + "]}";
+        };
+        QTest::newRow("two million numbers") << values("0", 2000000) << false << setAside << false;
+        QTest::newRow("a million empty objects, beside leftovers")
+            << values("{}", 1000000) << true << unsettled << false;
+        QTest::newRow("numbers past the size") << values("0", kMaxJournalBytes / 2 + 1) << false << setAside << false;
+        QTest::newRow("lists in the list") << values("[\"a\"]", 1) << false << setAside << false;
+        QTest::newRow("lists nested a million deep")
+            << QByteArray(1000000, '[') + QByteArray(1000000, ']') << false << setAside << false;
+        QTest::newRow("a number of 40 digits") << values(QByteArray(40, '7'), 1) << false << setAside << false;
     }
 
     void journalBeyondTheBoundsIsRefusedAtOnce()
@@ -476,17 +590,22 @@ private Q_SLOTS:
         QFETCH(QByteArray, journal);
         QFETCH(bool, leftovers);
         QFETCH(int, recovery);
+        QFETCH(bool, parsed);
+        JournalWork work;
+        const bool kept = parseSwapJournal(journal, &work).has_value();
+        QCOMPARE(kept, recovery == static_cast<int>(SwapRecovery::RolledBack));
+        QCOMPARE(work.parsed, parsed);
+        QVERIFY2(work.valuesScanned <= kMaxJournalValues + 1, qPrintable(QString::number(work.valuesScanned)));
+        QVERIFY2(work.partsSplit <= kMaxUpdateNameParts + kMaxNameLevels + 1,
+                 qPrintable(QString::number(work.partsSplit)));
+
         Folders f;
         QVERIFY(f.install("keep", "untouched") && test::writeFileBytes(f.places.journal, journal));
         if (leftovers)
             QVERIFY(f.stage("c", "new c") && QDir().mkpath(f.places.backup));
         const auto before = entriesUnder(f.places.install);
-        QElapsedTimer took;
-        took.start();
         const SwapRecovery outcome = recoverInterruptedSwap(f.places.install);
-        const qint64 ms = took.elapsed();
         QCOMPARE(static_cast<int>(outcome), recovery);
-        QVERIFY2(ms < 1500, qPrintable(QString("took %1 ms").arg(ms)));
         auto expected = before;
         if (outcome == SwapRecovery::JournalSetAside)
             expected.insert(kSetAsideJournalName, expected.take(kSwapJournalName));
@@ -509,10 +628,11 @@ private Q_SLOTS:
             << QList<QByteArray>{"doc"} << QList<QByteArray>{"doc", "doc.txt", "docs/b"} << false;
         QTest::newRow("a longer folder") << QList<QByteArray>{"a/b"} << QList<QByteArray>{"a/bc/d", "a/b"} << false;
         QTest::newRow("below a file") << QList<QByteArray>{"a/b/c"} << QList<QByteArray>{"a/b/c"} << false;
-        // A name of 4,000 bytes, forty parts deep, and every folder on its way.
-        QList<QByteArray> deep{QByteArray(99, 'd')};
-        while (deep.last().size() < 3900)
-            deep.append(deep.last() + '/' + QByteArray(99, 'd'));
+        // A name of 4,000 bytes, as many parts deep as a name may be, and
+        // every folder on its way.
+        QList<QByteArray> deep{QByteArray(125, 'd')};
+        while (deep.size() + 1 < kMaxNameLevels)
+            deep.append(deep.last() + '/' + QByteArray(125, 'd'));
         QTest::newRow("every folder of a long name") << deep << QList<QByteArray>{deep.last() + "/f"} << true;
     }
 

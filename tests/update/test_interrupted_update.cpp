@@ -3,9 +3,12 @@
 // new install, and nothing of the update behind.
 #include "signing.h"
 #include "test_support.h"
+#include "update/archive_install.h"
 #include "update/install_guard.h"
 #include "update/install_swap.h"
 #include "update/rebooter.h"
+#include "update/swap_journal.h"
+#include "update/update_bounds.h"
 #include "update/update_rules.h"
 #include "dialog_texts.h"
 
@@ -33,6 +36,10 @@ namespace {
 
 constexpr int kReplaced = 3000; // data/…: replaced by the update
 constexpr int kAdded = 300;     // added/…: new with the update
+// The largest archive: chains of folders as deep as a name goes, and short
+// files two folders down, to the bounds.
+constexpr int kChains = 17;
+constexpr int kShortFiles = (kMaxUpdateEntries - 1 - kChains * kMaxNameLevels) / 3;
 
 QString dataName(int i)
 {
@@ -42,6 +49,20 @@ QString dataName(int i)
 QString addedName(int i)
 {
     return QStringLiteral("added/g%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+// The entries of a folder whose names begin with the prefix (none when it
+// is missing): one walk of the folder.
+int entriesStartingWith(const QString &folder, char prefix)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return 0;
+    int n = 0;
+    while (const dirent *entry = ::readdir(dir))
+        n += entry->d_name[0] == prefix;
+    ::closedir(dir);
+    return n;
 }
 
 // The plain files of a folder (none when it is missing). Read at every step
@@ -288,6 +309,77 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(install.archive), !forward);
     }
 
+    // The largest archive the check lets through (as many files and folders
+    // as an update holds, deep names, nearly all the parts its names may
+    // have together, every folder new), its swap cut at points all the way
+    // through: the journal the updater wrote is one a recovery reads, and
+    // the next start makes the new version whole.
+    void largestArchiveRecoversFromAnyCut_data()
+    {
+        QTest::addColumn<int>("moved"); // the short files in place when it is cut; -1: the journal just written
+        QTest::newRow("journal written") << -1;
+        QTest::newRow("a third moved") << kShortFiles / 3;
+        QTest::newRow("two thirds moved") << 2 * kShortFiles / 3;
+        QTest::newRow("all but the last moved") << kShortFiles - 1;
+        QTest::newRow("all moved") << kShortFiles;
+    }
+
+    void largestArchiveRecoversFromAnyCut()
+    {
+        QFETCH(int, moved);
+        Install install;
+        QVERIFY(QDir().mkpath(install.dir)
+                && QFile::copy(QStringLiteral(VTR_REBOOTER_TEST), install.dir + "/" + kRebooterExe)
+                && test::writeFileBytes(install.dir + "/" + kProgramExe, "#!/bin/sh\necho v1\n", true));
+        // The program; chains of folders as deep as a name may go ("cN/s/…/f",
+        // each its own 31 folders); then files two folders down ("dN/eN/f"),
+        // and single files, to the entries' bound.
+        QList<ArchiveEntry> entries{{kProgramExe, "#!/bin/sh\necho v2\n", true}};
+        int count = 1;
+        qsizetype parts = 1;
+        for (int i = 0; i < kChains; ++i, count += kMaxNameLevels, parts += kMaxNameLevels * (kMaxNameLevels + 1) / 2)
+            entries.append({QStringLiteral("c%1/").arg(i) + QStringLiteral("s/").repeated(kMaxNameLevels - 2) + "f",
+                            "chain " + QByteArray::number(i)});
+        for (int i = 0; i < kShortFiles; ++i, count += 3, parts += 6)
+            entries.append({QStringLiteral("d%1/e%1/f").arg(i), "short " + QByteArray::number(i)});
+        for (int i = 0; count < kMaxUpdateEntries; ++i, ++count, ++parts)
+            entries.append({QStringLiteral("g%1").arg(i), "single"});
+        QCOMPARE(count, kMaxUpdateEntries);
+        QVERIFY(parts <= kMaxUpdateNameParts && parts > kMaxUpdateNameParts - kMaxNameLevels * kMaxNameLevels);
+        const QByteArray bytes = test::makeArchive(entries);
+        QVERIFY(test::writeFileBytes(install.archive, bytes)
+                && test::writeFileBytes(install.archive + kSignatureSuffix,
+                                        m_key.signatureFile(kUpdateArchiveName, bytes)));
+        // The largest: one file more is refused.
+        const QString oneMore = install.root.filePath("one more.zip");
+        QVERIFY(test::writeFileBytes(oneMore, test::makeArchive(entries + QList<ArchiveEntry>{{"z", "z"}})));
+        QVERIFY(archiveReadable(install.archive));
+        QVERIFY(!archiveReadable(oneMore));
+        install.oldTree = test::treeContents(install.dir);
+        install.newTree = install.oldTree;
+        for (const ArchiveEntry &e : entries)
+            install.newTree.insert(e.name, e.content);
+        install.newTree.remove(kUpdateArchiveName);
+        install.newTree.remove(kUpdateArchiveName + kSignatureSuffix);
+
+        QProcess updater;
+        install.startUpdater(updater, m_key, install.updateArguments());
+        QVERIFY(updater.waitForStarted());
+        QVERIFY2(killWhen(updater,
+                          [&] {
+                              return install.journal() && (moved < 0 || entriesStartingWith(install.dir, 'd') >= moved);
+                          }),
+                 "the updater ended before the point");
+        QVERIFY(install.journal());
+        const std::optional<SwapJournal> read = parseSwapJournal(test::fileBytes(install.places.journal));
+        QVERIFY(read);
+        QCOMPARE(read->files.size(), entries.size());
+        QVERIFY(read->folders.size() > kMaxUpdateEntries / 2);
+
+        recoverBy(QStringLiteral("updater"), install);
+        QCOMPARE(install.installed(), install.newTree);
+    }
+
     // Killed right after the first added file moved in, with the journal then
     // cut to half its length: nothing tells which added files are in place,
     // so every start (the updater's or the program's) leaves the install,
@@ -371,11 +463,7 @@ private Q_SLOTS:
             // No settings: the message names the built-in download folder.
             env.insert("XDG_CONFIG_HOME", install.root.filePath("no settings"));
             updater.setProcessEnvironment(env);
-            const QString exe = install.dir + "/" + kRebooterExe;
-            if (root)
-                updater.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", exe});
-            else
-                updater.start(exe, QStringList{});
+            test::startUnprivileged(updater, install.dir + "/" + kRebooterExe, {});
             QVERIFY(updater.waitForFinished(30000));
             // No update archive in the install: it says where to get it again.
             QCOMPARE(QString::fromUtf8(updater.readAllStandardOutput()).trimmed(),

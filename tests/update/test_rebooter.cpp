@@ -15,9 +15,12 @@
 #include <QTest>
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace vtr;
 using vtr::test::ArchiveEntry;
@@ -140,6 +143,28 @@ void plantArchiveCopies(const QString &dir)
     QVERIFY(QDir().mkpath(dir + "/.VtrUpdate-archive-folder/x") && QDir().mkdir(dir + "/.VtrUpdate-archive-dir123"));
     QVERIFY(test::writeFileBytes(dir + "/.VtrUpdate-archive-dir123/f", "kept"));
     QVERIFY(QFile::link(dir + "/VtrAssTemplate.dll", dir + "/.VtrUpdate-archive-link12"));
+    // The pattern and a line break after it: not the whole name.
+    QVERIFY(test::writeFileBytes(dir + "/.VtrUpdate-archive-abcdef\n", "kept"));
+}
+
+// Runs the updater as a user who may not open a folder of mode 000: as
+// root (who opens any folder), the install becomes nobody's and the updater
+// runs as nobody.
+Run runUpdaterAsUser(const Install &install, const QStringList &args, const TestSigningKey &key)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VTR_TEST_REBOOTER_KEY", key.publicKeyHex());
+    env.insert("XDG_CONFIG_HOME", install.root.filePath("no settings"));
+    p.setProcessEnvironment(env);
+    if (::geteuid() == 0
+        && (test::runProgram("chown", {"-R", "65534:65534", install.root.path()}) != 0
+            || ::chmod(QFile::encodeName(install.root.path()).constData(), 0755) != 0))
+        return {};
+    test::startUnprivileged(p, install.dir + "/" + kRebooterExe, args);
+    if (!p.waitForFinished(30000))
+        return {};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
 }
 
 bool waitForFile(const QString &path, int ms)
@@ -242,6 +267,12 @@ private Q_SLOTS:
                                  << "更新升级文件包含有不安全的条目【../../x】，未做任何更改！";
         QTest::newRow("link") << QList<ArchiveEntry>{program, {"bin", "->/usr/bin"}} << "signed"
                               << "更新升级文件包含有不安全的条目【bin】，未做任何更改！";
+        // Deeper than an update of the program goes: the journal of its swap
+        // would be one no recovery reads.
+        QTest::newRow("past the bounds of an update")
+            << QList<ArchiveEntry>{program, {QStringLiteral("a/").repeated(32) + "f", "deep"}} << "signed"
+            << "更新升级文件包超出了本程序更新升级的上限（最多4096个文件和目录，每个路径最多32层、4096字节，"
+               "所有路径合计最多16384层、512KB），未做任何更改！";
         QTest::newRow("tampered") << QList<ArchiveEntry>{program} << "tampered"
                                   << "更新升级文件包校验失败，未做任何更改！请稍后重新更新。";
         QTest::newRow("unsigned") << QList<ArchiveEntry>{program} << "unsigned"
@@ -494,8 +525,9 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, withArchive ? 0 : 1);
         QStringList left = test::folderEntries(install.dir).filter(".VtrUpdate-archive-");
         QCOMPARE(left,
-                 (QStringList{".VtrUpdate-archive-abc12", ".VtrUpdate-archive-abc1234", ".VtrUpdate-archive-dir123",
-                              ".VtrUpdate-archive-folder", ".VtrUpdate-archive-link12", "x.VtrUpdate-archive-abc123"}));
+                 (QStringList{".VtrUpdate-archive-abc12", ".VtrUpdate-archive-abc1234", ".VtrUpdate-archive-abcdef\n",
+                              ".VtrUpdate-archive-dir123", ".VtrUpdate-archive-folder", ".VtrUpdate-archive-link12",
+                              "x.VtrUpdate-archive-abc123"}));
         QCOMPARE(test::fileBytes(install.dir + "/sub/.VtrUpdate-archive-abc123"), QByteArray("kept"));
         QCOMPARE(test::fileBytes(install.dir + "/.VtrUpdate-archive-dir123/f"), QByteArray("kept"));
         QVERIFY(QFileInfo(install.dir + "/.VtrUpdate-archive-link12").isSymLink());
@@ -563,6 +595,59 @@ private Q_SLOTS:
             QCOMPARE(test::fileBytes(install.dir + "/" + kProgramExe), programScript(version));
         }
         QVERIFY(QFileInfo(install.dir + "/.VtrUpdate-journal-rejected").isFile());
+    }
+
+    // What an earlier update left and the updater cannot remove, run by a
+    // user who may not open it: a staging or backup folder of mode 000 with
+    // no journal (an update that never began its swap), a journal whose new
+    // name is taken by a folder that cannot go. The message names it and
+    // says what to do; nothing changes, and an update is not begun.
+    void leftoversInTheWayAreNamed_data()
+    {
+        QTest::addColumn<QString>("left"); // "staging", "backup", "journal"
+        QTest::addColumn<bool>("withArchive");
+        for (const char *left : {"staging", "backup", "journal"}) {
+            for (const bool with : {true, false})
+                QTest::addRow("%s, updater %s", left, with ? "with an archive" : "without arguments")
+                    << QString::fromLatin1(left) << with;
+        }
+    }
+
+    void leftoversInTheWayAreNamed()
+    {
+        QFETCH(QString, left);
+        QFETCH(bool, withArchive);
+        Install install;
+        QVERIFY(install.make());
+        QString locked; // the folder of mode 000
+        QString said;
+        if (left == u"journal") {
+            QVERIFY(test::writeFileBytes(install.dir + "/.VtrUpdate-journal", "{\"journal\": \"cut"));
+            locked = install.dir + "/.VtrUpdate-journal-rejected/locked";
+            QVERIFY(test::writeFileBytes(locked + "/f", "kept"));
+            said = test::journalNotSetAsideText(install.dir);
+        } else {
+            locked = install.dir + "/.VtrUpdate-" + left;
+            QVERIFY(test::writeFileBytes(locked + "/VtrAssTemplate.dll", "left over"));
+            said = test::stuckLeftoverText(install.dir, "【.VtrUpdate-" + left + "】");
+            if (!withArchive)
+                said += "\n" + test::kUpdateThroughButton;
+        }
+        QStringList args;
+        if (withArchive) {
+            const QByteArray archive = makeArchive({{kProgramExe, programScript("v2"), true}});
+            args = rebooterArguments(publish(install, archive, m_key.signatureFile(kUpdateArchiveName, archive)),
+                                     "Vantorclip", "cap");
+        }
+        const auto before = install.contents();
+        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0) == 0);
+        const auto readable = qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0755); });
+
+        const Run run = runUpdaterAsUser(install, args, m_key);
+        QCOMPARE(run.output.trimmed(), said);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0755) == 0);
+        QCOMPARE(install.contents(), before);
     }
 
     void withoutArgumentsExplains()

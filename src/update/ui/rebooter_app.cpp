@@ -32,8 +32,14 @@ int runRebooterApp(const QStringList &args, const SignatureVerifier &verifier)
             Dialogs::message(nullptr, unsettledUpdateText(installDir, downloadBaseUrl), Icon::Error, Buttons::Ok,
                              Answer::Ok);
             return 1;
+        case UpdateGuard::JournalNotSetAside:
+            Dialogs::message(nullptr, journalNotSetAsideText(installDir), Icon::Error, Buttons::Ok, Answer::Ok);
+            return 1;
         case UpdateGuard::JournalSetAside:
             Dialogs::message(nullptr, journalSetAsideText(installDir), Icon::Exclamation, Buttons::Ok, Answer::Ok);
+            break;
+        case UpdateGuard::LeftoverStuck:
+            Dialogs::message(nullptr, stuckLeftoverText(installDir), Icon::Exclamation, Buttons::Ok, Answer::Ok);
             break;
         default:
             break;

@@ -49,6 +49,24 @@ inline QString unsettledUpdateTextWithoutArchive(const QString &dir, const QStri
                             ".VtrUpdate-staging和.VtrUpdate-backup，然后重新启动程序。");
 }
 
+// Leftover folders of an update that never began its swap that cannot be
+// removed (names: "【.VtrUpdate-staging】" and the like, joined).
+inline QString stuckLeftoverText(const QString &dir, const QString &names)
+{
+    return QStringLiteral("安装目录【") + dir + QStringLiteral("】中有无法删除的更新升级临时目录") + names
+           + QStringLiteral("（一次未开始替换文件的更新升级所留，其中没有需要保留的文件），更新升级无法进行。\r\n"
+                            "请恢复该目录的读写权限（或以有权限的用户）将它删除后，再进行更新升级。");
+}
+// A journal that cannot be trusted and could not be set aside.
+inline QString journalNotSetAsideText(const QString &dir)
+{
+    return QStringLiteral("安装目录【") + dir
+           + QStringLiteral("】中的更新升级记录文件【.VtrUpdate-journal】不可信，且无法改名为"
+                            "【.VtrUpdate-journal-rejected】搁置（该名称已被占用且无法删除），未据此做任何更改，"
+                            "程序不能启动！\r\n请删除该目录中的.VtrUpdate-journal和.VtrUpdate-journal-rejected，"
+                            "然后重新启动程序。");
+}
+
 // What a job still lacks before it may start.
 inline const QString kNoAudioList = QStringLiteral("音频文件列表未添加！");
 inline const QString kNoPrefixFile = QStringLiteral("前缀来源txt文件未指定！");
