@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,12 +41,34 @@ struct Parent {
     }
 };
 
+// The folder at a relative path inside dirFd in one step, no link followed
+// on the way or at its end; -1 with errno ENOSYS where the system has no
+// openat2(2).
+int openBeneath(int dirFd, const QByteArray &path)
+{
+    struct open_how how { };
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return static_cast<int>(::syscall(SYS_openat2, dirFd, path.constData(), &how, sizeof how));
+}
+
 void openParent(int root, const InsideName &relative, bool make, Parent &parent)
 {
     const QList<QByteArray> &parts = relative.parts();
     if (root < 0 || parts.isEmpty()) {
         parent.blocked = true;
         return;
+    }
+    parent.name = parts.last();
+    // A deep name costs one call, not two for each of its folders; missing
+    // folders to be made are made part by part below.
+    if (parts.size() > 1) {
+        const int fd = openBeneath(root, parts.first(parts.size() - 1).join('/'));
+        if (fd >= 0 || (errno != ENOSYS && (errno != ENOENT || !make))) {
+            parent.fd = fd;
+            parent.blocked = fd < 0 && errno != ENOENT;
+            return;
+        }
     }
     int fd = ::fcntl(root, F_DUPFD_CLOEXEC, 0);
     for (qsizetype i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
@@ -55,7 +79,6 @@ void openParent(int root, const InsideName &relative, bool make, Parent &parent)
         fd = next;
     }
     parent.fd = fd;
-    parent.name = parts.last();
 }
 
 EntryKind kindOf(const struct stat &st)

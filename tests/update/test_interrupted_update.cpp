@@ -3,6 +3,7 @@
 // new install, and nothing of the update behind.
 #include "signing.h"
 #include "test_support.h"
+#include "unprivileged.h"
 #include "update/archive_install.h"
 #include "update/install_guard.h"
 #include "update/install_swap.h"

@@ -1,5 +1,6 @@
 #include "signing.h"
 #include "test_support.h"
+#include "unprivileged.h"
 #include "platform/folder_lock.h"
 #include "update/rebooter.h"
 #include "update/update_rules.h"
@@ -497,6 +498,38 @@ private Q_SLOTS:
         QCOMPARE(r.outcome, RebootOutcome::Updated);
         QCOMPARE(test::fileBytes(install.dir + "/" + kProgramExe), programScript("v2"));
         QVERIFY(!QFile::exists(install.dir + "/evil.txt"));
+    }
+
+    // The recovery of an earlier swap that the updater makes first gets its
+    // hook from the updater's context, run once the staging and backup
+    // folders are opened: another folder put at the backup's name there
+    // leaves the install unsettled and unchanged.
+    void recoveryHookComesThroughTheContext()
+    {
+        Install install;
+        QVERIFY(install.make());
+        QVERIFY(test::writeFileBytes(install.dir + "/VtrAssTemplate.dll", "new template")
+                && test::writeFileBytes(install.dir + "/.VtrUpdate-backup/VtrAssTemplate.dll", "old template")
+                && test::writeFileBytes(install.dir + "/.VtrUpdate-staging/doc/b.txt", "new b")
+                && test::writeFileBytes(
+                    install.dir + "/.VtrUpdate-journal",
+                    R"({"journal":"Vantorclip update journal 1","state":"swapping","archive":"","folders":["doc"],)"
+                    R"("files":["VtrAssTemplate.dll","doc/b.txt"],"replaced":["VtrAssTemplate.dll"]})"));
+        const QByteArray archive = makeArchive({{kProgramExe, programScript("v2"), true}});
+        const QString path = publish(install, archive, m_key.signatureFile(kUpdateArchiveName, archive));
+        RebooterContext context{install.dir, m_key.verifier(), {}, 5000, 1, {}};
+        QMap<QString, QByteArray> atTheHook;
+        int hooked = 0;
+        context.recoveryOpened = [&] {
+            const QString backup = install.dir + "/.VtrUpdate-backup";
+            hooked += QFile::rename(backup, install.root.filePath("aside"))
+                      && test::writeFileBytes(backup + "/VtrAssTemplate.dll", "old template");
+            atTheHook = install.contents();
+        };
+        const RebootResult r = runRebooter(*parseRebooterArguments(rebooterArguments(path, "t", "c")), context);
+        QCOMPARE(hooked, 1);
+        QCOMPARE(r.outcome, RebootOutcome::InstallUnsettled);
+        QCOMPARE(install.contents(), atTheHook);
     }
 
     // Archive copies left by updaters ended in the moment after making one

@@ -92,21 +92,16 @@ int runProgram(const QString &program, const QStringList &args, int timeoutMs)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-void startUnprivileged(QProcess &process, const QString &program, const QStringList &args)
-{
-    if (geteuid() == 0)
-        process.start(QStringLiteral("setpriv"),
-                      QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                  QStringLiteral("--clear-groups"), program}
-                          + args);
-    else
-        process.start(program, args);
-}
-
 QStringList runThisProgramUnprivileged(const QStringList &args, int timeoutMs)
 {
     QProcess child;
-    startUnprivileged(child, QCoreApplication::applicationFilePath(), args);
+    if (geteuid() == 0)
+        child.start(QStringLiteral("setpriv"),
+                    QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath()}
+                        + args);
+    else
+        child.start(QCoreApplication::applicationFilePath(), args);
     if (!child.waitForFinished(timeoutMs)) {
         child.kill();
         child.waitForFinished();

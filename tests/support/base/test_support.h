@@ -8,8 +8,6 @@
 
 #include <atomic>
 
-class QProcess;
-
 namespace vtr::test {
 
 // Path of the system's ffmpeg (the same binary the build copies as the media tool).
@@ -83,10 +81,6 @@ bool writeFileBytes(const QString &path, const QByteArray &bytes, bool executabl
 QString writeFileIn(const QString &folder, const QString &name, const QByteArray &bytes);
 // A file's bytes, or "<missing>" when it cannot be read.
 QByteArray fileBytes(const QString &path);
-
-// Starts a program as an unprivileged user (nobody) when the tests run as
-// root, else as this user.
-void startUnprivileged(QProcess &process, const QString &program, const QStringList &args);
 
 // Runs this test program again with the arguments, as an unprivileged user
 // when the tests run as root (root may open and write any file), and returns

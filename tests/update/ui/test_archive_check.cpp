@@ -1,6 +1,7 @@
 #include "signing.h"
 #include "test_support.h"
 #include "update/ui/archive_check.h"
+#include "update/update_bounds.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -18,10 +19,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("readable");
+        // The folder and its files: as many entries as an update holds.
         QList<test::ArchiveEntry> many;
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i + 1 < kMaxUpdateEntries; ++i)
             many.append({QStringLiteral("data/f%1.txt").arg(i), QByteArray::number(i)});
-        QTest::newRow("20,000 entries") << test::makeArchive(many) << true;
+        QTest::newRow("as many entries as an update holds") << test::makeArchive(many) << true;
         QTest::newRow("not an archive") << QByteArray("plain text") << false;
     }
 
