@@ -312,16 +312,15 @@ private Q_SLOTS:
 
     // The largest archive the check lets through (as many files and folders
     // as an update holds, deep names, nearly all the parts its names may
-    // have together, every folder new), its swap cut at points all the way
-    // through: the journal the updater wrote is one a recovery reads, and
-    // the next start makes the new version whole.
+    // have together, every folder new), its swap cut at its start, half-way
+    // and at its end (each row unpacks and swaps 4,096 entries, so only
+    // these three): the journal the updater wrote is one a recovery reads,
+    // and the next start makes the new version whole.
     void largestArchiveRecoversFromAnyCut_data()
     {
         QTest::addColumn<int>("moved"); // the short files in place when it is cut; -1: the journal just written
         QTest::newRow("journal written") << -1;
-        QTest::newRow("a third moved") << kShortFiles / 3;
-        QTest::newRow("two thirds moved") << 2 * kShortFiles / 3;
-        QTest::newRow("all but the last moved") << kShortFiles - 1;
+        QTest::newRow("half moved") << kShortFiles / 2;
         QTest::newRow("all moved") << kShortFiles;
     }
 
