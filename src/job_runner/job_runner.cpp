@@ -97,6 +97,7 @@ void JobRunner::beginJob()
     m_lastTotal.clear();
     m_lastSize.clear();
     m_stoppedTool.clear();
+    m_inputFacts.clear();
 }
 
 void JobRunner::beginRow()
@@ -210,6 +211,97 @@ QString JobRunner::runPostActions(const JobStep &step) const
     return problems;
 }
 
+QThreadPool &JobRunner::outputReader()
+{
+    if (!m_outputReader) {
+        m_outputReader = std::make_unique<QThreadPool>();
+        m_outputReader->setMaxThreadCount(1);
+        m_outputReader->setExpiryTimeout(-1);
+    }
+    return *m_outputReader;
+}
+
+JobRunner::StepInputs JobRunner::readStepInputs(const JobStep &step, const QString &listPath, const QStringList &listed)
+{
+    // The files each command reads; a concat list stands for its entries,
+    // each as often as it is listed (a sound looped by its list).
+    QList<QStringList> perCommand;
+    QStringList all;
+    for (const QString &entry : listed) {
+        if (!all.contains(entry))
+            all += entry;
+    }
+    for (const ToolCommand &command : step.commands) {
+        QStringList files;
+        const QStringList inputs = command.inputs();
+        const bool readsList =
+            !listPath.isEmpty()
+            && std::any_of(inputs.cbegin(), inputs.cend(), [&](const QString &in) { return resolve(in) == listPath; });
+        if (readsList)
+            files = listed;
+        for (const QString &in : inputs) {
+            const QString path = resolve(in);
+            if (!path.isEmpty() && path != listPath && !files.contains(path))
+                files += path;
+        }
+        for (const QString &file : std::as_const(files)) {
+            if (!all.contains(file))
+                all += file;
+        }
+        perCommand += files;
+    }
+
+    // Each file is read once a job while it stays as it was (its size and
+    // time unchanged): a split reads its source once, not once a piece, and
+    // a source replaced while the job runs is read again.
+    StepInputs result;
+    QStringList unread;
+    for (const QString &file : std::as_const(all)) {
+        if (const QString problem = sourceFileProblem(file, false); !problem.isEmpty()) {
+            result.problem = problem + QStringLiteral("：") + file;
+            return result;
+        }
+        const QFileInfo info(file);
+        const auto known = m_inputFacts.constFind(file);
+        if (known == m_inputFacts.cend() || known->size != info.size() || known->modified != info.lastModified())
+            unread += file;
+    }
+    if (!unread.isEmpty()) {
+        const QList<SourceFacts> facts = resultWhileEventsTurn(outputReader(), [unread] {
+            QList<SourceFacts> read;
+            for (const QString &file : unread)
+                read += GetSourceFacts(file);
+            return read;
+        });
+        for (qsizetype i = 0; i < unread.size(); ++i) {
+            const QFileInfo info(unread.at(i));
+            m_inputFacts.insert(unread.at(i), {info.size(), info.lastModified(), facts.at(i)});
+        }
+    }
+    for (const QString &file : std::as_const(all)) {
+        if (m_inputFacts.value(file).facts.truncated) {
+            result.problem = cutOffSourceText(file);
+            return result;
+        }
+    }
+    // What the inputs of a command hold together bounds its outputs; a
+    // command with an input of unknown length (a picture) has no bound.
+    for (qsizetype i = 0; i < step.commands.size(); ++i) {
+        double hold = 0;
+        for (const QString &file : perCommand.at(i)) {
+            const double seconds = m_inputFacts.value(file).facts.seconds;
+            if (!(seconds > 0)) {
+                hold = 0;
+                break;
+            }
+            hold += seconds;
+        }
+        for (const QString &out : step.commands.at(i).outputs())
+            result.hold.insert(resolve(out), hold);
+    }
+    return result;
+}
+
 StepOutcome JobRunner::runStep(const JobStep &step)
 {
     StepOutcome outcome;
@@ -267,6 +359,18 @@ StepOutcome JobRunner::runStep(const JobStep &step)
             outputs += path;
         }
     }
+    // Every output has its rule: a step that says nothing of an output
+    // cannot have it judged, so it does not run.
+    QList<OutputRule> rules;
+    for (const QString &path : std::as_const(outputs)) {
+        const auto rule = std::find_if(step.outputRules.cbegin(), step.outputRules.cend(),
+                                       [&](const OutputRule &r) { return resolve(r.path) == path; });
+        if (rule == step.outputRules.cend()) {
+            outcome.refusal = outcome.detail = QStringLiteral("步骤没有说明输出文件应是什么，未运行：") + path;
+            return outcome;
+        }
+        rules += *rule;
+    }
     // Temp files are the step's own intermediates: only those in the work
     // folder are removed, never a file elsewhere.
     QStringList stepTemps;
@@ -285,6 +389,13 @@ StepOutcome JobRunner::runStep(const JobStep &step)
             outcome.refusal = outcome.detail = error;
             return outcome;
         }
+    }
+    // Every file the commands read is there, readable and whole before the
+    // tool runs: a cut-off input gives a cut-off output or the wrong one.
+    const StepInputs inputs = readStepInputs(step, listPath, listed);
+    if (!inputs.problem.isEmpty()) {
+        outcome.refusal = outcome.detail = inputs.problem;
+        return outcome;
     }
 
     // Every output is written under a temporary name; the final names are
@@ -376,34 +487,53 @@ StepOutcome JobRunner::runStep(const JobStep &step)
         if (const QString missing = inputFilesProblem(inputs); !missing.isEmpty())
             outcome.detail += (outcome.detail.isEmpty() ? QString() : QStringLiteral("\n")) + missing;
     }
-    if (outcome.toolOk && step.expectOutputs) {
-        for (const QString &path : outputs) {
+    if (outcome.toolOk) {
+        for (qsizetype i = 0; i < outputs.size(); ++i) {
+            const QString &path = outputs.at(i);
             const QFileInfo info(m_writingAs.value(path));
             if (!info.isFile() || info.size() == 0) {
                 outcome.outputsMade = false;
                 outcome.detail = QStringLiteral("没有生成输出文件：") + path;
                 break;
             }
+            if (info.size() < rules.at(i).leftOutBelowBytes) {
+                QFile::remove(m_writingAs.value(path));
+                m_writingAs.remove(path);
+                outcome.leftOut.append({path, info.size()});
+            }
         }
     }
-    // The tool's exit code says nothing of what it left: the main output is
-    // read before it replaces anything (one probe per step, two when its
+    // The tool's exit code says nothing of what it left: every media output
+    // is read before it replaces anything (one probe each, two when its
     // headers state no length), on the reader's thread while the window turns.
-    if (outcome.toolOk && outcome.outputsMade && step.expectMedia && !outputReadsSkipped()) {
-        const QString path = resolve(mainOutput(step));
-        const ExpectedMedia expected = *step.expectMedia;
-        const QString file = m_writingAs.value(path);
-        if (!m_outputReader) {
-            m_outputReader = std::make_unique<QThreadPool>();
-            m_outputReader->setMaxThreadCount(1);
-            m_outputReader->setExpiryTimeout(-1);
+    if (outcome.toolOk && outcome.outputsMade && !outputReadsSkipped()) {
+        struct Judged {
+            ExpectedMedia expected;
+            QString file;
+            QString path;
+            double inputsHold;
+        };
+        QList<Judged> judged;
+        for (qsizetype i = 0; i < outputs.size(); ++i) {
+            const OutputRule &rule = rules.at(i);
+            const QString &path = outputs.at(i);
+            if (rule.kind == OutputRule::Kind::Media && rule.media && m_writingAs.contains(path))
+                judged.append({*rule.media, m_writingAs.value(path), path, inputs.hold.value(path)});
         }
-        const QString problem = resultWhileEventsTurn(*m_outputReader, [expected, file, path] {
-            return outputMediaProblem(expected, readOutputShape(expected, file), path);
-        });
-        if (!problem.isEmpty()) {
-            outcome.outputsMade = false;
-            outcome.detail = problem;
+        if (!judged.isEmpty()) {
+            const QString problem = resultWhileEventsTurn(outputReader(), [judged] {
+                for (const Judged &j : judged) {
+                    const QString problem =
+                        outputMediaProblem(j.expected, readOutputShape(j.expected, j.file), j.path, j.inputsHold);
+                    if (!problem.isEmpty())
+                        return problem;
+                }
+                return QString();
+            });
+            if (!problem.isEmpty()) {
+                outcome.outputsMade = false;
+                outcome.detail = problem;
+            }
         }
     }
     if (rowStateFrom(outcome) != RowState::Ok) {

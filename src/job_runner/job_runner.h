@@ -4,6 +4,7 @@
 #include "job_runner/job_step.h"
 #include "job_runner/row_status.h"
 #include "shared/file_set.h"
+#include "shared/media_probe.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -90,6 +91,20 @@ public:
     ToolRunner &tools() { return *m_tools; }
 
 private:
+    // The files a step's commands read, checked: why one cannot be read (a
+    // missing or cut-off file), and per output (by its resolved path) the
+    // length its command's inputs hold together (0: unknown).
+    struct StepInputs {
+        QString problem;
+        QHash<QString, double> hold;
+    };
+    struct InputFacts {
+        qint64 size = -1;
+        QDateTime modified;
+        SourceFacts facts;
+    };
+    StepInputs readStepInputs(const JobStep &step, const QString &listPath, const QStringList &listed);
+    QThreadPool &outputReader();
     QString resolve(const QString &path) const;
     QString progressOf(const JobStep &step);
     void report(const JobStep &step);
@@ -107,6 +122,7 @@ private:
     QStringList m_intermediates;
     QHash<QString, QString> m_writingAs;         // final output -> temporary name, while a step runs
     std::unique_ptr<QThreadPool> m_outputReader; // one thread that reads the outputs, made at the first
+    QHash<QString, InputFacts> m_inputFacts;     // inputs read in this job
     ProgressHandler m_progress;
     std::function<bool()> m_stopRequested;
     QDateTime m_jobStart;

@@ -23,14 +23,57 @@ struct PostAction {
     QString to;
 };
 
-// What a step's main output must be, as the probe reads it, to count as
-// made: a media file the probe can read to its end, holding the streams the
-// step makes and lasting about as long as the step asks. A tool can end well
-// and leave a file that is none of this (a damaged source, a failing volume).
-struct ExpectedMedia {
-    bool video = false; // holds a video stream
-    bool audio = false; // holds an audio stream
-    double seconds = 0; // lasts about this long; 0: a length the step cannot know
+// What a media output must be, as the probe reads it, to count as made: a
+// media file the probe can read to its end, holding the streams the step
+// makes, lasting about as long as the step asks and no longer than what its
+// inputs hold. A tool can end well and leave a file that is none of this (a
+// damaged source, a source replaced while the job runs, a failing volume).
+// There is no default: a step states what it makes, and where it knows no
+// length it says so with noLength() and a comment why.
+class ExpectedMedia {
+public:
+    // Lasts about `seconds` (0 or less: as noLength()).
+    static ExpectedMedia lasting(bool video, bool audio, double seconds)
+    {
+        return ExpectedMedia(video, audio, seconds);
+    }
+    // A length the step cannot know.
+    static ExpectedMedia noLength(bool video, bool audio) { return ExpectedMedia(video, audio, 0); }
+    // Its sound stream alone lasts about this long too (a container as long
+    // as asked can hold a sound that ends early).
+    ExpectedMedia &soundLasting(double seconds)
+    {
+        audioSeconds = seconds;
+        return *this;
+    }
+
+    bool video = false;      // holds a video stream
+    bool audio = false;      // holds an audio stream
+    double seconds = 0;      // lasts about this long; 0: a length the step cannot know
+    double audioSeconds = 0; // its sound stream lasts about this long; 0: not asked
+
+private:
+    ExpectedMedia(bool v, bool a, double s)
+        : video(v)
+        , audio(a)
+        , seconds(s > 0 ? s : 0)
+    {
+    }
+};
+
+// What one output of a step must be. Every output a step's commands write
+// has one: the runner refuses a step that names an output it says nothing of.
+struct OutputRule {
+    enum class Kind {
+        Media, // read by the probe and judged (ExpectedMedia)
+        File,  // no media file the probe reads (a picture, a subtitle file): there and not empty
+    };
+    QString path; // as the command names it
+    Kind kind = Kind::File;
+    std::optional<ExpectedMedia> media; // for Kind::Media
+    // An output smaller than this is left out: not put in place, nothing it
+    // would replace touched, the step not failed (StepOutcome::leftOut).
+    qint64 leftOutBelowBytes = 0;
 };
 
 // One step of a job: one or more runs of the same tool, started back to back
@@ -66,14 +109,20 @@ struct JobStep {
     QString concatListPath;
     QStringList concatEntries;
 
-    // After a run that went well every output must exist and hold data; off
-    // for outputs that are patterns (picture sequences).
-    bool expectOutputs = true;
-    // When set, the main output is read by the probe before it is put in
-    // place, and the step fails unless it is what this says (output_check.h);
-    // none for outputs that are no media file the probe reads (pictures,
-    // subtitle files).
-    std::optional<ExpectedMedia> expectMedia;
+    // What each output of the commands must be (see OutputRule): a media
+    // output by its ExpectedMedia, another file by expectFile(). A picture
+    // sequence's pattern is a value, no output.
+    QList<OutputRule> outputRules;
+    JobStep &expect(const QString &output, const ExpectedMedia &media)
+    {
+        outputRules.append({output, OutputRule::Kind::Media, media, 0});
+        return *this;
+    }
+    JobStep &expectFile(const QString &output)
+    {
+        outputRules.append({output, OutputRule::Kind::File, std::nullopt, 0});
+        return *this;
+    }
     // Where a step whose outputs are patterns writes (a picture sequence's
     // folder): what its messages name, a full disk's among them.
     QString writesInto;

@@ -24,7 +24,8 @@ double outputLengthTolerance(double seconds)
     return std::max(1.0, seconds * 0.02);
 }
 
-QString outputMediaProblem(const ExpectedMedia &expected, const std::optional<MediaShape> &found, const QString &path)
+QString outputMediaProblem(const ExpectedMedia &expected, const std::optional<MediaShape> &found, const QString &path,
+                           double inputsHold)
 {
     if (!found)
         return QStringLiteral("输出文件不完整，无法读取：") + path;
@@ -39,6 +40,18 @@ QString outputMediaProblem(const ExpectedMedia &expected, const std::optional<Me
     if (expected.seconds > 0 && found->seconds < expected.seconds - outputLengthTolerance(expected.seconds))
         return QStringLiteral("输出文件不完整，时长%1秒，应为%2秒：")
                    .arg(secondsText(found->seconds), secondsText(expected.seconds))
+               + path;
+    if (expected.audioSeconds > 0) {
+        // A sound stream that states no length of its own is as long as the file.
+        const double sound = found->audioSeconds > 0 ? found->audioSeconds : found->seconds;
+        if (sound < expected.audioSeconds - outputLengthTolerance(expected.audioSeconds))
+            return QStringLiteral("输出文件不完整，音频时长%1秒，应为%2秒：")
+                       .arg(secondsText(sound), secondsText(expected.audioSeconds))
+                   + path;
+    }
+    if (inputsHold > 0 && found->seconds > inputsHold + outputLengthTolerance(inputsHold))
+        return QStringLiteral("输出文件无效，时长%1秒，超出输入文件的%2秒：")
+                   .arg(secondsText(found->seconds), secondsText(inputsHold))
                + path;
     return {};
 }

@@ -16,12 +16,17 @@ double outputLengthTolerance(double seconds);
 
 // Empty when an output the probe read as `found` (no value: no media file
 // the probe can read) is what the step expects, else why not, naming the
-// output by its own path ("输出文件不完整…：<path>"). Only an output shorter
-// than asked fails: a longer one is what a stream copy from an earlier key
-// frame, or a sound longer than its picture, gives. An output that shows no
-// length where the step asks for one fails as well (a piece without a frame,
-// a sound whose length nothing in it tells).
-QString outputMediaProblem(const ExpectedMedia &expected, const std::optional<MediaShape> &found, const QString &path);
+// output by its own path ("输出文件不完整…：<path>"). An output shorter than
+// asked fails, and one whose sound stream alone is shorter than the step
+// asks of its sound. A longer one is what a stream copy from an earlier key
+// frame, or a sound longer than its picture, gives; but none is longer than
+// what its inputs hold (inputsHold, their lengths together; 0: unknown):
+// such a length is no length (a piece cut past its source's end reads
+// 4294962.944 s). An output that shows no length where the step asks for one
+// fails as well (a piece without a frame, a sound whose length nothing in it
+// tells).
+QString outputMediaProblem(const ExpectedMedia &expected, const std::optional<MediaShape> &found, const QString &path,
+                           double inputsHold = 0);
 
 // An output as the check reads it: its headers (GetMediaShapeQuickly), and
 // the whole file when they state no length and the step asks for one

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 
 namespace vtr {
 
@@ -10,14 +11,21 @@ enum class RowState { Pending, Running, Ok, Failed, Stopped };
 // How one step of a job ended: stopped by the user, refused before it ran
 // (an output that would overwrite an input, a missing output folder), or run
 // with the tool's own verdict.
+// An output a step left out as too small (OutputRule::leftOutBelowBytes).
+struct LeftOutFile {
+    QString path;
+    qint64 bytes = 0;
+};
+
 struct StepOutcome {
     bool stopped = false;
-    QString refusal;         // why the step was not run
-    bool started = false;    // the tool process could be started
-    bool toolOk = false;     // it ended normally with exit status 0
-    bool outputsMade = true; // every expected output exists and is not empty
-    QString detail;          // the tool's last lines, or the refusal
-    QString progress;        // the step's progress text when it ended (its output size)
+    QString refusal;            // why the step was not run
+    bool started = false;       // the tool process could be started
+    bool toolOk = false;        // it ended normally with exit status 0
+    bool outputsMade = true;    // every expected output exists and is not empty
+    QString detail;             // the tool's last lines, or the refusal
+    QString progress;           // the step's progress text when it ended (its output size)
+    QList<LeftOutFile> leftOut; // outputs left out as too small
 };
 
 // The one mapping from a step's outcome to a row state. A step is Ok only when

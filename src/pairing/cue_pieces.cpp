@@ -181,15 +181,16 @@ CuePieces BuildCuePieces(const PairFields &pair, const SubtitleCue &cue, const S
                                                              : lrcTemplate(lrc::lead, pair.mediaExt);
             ToolCommand command = pieceCommand(form, pair, path);
             command.value(QStringLiteral("prev"), state.prevEnd).value(QStringLiteral("start0"), cue.start);
-            result.runs.append({command, path, true});
+            result.runs.append({command, path, true, 0, startSeconds});
         }
     } else if (options.saveAll && subtitle) {
-        const double gap = startSeconds - secondsOr0(state.prevEnd, kind);
+        const double gapStart = secondsOr0(state.prevEnd, kind);
+        const double gap = startSeconds - gapStart;
         const QString path = nextPiecePath(pair, options, state, true, cue.text, taken, result);
         if (gap > 0) {
             ToolCommand command = pieceCommand(kind == SubtitleKind::Srt ? srt::gap : ass::gap, pair, path);
             command.value(QStringLiteral("prev"), state.prevEnd).value(QStringLiteral("gap"), CueDurationText(gap));
-            result.runs.append({command, path, true});
+            result.runs.append({command, path, true, gapStart, toMicroseconds(gap)});
         }
     }
 
@@ -201,12 +202,16 @@ CuePieces BuildCuePieces(const PairFields &pair, const SubtitleCue &cue, const S
     else if (!lastLine)
         duration = secondsOr0(next->start, kind) - startSeconds;
     QString start = cue.start;
+    double pieceStart = startSeconds;
+    double pieceSeconds = toMicroseconds(duration);
     QString durationText = CueDurationText(duration);
     if (options.addOne) {
         start = PadCueStart(cue.start, kind);
         // One second more at each end; less at the start when the cue begins
         // within the first second.
-        durationText = numberText(toMicroseconds(duration + 1 + std::min(1.0, startSeconds)));
+        pieceStart = std::max(0.0, startSeconds - 1);
+        pieceSeconds = toMicroseconds(duration + 1 + std::min(1.0, startSeconds));
+        durationText = numberText(pieceSeconds);
     }
     result.cuePath = nextPiecePath(pair, options, state, false, cue.text, taken, result);
     if (subtitle && options.saveAll) {
@@ -233,7 +238,7 @@ CuePieces BuildCuePieces(const PairFields &pair, const SubtitleCue &cue, const S
     command.value(QStringLiteral("start"), start);
     if (!lastLine)
         command.value(QStringLiteral("dur"), durationText);
-    result.runs.append({command, result.cuePath, false});
+    result.runs.append({command, result.cuePath, false, pieceStart, lastLine ? 0.0 : pieceSeconds});
     return result;
 }
 

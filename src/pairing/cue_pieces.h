@@ -38,6 +38,8 @@ struct CuePiece {
     ToolCommand command;
     QString path;
     bool isGap = false; // a lead or gap piece
+    double start = 0;   // where the piece starts in the media, in seconds
+    double seconds = 0; // how long it asks to be; 0: to the media's end (the last lyric line)
 };
 
 // What one cue gives: the runs to start back to back, and the cue's own

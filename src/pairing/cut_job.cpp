@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vtr {
@@ -31,6 +32,41 @@ qint64 fileSize(const QString &path)
 {
     const QFileInfo info(path);
     return info.isFile() ? info.size() : 0;
+}
+
+// A cue piece under this size holds nothing worth keeping.
+constexpr qint64 kSmallestCuePiece = 1024;
+
+// The step of one cue, and the pieces that start at or past the media's end
+// (mediaSeconds; 0: unknown): they are not run and fail, so no piece of that
+// name is touched.
+struct CueStep {
+    JobStep step;
+    QStringList beyondMedia;
+};
+
+CueStep cueStep(const CuePieces &pieces, double mediaSeconds)
+{
+    CueStep cut;
+    cut.step.stage = QStringLiteral("本节自动分割处理中...");
+    for (const CuePiece &piece : pieces.runs) {
+        // Each piece lasts as long as it asks, up to the media's end; a
+        // media of unknown length leaves that length unknown as well.
+        double seconds = 0;
+        if (mediaSeconds > 0) {
+            const double left = mediaSeconds - piece.start;
+            if (left <= 0) {
+                cut.beyondMedia += QStringLiteral("分割时间超出媒体时长，未分割：") + piece.path;
+                continue;
+            }
+            seconds = piece.seconds > 0 ? std::min(piece.seconds, left) : left;
+        }
+        cut.step.commands.append(piece.command);
+        cut.step.expect(piece.path, ExpectedMedia::lasting(false, false, seconds));
+        if (!piece.isGap)
+            cut.step.outputRules.last().leftOutBelowBytes = kSmallestCuePiece;
+    }
+    return cut;
 }
 
 } // namespace
@@ -96,6 +132,11 @@ CutJobResult runCutJob(JobRunner &runner, const CutJobInput &input, const CutJob
         status(cutRunningText(size, cue, cues, row, rows));
     });
 
+    const auto failed = [&result](const QString &why) {
+        ++result.piecesFailed;
+        result.failures << why;
+    };
+
     CutJobState state;
     state.pieceCounter = 1;
     for (qsizetype i = 0; i < rows && !result.stopped; ++i) {
@@ -108,7 +149,8 @@ CutJobResult runCutJob(JobRunner &runner, const CutJobInput &input, const CutJob
         const QFileInfo folderInfo(pair.pieceFolder);
         // A media file cut off (a partial download) gives pieces cut off, or
         // the last part of it again: nothing is cut from it.
-        if (GetSourceFacts(entry.media).truncated) {
+        const SourceFacts media = GetSourceFacts(entry.media);
+        if (media.truncated) {
             const QString problem = cutOffSourceText(entry.media);
             result.problems << problem;
             status(QStringLiteral("状态：") + problem);
@@ -141,36 +183,45 @@ CutJobResult runCutJob(JobRunner &runner, const CutJobInput &input, const CutJob
                     status(cutDoneText(QStringLiteral("0"), cue, cues, row, rows));
                     continue;
                 }
-                JobStep step;
-                step.stage = QStringLiteral("本节自动分割处理中...");
-                for (const CuePiece &piece : pieces.runs)
-                    step.commands.append(piece.command);
-                const StepOutcome outcome = runner.runStep(step);
+                const CueStep cut = cueStep(pieces, media.seconds);
+                for (const QString &failure : cut.beyondMedia)
+                    failed(failure);
+                if (cut.step.commands.isEmpty()) {
+                    status(cutFailedText(cue, cues, row, rows) + cut.beyondMedia.value(0));
+                    continue;
+                }
+                const StepOutcome outcome = runner.runStep(cut.step);
                 const RowState rs = rowStateFrom(outcome);
                 if (rs == RowState::Stopped) {
                     result.stopped = true;
                     break;
                 }
                 if (rs != RowState::Ok) {
-                    result.piecesFailed += static_cast<int>(pieces.runs.size());
+                    for (qsizetype k = 0; k < cut.step.commands.size(); ++k)
+                        failed(outcome.detail.section(u'\n', -1));
                     status(cutFailedText(cue, cues, row, rows) + outcome.detail.section(u'\n', -1));
                     continue;
                 }
-                result.piecesMade += static_cast<int>(pieces.runs.size());
+                result.piecesMade += static_cast<int>(cut.step.commands.size());
+                if (!cut.beyondMedia.isEmpty()) {
+                    status(cutFailedText(cue, cues, row, rows) + cut.beyondMedia.value(0));
+                    continue;
+                }
                 if (pieces.cueSkipped) {
                     status(cutDoneText(QStringLiteral("0"), cue, cues, row, rows));
                     continue;
                 }
-                // A cue piece under 1 KB holds nothing worth keeping.
-                const qint64 bytes = fileSize(watched);
-                const double kb = round3(bytes / 1024.0);
-                if (kb < 1) {
-                    if (outputRefusal(watched, sources).isEmpty())
-                        QFile::remove(watched);
+                // A cue piece under 1 KB holds nothing worth keeping: the
+                // runner left it out, and a piece of that name stays as it was.
+                const auto leftOut =
+                    std::find_if(outcome.leftOut.cbegin(), outcome.leftOut.cend(),
+                                 [&](const LeftOutFile &f) { return f.path == QDir::cleanPath(watched); });
+                if (leftOut != outcome.leftOut.cend()) {
                     --result.piecesMade;
                     ++result.cuesSkipped;
-                    status(cutDoneText(numberText(kb), cue, cues, row, rows));
+                    status(cutDoneText(numberText(round3(leftOut->bytes / 1024.0)), cue, cues, row, rows));
                 } else {
+                    const qint64 bytes = fileSize(watched);
                     status(cutDoneText(cutSizeText(bytes), cue, cues, row, rows));
                 }
             }

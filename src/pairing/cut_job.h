@@ -33,6 +33,7 @@ struct CutJobResult {
     int piecesFailed = 0; // runs that failed (their outputs are removed)
     int cuesSkipped = 0;  // cues without length, and cue pieces under 1 KB
     QStringList problems; // pairs that could not be cut, and why
+    QStringList failures; // pieces that failed, and why (one line each)
     bool stopped = false;
     QString refusal; // why the job could not start at all
 };

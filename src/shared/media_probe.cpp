@@ -451,6 +451,7 @@ MediaShape shapeOf(const MediaInfoFile &file)
             static_cast<int>(positive(leadingNumber(file.field(MediaInfo_Stream_Audio, L"Channel(s)")), 64));
         shape.sampleRate =
             static_cast<int>(positive(leadingNumber(file.field(MediaInfo_Stream_Audio, L"SamplingRate")), 1e7));
+        shape.audioSeconds = positive(leadingNumber(file.field(MediaInfo_Stream_Audio, L"Duration")), 1e12) / 1000.0;
     }
     shape.seconds = positive(leadingNumber(file.generalField(L"Duration")), 1e12) / 1000.0;
     shape.truncated = isTruncated(file);

@@ -69,6 +69,7 @@ struct MediaShape {
     int channels = 0;
     int sampleRate = 0;
     double seconds = 0;
+    double audioSeconds = 0; // the first audio stream's own length; 0 when unknown
     // The file ends before its own headers say it does (a cut-off write).
     bool truncated = false;
 };

@@ -214,6 +214,9 @@ MergeSteps videoAdSteps(const VideoAdRow &row)
         }
         }
         steps.segments.commands += c;
+        // A segment's length follows from the layout; the join, which
+        // states the whole, judges it.
+        steps.segments.expect(segPath(n), ExpectedMedia::noLength(true, true));
         steps.segments.sizePaths += segPath(n);
         steps.segments.tempFiles += segPath(n);
     }
@@ -248,7 +251,7 @@ MergeSteps videoAdSteps(const VideoAdRow &row)
         clips = {clipSeconds(row.ad.seconds, row.headLimit), clipSeconds(row.tail.seconds, row.endLimit)};
     else
         clips = {clipSeconds(row.ad.seconds, row.adBefore ? row.headLimit : row.adAfter ? row.endLimit : 0)};
-    steps.join.expectMedia = ExpectedMedia{true, true, joinedSeconds(row.duration, clips)};
+    steps.join.expect(row.outputPath, ExpectedMedia::lasting(true, true, joinedSeconds(row.duration, clips)));
     return steps;
 }
 
@@ -287,6 +290,8 @@ MergeSteps audioJoinSteps(const AudioJoinRow &row)
             break;
         }
         steps.segments.commands += segmentCommand(cut, {}, input, {}, QStringLiteral("-map 0:a:0"), o, segPath(n));
+        // Judged by its length in the join, which states the whole.
+        steps.segments.expect(segPath(n), ExpectedMedia::noLength(false, true));
         steps.segments.sizePaths += segPath(n);
         steps.segments.tempFiles += segPath(n);
     }
@@ -307,7 +312,7 @@ MergeSteps audioJoinSteps(const AudioJoinRow &row)
     QList<double> clips = {row.adSeconds};
     if (layout == AdLayout::HeadTail)
         clips += row.tailSeconds;
-    steps.join.expectMedia = ExpectedMedia{false, true, joinedSeconds(row.duration, clips)};
+    steps.join.expect(row.outputPath, ExpectedMedia::lasting(false, true, joinedSeconds(row.duration, clips)));
     return steps;
 }
 
@@ -401,11 +406,12 @@ StepPlan audioFitSteps(const AudioFitRow &row)
             .options(QStringLiteral("x"), x)
             .output(QStringLiteral("out"), ca);
         loop.commands = {run};
-        if (mix)
+        loop.expect(ca, ExpectedMedia::lasting(false, true, n * row.adSeconds));
+        if (mix) {
             loop.commands += own;
-        // The main output is the last command's: the repeated ad, or the
-        // main file's own sound, whose length the file's does not tell.
-        loop.expectMedia = ExpectedMedia{false, true, mix ? 0.0 : n * row.adSeconds};
+            // The main file's own sound, whose length the file's does not tell.
+            loop.expect(m, ExpectedMedia::noLength(false, true));
+        }
         plan.steps += loop;
         ToolCommand cut(QStringLiteral("-ss 0 -t {d} -i \"{in}\" -acodec copy -q:a 0 -y \"{out}\""));
         cut.value(QStringLiteral("d"), row.duration).input(QStringLiteral("in"), ca).output(QStringLiteral("out"), a);
@@ -416,7 +422,9 @@ StepPlan audioFitSteps(const AudioFitRow &row)
     // The fitted ad, written last: the whole ad when the lengths are close,
     // else cut to the main file's length. Whatever follows lasts as long.
     const double fitted = std::abs(diff) <= 2.0 ? row.adSeconds : row.duration;
-    prepare.expectMedia = ExpectedMedia{false, true, fitted};
+    prepare.expect(a, ExpectedMedia::lasting(false, true, fitted));
+    if (mix)
+        prepare.expect(m, ExpectedMedia::noLength(false, true)); // the main file's own sound, as above
     plan.steps += prepare;
 
     const QString amix = QStringLiteral("[0:a][1:a]amix=inputs=2:duration=first:dropout_transition=2[a]");
@@ -438,7 +446,7 @@ StepPlan audioFitSteps(const AudioFitRow &row)
             c.input(QStringLiteral("a"), a).output(QStringLiteral("out"), row.outputPath);
             final.commands = {c};
         }
-        final.expectMedia = ExpectedMedia{false, true, fitted};
+        final.expect(row.outputPath, ExpectedMedia::lasting(false, true, fitted));
         plan.steps += final;
         return plan;
     }
@@ -457,7 +465,7 @@ StepPlan audioFitSteps(const AudioFitRow &row)
             .output(QStringLiteral("out"), mm);
         mixStep.commands = {c};
         // The mix lasts as long as its first input.
-        mixStep.expectMedia = ExpectedMedia{false, true, fitted};
+        mixStep.expect(mm, ExpectedMedia::lasting(false, true, fitted));
         plan.steps += mixStep;
         track = mm;
     }
@@ -481,7 +489,7 @@ StepPlan audioFitSteps(const AudioFitRow &row)
     final.doneText = kAudioDone;
     final.commands = {c};
     // The picture whole, the track at least as long as the fitted ad.
-    final.expectMedia = ExpectedMedia{true, true, row.duration};
+    final.expect(row.outputPath, ExpectedMedia::lasting(true, true, row.duration));
     plan.steps += final;
     return plan;
 }

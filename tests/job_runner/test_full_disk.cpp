@@ -35,6 +35,7 @@ JobStep encodeStep(const QString &source, const QString &output)
     step.commands = {ToolCommand(QStringLiteral(R"(-i "{in}" -y -c:v mpeg4 -q:v 1 "{out}")"))
                          .input(QStringLiteral("in"), source)
                          .output(QStringLiteral("out"), output)};
+    step.expect(output, ExpectedMedia::noLength(true, false));
     return step;
 }
 

@@ -1,10 +1,12 @@
 // JobRunner's steps with real tool runs: failure, missing output, the output
-// judged (and read off the caller's thread), a tool ended by a signal, temp
+// judged (and read off the caller's thread), every output of a step judged
+// and stated, every input checked before the tool runs, a tool ended by a signal, temp
 // files, stop, the concat list, progress and post actions, earlier outputs
 // kept, this run's outputs guarded, intermediates.
 #include "job_runner/job_runner.h"
 #include "job_runner/output_guard.h"
 #include "job_runner/row_status.h"
+#include "job_runner/source_check.h"
 #include "job_runner/tool_check.h"
 #include "platform/file_times.h"
 #include "shared/app_state.h"
@@ -25,6 +27,12 @@ Q_DECLARE_METATYPE(std::optional<ExpectedMedia>)
 
 namespace {
 
+// A media output of a test step that asks no more of it.
+ExpectedMedia anyMedia()
+{
+    return ExpectedMedia::noLength(false, false);
+}
+
 // Names of a folder that are temporary outputs of the runner.
 QStringList temporaryOutputsIn(const QString &folder)
 {
@@ -44,6 +52,11 @@ private Q_SLOTS:
     void outputJudgedByWhatItIs_data();
     void outputJudgedByWhatItIs();
     void outputReadOffTheCallersThread();
+    void stepThatStatesNothingIsRefused();
+    void everyOutputJudged();
+    void noOutputLongerThanItsInputs();
+    void inputsCheckedBeforeTheToolRuns_data();
+    void inputsCheckedBeforeTheToolRuns();
     void toolEndedBySignal_data();
     void toolEndedBySignal();
     void tempFilesGoBeforeTheStep();
@@ -89,6 +102,7 @@ void TestJobRunner::failedStepRemovesOutput()
     step.commands = {ToolCommand(QStringLiteral("-i \"{in}\" -y -c copy \"{out}\""))
                          .input(QStringLiteral("in"), bad)
                          .output(QStringLiteral("out"), out)};
+    step.expect(out, anyMedia());
     const StepOutcome o = runner.runStep(step);
     QCOMPARE(rowStateFrom(o), RowState::Failed);
     QVERIFY(o.started);
@@ -107,6 +121,7 @@ void TestJobRunner::missingOutputFails()
     step.commands = {
         ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration=0.2 -f null \"{out}\""))
             .output(QStringLiteral("out"), out)};
+    step.expect(out, anyMedia());
     const StepOutcome o = runner.runStep(step);
     QVERIFY(o.toolOk);
     QVERIFY(!o.outputsMade);
@@ -131,6 +146,7 @@ void TestJobRunner::emptyOutputFails()
     step.commands = {ToolCommand(QStringLiteral("-i \"{in}\" -y \"{out}\""))
                          .input(QStringLiteral("in"), m_clip)
                          .output(QStringLiteral("out"), out)};
+    step.expectFile(out);
     const StepOutcome o = runner.runStep(step);
     QVERIFY(o.toolOk);
     QCOMPARE(rowStateFrom(o), RowState::Failed);
@@ -150,20 +166,28 @@ void TestJobRunner::outputJudgedByWhatItIs_data()
     const QString picture = QStringLiteral("-f lavfi -i testsrc=size=64x48:rate=25:duration=%1 ");
     const QString sound = QStringLiteral("-f lavfi -i sine=duration=%1 ");
     const auto both = [&](int seconds) { return picture.arg(seconds) + sound.arg(seconds); };
-    QTest::newRow("as long as asked") << both(2) << std::optional(ExpectedMedia{true, true, 2}) << QString();
-    QTest::newRow("a second short") << both(2) << std::optional(ExpectedMedia{true, true, 2.9}) << QString();
-    QTest::newRow("longer than asked") << both(3) << std::optional(ExpectedMedia{true, false, 1}) << QString();
-    QTest::newRow("length unknown to the step") << both(1) << std::optional(ExpectedMedia{true, true, 0}) << QString();
-    QTest::newRow("nothing asked") << picture.arg(1) << std::optional<ExpectedMedia>() << QString();
-    QTest::newRow("shorter than asked") << both(1) << std::optional(ExpectedMedia{true, true, 3})
+    const auto lasting = [](bool video, bool audio, double seconds) {
+        return std::optional(ExpectedMedia::lasting(video, audio, seconds));
+    };
+    QTest::newRow("as long as asked") << both(2) << lasting(true, true, 2) << QString();
+    QTest::newRow("a second short") << both(2) << lasting(true, true, 2.9) << QString();
+    QTest::newRow("longer than asked") << both(3) << lasting(true, false, 1) << QString();
+    QTest::newRow("length unknown to the step")
+        << both(1) << std::optional(ExpectedMedia::noLength(true, true)) << QString();
+    QTest::newRow("a plain file") << picture.arg(1) << std::optional<ExpectedMedia>() << QString();
+    QTest::newRow("shorter than asked") << both(1) << lasting(true, true, 3)
                                         << QStringLiteral("输出文件不完整，时长1秒，应为3秒：judged.mp4");
-    QTest::newRow("no sound") << picture.arg(2) << std::optional(ExpectedMedia{true, true, 2})
+    QTest::newRow("no sound") << picture.arg(2) << lasting(true, true, 2)
                               << QStringLiteral("输出文件不完整，没有音频流：judged.mp4");
-    QTest::newRow("no picture") << sound.arg(2) << std::optional(ExpectedMedia{true, false, 2})
+    QTest::newRow("no picture") << sound.arg(2) << lasting(true, false, 2)
                                 << QStringLiteral("输出文件不完整，没有视频流：judged.mp4");
     QTest::newRow("a picture, no media") << picture.arg(1) + QStringLiteral("-frames:v 1 -f image2 -update 1 ")
-                                         << std::optional(ExpectedMedia{})
+                                         << std::optional(anyMedia())
                                          << QStringLiteral("输出文件不完整，无法读取：judged.mp4");
+    // The file as long as asked, its sound not.
+    QTest::newRow("sound ends early") << picture.arg(4) + sound.arg(1)
+                                      << std::optional(ExpectedMedia::lasting(true, true, 4).soundLasting(4))
+                                      << QStringLiteral("输出文件不完整，音频时长1秒，应为4秒：judged.mp4");
 }
 
 void TestJobRunner::outputJudgedByWhatItIs()
@@ -181,9 +205,12 @@ void TestJobRunner::outputJudgedByWhatItIs()
     JobStep step;
     step.stage = QStringLiteral("转换中...");
     step.doneText = QStringLiteral("Ok！");
-    step.expectMedia = expected;
     step.commands = {ToolCommand(QStringLiteral("-v error ") + made + QStringLiteral("-y \"{out}\""))
                          .output(QStringLiteral("out"), out)};
+    if (expected)
+        step.expect(out, *expected);
+    else
+        step.expectFile(out);
     const StepOutcome o = runner.runStep(step);
     QVERIFY(o.toolOk);
     const RowStatus status = runner.rowStatus(rowStateFrom(o), step.stage, {}, o.progress, o.detail);
@@ -251,7 +278,7 @@ void TestJobRunner::outputReadOffTheCallersThread()
     QList<StepOutcome> outcomes;
     for (const QString &name : {QStringLiteral("judged.mp4"), QStringLiteral("judged.aac")}) {
         JobStep step;
-        step.expectMedia = ExpectedMedia{false, true, 1};
+        step.expect(dir.filePath(name), ExpectedMedia::lasting(false, true, 1));
         step.commands = {ToolCommand(QStringLiteral("-v error -f lavfi -i sine=duration=1 -y \"{out}\""))
                              .output(QStringLiteral("out"), dir.filePath(name))};
         outcomes += runner.runStep(step);
@@ -262,6 +289,136 @@ void TestJobRunner::outputReadOffTheCallersThread()
     QCOMPARE(reads.reads, 3);
     QCOMPARE(reads.readsOnCallerThread, 0);
     QCOMPARE(reads.readsWhileLoopTurned, reads.reads);
+}
+
+void TestJobRunner::stepThatStatesNothingIsRefused()
+{
+    // A step that names an output it says nothing of cannot have it judged:
+    // it does not run, and the file of that name stays as it was.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString stated = dir.filePath(QStringLiteral("stated.mp4"));
+    const QString unstated = dir.filePath(QStringLiteral("unstated.mp4"));
+    QVERIFY(test::writeFileBytes(unstated, "earlier"));
+    const QString templ = QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration=1 -y \"{out}\"");
+    JobStep step;
+    step.commands = {ToolCommand(templ).output(QStringLiteral("out"), stated),
+                     ToolCommand(templ).output(QStringLiteral("out"), unstated)};
+    step.expect(stated, anyMedia());
+    JobRunner runner(m_work, {});
+    runner.beginJob();
+    const StepOutcome o = runner.runStep(step);
+    QCOMPARE(rowStateFrom(o), RowState::Failed);
+    QVERIFY(!o.started);
+    QCOMPARE(o.refusal, QStringLiteral("步骤没有说明输出文件应是什么，未运行：") + unstated);
+    QCOMPARE(test::folderEntries(dir.path()), QStringList{QStringLiteral("unstated.mp4")});
+    QCOMPARE(test::fileBytes(unstated), QByteArray("earlier"));
+}
+
+void TestJobRunner::everyOutputJudged()
+{
+    // Not only the last command's output: a short first output fails the
+    // step, and neither output replaces its earlier file.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString first = dir.filePath(QStringLiteral("first.mp4"));
+    const QString last = dir.filePath(QStringLiteral("last.mp4"));
+    QVERIFY(test::writeFileBytes(first, "earlier"));
+    QVERIFY(test::writeFileBytes(last, "earlier"));
+    const QString templ = QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration={d} -y \"{out}\"");
+    JobStep step;
+    step.stage = QStringLiteral("裁剪中...");
+    step.commands = {ToolCommand(templ).value(QStringLiteral("d"), 1).output(QStringLiteral("out"), first),
+                     ToolCommand(templ).value(QStringLiteral("d"), 3).output(QStringLiteral("out"), last)};
+    step.expect(first, ExpectedMedia::lasting(true, false, 3)).expect(last, ExpectedMedia::lasting(true, false, 3));
+    JobRunner runner(m_work, {});
+    runner.beginJob();
+    const StepOutcome o = runner.runStep(step);
+    QVERIFY(o.toolOk);
+    QCOMPARE(rowStateFrom(o), RowState::Failed);
+    QCOMPARE(o.detail, QStringLiteral("输出文件不完整，时长1秒，应为3秒：") + first);
+    QCOMPARE(test::fileBytes(first), QByteArray("earlier"));
+    QCOMPARE(test::fileBytes(last), QByteArray("earlier"));
+    QVERIFY(temporaryOutputsIn(dir.path()).isEmpty());
+}
+
+void TestJobRunner::noOutputLongerThanItsInputs()
+{
+    // A stream copy that starts past its source's end ends well and leaves a
+    // piece without a frame whose length reads as a wrapped negative
+    // (4294963 s): no output holds more than its inputs.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString piece = dir.filePath(QStringLiteral("piece.mp4"));
+    QVERIFY(test::writeFileBytes(piece, "earlier"));
+    JobStep step;
+    step.commands = {ToolCommand(QStringLiteral("-v error -ss 5 -t 1 -i \"{in}\" -y -c copy \"{out}\""))
+                         .input(QStringLiteral("in"), m_clip)
+                         .output(QStringLiteral("out"), piece)};
+    step.expect(piece, ExpectedMedia::lasting(true, false, 1));
+    JobRunner runner(m_work, {});
+    runner.beginJob();
+    const StepOutcome o = runner.runStep(step);
+    QVERIFY(o.toolOk);
+    QCOMPARE(rowStateFrom(o), RowState::Failed);
+    QVERIFY2(o.detail.startsWith(QStringLiteral("输出文件无效，时长")), qPrintable(o.detail));
+    QVERIFY(o.detail.endsWith(QStringLiteral("超出输入文件的2秒：") + piece));
+    QCOMPARE(test::fileBytes(piece), QByteArray("earlier"));
+}
+
+void TestJobRunner::inputsCheckedBeforeTheToolRuns_data()
+{
+    // Which input the step reads (directly or through its concat list), and
+    // the reason (with "{path}" for the input's path).
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QString>("reason");
+    const QString cutOff = cutOffSourceText(QStringLiteral("{path}"));
+    QTest::newRow("WAV cut in half") << QStringLiteral("half.wav") << false << cutOff;
+    QTest::newRow("Matroska cut in half") << QStringLiteral("half.mkv") << false << cutOff;
+    QTest::newRow("listed WAV cut in half") << QStringLiteral("half.wav") << true << cutOff;
+    QTest::newRow("missing") << QStringLiteral("gone.wav") << false << QStringLiteral("文件不存在：{path}");
+    QTest::newRow("listed and missing") << QStringLiteral("gone.wav") << true << QStringLiteral("文件不存在：{path}");
+}
+
+void TestJobRunner::inputsCheckedBeforeTheToolRuns()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, listed);
+    QFETCH(QString, reason);
+    const QString folder = m_dir.filePath(QStringLiteral("inputs"));
+    if (!QFileInfo(folder).isDir()) {
+        QVERIFY(QDir().mkpath(folder));
+        test::ClipSpec sound;
+        sound.video = false;
+        const QString wav = test::makeClip(folder, QStringLiteral("whole.wav"), sound);
+        QVERIFY(!test::halfCopy(wav, folder + QStringLiteral("/half.wav")).isEmpty());
+        const QString mkv = test::makeClip(folder, QStringLiteral("whole.mkv"));
+        QVERIFY(!test::halfCopy(mkv, folder + QStringLiteral("/half.mkv")).isEmpty());
+    }
+    const QString path = folder + u'/' + input;
+    const QString out = m_dir.filePath(QStringLiteral("from_input.mka"));
+    QVERIFY(test::writeFileBytes(out, "earlier"));
+    JobStep step;
+    if (listed) {
+        step.concatListPath = QStringLiteral("List.txt");
+        step.concatEntries = {path};
+        step.commands = {ToolCommand(QStringLiteral("-v error -safe 0 -f concat -i \"{list}\" -y \"{out}\""))
+                             .input(QStringLiteral("list"), QStringLiteral("List.txt"))
+                             .output(QStringLiteral("out"), out)};
+    } else {
+        step.commands = {ToolCommand(QStringLiteral("-v error -i \"{in}\" -y \"{out}\""))
+                             .input(QStringLiteral("in"), path)
+                             .output(QStringLiteral("out"), out)};
+    }
+    step.expect(out, anyMedia());
+    JobRunner runner(m_work, {});
+    runner.beginJob();
+    const StepOutcome o = runner.runStep(step);
+    QCOMPARE(rowStateFrom(o), RowState::Failed);
+    QVERIFY(!o.started);
+    QCOMPARE(o.detail, QString(reason).replace(QStringLiteral("{path}"), path));
+    QCOMPARE(test::fileBytes(out), QByteArray("earlier"));
 }
 
 void TestJobRunner::toolEndedBySignal_data()
@@ -294,6 +451,7 @@ void TestJobRunner::toolEndedBySignal()
     step.commands = {ToolCommand(QStringLiteral("-i \"{in}\" -y \"{out}\""))
                          .input(QStringLiteral("in"), m_clip)
                          .output(QStringLiteral("out"), out)};
+    step.expect(out, anyMedia());
     const StepOutcome o = runner.runStep(step);
     QCOMPARE(rowStateFrom(o), RowState::Failed);
     QVERIFY(o.started);
@@ -318,6 +476,7 @@ void TestJobRunner::tempFilesGoBeforeTheStep()
     step.commands = {ToolCommand(QStringLiteral("-v error -i \"{in}\" -y -c copy \"{out}\""))
                          .input(QStringLiteral("in"), m_clip)
                          .output(QStringLiteral("out"), m_dir.filePath(QStringLiteral("copy.mp4")))};
+    step.expect(m_dir.filePath(QStringLiteral("copy.mp4")), anyMedia());
     const StepOutcome o = runner.runStep(step);
     QVERIFY2(rowStateFrom(o) == RowState::Ok, qPrintable(o.detail));
     QVERIFY(!sawStale);
@@ -342,6 +501,7 @@ void TestJobRunner::refusedOutputLeavesInputAlone()
     step.commands = {ToolCommand(QStringLiteral("-i \"{in}\" -y -t 0.1 -c copy \"{out}\""))
                          .input(QStringLiteral("in"), input)
                          .output(QStringLiteral("out"), src + QStringLiteral("/../guarded/./b.mp4"))};
+    step.expect(other, anyMedia());
     const StepOutcome o = runner.runStep(step);
     QCOMPARE(rowStateFrom(o), RowState::Failed);
     QVERIFY(!o.refusal.isEmpty());
@@ -361,6 +521,7 @@ void TestJobRunner::stopEndsEveryProcessOfTheStep()
     step.stage = QStringLiteral("合并中...");
     step.commands = {ToolCommand(templ).output(QStringLiteral("out"), out1),
                      ToolCommand(templ).output(QStringLiteral("out"), out2)};
+    step.expect(out1, anyMedia()).expect(out2, anyMedia());
 
     bool stop = false;
     int seenRunning = 0;
@@ -399,6 +560,7 @@ void TestJobRunner::concatListBeforeTheRun()
     step.concatEntries = {m_clip, m_clip};
     step.commands = {ToolCommand(QStringLiteral("-v error -safe 0 -f concat -i List.txt -y -c copy \"{out}\""))
                          .output(QStringLiteral("out"), out)};
+    step.expect(out, anyMedia());
     JobRunner runner(m_work, {});
     runner.beginJob();
     StepOutcome o = runner.runStep(step);
@@ -447,6 +609,7 @@ void TestJobRunner::progressAndPostActions()
     step.commands = {ToolCommand(templ).input(QStringLiteral("in"), dated).output(QStringLiteral("out"), out1),
                      ToolCommand(templ).input(QStringLiteral("in"), dated).output(QStringLiteral("out"), out2)};
     step.sizePaths = {out1, out2};
+    step.expect(out1, anyMedia()).expect(out2, anyMedia()).expect(m_dir.filePath(QStringLiteral("p3.mp4")), anyMedia());
     step.postActions = {{PostAction::Kind::CopyFileDate, dated, out2}};
     JobRunner runner(m_work, {});
     runner.beginJob();
@@ -514,6 +677,7 @@ void TestJobRunner::unfinishedStepKeepsEarlierOutput()
              : ToolCommand(QStringLiteral("-v error -i \"{in}\" -y \"{out}\""))
                    .input(QStringLiteral("in"), broken)
                    .output(QStringLiteral("out"), output)};
+    step.expect(output, anyMedia());
     bool stopNow = false;
     bool keptWhileRunning = true;
     JobRunner runner(m_work, {});
@@ -555,6 +719,7 @@ void TestJobRunner::sameNameTwiceInOneRun()
             ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration={d} -y \"{out}\""))
                 .value(QStringLiteral("d"), seconds)
                 .output(QStringLiteral("out"), path)};
+        step.expect(path, anyMedia());
         return step;
     };
     QVERIFY(rowStateFrom(runner.runStep(stepTo(out, 2))) == RowState::Ok);
@@ -601,12 +766,14 @@ void TestJobRunner::intermediatesGoAtJobEnd()
                           .output(QStringLiteral("out"), QStringLiteral("Head.mp4")),
                       ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration=1 -y \"{out}\""))
                           .output(QStringLiteral("out"), work + QStringLiteral("/1.mp4"))};
+    parts.expect(QStringLiteral("Head.mp4"), anyMedia()).expect(work + QStringLiteral("/1.mp4"), anyMedia());
     QVERIFY(rowStateFrom(runner.runStep(parts)) == RowState::Ok);
     JobStep join;
     join.concatListPath = QStringLiteral("List.txt");
     join.concatEntries = {work + QStringLiteral("/Head.mp4"), work + QStringLiteral("/1.mp4")};
     join.commands = {ToolCommand(QStringLiteral("-v error -safe 0 -f concat -i List.txt -y -c copy \"{out}\""))
                          .output(QStringLiteral("out"), result)};
+    join.expect(result, anyMedia());
     QVERIFY(rowStateFrom(runner.runStep(join)) == RowState::Ok);
     QCOMPARE(test::folderEntries(work), (QStringList{"1.mp4", "Head.mp4", "List.txt", kToolExe, kToolExe64}));
 

@@ -1,6 +1,7 @@
 // How an output the probe read is judged against what its step expects: the
 // reasons, and the tolerance of the length (one second, or 2 % of a longer
-// length), which only a shorter output fails. How real outputs are read: the
+// length), which a shorter output fails, a sound stream shorter than asked of
+// it as well, and a longer one only past what its inputs hold. How real outputs are read: the
 // headers, and the whole file only when they state no length that is asked.
 #include "job_runner/output_check.h"
 
@@ -40,40 +41,66 @@ std::optional<MediaShape> shape(int video, int audio, double seconds, bool trunc
     return s;
 }
 
+std::optional<MediaShape> withSound(std::optional<MediaShape> s, double audioSeconds)
+{
+    s->audioSeconds = audioSeconds;
+    return s;
+}
+
 } // namespace
 
 void TestOutputCheck::judged_data()
 {
     QTest::addColumn<ExpectedMedia>("expected");
     QTest::addColumn<std::optional<MediaShape>>("found");
-    QTest::addColumn<QString>("problem"); // before "：/o/a.mp4"; empty: none
+    QTest::addColumn<double>("inputsHold"); // 0: unknown
+    QTest::addColumn<QString>("problem");   // before "：/o/a.mp4"; empty: none
 
-    const ExpectedMedia picture10{true, false, 10};
-    QTest::newRow("what was asked") << picture10 << shape(1, 1, 10) << QString();
-    QTest::newRow("unreadable") << picture10 << std::optional<MediaShape>() << "输出文件不完整，无法读取";
+    const ExpectedMedia picture10 = ExpectedMedia::lasting(true, false, 10);
+    const ExpectedMedia sound10 = ExpectedMedia::lasting(true, true, 10).soundLasting(10);
+    QTest::newRow("what was asked") << picture10 << shape(1, 1, 10) << 0.0 << QString();
+    QTest::newRow("unreadable") << picture10 << std::optional<MediaShape>() << 0.0 << "输出文件不完整，无法读取";
     QTest::newRow("cut off, full length in its headers")
-        << picture10 << shape(1, 1, 10, true) << "输出文件不完整，文件被截断";
-    QTest::newRow("no picture") << picture10 << shape(0, 1, 10) << "输出文件不完整，没有视频流";
-    QTest::newRow("no sound") << ExpectedMedia{false, true, 0} << shape(1, 0, 10) << "输出文件不完整，没有音频流";
-    QTest::newRow("any stream will do") << ExpectedMedia{} << shape(0, 1, 1) << QString();
-    QTest::newRow("a second short of 10 s") << picture10 << shape(1, 0, 9) << QString();
+        << picture10 << shape(1, 1, 10, true) << 0.0 << "输出文件不完整，文件被截断";
+    QTest::newRow("no picture") << picture10 << shape(0, 1, 10) << 0.0 << "输出文件不完整，没有视频流";
+    QTest::newRow("no sound") << ExpectedMedia::noLength(false, true) << shape(1, 0, 10) << 0.0
+                              << "输出文件不完整，没有音频流";
+    QTest::newRow("any stream will do") << ExpectedMedia::noLength(false, false) << shape(0, 1, 1) << 0.0 << QString();
+    QTest::newRow("a second short of 10 s") << picture10 << shape(1, 0, 9) << 0.0 << QString();
     QTest::newRow("more than a second short of 10 s")
-        << picture10 << shape(1, 0, 8.99) << "输出文件不完整，时长8.99秒，应为10秒";
-    QTest::newRow("2 % short of 100 s") << ExpectedMedia{true, false, 100} << shape(1, 0, 98) << QString();
-    QTest::newRow("more than 2 % short of 100 s")
-        << ExpectedMedia{true, false, 100} << shape(1, 0, 97.9) << "输出文件不完整，时长97.9秒，应为100秒";
-    QTest::newRow("much longer than asked") << picture10 << shape(1, 0, 60) << QString();
-    QTest::newRow("length the probe cannot find") << picture10 << shape(1, 0, 0) << "输出文件不完整，无法读取时长";
-    QTest::newRow("no length, none asked") << ExpectedMedia{true, false, 0} << shape(1, 0, 0) << QString();
+        << picture10 << shape(1, 0, 8.99) << 0.0 << "输出文件不完整，时长8.99秒，应为10秒";
+    QTest::newRow("2 % short of 100 s") << ExpectedMedia::lasting(true, false, 100) << shape(1, 0, 98) << 0.0
+                                        << QString();
+    QTest::newRow("more than 2 % short of 100 s") << ExpectedMedia::lasting(true, false, 100) << shape(1, 0, 97.9)
+                                                  << 0.0 << "输出文件不完整，时长97.9秒，应为100秒";
+    QTest::newRow("much longer than asked") << picture10 << shape(1, 0, 60) << 0.0 << QString();
+    QTest::newRow("length the probe cannot find")
+        << picture10 << shape(1, 0, 0) << 0.0 << "输出文件不完整，无法读取时长";
+    QTest::newRow("no length, none asked")
+        << ExpectedMedia::noLength(true, false) << shape(1, 0, 0) << 0.0 << QString();
+    // The sound stream judged on its own, where the step asks it a length.
+    QTest::newRow("sound as long as asked") << sound10 << withSound(shape(1, 1, 10), 9.5) << 0.0 << QString();
+    QTest::newRow("sound ends early in a file of full length")
+        << sound10 << withSound(shape(1, 1, 10), 5) << 0.0 << "输出文件不完整，音频时长5秒，应为10秒";
+    QTest::newRow("sound of no length of its own: the file's") << sound10 << shape(1, 1, 10) << 0.0 << QString();
+    QTest::newRow("sound not asked a length") << picture10 << withSound(shape(1, 1, 10), 5) << 0.0 << QString();
+    // No output holds more than its inputs (a wrapped length of a piece cut
+    // past its source's end).
+    QTest::newRow("longer than asked, within the inputs") << picture10 << shape(1, 0, 60) << 60.0 << QString();
+    QTest::newRow("within the tolerance of the inputs") << picture10 << shape(1, 0, 61) << 60.0 << QString();
+    QTest::newRow("longer than the inputs hold")
+        << picture10 << shape(1, 0, 4294962.944) << 60.0 << "输出文件无效，时长4294962.94秒，超出输入文件的60秒";
 }
 
 void TestOutputCheck::judged()
 {
     QFETCH(ExpectedMedia, expected);
     QFETCH(std::optional<MediaShape>, found);
+    QFETCH(double, inputsHold);
     QFETCH(QString, problem);
     const QString path = QStringLiteral("/o/a.mp4");
-    QCOMPARE(outputMediaProblem(expected, found, path), problem.isEmpty() ? QString() : problem + u'：' + path);
+    QCOMPARE(outputMediaProblem(expected, found, path, inputsHold),
+             problem.isEmpty() ? QString() : problem + u'：' + path);
 }
 
 namespace {
@@ -125,7 +152,7 @@ void TestOutputCheck::readToTheEndOnlyWithoutALength()
     QFile f(file);
     QVERIFY(f.resize(f.size() * keptThirds / 3));
 
-    const ExpectedMedia expected{false, true, asked};
+    const ExpectedMedia expected = ExpectedMedia::lasting(false, true, asked);
     g_opens = 0;
     setMediaOpenObserver(countOpen);
     const std::optional<MediaShape> found = readOutputShape(expected, file);

@@ -111,6 +111,7 @@ void TestOutputGuard::guardByFileIdentity()
     step.commands = {ToolCommand(QStringLiteral("-v error -i \"{in}\" -y -t 0.5 -c copy \"{out}\""))
                          .input(QStringLiteral("in"), source)
                          .output(QStringLiteral("out"), output)};
+    step.expect(output, ExpectedMedia::noLength(false, false));
     const StepOutcome o = runner.runStep(step);
     QCOMPARE(rowStateFrom(o), RowState::Failed);
     QVERIFY(!o.started);

@@ -1,7 +1,7 @@
 // The cutting job with the real tool: a generated clip cut by a generated
 // SRT with separated, touching, overlapping and zero-length cues, a second
-// pair that goes on with the numbers, an mp3 cut by lyrics, and pairs whose
-// subtitle cannot be read.
+// pair that goes on with the numbers, an mp3 cut by lyrics, pairs whose
+// subtitle cannot be read, and a media file that became shorter.
 #include "job_runner/job_runner.h"
 #include "job_runner/tool_check.h"
 #include "pairing/cut_job.h"
@@ -39,6 +39,7 @@ private Q_SLOTS:
     void lyricsOnAudio();
     void unreadablePairs();
     void cutOffMediaIsNotCut();
+    void shorterMediaKeepsEarlierPieces();
     void onlyFirstPairWithoutBatch();
     void sameCueTextTwice();
     void hostileNames();
@@ -182,6 +183,43 @@ void TestCutJob::unreadablePairs()
     const QStringList film = test::folderEntries(m_out + QStringLiteral("/film"));
     QVERIFY(film.contains(QStringLiteral("0001.mp4")));
     QVERIFY(qAbs(test::mediaFacts(m_out + QStringLiteral("/film/0001.mp4")).duration - 3.0) <= 2 * kFrame + 0.03);
+}
+
+void TestCutJob::shorterMediaKeepsEarlierPieces()
+{
+    // Cut once whole; then the media file is replaced by a shorter one and
+    // cut again: a cue past its new end makes nothing, fails and names its
+    // piece, and the piece of that name from the first cut stays as it was.
+    // A cue reaching past the end asks only for what is left.
+    const QString media = m_dir.filePath(QStringLiteral("shrink.mp4"));
+    QVERIFY(QFile::copy(m_clip, media));
+    const QString srt = m_dir.filePath(QStringLiteral("shrink.srt"));
+    QVERIFY(test::writeFileBytes(
+        srt,
+        srtText({{"00:00:01,000", "00:00:02,000"}, {"00:00:03,000", "00:00:04,000"}, {"00:00:04,500", "00:00:05,500"}})
+            .toUtf8()));
+    const CutOptions options{.saveAll = false, .addOne = false, .scheme = 2};
+    QCOMPARE(run({{media, srt}}, options, false).piecesFailed, 0);
+    const QString folder = m_out + QStringLiteral("/shrink/");
+    const QStringList names{"shrink_0001.mp4", "shrink_0002.mp4", "shrink_0003.mp4"};
+    QCOMPARE(test::folderEntries(folder), names);
+    const QByteArray third = test::fileBytes(folder + names.at(2));
+
+    test::ClipSpec shorter;
+    shorter.seconds = 3.5;
+    shorter.audio = false;
+    QVERIFY(QFile::remove(media));
+    QCOMPARE(test::makeClip(m_dir.path(), QStringLiteral("shrink.mp4"), shorter), media);
+    QStringList texts;
+    const CutJobResult result = run({{media, srt}}, options, false, &texts);
+    QCOMPARE(result.piecesFailed, 1);
+    QCOMPARE(result.failures, QStringList{QStringLiteral("分割时间超出媒体时长，未分割：") + folder + names.at(2)});
+    QCOMPARE(test::folderEntries(folder), names);
+    QVERIFY(test::fileBytes(folder + names.at(2)) == third);
+    QVERIFY2(qAbs(test::mediaFacts(folder + names.at(1)).duration - 0.5) <= 2 * kFrame,
+             qPrintable(QString::number(test::mediaFacts(folder + names.at(1)).duration)));
+    QVERIFY(texts.contains(QStringLiteral("状态：本节自动分割失败！；3/3之1/1分割时间超出媒体时长，未分割：") + folder
+                           + names.at(2)));
 }
 
 void TestCutJob::cutOffMediaIsNotCut()

@@ -24,7 +24,7 @@ const QString kSubtitleTextTemplate =
 // ass writers take no stream copy of an MP4 (mov_text) subtitle.
 const QString kSubtitleTemplate = QStringLiteral(R"(-i "{in}" -an -vn -scodec {scodec} -y "{out}")");
 const QString kPitchTemplate = QStringLiteral(R"(-i "{in}" -y -q:v {q} -q:a 0 {pitch} {compress} "{out}")");
-const QString kConvertTemplate = QStringLiteral(R"(-i "{in}" -y -q:v {q} -q:a 0 -acodec copy {compress} "{out}")");
+const QString kConvertTemplate = QStringLiteral(R"(-i "{in}" -y -q:v {q} -q:a 0 -acodec {acodec} {compress} "{out}")");
 const QString kPortrait720Template = QStringLiteral(
     R"(-i "{in}" -vf pad={W}:{P}:0:{Y}:{colour} -s 720:960 -y -q:v 0 -q:a 0 -acodec copy -b:v {K}k "{out}")");
 const QString kPortraitTemplate =
@@ -73,6 +73,8 @@ ToolCommand modeCommand(const ConvertOptions &o, const MediaRow &row, const Conv
     const QString pitch = pitchFilterArg(o.pitchLevel, facts.audioSampleRate);
     const bool pitched = !pitch.trimmed().isEmpty();
     ToolCommand command(pitched ? kPitchTemplate : kConvertTemplate);
+    const bool toPcm = convertWritesWav(o, row) && facts.audioFormat != u"PCM";
+    command.value(QStringLiteral("acodec"), toPcm ? QStringLiteral("pcm_s16le") : QStringLiteral("copy"));
     command.input(QStringLiteral("in"), inputPath)
         .value(QStringLiteral("q"), quality)
         .options(QStringLiteral("compress"), o.compressArgs)
@@ -105,13 +107,14 @@ bool convertNeedsBitrate(const ConvertOptions &options, const MediaRow &row)
 
 ExpectedMedia convertExpectedMedia(const ConvertOptions &options, const MediaRow &row)
 {
-    ExpectedMedia expected;
-    expected.audio = options.extractAudio;
-    expected.video = convertNeedsBitrate(options, row);
     // No option of the conversion changes the speed: the pitch filter keeps
     // the sound's length.
-    expected.seconds = row.duration;
-    return expected;
+    return ExpectedMedia::lasting(convertNeedsBitrate(options, row), options.extractAudio, row.duration);
+}
+
+bool convertWritesWav(const ConvertOptions &options, const MediaRow &row)
+{
+    return QFileInfo(convertOutputName(options, row)).suffix().compare(u"wav", Qt::CaseInsensitive) == 0;
 }
 
 bool convertNeedsSampleRate(const ConvertOptions &options)
@@ -183,10 +186,12 @@ StepPlan convertSteps(const ConvertOptions &options, const MediaRow &row, const 
                                                        : modeCommand(options, row, facts, out)};
     step.stage = kConvertStage;
     step.doneText = kConvertDone;
-    if (options.extractSubtitle)
+    if (options.extractSubtitle) {
         step.sizeUnit = SizeUnit::Kb;
-    else
-        step.expectMedia = convertExpectedMedia(options, row);
+        step.expectFile(out);
+    } else {
+        step.expect(out, convertExpectedMedia(options, row));
+    }
     if (options.keepSourceDate)
         step.postActions.append({PostAction::Kind::CopyFileDate, inputPath, out});
     plan.steps.append(step);
@@ -207,6 +212,8 @@ RowStatus runConvertRow(JobRunner &runner, const MediaRow &row, const ConvertOpt
         facts.videoBitrate = GetVideoBitrate(inputPath).value_or(0);
     if (convertNeedsSampleRate(o))
         facts.audioSampleRate = GetAudioSampleRate(inputPath);
+    if (convertWritesWav(o, row))
+        facts.audioFormat = GetStreamParameters(inputPath).audioFormat;
 
     const StepPlan plan = convertSteps(o, row, facts);
     if (!plan.ok())

@@ -38,6 +38,7 @@ struct ConvertFacts {
     QDateTime sourceModified; // the source's modification time; invalid when unknown
     int videoBitrate = 0;     // kb/s; only landscape rows of a portrait conversion use it
     int audioSampleRate = 0;  // Hz, 0 when unknown; the pitch filter is built for it
+    QString audioFormat;      // the source's sound format ("PCM", "AAC"); only a WAV output asks
 };
 
 // Status texts of the conversion. A subtitle extraction from a source without
@@ -58,6 +59,11 @@ bool convertNeedsBitrate(const ConvertOptions &options, const MediaRow &row);
 // frame. Any other conversion keeps whatever streams its format holds, so it
 // asks only for a readable media file.
 ExpectedMedia convertExpectedMedia(const ConvertOptions &options, const MediaRow &row);
+
+// True when the output is a WAV file: the job then probes the source's
+// sound format into ConvertFacts::audioFormat. A WAV holds PCM: a sound of
+// another format is written as 16-bit PCM rather than copied.
+bool convertWritesWav(const ConvertOptions &options, const MediaRow &row);
 
 // True when the row's command carries the pitch filter: the job then
 // probes the input's sample rate into ConvertFacts::audioSampleRate.

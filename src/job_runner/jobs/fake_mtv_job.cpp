@@ -181,7 +181,7 @@ RowStatus runFakeMtvRow(JobRunner &runner, const MediaRow &row, const FakeMtvOpt
             step.doneText = kFakeMtvDone;
             step.tempFiles = {tmp};
             // Cut or looped, the sound ends with the video.
-            step.expectMedia = ExpectedMedia{false, true, videoSeconds};
+            step.expect(tmp, ExpectedMedia::lasting(false, true, videoSeconds));
             if (fit.kind == AudioFit::Kind::Cut) {
                 step.commands = {audioCutToVideoCommand(chosenAudio, videoSeconds, tmp)};
             } else {
@@ -224,7 +224,7 @@ RowStatus runFakeMtvRow(JobRunner &runner, const MediaRow &row, const FakeMtvOpt
     burn.stage = kFakeMtvStage;
     burn.doneText = kFakeMtvDone;
     burn.commands = {burnCommand(input, out, assFile, SubtitleKind::Ass, audio)};
-    burn.expectMedia = ExpectedMedia{true, true, videoSeconds};
+    burn.expect(out, ExpectedMedia::lasting(true, true, videoSeconds));
     const StepOutcome outcome = runner.runStep(burn);
     return runner.rowStatus(rowStateFrom(outcome), kFakeMtvStage, kFakeMtvDone, outcome.progress, outcome.detail);
 }

@@ -159,7 +159,8 @@ StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MediaRow>
     JobStep step = concatStep(kStreamCopyTemplate, options, entries, out);
     // The parts are alike: the output holds the first one's picture and
     // lasts as long as all of them.
-    step.expectMedia = ExpectedMedia{rows.first().width > 0 && rows.first().height > 0, false, partsSeconds(rows)};
+    step.expect(out,
+                ExpectedMedia::lasting(rows.first().width > 0 && rows.first().height > 0, false, partsSeconds(rows)));
     plan.steps.append(step);
     return plan;
 }
@@ -210,7 +211,7 @@ StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int ro
     // An intermediate left by an earlier job must not stand in for a failed run.
     step.tempFiles = {out};
     // Every intermediate has picture and sound (silence where the part has none).
-    step.expectMedia = ExpectedMedia{true, true, row.duration};
+    step.expect(out, ExpectedMedia::lasting(true, true, row.duration));
     step.stage = kNormaliseStage;
     step.doneText = kNormaliseDone;
     plan.steps.append(step);
@@ -234,7 +235,7 @@ StepPlan normalisedJoinSteps(const MergeOptions &options, const QStringList &int
     keep.add(pathInFolder(options.workDir, kConcatListName));
     const QString out = mergeOutputPath(options, lastExtension, keep);
     JobStep step = concatStep(kJoinTemplate, options, intermediates, out);
-    step.expectMedia = ExpectedMedia{true, true, seconds};
+    step.expect(out, ExpectedMedia::lasting(true, true, seconds));
     plan.steps.append(step);
     return plan;
 }

@@ -120,10 +120,12 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o, const MediaRow &row)
     parts.doneText = kCutDone;
     parts.sizePaths = listed;
     parts.tempFiles = listed;
-    // The step's main output is its last part: the end from the span's end
-    // on, else the head up to the span.
+    // The head up to the span, the end from the span's end on.
     const bool picture = row.width > 0 && row.height > 0;
-    parts.expectMedia = ExpectedMedia{picture, false, wantEnd ? (duration > 0 ? duration - end : 0) : start};
+    if (wantHead)
+        parts.expect(headPath, ExpectedMedia::lasting(picture, false, start));
+    if (wantEnd)
+        parts.expect(endPath, ExpectedMedia::lasting(picture, false, duration > 0 ? duration - end : 0));
 
     JobStep &j = plan.join;
     j.concatListPath = pathInFolder(o.workDir, QStringLiteral("List.txt"));
@@ -137,7 +139,7 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o, const MediaRow &row)
     j.doneText = kCutDone;
     // The source without the span cut out of it.
     const double kept = duration > 0 ? duration - std::max(0.0, std::min(end, duration) - start) : 0;
-    j.expectMedia = ExpectedMedia{picture, false, std::max(0.0, kept)};
+    j.expect(out, ExpectedMedia::lasting(picture, false, kept));
     return plan;
 }
 

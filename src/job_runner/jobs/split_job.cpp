@@ -21,6 +21,10 @@ namespace {
 
 // A piece that would start this close to the end has nothing left to cut.
 constexpr double kEndTolerance = 0.0005;
+// A remainder shorter than this (a frame or two of sound, one picture) may
+// hold no frame the tool can read back (a 253-byte MP3 piece of 26 ms): it
+// is left out, and the row counts the pieces made.
+constexpr double kShortestRemainder = 0.06;
 
 double roundTo3(double v)
 {
@@ -67,6 +71,8 @@ QList<SplitPiece> splitPieces(double duration, const SplitOptions &options)
     for (int k = 1; k <= count; ++k) {
         const double start = (k - 1) * length;
         if (k > 1 && start >= duration - kEndTolerance)
+            break;
+        if (k > 1 && duration - start < std::min(length, kShortestRemainder))
             break;
         double pieceLength = length;
         if (options.equalParts && k == count)
@@ -168,10 +174,8 @@ ToolCommand splitCommand(const SplitOptions &options, const MediaRow &row, const
 
 ExpectedMedia splitPieceExpectedMedia(const MediaRow &row, const SplitPiece &piece)
 {
-    ExpectedMedia expected;
-    expected.video = row.width > 0 && row.height > 0;
-    expected.seconds = std::max(0.0, std::min(piece.length, row.duration - piece.start));
-    return expected;
+    return ExpectedMedia::lasting(row.width > 0 && row.height > 0, false,
+                                  std::max(0.0, std::min(piece.length, row.duration - piece.start)));
 }
 
 RowStatus runSplitRow(JobRunner &runner, const MediaRow &row, const SplitOptions &options, RunValues &run)
@@ -201,7 +205,7 @@ RowStatus runSplitRow(JobRunner &runner, const MediaRow &row, const SplitOptions
             step.doneText = kSplitDone;
             step.progressText = QStringLiteral("%1/%2").arg(piece.number).arg(count);
             step.commands = {splitCommand(o, row, piece, !accelerate)};
-            step.expectMedia = splitPieceExpectedMedia(row, piece);
+            step.expect(splitOutputPath(o, row, piece.number), splitPieceExpectedMedia(row, piece));
             return step;
         };
         // The accelerator cannot do it: this piece and every later one without.

@@ -143,7 +143,7 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
             cut.commands = {audioCutCommand(entry.audio, videoSeconds, tmp)};
             cut.tempFiles = {tmp};
             // The cut is no longer than the audio, which may be shorter than the video.
-            cut.expectMedia = ExpectedMedia{false, true, 0};
+            cut.expect(tmp, ExpectedMedia::noLength(false, true));
             const StepOutcome outcome = runner.runStep(cut);
             if (const RowState state = rowStateFrom(outcome); state != RowState::Ok)
                 return runner.rowStatus(state, kAudioFitStage, kSubtitleDone, outcome.progress, outcome.detail);
@@ -158,7 +158,7 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
     burn.doneText = kSubtitleDone;
     burn.commands = {burnCommand(entry.video, out, subtitleCopy, subtitleKind(entry.subtitle), audio)};
     // As long as the video, whichever sound it gets.
-    burn.expectMedia = ExpectedMedia{true, !audio.isEmpty(), videoSeconds};
+    burn.expect(out, ExpectedMedia::lasting(true, !audio.isEmpty(), videoSeconds));
     const StepOutcome outcome = runner.runStep(burn);
     return runner.rowStatus(rowStateFrom(outcome), kSubtitleStage, kSubtitleDone, outcome.progress, outcome.detail);
 }

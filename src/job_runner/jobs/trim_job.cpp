@@ -118,7 +118,7 @@ TrimPlan buildTrimPlan(const TrimOptions &o, const MediaRow &row)
     s.commands = {cmd};
     s.stage = kCutStage;
     s.doneText = kCutDone;
-    s.expectMedia = ExpectedMedia{row.width > 0 && row.height > 0, false, plan.length};
+    s.expect(out, ExpectedMedia::lasting(row.width > 0 && row.height > 0, false, plan.length));
     return plan;
 }
 
@@ -148,7 +148,6 @@ PicturePlan buildPicturePlan(const PictureOptions &o, const MediaRow &row, const
                           .value(QStringLiteral("pattern"), pattern)};
         s.stage = QStringLiteral("截图中...");
         s.doneText = QStringLiteral("Ok！");
-        s.expectOutputs = false;
         s.writesInto = plan.folder;
         s.progressOf = [folder = plan.writeFolder, expected = plan.expectedCount]() mutable {
             const double count = static_cast<double>(pictureCount(folder));
@@ -177,6 +176,7 @@ PicturePlan buildPicturePlan(const PictureOptions &o, const MediaRow &row, const
         s.stage = QStringLiteral("转换中...");
         s.doneText = QStringLiteral("Ok！");
         s.progressText = QString::number(k) + u'/' + plan.framesText;
+        s.expectFile(picture);
         plan.steps.append(s);
         plan.fillFrom.append(previous);
         previous = picture;

@@ -234,7 +234,8 @@ JobStep watermarkStep(const QString &stage, const ToolCommand &command, const Me
     step.stage = stage;
     step.doneText = kWatermarkDone;
     step.commands = {command};
-    step.expectMedia = ExpectedMedia{true, false, row.duration};
+    for (const QString &out : command.outputs())
+        step.expect(out, ExpectedMedia::lasting(true, false, row.duration));
     return step;
 }
 

@@ -364,7 +364,7 @@ void FPair::runCutting()
             text += QStringLiteral("\r\n%1节分割失败，%2个配对无法分割。")
                         .arg(result.piecesFailed)
                         .arg(result.problems.size());
-            for (const QString &problem : result.problems.mid(0, 5))
+            for (const QString &problem : (result.problems + result.failures).mid(0, 5))
                 text += QStringLiteral("\r\n") + problem;
         }
         text += QStringLiteral("\r\n要打开输出目录吗？");

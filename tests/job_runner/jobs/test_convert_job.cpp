@@ -1,6 +1,8 @@
 #include "job_runner/jobs/convert_job.h"
 #include "platform/file_times.h"
 #include "job_fixture.h"
+#include "job_runner/job_runner.h"
+#include "picture_checks.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>
@@ -76,6 +78,8 @@ private Q_SLOTS:
     void conversion_data();
     void conversion();
     void compressionFollowsCrf();
+    void wavHoldsPcm_data();
+    void wavHoldsPcm();
     void audioExtraction();
     void subtitleExtraction_data();
     void subtitleExtraction();
@@ -374,6 +378,50 @@ void TestConvertJob::conversion()
     QCOMPARE(facts.videoStreams, 1);
     QCOMPARE(facts.audioStreams, 1);
     QVERIFY2(qAbs(facts.duration - 2.0) < 0.25, qPrintable(QString::number(facts.duration)));
+}
+
+void TestConvertJob::wavHoldsPcm_data()
+{
+    // The source (made from the 2 s clip's sound) and the WAV's codec: PCM
+    // whatever the source's sound, a PCM source's own kept.
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("made");
+    QTest::addColumn<QString>("codec");
+    QTest::newRow("MP4 with AAC") << QString() << QStringList() << QStringLiteral("pcm_s16le");
+    QTest::newRow("Matroska with AAC") << QStringLiteral("aac.mkv") << QStringList{"-c:a", "aac"}
+                                       << QStringLiteral("pcm_s16le");
+    QTest::newRow("24-bit WAV") << QStringLiteral("s24.wav") << QStringList{"-c:a", "pcm_s24le"}
+                                << QStringLiteral("pcm_s24le");
+}
+
+void TestConvertJob::wavHoldsPcm()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, made);
+    QFETCH(QString, codec);
+    QString input = m_clip;
+    if (!source.isEmpty()) {
+        input = m_dir.filePath(source);
+        QCOMPARE(test::runProgram(test::ffmpegPath(),
+                                  QStringList{"-v", "error", "-y", "-i", m_clip} + made + QStringList{input}),
+                 0);
+    }
+    const QString out = m_dir.filePath(QStringLiteral("wav_%1").arg(QTest::currentDataTag()).replace(u' ', u'_'));
+    QVERIFY(QDir().mkpath(out));
+    JobRunner runner(m_work, {});
+    runner.beginJob();
+    runner.beginRow();
+    const RowStatus status = runConvertRow(runner, test::probedRow(input), optionsFor(out, QStringLiteral("*.wav")));
+    QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
+    const QString wav = out + u'/' + QFileInfo(input).completeBaseName() + QStringLiteral(".wav");
+    QCOMPARE(test::audioFacts(wav).codec, codec);
+    // What the tool decodes of it: the source's whole sound (8000 mono 16-bit samples a second).
+    const QString decoded = out + QStringLiteral("/decoded.raw");
+    QCOMPARE(test::runProgram(test::ffmpegPath(),
+                              {"-v", "error", "-y", "-i", wav, "-f", "s16le", "-ac", "1", "-ar", "8000", decoded}),
+             0);
+    const double seconds = QFileInfo(decoded).size() / 16000.0;
+    QVERIFY2(qAbs(seconds - 2.0) < 0.1, qPrintable(QString::number(seconds)));
 }
 
 void TestConvertJob::compressionFollowsCrf()

@@ -319,8 +319,8 @@ void TestSourceCheck::toolErrorLineInTheCell()
 
 void TestSourceCheck::inputGoneDuringTheRun()
 {
-    // The runner looks at the inputs after a failed run: one that is not
-    // there any more is the reason, named by its file.
+    // A source gone after its row was made: the runner looks at the inputs
+    // before the tool runs, and the one not there is the reason, by its path.
     const QString gone = m_dir.filePath(QStringLiteral("was here.mp4"));
     QVERIFY(QFile::copy(m_clip, gone));
     const QString out = m_dir.filePath(QStringLiteral("gone_out"));
@@ -333,14 +333,16 @@ void TestSourceCheck::inputGoneDuringTheRun()
     step.commands = {ToolCommand(QStringLiteral(R"(-i "{in}" -y "{out}")"))
                          .input(QStringLiteral("in"), row.inputPath())
                          .output(QStringLiteral("out"), out + QStringLiteral("/x.mkv"))};
+    step.expect(out + QStringLiteral("/x.mkv"), ExpectedMedia::noLength(false, false));
     JobRunner runner(m_work, m_work + QStringLiteral("/logs"));
     runner.beginJob();
     runner.beginRow();
     const StepOutcome outcome = runner.runStep(step);
     QCOMPARE(rowStateFrom(outcome), RowState::Failed);
-    QVERIFY2(outcome.detail.endsWith(QStringLiteral("\n文件不存在：was here.mp4")), qPrintable(outcome.detail));
+    QVERIFY(!outcome.started);
+    QCOMPARE(outcome.detail, QStringLiteral("文件不存在：") + gone);
     QCOMPARE(statusCellText(runner.rowStatus(RowState::Failed, step.stage, {}, {}, outcome.detail)),
-             kConvertStage + QStringLiteral("失败：文件不存在：was here.mp4"));
+             kConvertStage + QStringLiteral("失败：文件不存在：") + gone);
 }
 
 QTEST_GUILESS_MAIN(TestSourceCheck)

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void hostileNames_data();
     void hostileNames();
     void sameNamesInOneRun();
+    void sourceReplacedDuringTheRun();
 
 private:
     RowStatus split(const MediaRow &row, const SplitOptions &options, RunValues &run, QStringList *cells = nullptr);
@@ -137,6 +138,9 @@ void TestSplitJob::pieces_data()
     QTest::newRow("33 % of 10 s") << 10.0 << true << 33.0 << true << L{0, 3.3, 6.6, 9.9} << L{3.3, 3.3, 3.3, 3.3};
     // A length rounded down would start a piece at the very end: left out.
     QTest::newRow("50 % of 100.0004 s") << 100.0004 << true << 50.0 << true << L{0, 50} << L{50, 50};
+    // So would a remainder too short to hold a frame the tool can read back.
+    QTest::newRow("15.05 s by 5") << 15.05 << false << 5.0 << false << L{0, 5, 10} << L{5, 5, 5};
+    QTest::newRow("a remainder of 0.08 s is kept") << 0.38 << false << 0.1 << false << L{0, 0.1, 0.2, 0.3} << L(4, 0.1);
     QTest::newRow("duration 0, fixed") << 0.0 << false << 10.0 << false << L{} << L{};
     QTest::newRow("duration 0, parts") << 0.0 << true << 3.0 << false << L{} << L{};
     QTest::newRow("length 0") << 100.0 << false << 0.0 << false << L{} << L{};
@@ -515,6 +519,48 @@ void TestSplitJob::sameNamesInOneRun()
         const double seconds = test::mediaFacts(o.outputFolder + u'/' + name).duration;
         QVERIFY2(qAbs(seconds - 1.5) <= 2 * kFrame + 0.5, qPrintable(name + u' ' + QString::number(seconds)));
     }
+}
+
+void TestSplitJob::sourceReplacedDuringTheRun()
+{
+    // A stream copy of a source that another program replaces by a shorter
+    // file while the split runs: the pieces past the new end hold no frame
+    // (their length reads as a wrapped negative). The row fails there, and
+    // the good pieces of an earlier split stay as they were.
+    const QString folder = outFolder(QStringLiteral("replaced"));
+    const QString source = folder + QStringLiteral("/source.mp4");
+    QVERIFY(QFile::copy(m_clip, source));
+    test::ClipSpec shorter;
+    shorter.seconds = 0.6;
+    const QString replacement = test::makeClip(folder, QStringLiteral("shorter.mp4"), shorter);
+    QVERIFY(!replacement.isEmpty());
+    SplitOptions o;
+    o.pieceSeconds = 0.5;
+    o.outputFolder = outFolder(QStringLiteral("replaced_pieces"));
+    RunValues run;
+    const MediaRow row = rowFor(source);
+    QCOMPARE(split(row, o, run).state, RowState::Ok);
+    const auto piece = [&](int k) { return o.outputFolder + QStringLiteral("/source_%1.mp4").arg(k); };
+    QList<QByteArray> earlier;
+    for (int k = 1; k <= 6; ++k)
+        earlier += test::fileBytes(piece(k));
+
+    JobRunner runner(m_work, {});
+    runner.setProtectedInputs({source});
+    bool replaced = false;
+    runner.setProgressHandler([&](const QString &cell, const QString &) {
+        if (!replaced && cell.contains(QStringLiteral("2/6"))) {
+            replaced = QFile::remove(source) && QFile::copy(replacement, source);
+        }
+    });
+    runner.beginJob();
+    runner.beginRow();
+    const RowStatus s = runSplitRow(runner, row, o, run);
+    QVERIFY(replaced);
+    QCOMPARE(s.state, RowState::Failed);
+    QVERIFY2(s.detail.contains(QStringLiteral("超出输入文件")), qPrintable(s.detail));
+    for (int k = 3; k <= 6; ++k)
+        QVERIFY2(test::fileBytes(piece(k)) == earlier.at(k - 1), qPrintable(piece(k)));
 }
 
 QTEST_GUILESS_MAIN(TestSplitJob)

@@ -1,13 +1,14 @@
 // Subtitle burning with the real tool on generated clips: SRT, ASS and
 // lyrics-built ASS files burn into the picture at their cues' times only;
 // a chosen audio replaces the sound (also under a 6-channel source); a source
-// with a subtitle track burns; subtitles in GB18030, UTF-16 and UTF-8 give
+// with a subtitle track burns; a cut-off audio fails before the tool runs; subtitles in GB18030, UTF-16 and UTF-8 give
 // the same picture; failures fail the entry and leave nothing of an earlier
 // one; hostile names.
 #include "job_runner/job_runner.h"
 #include "job_runner/jobs/ass_builder.h"
 #include "job_runner/jobs/subtitle_burn_job.h"
 #include "job_runner/jobs/work_files.h"
+#include "job_runner/source_check.h"
 #include "job_runner/tool_check.h"
 #include "picture_checks.h"
 #include "shared/text_file.h"
@@ -52,6 +53,8 @@ private Q_SLOTS:
     void charsets_data();
     void charsets();
     void failuresLeaveNothingOfEarlierEntries();
+    void cutOffAudioFailsBeforeTheTool_data();
+    void cutOffAudioFailsBeforeTheTool();
     void unreadableSubtitleNamesTheFilter();
     void outputNamedLikeTheSourceInItsFolder();
     void stopLeavesNoOutput();
@@ -342,6 +345,34 @@ void TestSubtitleBurnJob::failuresLeaveNothingOfEarlierEntries()
         QVERIFY(!QFile::exists(m_work + u'/' + kConcatListName));
         QVERIFY(!QFile::exists(outPath(c.entry.video)));
     }
+}
+
+void TestSubtitleBurnJob::cutOffAudioFailsBeforeTheTool_data()
+{
+    QTest::addColumn<QString>("audioName");
+    QTest::newRow("WAV") << QStringLiteral("w.wav");
+    QTest::newRow("Matroska") << QStringLiteral("w.mka");
+}
+
+void TestSubtitleBurnJob::cutOffAudioFailsBeforeTheTool()
+{
+    // The paired audio file broken off half way (a partial download): its
+    // headers promise the whole length. The entry fails naming it before any
+    // tool runs, and the earlier output with its full sound stays.
+    QFETCH(QString, audioName);
+    const QString whole = test::makeTone(m_dir.path(), QStringLiteral("whole_") + audioName, 3);
+    QVERIFY(!whole.isEmpty());
+    const QString subtitle = srtFile(QStringLiteral("cue.srt"));
+    QCOMPARE(burn({m_clip, subtitle, whole, {}}).state, RowState::Ok);
+    const QByteArray earlier = test::fileBytes(outPath(m_clip));
+    const QString half = test::halfCopy(whole, m_dir.filePath(audioName));
+    QVERIFY(!half.isEmpty());
+    const RowStatus status = burn({m_clip, subtitle, half, {}});
+    QCOMPARE(status.state, RowState::Failed);
+    QCOMPARE(status.detail, cutOffSourceText(half));
+    QVERIFY(statusCellText(status).contains(QStringLiteral("源文件不完整（文件被截断）")));
+    QVERIFY(test::fileBytes(outPath(m_clip)) == earlier);
+    QVERIFY(!QFile::exists(m_work + QStringLiteral("/Tmp.") + QFileInfo(audioName).suffix()));
 }
 
 void TestSubtitleBurnJob::unreadableSubtitleNamesTheFilter()

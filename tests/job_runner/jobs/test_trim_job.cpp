@@ -468,7 +468,6 @@ void TestTrimJob::pictureCommands()
     QCOMPARE(plan.steps[0].toolName, kToolExe);
     QCOMPARE(plan.steps[0].stage, QStringLiteral("截图中..."));
     QVERIFY(plan.steps[0].commands.first().outputs().isEmpty()); // a pattern, not a file
-    QVERIFY(!plan.steps[0].expectOutputs);
     QCOMPARE(plan.expectedCount, 181.65);
 
     o.frames = 50;
