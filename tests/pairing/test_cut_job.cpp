@@ -40,6 +40,7 @@ private Q_SLOTS:
     void unreadablePairs();
     void cutOffMediaIsNotCut();
     void shorterMediaKeepsEarlierPieces();
+    void pieceUnder1KbKeepsEarlierPiece();
     void onlyFirstPairWithoutBatch();
     void sameCueTextTwice();
     void hostileNames();
@@ -220,6 +221,32 @@ void TestCutJob::shorterMediaKeepsEarlierPieces()
              qPrintable(QString::number(test::mediaFacts(folder + names.at(1)).duration)));
     QVERIFY(texts.contains(QStringLiteral("状态：本节自动分割失败！；3/3之1/1分割时间超出媒体时长，未分割：") + folder
                            + names.at(2)));
+}
+
+void TestCutJob::pieceUnder1KbKeepsEarlierPiece()
+{
+    // A cue of 50 ms in a sound gives a piece of about half a kilobyte: it
+    // holds nothing worth keeping, and an earlier piece of that name stays.
+    test::ClipSpec shape;
+    shape.seconds = 3;
+    shape.video = false;
+    const QString mp3 = test::makeClip(m_dir.path(), QStringLiteral("tiny.mp3"), shape);
+    QVERIFY(!mp3.isEmpty());
+    const QString srt = m_dir.filePath(QStringLiteral("tiny.srt"));
+    QVERIFY(test::writeFileBytes(srt, srtText({{"00:00:01,000", "00:00:01,050"}}).toUtf8()));
+    const QString earlier = m_out + QStringLiteral("/tiny/tiny_0001.mp3");
+    QVERIFY(QDir().mkpath(m_out + QStringLiteral("/tiny")));
+    QVERIFY(test::writeFileBytes(earlier, "earlier"));
+    QStringList texts;
+    const CutJobResult result = run({{mp3, srt}}, {.saveAll = false, .addOne = false, .scheme = 2}, false, &texts);
+    QCOMPARE(result.piecesFailed, 0);
+    QCOMPARE(result.piecesMade, 0);
+    QCOMPARE(result.cuesSkipped, 1);
+    QCOMPARE(test::fileBytes(earlier), QByteArray("earlier"));
+    QCOMPARE(test::folderEntries(m_out + QStringLiteral("/tiny")), QStringList{QStringLiteral("tiny_0001.mp3")});
+    QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString &t) {
+        return t.startsWith(QStringLiteral("状态：本节自动分割处理Ok！0.")) && t.endsWith(QStringLiteral("；1/1之1/1"));
+    }));
 }
 
 void TestCutJob::cutOffMediaIsNotCut()

@@ -224,7 +224,11 @@ RowStatus runFakeMtvRow(JobRunner &runner, const MediaRow &row, const FakeMtvOpt
     burn.stage = kFakeMtvStage;
     burn.doneText = kFakeMtvDone;
     burn.commands = {burnCommand(input, out, assFile, SubtitleKind::Ass, audio)};
-    burn.expect(out, ExpectedMedia::lasting(true, true, videoSeconds));
+    // A sound fitted to the video lasts as long as the picture.
+    ExpectedMedia made = ExpectedMedia::lasting(true, true, videoSeconds);
+    if (audio != chosenAudio)
+        made.soundLasting(videoSeconds);
+    burn.expect(out, made);
     const StepOutcome outcome = runner.runStep(burn);
     return runner.rowStatus(rowStateFrom(outcome), kFakeMtvStage, kFakeMtvDone, outcome.progress, outcome.detail);
 }

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace vtr {
 
 namespace {
@@ -127,10 +129,16 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
         return subtitleFailed(runner, kSubtitleStage, error);
 
     QString audio;
+    // The output's sound: the audio's length, no longer than the video; 0
+    // when either length is unknown.
+    double soundSeconds = 0;
     if (!entry.audio.isEmpty()) {
         if (!QFileInfo(entry.audio).isFile())
             return subtitleFailed(runner, kAudioFitStage, QStringLiteral("音频文件不存在：") + entry.audio);
         audio = entry.audio;
+        const double audioSeconds = GetSourceFacts(entry.audio).seconds;
+        if (audioSeconds > 0 && videoSeconds > 0)
+            soundSeconds = std::min(audioSeconds, videoSeconds);
         // Cut to the video's length; a length that cannot be found leaves
         // the audio whole.
         if (videoSeconds > 0) {
@@ -143,7 +151,7 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
             cut.commands = {audioCutCommand(entry.audio, videoSeconds, tmp)};
             cut.tempFiles = {tmp};
             // The cut is no longer than the audio, which may be shorter than the video.
-            cut.expect(tmp, ExpectedMedia::noLength(false, true));
+            cut.expect(tmp, ExpectedMedia::lasting(false, true, soundSeconds));
             const StepOutcome outcome = runner.runStep(cut);
             if (const RowState state = rowStateFrom(outcome); state != RowState::Ok)
                 return runner.rowStatus(state, kAudioFitStage, kSubtitleDone, outcome.progress, outcome.detail);
@@ -157,8 +165,9 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
     burn.stage = kSubtitleStage;
     burn.doneText = kSubtitleDone;
     burn.commands = {burnCommand(entry.video, out, subtitleCopy, subtitleKind(entry.subtitle), audio)};
-    // As long as the video, whichever sound it gets.
-    burn.expect(out, ExpectedMedia::lasting(true, !audio.isEmpty(), videoSeconds));
+    // As long as the video, whichever sound it gets; a chosen sound as long
+    // as the audio gives.
+    burn.expect(out, ExpectedMedia::lasting(true, !audio.isEmpty(), videoSeconds).soundLasting(soundSeconds));
     const StepOutcome outcome = runner.runStep(burn);
     return runner.rowStatus(rowStateFrom(outcome), kSubtitleStage, kSubtitleDone, outcome.progress, outcome.detail);
 }

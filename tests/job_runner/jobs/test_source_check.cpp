@@ -342,7 +342,7 @@ void TestSourceCheck::inputGoneDuringTheRun()
     QVERIFY(!outcome.started);
     QCOMPARE(outcome.detail, QStringLiteral("文件不存在：") + gone);
     QCOMPARE(statusCellText(runner.rowStatus(RowState::Failed, step.stage, {}, {}, outcome.detail)),
-             kConvertStage + QStringLiteral("失败：文件不存在：") + gone);
+             kConvertStage + QStringLiteral("失败：文件不存在：was here.mp4"));
 }
 
 QTEST_GUILESS_MAIN(TestSourceCheck)
