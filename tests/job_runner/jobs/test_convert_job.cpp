@@ -2,6 +2,7 @@
 #include "platform/file_times.h"
 #include "job_fixture.h"
 #include "job_runner/job_runner.h"
+#include "job_runner/tool_check.h"
 #include "picture_checks.h"
 #include "test_support.h"
 
@@ -408,6 +409,7 @@ void TestConvertJob::wavHoldsPcm()
     }
     const QString out = m_dir.filePath(QStringLiteral("wav_%1").arg(QTest::currentDataTag()).replace(u' ', u'_'));
     QVERIFY(QDir().mkpath(out));
+    refreshToolCopies(test::appDir(), m_work);
     JobRunner runner(m_work, {});
     runner.beginJob();
     runner.beginRow();
