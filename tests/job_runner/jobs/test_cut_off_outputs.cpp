@@ -372,11 +372,11 @@ void TestCutOffOutputs::outputsWithoutALengthInTheirHeaders_data()
         QTest::addRow("aac cut to %s", name)
             << Job::Convert << QStringLiteral("aac") << tool << aac
             << QStringLiteral("输出文件不完整，时长[0-9.]+秒，应为60秒：") + fixed(aac);
-    // AAC in a WAV from a source that states no bit rate: nothing in the
-    // file tells its length.
-    QTest::newRow("wav holding AAC, real tool")
-        << Job::Convert << QStringLiteral("wav") << Tool::Real << QStringLiteral("clip.wav")
-        << fixed(QStringLiteral("输出文件不完整，无法读取时长：clip.wav"));
+    // A WAV from a source with AAC that states no bit rate: AAC copied into
+    // it would leave nothing in the file that tells its length; the WAV holds
+    // PCM, whose length its header states.
+    QTest::newRow("wav from AAC, real tool")
+        << Job::Convert << QStringLiteral("wav") << Tool::Real << QStringLiteral("clip.wav") << QString();
     // A source longer in the list than in its frames: the second piece
     // starts where the frames end and holds none.
     QTest::newRow("piece without a frame")
@@ -407,7 +407,7 @@ void TestCutOffOutputs::outputsWithoutALengthInTheirHeaders()
         QVERIFY2(result.status.state == RowState::Ok, qPrintable(result.status.detail));
         const std::optional<MediaShape> made = GetMediaShapeReadingItAll(earlier);
         QVERIFY(made);
-        QVERIFY2(std::abs(made->seconds - 60) < 0.5, qPrintable(QString::number(made->seconds)));
+        QVERIFY2(std::abs(made->seconds - row.duration) < 0.5, qPrintable(QString::number(made->seconds)));
     } else {
         QCOMPARE(result.status.state, RowState::Failed);
         const QString cell = statusCellText(result.status);
