@@ -514,9 +514,9 @@ void TestMergeJob::normalisedMergeOfMixedParts()
 void TestMergeJob::normalisedJoinWithAPartGone()
 {
     // Every part was made, then one went away before the join: the join
-    // ends well with what it could read, short. It must last as long as the
-    // rows together, so the row fails and the earlier output of that name
-    // stays.
+    // would end well with what it could read, short. The runner finds the
+    // part gone before the tool runs, so the row fails naming it and the
+    // earlier output of that name stays.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString out = dir.filePath(QStringLiteral("out"));
@@ -552,9 +552,8 @@ void TestMergeJob::normalisedJoinWithAPartGone()
     const RowStatus joined = runNormalisedJoin(runner, made, rows, o);
     runner.endJob();
     QCOMPARE(joined.state, RowState::Failed);
-    const QRegularExpression shortJoin(QStringLiteral("^合并中...失败：输出文件不完整，时长[0-9.]+秒，"
-                                                      "应为6(\\.[0-9]+)?秒：joined.mp4$"));
-    QVERIFY2(shortJoin.match(statusCellText(joined)).hasMatch(), qPrintable(statusCellText(joined)));
+    QCOMPARE(statusCellText(joined), QStringLiteral("合并中...失败：文件不存在：2.mp4"));
+    QCOMPARE(joined.detail, QStringLiteral("文件不存在：") + made.at(1));
     QCOMPARE(test::fileBytes(earlier), QByteArray("the earlier merge"));
     QCOMPARE(test::folderEntries(out), QStringList{QStringLiteral("joined.mp4")});
 }
