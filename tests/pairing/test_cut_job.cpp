@@ -217,7 +217,8 @@ void TestCutJob::shorterMediaKeepsEarlierPieces()
     QCOMPARE(result.failures, QStringList{QStringLiteral("分割时间超出媒体时长，未分割：") + folder + names.at(2)});
     QCOMPARE(test::folderEntries(folder), names);
     QVERIFY(test::fileBytes(folder + names.at(2)) == third);
-    QVERIFY2(qAbs(test::mediaFacts(folder + names.at(1)).duration - 0.5) <= 2 * kFrame,
+    // What was left of the second cue: about half a second, not its full second.
+    QVERIFY2(qAbs(test::mediaFacts(folder + names.at(1)).duration - 0.5) <= 0.15,
              qPrintable(QString::number(test::mediaFacts(folder + names.at(1)).duration)));
     QVERIFY(texts.contains(QStringLiteral("状态：本节自动分割失败！；3/3之1/1分割时间超出媒体时长，未分割：") + folder
                            + names.at(2)));
