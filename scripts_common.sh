@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
           libglib2.0-dev libmediainfo-dev mediainfo ffmpeg fonts-noto-cjk xvfb xauth
           libxcb1-dev libxcb-ewmh-dev libxcb-xtest0-dev libx11-dev libatspi2.0-dev at-spi2-core dbus-daemon openbox
-          libssl-dev libarchive-dev clang-format-14)
+          libssl-dev libarchive-dev clang-format-14 lld)
 
 vtr_install() {
     local missing=()
