@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -215,11 +217,12 @@ public:
 
     QString generalField(const wchar_t *name) const { return field(MediaInfo_Stream_General, name); }
 
-    QString field(MediaInfo_stream_C kind, const wchar_t *name) const
+    QString field(MediaInfo_stream_C kind, const wchar_t *name, int stream = 0) const
     {
         if (!m_open)
             return {};
-        const wchar_t *value = mediaInfo().get(m_handle, kind, 0, name, MediaInfo_Info_Text, MediaInfo_Info_Name);
+        const wchar_t *value = mediaInfo().get(m_handle, kind, static_cast<std::size_t>(stream), name,
+                                               MediaInfo_Info_Text, MediaInfo_Info_Name);
         return value ? QString::fromWCharArray(value) : QString();
     }
 
@@ -313,9 +316,49 @@ double exactDurationOf(const MediaInfoFile &file, double wholeSeconds)
     return std::round(ms) / 1000.0;
 }
 
+// A number MediaInfo gives for a field, or none.
+std::optional<double> numberField(const MediaInfoFile &file, MediaInfo_stream_C kind, const wchar_t *name, int stream)
+{
+    bool ok = false;
+    const double value = file.field(kind, name, stream).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+// The bytes the streams say they hold, summed over the video and audio
+// streams, in the containers whose stream sizes MediaInfo takes from the
+// file's own tables: an MP3's Xing or Info header, an MP4's sample table, an
+// AVI's index, a WAV's data chunk. Elsewhere a stream's size may be worked
+// out from a stated bit rate (Vorbis in Ogg or Matroska, FLV, WMA), often far
+// above what the file holds, and says nothing of the file: 0.
+double statedStreamBytes(const MediaInfoFile &file)
+{
+    static const QStringList kStatingContainers = {QStringLiteral("MPEG Audio"), QStringLiteral("MPEG-4"),
+                                                   QStringLiteral("AVI"), QStringLiteral("Wave")};
+    if (!kStatingContainers.contains(file.generalField(L"Format").trimmed()))
+        return 0;
+    double total = 0;
+    for (const MediaInfo_stream_C kind : {MediaInfo_Stream_Video, MediaInfo_Stream_Audio}) {
+        for (int i = 0; i < file.streamCount(kind); ++i)
+            total += numberField(file, kind, L"StreamSize", i).value_or(0.0);
+    }
+    return total;
+}
+
+// The file ends before its own headers say: MediaInfo flags it, or its
+// streams state more bytes than the file holds (a half MP3's header states
+// twice its bytes). Headers, tags and padding make the streams smaller than
+// the file, never larger; the margin keeps rounding and a stream's last
+// frame from counting.
 bool isTruncated(const MediaInfoFile &file)
 {
-    return !file.generalField(L"IsTruncated").trimmed().isEmpty();
+    if (!file.generalField(L"IsTruncated").trimmed().isEmpty())
+        return true;
+    const std::optional<double> fileBytes = numberField(file, MediaInfo_Stream_General, L"FileSize", 0);
+    if (!fileBytes || !(*fileBytes > 0))
+        return false;
+    return statedStreamBytes(file) > *fileBytes + std::max(1024.0, *fileBytes / 20.0);
 }
 
 std::optional<VideoSize> sizeAndBitrateOf(const QString &normalReport)

@@ -34,6 +34,9 @@ int GetAudioSampleRate(const QString &path);
 bool IsMediaFile(const QString &path);
 
 // What a job asks of a source before it starts, from one opening of the file.
+// Every probe below calls a file cut off ("truncated") when MediaInfo flags
+// it, or when its streams state more bytes than the file holds (a half MP3
+// shows its whole length and no flag; its header's byte count tells).
 struct SourceFacts {
     bool media = false;     // a video or an audio stream, as IsMediaFile
     bool truncated = false; // ends before its headers say, streams found or not

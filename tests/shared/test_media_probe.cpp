@@ -146,6 +146,71 @@ private Q_SLOTS:
         const DurationAndSize cutFacts = GetDurationAndVideoSize(cut);
         QVERIFY(cutFacts.truncated);
         QCOMPARE(cutFacts.size.has_value(), name.endsWith(QStringLiteral(".mkv")));
+        // The flag is read whether streams are found or not.
+        const SourceFacts source = GetSourceFacts(cut);
+        QVERIFY(source.truncated);
+        QCOMPARE(source.media, name.endsWith(QStringLiteral(".mkv")));
+        const ShapeAndSize shapeAndSize = GetMediaShapeAndSize(cut);
+        QVERIFY(shapeAndSize.truncated);
+        QCOMPARE(shapeAndSize.shape.has_value(), name.endsWith(QStringLiteral(".mkv")));
+    }
+
+    // A half MP3 carries no flag and shows its whole length; its header's
+    // byte count, above what the file holds, says it is cut off. Whole files
+    // of the usual types never read so, also where MediaInfo works a stream's
+    // size out from a stated bit rate (Vorbis, FLV) and gets more than the
+    // file holds.
+    void streamsStatingMoreThanTheFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("video");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("half");
+        const QStringList cbr = {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
+                                 QStringLiteral("64k")};
+        const QStringList vbr = {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-q:a"),
+                                 QStringLiteral("4")};
+        const QStringList vorbis = {QStringLiteral("-c:a"), QStringLiteral("libvorbis")};
+        for (const bool half : {false, true}) {
+            const char *part = half ? "half" : "whole";
+            QTest::addRow("%s CBR mp3", part) << "cbr.mp3" << false << cbr << half;
+            QTest::addRow("%s VBR mp3", part) << "vbr.mp3" << false << vbr << half;
+        }
+        QTest::newRow("whole mp4") << "sized.mp4" << true << QStringList() << false;
+        QTest::newRow("whole mkv, Vorbis") << "sized.mkv" << true << vorbis << false;
+        QTest::newRow("whole wav") << "sized.wav" << false << QStringList() << false;
+        QTest::newRow("whole ogg") << "sized.ogg" << false << vorbis << false;
+        QTest::newRow("whole flv") << "sized.flv" << true << QStringList() << false;
+    }
+
+    void streamsStatingMoreThanTheFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, video);
+        QFETCH(QStringList, options);
+        QFETCH(bool, half);
+        test::ClipSpec spec;
+        spec.seconds = 3;
+        spec.video = video;
+        spec.extra = options;
+        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        QString path = test::makeClip(folder, name, spec);
+        QVERIFY(!path.isEmpty());
+        if (half) {
+            path = test::halfCopy(path, folder + QStringLiteral("/half ") + name);
+            QVERIFY(!path.isEmpty());
+        }
+        for (const auto probe : {&GetMediaShape, &GetMediaShapeQuickly}) {
+            const std::optional<MediaShape> shape = probe(path);
+            QVERIFY(shape);
+            QCOMPARE(shape->audioStreams, 1);
+            QVERIFY2(qAbs(shape->seconds - 3) < 0.1, qPrintable(QString::number(shape->seconds)));
+            QCOMPARE(shape->truncated, half);
+        }
+        QCOMPARE(GetSourceFacts(path).truncated, half);
+        QCOMPARE(GetDurationAndVideoSize(path).truncated, half);
+        QCOMPARE(GetMediaShapeAndSize(path).truncated, half);
     }
 
     void audioOnlyFailsSizeProbe()

@@ -159,6 +159,7 @@ JobResult TestCutOffOutputs::runJob(Job job, const QString &extension, const QSt
         ConvertOptions o;
         o.outputFolder = out;
         o.outType = QStringLiteral("*.") + extension;
+        o.extractAudio = extension == u"mp3";
         result.output = convertOutputPath(o, row);
         result.status = runConvertRow(runner, row, o);
         break;
@@ -320,6 +321,14 @@ void TestCutOffOutputs::everyJobJudgesItsOutput_data()
             << (extension == u"mkv" ? fixed(QStringLiteral("输出文件不完整，文件被截断：") + file)
                                     : QStringLiteral("输出文件不完整，时长[0-9.]+秒，应为3秒：") + fixed(file));
     }
+    // An MP3 cut short states its whole length in its header; the header's
+    // byte count, above what the file holds, tells.
+    const QString mp3 = QStringLiteral("clip.mp3");
+    QTest::newRow("sound to mp3, real tool")
+        << Job::Convert << QStringLiteral("mp3") << Tool::Real << mp3 << kConvertStage << QString();
+    QTest::newRow("sound to mp3, cut to a third")
+        << Job::Convert << QStringLiteral("mp3") << Tool::CutToAThird << mp3 << kConvertStage
+        << fixed(QStringLiteral("输出文件不完整，文件被截断：") + mp3);
 }
 
 void TestCutOffOutputs::everyJobJudgesItsOutput()
@@ -340,7 +349,7 @@ void TestCutOffOutputs::everyJobJudgesItsOutput()
     if (reason.isEmpty()) {
         QVERIFY2(result.status.state == RowState::Ok, qPrintable(result.status.detail));
         const test::MediaFacts facts = test::mediaFacts(earlier);
-        QCOMPARE(facts.videoStreams, 1);
+        QCOMPARE(facts.videoStreams, extension == u"mp3" ? 0 : 1);
         QVERIFY2(facts.duration > 1.5, qPrintable(QString::number(facts.duration)));
     } else {
         QCOMPARE(result.status.state, RowState::Failed);

@@ -96,6 +96,8 @@ void TestCutOffSources::initTestCase()
     sound.seconds = 3;
     m_audio = test::makeClip(sources, QStringLiteral("song.mp3"), sound);
     QVERIFY(!m_audio.isEmpty());
+    // Flagged by nothing but its header's byte count.
+    QVERIFY(!test::halfCopy(m_audio, sources + QStringLiteral("/half.mp3")).isEmpty());
     m_subtitle = test::writeFileIn(sources, QStringLiteral("cues.srt"), "1\n00:00:00,000 --> 00:00:01,000\nHello\n");
     QVERIFY(!m_subtitle.isEmpty());
     m_lyrics = test::writeFileIn(sources, QStringLiteral("song.lrc"), "[00:00.20]words\n[00:02.50]\n");
@@ -225,7 +227,7 @@ void TestCutOffSources::rowOfACutOffSourceFails_data()
         {Job::SubtitleWithAudio, "subtitles with an audio file", kSubtitleStage},
     };
     for (const auto &j : jobs) {
-        for (const char *source : {"half.mkv", "half.mp4", "half index first.mp4"})
+        for (const char *source : {"half.mkv", "half.mp4", "half index first.mp4", "half.mp3"})
             QTest::addRow("%s, %s", j.name, source) << j.job << j.stage << QString::fromUtf8(source);
         // The same job on the whole file gets as far as the tool.
         QTest::addRow("%s, whole", j.name) << j.job << j.stage << QStringLiteral("whole.mp4");

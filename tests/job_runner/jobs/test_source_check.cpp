@@ -134,6 +134,12 @@ void TestSourceCheck::sourceProblems_data()
     QTest::newRow("text, probed") << "notes.mp4" << true << "没有媒体流";
     QTest::newRow("text, not probed") << "notes.mp4" << false << "";
     QTest::newRow("sound only") << "song.mp3" << true << "";
+    // Cut off before its index, an MP4 shows no stream: cut off is what it
+    // is. A half MP3 shows its whole length; its header's byte count tells.
+    QVERIFY(!test::halfCopy(m_clip, m_dir.filePath(QStringLiteral("half.mp4"))).isEmpty());
+    QVERIFY(!test::halfCopy(m_audio, m_dir.filePath(QStringLiteral("half song.mp3"))).isEmpty());
+    for (const char *half : {"half.mp4", "half song.mp3"})
+        QTest::newRow(half) << half << true << cutOffSourceText(m_dir.filePath(QString::fromUtf8(half)));
 }
 
 void TestSourceCheck::sourceProblems()
