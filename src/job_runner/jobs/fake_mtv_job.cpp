@@ -51,6 +51,17 @@ ToolCommand audioFitCommand(const QString &templateText, const QString &inputNam
     return command;
 }
 
+// The audio's length as the file details show it; a file whose headers
+// state none (a raw AAC stream) is read to its end, as an output is, so that
+// it is still looped or cut to the video.
+double sideInputSeconds(const QString &audio)
+{
+    const double seconds = GetMediaDuration(audio);
+    if (seconds > 0)
+        return seconds;
+    return GetMediaShapeReadingItAll(audio).value_or(MediaShape{}).seconds;
+}
+
 RowStatus mtvFailed(JobRunner &runner, const QString &stage, const QString &why)
 {
     return runner.rowStatus(RowState::Failed, stage, kFakeMtvDone, {}, why);
@@ -171,7 +182,7 @@ RowStatus runFakeMtvRow(JobRunner &runner, const MediaRow &row, const FakeMtvOpt
 
     QString audio = chosenAudio;
     if (options.matchAudio) {
-        const AudioFit fit = audioFitFor(GetMediaDuration(chosenAudio), videoSeconds);
+        const AudioFit fit = audioFitFor(sideInputSeconds(chosenAudio), videoSeconds);
         if (fit.kind != AudioFit::Kind::Unchanged) {
             const QString tmp =
                 pathInFolder(options.workDir,

@@ -247,11 +247,15 @@ void TestFakeMtvJob::rows_data()
     QTest::addColumn<bool>("match");
     QTest::addColumn<double>("expectedAudio");
     QTest::addColumn<bool>("cover"); // the audio file carries a cover picture
-    QTest::newRow("shorter audio looped to the video") << 1.2 << true << 3.0 << false;
-    QTest::newRow("longer audio cut to the video") << 5.0 << true << 3.0 << false;
-    QTest::newRow("longer audio with a cover cut to the video") << 5.0 << true << 3.0 << true;
-    QTest::newRow("shorter audio with a cover looped to the video") << 1.2 << true << 3.0 << true;
-    QTest::newRow("no fitting keeps the audio") << 1.2 << false << 1.2 << false;
+    QTest::addColumn<QString>("type");
+    const QString mp3 = QStringLiteral("mp3");
+    QTest::newRow("shorter audio looped to the video") << 1.2 << true << 3.0 << false << mp3;
+    QTest::newRow("longer audio cut to the video") << 5.0 << true << 3.0 << false << mp3;
+    QTest::newRow("longer audio with a cover cut to the video") << 5.0 << true << 3.0 << true << mp3;
+    QTest::newRow("shorter audio with a cover looped to the video") << 1.2 << true << 3.0 << true << mp3;
+    QTest::newRow("no fitting keeps the audio") << 1.2 << false << 1.2 << false << mp3;
+    // A raw AAC stream states no length in its headers: its frames tell.
+    QTest::newRow("shorter raw AAC looped to the video") << 1.2 << true << 3.0 << false << QStringLiteral("aac");
 }
 
 void TestFakeMtvJob::rows()
@@ -260,10 +264,11 @@ void TestFakeMtvJob::rows()
     QFETCH(bool, match);
     QFETCH(double, expectedAudio);
     QFETCH(bool, cover);
+    QFETCH(QString, type);
     FakeMtvOptions o = options();
     QDir(o.outputFolder).removeRecursively();
     QDir().mkpath(o.outputFolder);
-    o.audios = {test::makeTone(m_dir.path(), QStringLiteral("a.mp3"), audioSeconds)};
+    o.audios = {test::makeTone(m_dir.path(), QStringLiteral("a.") + type, audioSeconds)};
     if (cover) {
         const QString covered = m_dir.filePath(QStringLiteral("covered.mp3"));
         QCOMPARE(test::runProgram(test::ffmpegPath(), {"-v",
@@ -314,10 +319,10 @@ void TestFakeMtvJob::rows()
     const QString out = o.outputFolder + QStringLiteral("/前_v_后.mp4");
     QCOMPARE(test::folderEntries(o.outputFolder), QStringList{QFileInfo(out).fileName()});
     const test::AudioFacts facts = test::audioFacts(out);
-    QCOMPARE(facts.codec, QStringLiteral("mp3"));
+    QCOMPARE(facts.codec, type);
     // The fitted sound is copied without the cover picture.
     if (match)
-        QCOMPARE(test::audioFacts(m_work + QStringLiteral("/Tmp.mp3")).videoStreams, 0);
+        QCOMPARE(test::audioFacts(m_work + QStringLiteral("/Tmp.") + type).videoStreams, 0);
     QVERIFY2(qAbs(facts.duration - expectedAudio) < 0.15, qPrintable(QString::number(facts.duration)));
     const QRect area(0, 144, 320, 96);
     QVERIFY(test::meanDifference(test::frameAt(out, 1.0), test::frameAt(m_video, 1.0), area) > 4);
