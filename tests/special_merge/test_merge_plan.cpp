@@ -2,6 +2,7 @@
 #include "special_merge/merge_modes.h"
 #include "special_merge/merge_options.h"
 #include "special_merge/merge_plan.h"
+#include "special_merge/merge_steps.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void insertPoints();
     void layouts_data();
     void layouts();
+    void videoAdJoinLength_data();
+    void videoAdJoinLength();
     void repeatCounts_data();
     void repeatCounts();
     void sameNameAudio();
@@ -185,6 +188,68 @@ void TestMergePlan::layouts()
     QFETCH(double, point);
     QFETCH(int, layout);
     QCOMPARE(int(adLayout(before, after, headTail, point, 300.0)), layout);
+}
+
+// The length the join of the video ad merge must reach: the main video
+// whole, the head clip up to the head limit, the tail (or the ad after the
+// main video) up to the end limit. A main video and an ad of 10 s, a tail of
+// 60 s.
+void TestMergePlan::videoAdJoinLength_data()
+{
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("after");
+    QTest::addColumn<bool>("headTail");
+    QTest::addColumn<int>("headLimit");
+    QTest::addColumn<int>("endLimit");
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("head and tail, limits 30 and 5") << false << false << true << 30 << 5 << 25.0;
+    QTest::newRow("head and tail, limits 5 and 30") << false << false << true << 5 << 30 << 45.0;
+    QTest::newRow("head and tail, whole clips") << false << false << true << 0 << 0 << 80.0;
+    QTest::newRow("ad before, limits 5 and 30") << true << false << false << 5 << 30 << 15.0;
+    QTest::newRow("ad after, limits 30 and 5") << false << true << false << 30 << 5 << 15.0;
+    QTest::newRow("ad inside, no limit") << false << false << false << 5 << 5 << 20.0;
+}
+
+void TestMergePlan::videoAdJoinLength()
+{
+    QFETCH(bool, before);
+    QFETCH(bool, after);
+    QFETCH(bool, headTail);
+    QFETCH(int, headLimit);
+    QFETCH(int, endLimit);
+    QFETCH(double, seconds);
+    VideoAdRow row;
+    row.mainPath = QStringLiteral("/v/main.mp4");
+    row.adPath = QStringLiteral("/v/ad.mp4");
+    row.tailPath = headTail ? QStringLiteral("/v/tail.mp4") : QString();
+    row.outputPath = QStringLiteral("/out/main.mp4");
+    row.duration = 10;
+    row.width = 64;
+    row.height = 48;
+    for (MediaShape *shape : {&row.main, &row.ad, &row.tail}) {
+        shape->videoStreams = 1;
+        shape->audioStreams = 1;
+        shape->sampleRate = 44100;
+        shape->channels = 1;
+    }
+    row.main.seconds = 10;
+    row.ad.seconds = 10;
+    row.tail.seconds = 60;
+    row.point = 4;
+    row.adBefore = before;
+    row.adAfter = after;
+    row.headsAndTails = headTail;
+    row.headLimit = headLimit;
+    row.endLimit = endLimit;
+    row.videoKbps = 500;
+    row.encode.outExt = QStringLiteral("mp4");
+    row.encode.tempDir = QStringLiteral("/tmp/work");
+    const MergeSteps steps = videoAdSteps(row);
+    QCOMPARE(steps.join.outputRules.size(), 1);
+    const OutputRule &rule = steps.join.outputRules.first();
+    QCOMPARE(rule.path, row.outputPath);
+    QVERIFY(rule.media);
+    QCOMPARE(rule.media->seconds, seconds);
 }
 
 void TestMergePlan::repeatCounts_data()
