@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace vtr;
@@ -346,7 +347,9 @@ void TestSplitJob::splitsByLength()
     QStringList cells;
     const RowStatus s = split(rowFor(m_clip), o, run, &cells);
     QCOMPARE(s.state, RowState::Ok);
-    QVERIFY2(statusCellText(s).startsWith(QStringLiteral("Ok！3/3；0:00:0")), qPrintable(statusCellText(s)));
+    // The elapsed time is whatever the machine took: only its form is checked.
+    static const QRegularExpression done(QStringLiteral("^Ok！3/3；\\d+:\\d\\d:\\d\\d$"));
+    QVERIFY2(done.match(statusCellText(s)).hasMatch(), qPrintable(statusCellText(s)));
     for (const QString &cell : cells)
         QVERIFY2(cell.startsWith(QStringLiteral("分割中...")) && cell.contains(QStringLiteral("/3；")),
                  qPrintable(cell));
