@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <filesystem>
@@ -211,13 +210,10 @@ QString JobRunner::runPostActions(const JobStep &step) const
     return problems;
 }
 
-QThreadPool &JobRunner::outputReader()
+KeptThread &JobRunner::outputReader()
 {
-    if (!m_outputReader) {
-        m_outputReader = std::make_unique<QThreadPool>();
-        m_outputReader->setMaxThreadCount(1);
-        m_outputReader->setExpiryTimeout(-1);
-    }
+    if (!m_outputReader)
+        m_outputReader = std::make_unique<KeptThread>();
     return *m_outputReader;
 }
 

@@ -14,10 +14,9 @@
 #include <functional>
 #include <memory>
 
-class QThreadPool;
-
 namespace vtr {
 
+class KeptThread;
 class ToolRunner;
 
 // Runs the steps of a job row by row: start, wait with progress, stop, and
@@ -104,7 +103,7 @@ private:
         SourceFacts facts;
     };
     StepInputs readStepInputs(const JobStep &step, const QString &listPath, const QStringList &listed);
-    QThreadPool &outputReader();
+    KeptThread &outputReader();
     QString resolve(const QString &path) const;
     QString progressOf(const JobStep &step);
     void report(const JobStep &step);
@@ -120,9 +119,9 @@ private:
     FileSet m_writtenFiles; // the same as a set, to tell such a clash from one with a source
     FileSet m_guarded;      // m_protected + m_written
     QStringList m_intermediates;
-    QHash<QString, QString> m_writingAs;         // final output -> temporary name, while a step runs
-    std::unique_ptr<QThreadPool> m_outputReader; // one thread that reads the outputs, made at the first
-    QHash<QString, InputFacts> m_inputFacts;     // inputs read in this job
+    QHash<QString, QString> m_writingAs;        // final output -> temporary name, while a step runs
+    std::unique_ptr<KeptThread> m_outputReader; // one thread that reads the outputs, made at the first
+    QHash<QString, InputFacts> m_inputFacts;    // inputs read in this job
     ProgressHandler m_progress;
     std::function<bool()> m_stopRequested;
     QDateTime m_jobStart;

@@ -58,7 +58,8 @@ ProbePool::~ProbePool()
 {
     stop();
     // A file being probed in this process is finished, not cut off.
-    m_threads.waitForDone();
+    for (std::thread &thread : m_threads)
+        thread.join();
 }
 
 QString ProbePool::installedWorkerProgram()
@@ -291,7 +292,7 @@ void ProbePool::probeRestInProcess()
     m_queue.clear();
     const int files = static_cast<int>(m_shared->inProcess.size());
     for (int t = 0; t < std::min(files, kInProcessThreads); ++t) {
-        m_threads.start([shared = m_shared, files] {
+        m_threads.emplace_back([shared = m_shared, files] {
             for (int k = shared->next++; k < files && !shared->stop; k = shared->next++) {
                 const auto i = static_cast<std::size_t>(shared->inProcess[static_cast<std::size_t>(k)]);
                 shared->facts[i] = GetDurationAndVideoSize(shared->paths.at(static_cast<int>(i)));

@@ -7,10 +7,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <deque>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QProcess;
@@ -97,10 +97,10 @@ private:
     int m_nextWorkerId = 0;
     int m_failedStarts = 0;
     bool m_inProcess = false;
-    // The threads of the in-process probe: the pool waits for them as it
-    // goes, so no probe outlives it (MediaInfo's own state ends with the
-    // program).
-    QThreadPool m_threads;
+    // The threads of the in-process probe: the pool joins them as it goes,
+    // so no probe, and no thread's probe handle, outlives it (MediaInfo's
+    // own state ends with the program).
+    std::vector<std::thread> m_threads;
     bool m_stopped = false;
 };
 

@@ -2,9 +2,10 @@
 #include "test_support.h"
 
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <QTest>
+
+#include <atomic>
 
 using namespace vtr;
 
@@ -14,22 +15,22 @@ class TestBackgroundCall : public QObject {
 private Q_SLOTS:
     // The work runs on another thread and its result comes back; the
     // caller's event loop turns while it runs, also when it is quick.
-    // The same on a thread of a pool the caller keeps.
+    // The same on a thread the caller keeps.
     void resultComesBackWhileTheLoopTurns_data()
     {
         QTest::addColumn<int>("workMs");
-        QTest::addColumn<bool>("pooled");
-        for (const bool pooled : {false, true}) {
-            const char *thread = pooled ? "pool's thread" : "own thread";
-            QTest::addRow("slow work, %s", thread) << 200 << pooled;
-            QTest::addRow("work that ends at once, %s", thread) << 0 << pooled;
+        QTest::addColumn<bool>("kept");
+        for (const bool kept : {false, true}) {
+            const char *thread = kept ? "kept thread" : "own thread";
+            QTest::addRow("slow work, %s", thread) << 200 << kept;
+            QTest::addRow("work that ends at once, %s", thread) << 0 << kept;
         }
     }
 
     void resultComesBackWhileTheLoopTurns()
     {
         QFETCH(int, workMs);
-        QFETCH(bool, pooled);
+        QFETCH(bool, kept);
         const test::LoopTurns turns;
         QThread *const caller = QThread::currentThread();
         int turnsDuringWork = -1;
@@ -39,8 +40,8 @@ private Q_SLOTS:
             turnsDuringWork = turns.count() - before;
             return QThread::currentThread() == caller ? QStringLiteral("caller") : QStringLiteral("other");
         };
-        QThreadPool pool;
-        const QString result = pooled ? resultWhileEventsTurn(pool, work) : resultWhileEventsTurn(work);
+        KeptThread thread;
+        const QString result = kept ? resultWhileEventsTurn(thread, work) : resultWhileEventsTurn(work);
         QCOMPARE(result, QStringLiteral("other"));
         if (workMs > 0)
             QVERIFY2(turnsDuringWork > 0, qPrintable(QString::number(turnsDuringWork)));
@@ -50,36 +51,75 @@ private Q_SLOTS:
     // work has ended: its result is never lost.
     void quitDuringTheWork_data()
     {
-        QTest::addColumn<bool>("pooled");
+        QTest::addColumn<bool>("kept");
         QTest::newRow("own thread") << false;
-        QTest::newRow("pool's thread") << true;
+        QTest::newRow("kept thread") << true;
     }
 
     void quitDuringTheWork()
     {
-        QFETCH(bool, pooled);
+        QFETCH(bool, kept);
         QTimer::singleShot(20, qApp, [] { QCoreApplication::exit(0); });
         const auto work = [] {
             QThread::msleep(150);
             return 7;
         };
-        QThreadPool pool;
-        const int result = pooled ? resultWhileEventsTurn(pool, work) : resultWhileEventsTurn(work);
+        KeptThread thread;
+        const int result = kept ? resultWhileEventsTurn(thread, work) : resultWhileEventsTurn(work);
         QCOMPARE(result, 7);
     }
 
-    // A pool of one thread that never expires runs a series of calls on one
-    // thread: each call starts no thread of its own.
-    void poolKeepsItsThread()
+    // A kept thread runs a series of calls on one thread: each call starts
+    // no thread of its own.
+    void keptThreadRunsEveryCall()
     {
-        QThreadPool pool;
-        pool.setMaxThreadCount(1);
-        pool.setExpiryTimeout(-1);
+        KeptThread kept;
         const auto thread = [] { return QThread::currentThread(); };
-        QThread *const first = resultWhileEventsTurn(pool, thread);
+        QThread *const first = resultWhileEventsTurn(kept, thread);
         QThread::msleep(50);
-        QCOMPARE(resultWhileEventsTurn(pool, thread), first);
+        QCOMPARE(resultWhileEventsTurn(kept, thread), first);
         QVERIFY(first != QThread::currentThread());
+    }
+
+    // The thread's own cleanup at its end (where a probe handle is freed)
+    // has run when the call returns, and when a kept thread goes: the
+    // program may end right after, and a cleanup still running then could
+    // free what the ending program frees too. The cleanup here takes its
+    // time, as a slow one would.
+    void threadCleanupEndsWithTheCall_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("own thread") << false;
+        QTest::newRow("kept thread") << true;
+    }
+
+    void threadCleanupEndsWithTheCall()
+    {
+        QFETCH(bool, kept);
+        std::atomic_bool cleanedUp = false;
+        const auto work = [&cleanedUp] {
+            // One per thread, made by the work, ended with the thread.
+            struct SlowCleanup {
+                std::atomic_bool *done = nullptr;
+                ~SlowCleanup()
+                {
+                    QThread::msleep(300);
+                    if (done)
+                        done->store(true);
+                }
+            };
+            thread_local SlowCleanup cleanup;
+            cleanup.done = &cleanedUp;
+            return 1;
+        };
+        if (kept) {
+            KeptThread thread;
+            QCOMPARE(resultWhileEventsTurn(thread, work), 1);
+            QVERIFY(!cleanedUp); // the thread is kept for the next call
+        } else {
+            QCOMPARE(resultWhileEventsTurn(work), 1);
+        }
+        QVERIFY(cleanedUp);
     }
 };
 
