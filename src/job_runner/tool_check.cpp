@@ -29,23 +29,29 @@ QHash<QString, FileStamp> &goodCopies()
     return good;
 }
 
+enum class VersionRun { Ok, Failed, NoAnswerYet };
+
 // One "-version" run through the tool runner; the event loop keeps running
 // while it waits. Only this run is judged: another process of the same name
 // (a job of another copy, a leftover) neither holds the wait up nor turns a
-// good copy into a missing one.
-bool runsWell(const QString &toolName, const QString &workDir)
+// good copy into a missing one. A copy that started and has not answered
+// within the limit is slow (a loaded machine), not missing.
+VersionRun runsWell(const QString &toolName, const QString &workDir)
 {
     ToolRunner runner{QString()};
     QElapsedTimer timer;
     timer.start();
     if (!runner.start(toolName, QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-version")}, workDir)) {
         runner.takeResults();
-        return false;
+        return VersionRun::Failed;
     }
     runner.wait(toolName, {}, [&] { return !runner.ownRunRunning(toolName) || timer.elapsed() >= kVersionRunMs; });
+    const bool answered = !runner.ownRunRunning(toolName);
     runner.stopAll(); // a run that outlived the limit
     const QList<ToolRunResult> results = runner.takeResults();
-    return !results.isEmpty() && results.constFirst().ok();
+    if (!answered)
+        return VersionRun::NoAnswerYet;
+    return !results.isEmpty() && results.constFirst().ok() ? VersionRun::Ok : VersionRun::Failed;
 }
 } // namespace
 
@@ -78,10 +84,11 @@ QStringList missingTools(const QString &workDir, const QStringList &toolNames)
             if (it != goodCopies().constEnd() && *it == now)
                 continue;
         }
-        if (!runsWell(name, workDir)) {
+        const VersionRun run = runsWell(name, workDir);
+        if (run == VersionRun::Failed)
             missing += name;
-            continue;
-        }
+        if (run != VersionRun::Ok)
+            continue; // a slow copy is run again at the next check
         const QMutexLocker lock(&goodMutex());
         goodCopies().insert(key, now);
     }

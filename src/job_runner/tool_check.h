@@ -14,8 +14,10 @@ void refreshToolCopies(const QString &installDir, const QString &workDir);
 
 // The tools (of the given names) whose runnable copy in the work folder is
 // missing, not executable, or does not run (a "-version" run through the tool
-// runner that does not end well within a few seconds). A copy that ran well
-// is not run again in this program run while its size and times stay.
+// runner that cannot start or ends badly). A run still going after a few
+// seconds is a slow tool on a loaded machine, not a missing one: it is ended
+// and the copy counts as there. A copy that ran well is not run again in this
+// program run while its size and times stay.
 QStringList missingTools(const QString &workDir, const QStringList &toolNames);
 
 // The message for missing tools.

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void toolCopies();
     void versionRunOncePerCopy();
     void versionRunIgnoresOthersOfTheName();
+    void slowToolIsNotMissing();
 
 private:
     QTemporaryDir m_dir;
@@ -116,6 +117,25 @@ void TestToolCheck::versionRunIgnoresOthersOfTheName()
     QCOMPARE(missingTools(work, {name}), QStringList{name});
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(IsProcessRunning(name)); // the other process was left alone
+}
+
+// On a loaded machine "-version" can take longer than the check waits: a
+// tool that started and has not answered yet is there, not missing (the
+// job would otherwise be refused with the message to install it again).
+// The stand-in never answers; the check ends it.
+void TestToolCheck::slowToolIsNotMissing()
+{
+    const QString work = m_dir.filePath(QStringLiteral("slow"));
+    QVERIFY(QDir().mkpath(work));
+    const QString runs = m_dir.filePath(QStringLiteral("slow-runs.txt"));
+    QVERIFY(test::writeFileBytes(
+        QDir(work).filePath(kToolExe),
+        "#!/bin/sh\necho run >> '" + QFile::encodeName(runs) + "'\nwhile :; do sleep 0.1; done\n", true));
+    QVERIFY(missingTools(work, {kToolExe}).isEmpty());
+    QFile f(runs);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll().count('\n'), 1);
+    QVERIFY(test::toolProcessesIn(work).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestToolCheck)
