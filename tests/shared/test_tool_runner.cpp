@@ -214,7 +214,13 @@ private Q_SLOTS:
         const double wallSeconds = wall.elapsed() / 1000.0;
         QVERIFY2(cpuSeconds < 0.10 * wallSeconds,
                  qPrintable(QStringLiteral("cpu %1 s in %2 s").arg(cpuSeconds).arg(wallSeconds)));
-        QVERIFY2(polls >= 3 && polls <= 15, qPrintable(QString::number(polls)));
+        // The polls are counted against the wall time they took, which a
+        // loaded machine stretches: one poll per pause of the interval (a
+        // coarse timer may end one up to 5 % early), plus the first and the
+        // last, and not one long sleep through the run.
+        const int mostPolls = 2 + static_cast<int>(wallSeconds * 1000 / (0.95 * ToolRunner::kPollIntervalMs));
+        QVERIFY2(polls >= 3 && polls <= mostPolls,
+                 qPrintable(QStringLiteral("%1 polls in %2 s").arg(polls).arg(wallSeconds)));
         QVERIFY(runner.allOk());
     }
 
