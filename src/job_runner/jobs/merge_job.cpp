@@ -356,8 +356,15 @@ RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber,
     const Part part = resultWhileEventsTurn([row] {
         Part p;
         p.problem = rowSourceProblem(row);
-        if (p.problem.isEmpty())
-            p.hasSound = !GetStreamParameters(row.inputPath()).audioFormat.isEmpty();
+        if (!p.problem.isEmpty())
+            return p;
+        const StreamParameters streams = GetStreamParameters(row.inputPath());
+        // A file of sound alone has no picture to scale: the tool would make
+        // nothing, and only the work file's name would tell of it. (A file
+        // that shows no stream at all is left to the tool, whose line says why.)
+        if (streams.videoFormat.isEmpty() && !streams.audioFormat.isEmpty())
+            p.problem = QStringLiteral("没有视频画面，无法合并：") + row.inputPath();
+        p.hasSound = !streams.audioFormat.isEmpty();
         return p;
     });
     if (!part.problem.isEmpty())

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void normalisedMerge();
     void normalisedMergeOfMixedParts();
     void normalisedJoinWithAPartGone();
+    void normalisedMergeOfASoundOnlyPart();
     void hostileNames_data();
     void hostileNames();
 
@@ -556,6 +557,39 @@ void TestMergeJob::normalisedJoinWithAPartGone()
     QCOMPARE(joined.detail, QStringLiteral("文件不存在：") + made.at(1));
     QCOMPARE(test::fileBytes(earlier), QByteArray("the earlier merge"));
     QCOMPARE(test::folderEntries(out), QStringList{QStringLiteral("joined.mp4")});
+}
+
+void TestMergeJob::normalisedMergeOfASoundOnlyPart()
+{
+    // A file of sound alone among the parts: its row names the file and says
+    // it has no picture, before any tool runs (a stand-in notes each run).
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const QString work = dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(out) && QDir().mkpath(work));
+    const QString runs = dir.filePath(QStringLiteral("runs.txt"));
+    QVERIFY(test::writeFileBytes(QDir(work).filePath(kToolExe),
+                                 "#!/bin/sh\necho run >> '" + QFile::encodeName(runs) + "'\nexit 1\n", true));
+    test::ClipSpec soundOnly;
+    soundOnly.video = false;
+    const QString sound = test::makeClip(dir.path(), QStringLiteral("sound.m4a"), soundOnly);
+    QVERIFY(!sound.isEmpty());
+
+    JobRunner runner(work, {});
+    runner.beginJob();
+    runner.beginRow();
+    MergeOptions o = optionsFor(out, work, "joined");
+    o.sameSource = false;
+    o.size = mergeSize(QStringLiteral("64x48"));
+    QStringList made;
+    const RowStatus status = runNormaliseRow(runner, test::probedRow(sound), 2, o, &made);
+    runner.endJob();
+    QCOMPARE(statusCellText(status), QStringLiteral("合并预处理中...失败：没有视频画面，无法合并：sound.m4a"));
+    QCOMPARE(status.detail, QStringLiteral("没有视频画面，无法合并：") + sound);
+    QVERIFY(made.isEmpty());
+    QVERIFY(!QFileInfo::exists(runs));
+    QVERIFY(test::folderEntries(out).isEmpty());
 }
 
 void TestMergeJob::hostileNames_data()
