@@ -316,6 +316,10 @@ CueReading ParseSubtitleCues(const QString &path, const CueProgress &progress)
         reading.problem = QStringLiteral("无法读取字幕文件：") + info.fileName();
         return reading;
     }
+    if (isUtf32Text(path)) {
+        reading.problem = QStringLiteral("字幕") + utf32TextRefusal(info.fileName());
+        return reading;
+    }
     bool readOk = false;
     const QString text = ReadTextFile(path, {}, &readOk);
     if (!readOk) {

@@ -142,6 +142,42 @@ int DetectTextEncoding(const QString &path)
     return markCode(file.read(2));
 }
 
+bool isUtf32Text(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4096);
+    if (head.startsWith(QByteArrayLiteral("\xFF\xFE\x00\x00"))
+        || head.startsWith(QByteArrayLiteral("\x00\x00\xFE\xFF")))
+        return true;
+    const qsizetype groups = head.size() / 4;
+    if (groups < 2)
+        return false;
+    const auto byte = [&head](qsizetype i) { return static_cast<unsigned char>(head.at(i)); };
+    // Little end: the character's low bytes first; big end: last.
+    for (const bool little : {true, false}) {
+        bool all = true;
+        bool anyText = false;
+        for (qsizetype g = 0; g < groups && all; ++g) {
+            const qsizetype at = g * 4;
+            const unsigned high = little ? byte(at + 3) : byte(at);
+            const unsigned plane = little ? byte(at + 2) : byte(at + 1);
+            const unsigned low = little ? (byte(at) | byte(at + 1)) : (byte(at + 2) | byte(at + 3));
+            all = high == 0 && plane <= 0x10;
+            anyText = anyText || low != 0;
+        }
+        if (all && anyText)
+            return true;
+    }
+    return false;
+}
+
+QString utf32TextRefusal(const QString &name)
+{
+    return QStringLiteral("文件是UTF-32编码，无法读取，请另存为UTF-8或Unicode编码：") + name;
+}
+
 QString ReadTextFile(const QString &path, const QString &charset, bool *ok)
 {
     if (ok)

@@ -20,6 +20,15 @@ int DetectTextEncoding(const QString &path);
 // over one it could not read.
 QString ReadTextFile(const QString &path, const QString &charset = {}, bool *ok = nullptr);
 
+// Whether the file holds UTF-32 text, which this program does not read
+// (ReadTextFile would take its mark FF FE 00 00 for UTF-16's): its mark
+// (FF FE 00 00 or 00 00 FE FF), or without one the pattern of its first
+// groups of four bytes, each a character whose two high bytes are NUL and
+// the next below 0x11 (no UTF-8, GB18030 or UTF-16 text looks like that).
+bool isUtf32Text(const QString &path);
+// The message for such a file.
+QString utf32TextRefusal(const QString &name);
+
 // Writes the text as the whole content of the file in the named set:
 // "UTF-8" without a mark, "Unicode" as UTF-16LE after FF FE, "GB2312" as
 // GB18030. The file is replaced only once the new content is complete; false

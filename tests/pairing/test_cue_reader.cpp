@@ -46,6 +46,7 @@ private Q_SLOTS:
     void lrc();
     void filesWithoutCues_data();
     void filesWithoutCues();
+    void utf32FileSaysSo();
     void fileNameText_data();
     void fileNameText();
     void progress_data();
@@ -254,6 +255,22 @@ void TestCueReader::filesWithoutCues()
     QVERIFY(reading.cues.isEmpty());
     QVERIFY(!reading.ok());
     QVERIFY(!reading.problem.isEmpty());
+}
+
+void TestCueReader::utf32FileSaysSo()
+{
+    // Read as UTF-16 it would hold no cue; the reason is its encoding.
+    const QString text = QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n");
+    for (const QStringConverter::Encoding e : {QStringConverter::Utf32LE, QStringConverter::Utf32BE}) {
+        for (const bool mark : {true, false}) {
+            QStringEncoder encoder(e, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+            const QString path = test::writeFileIn(m_dir.path(), QStringLiteral("wide.srt"), encoder(text));
+            const CueReading reading = ParseSubtitleCues(path);
+            QVERIFY(reading.cues.isEmpty());
+            QCOMPARE(reading.problem,
+                     QStringLiteral("字幕文件是UTF-32编码，无法读取，请另存为UTF-8或Unicode编码：wide.srt"));
+        }
+    }
 }
 
 void TestCueReader::fileNameText_data()

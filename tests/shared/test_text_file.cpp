@@ -87,6 +87,44 @@ private Q_SLOTS:
         QCOMPARE(ReadTextFile(path), text);
     }
 
+    // UTF-32 is not read: told by its mark or, without one, by the NUL
+    // bytes of its characters; no other text looks like it.
+    void utf32Told_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("utf32");
+        const auto utf32 = [](QStringConverter::Encoding e, bool mark, const QString &text) {
+            QStringEncoder encoder(e, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+            return QByteArray(encoder(text));
+        };
+        const QString ascii = QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n");
+        for (const bool mark : {true, false}) {
+            const char *m = mark ? "with its mark" : "without a mark";
+            QTest::addRow("UTF-32LE %s", m) << utf32(QStringConverter::Utf32LE, mark, kChinese) << true;
+            QTest::addRow("UTF-32BE %s", m) << utf32(QStringConverter::Utf32BE, mark, kChinese) << true;
+            QTest::addRow("UTF-32LE ASCII %s", m) << utf32(QStringConverter::Utf32LE, mark, ascii) << true;
+            QTest::addRow("UTF-32BE ASCII %s", m) << utf32(QStringConverter::Utf32BE, mark, ascii) << true;
+        }
+        QTest::newRow("UTF-32LE beyond the first plane")
+            << utf32(QStringConverter::Utf32LE, false, QStringLiteral("𠀀𠀁a")) << true;
+        QTest::newRow("UTF-16LE ASCII with its mark") << QByteArray("\xFF\xFE") + utf16le(ascii) << false;
+        QTest::newRow("UTF-16LE ASCII without a mark") << utf16le(ascii) << false;
+        QTest::newRow("UTF-16BE ASCII without a mark") << utf16be(ascii) << false;
+        QTest::newRow("UTF-16LE Chinese") << QByteArray("\xFF\xFE") + utf16le(kChinese) << false;
+        QTest::newRow("UTF-8") << kChinese.toUtf8() << false;
+        QTest::newRow("GB18030") << gb18030(kChinese) << false;
+        QTest::newRow("NUL bytes only") << QByteArray(16, '\0') << false;
+        QTest::newRow("one character") << utf32(QStringConverter::Utf32LE, false, QStringLiteral("A")) << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+
+    void utf32Told()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, utf32);
+        QCOMPARE(isUtf32Text(writeBytes(bytes)), utf32);
+    }
+
     void oddStarts()
     {
         // EF BB with any third byte counts as the UTF-8 mark and reads as UTF-8.
