@@ -8,6 +8,7 @@
 #include "main_window/status_panel.h"
 #include "main_window/media_list.h"
 #include "main_window/core/media_rows.h"
+#include "job_runner/jobs/subtitle_burn_job.h"
 #include "shared/app_state.h"
 #include "shared/dialog_filter.h"
 #include "shared/ui/dialogs.h"
@@ -15,9 +16,12 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+
+#include <functional>
 
 namespace vtr {
 
@@ -51,6 +55,10 @@ struct SideLists::Loader {
     QString status;
     QString done;
     QPushButton *lockButton;
+    // The files the list takes; any file when empty. The others are named
+    // in a message and left out.
+    std::function<bool(const QString &)> accepts = {};
+    std::function<QString(const QStringList &)> refusal = {};
 };
 
 SideLists::SideLists(QWidget &mainWindow, Ui::FVantorclip &main, Ui::PageFakeMtv &fakeMtv, Ui::PageSubtitle &subtitle,
@@ -123,7 +131,8 @@ void SideLists::addSubtitles()
     Ui::PageSubtitle *sub = &m_subtitle;
     addFiles({sub->CmbSubFile, QStringLiteral("常用字幕(srt,ass,ssa)|*.srt;*.ass;*.ssa"),
               QStringLiteral("添加字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"),
-              QStringLiteral("状态：添加字幕文件列表中..."), QStringLiteral("字幕文件列表添加完毕！"), sub->CmdSubAdd});
+              QStringLiteral("状态：添加字幕文件列表中..."), QStringLiteral("字幕文件列表添加完毕！"), sub->CmdSubAdd,
+              isBurnableSubtitle, unburnableSubtitlesMessage});
 }
 
 void SideLists::addSubtitleAudios()
@@ -135,7 +144,19 @@ void SideLists::addSubtitleAudios()
 
 void SideLists::addFiles(const Loader &loader)
 {
-    const QStringList files = Dialogs::openFiles(&m_mainWindow, loader.title, qtDialogFilter(loader.filter), QString());
+    QStringList files = Dialogs::openFiles(&m_mainWindow, loader.title, qtDialogFilter(loader.filter), QString());
+    if (loader.accepts) {
+        // A name typed into the dialog passes its filter.
+        QStringList refused;
+        for (const QString &file : std::as_const(files)) {
+            if (!loader.accepts(file))
+                refused += QFileInfo(file).fileName();
+        }
+        if (!refused.isEmpty()) {
+            files.removeIf([&loader](const QString &file) { return !loader.accepts(file); });
+            Dialogs::message(&m_mainWindow, loader.refusal(refused), Icon::Error, Buttons::Ok, Answer::Ok);
+        }
+    }
     if (files.isEmpty())
         return;
     AppState &app = appState();

@@ -27,6 +27,7 @@
 
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTest>
 
 using namespace vtr;
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void inputChecks();
     void subtitleJob();
     void subtitleJobWithoutBatchTakesTheFirstEntry();
+    void subtitleFilesAsWritten_data();
+    void subtitleFilesAsWritten();
     void fakeMtv();
 
 private:
@@ -197,6 +200,56 @@ void TestExecuteSideJobs::subtitleJobWithoutBatchTakesTheFirstEntry()
     execute();
     QCOMPARE(test::folderEntries(m_out), QStringList{QStringLiteral("第二 clip.mp4")});
     QVERIFY(m_window->matchLists()->subtitleJobs().at(1).status.isEmpty());
+}
+
+void TestExecuteSideJobs::subtitleFilesAsWritten_data()
+{
+    // The subtitle file's bytes and the entry's status after the run ("Ok！"
+    // for a burnt subtitle).
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("status");
+    const QString cues = QStringLiteral("00:00:00,200 --> 00:00:02,800\n字幕 HELLO\n");
+    QTest::newRow("SRT without cue numbers") << cues.toUtf8() << "Ok！";
+    QTest::newRow("SRT without numbers or blank lines, CR LF")
+        << QStringLiteral("00:00:00,200 --> 00:00:01,000\r\n字幕 HELLO\r\n00:00:01.000 --> 00:00:02.800\r\n"
+                          "WORLD 世界\r\n")
+               .toUtf8()
+        << "Ok！";
+    const auto utf32 = [&](QStringConverter::Encoding encoding, bool mark) {
+        QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        return QByteArray(encoder(QStringLiteral("1\n") + cues));
+    };
+    const QString refused =
+        QStringLiteral("字幕中...失败：字幕文件是UTF-32编码，无法读取，请另存为UTF-8或Unicode编码：sub.srt");
+    QTest::newRow("SRT without a cue") << QByteArray("garbage, not a subtitle {{{\n")
+                                       << QStringLiteral("字幕中...失败：字幕文件中没有找到时间段：sub.srt");
+    QTest::newRow("UTF-32 LE with its mark") << utf32(QStringConverter::Utf32LE, true) << refused;
+    QTest::newRow("UTF-32 BE with its mark") << utf32(QStringConverter::Utf32BE, true) << refused;
+    QTest::newRow("UTF-32 LE without a mark") << utf32(QStringConverter::Utf32LE, false) << refused;
+    QTest::newRow("UTF-32 BE without a mark") << utf32(QStringConverter::Utf32BE, false) << refused;
+}
+
+void TestExecuteSideJobs::subtitleFilesAsWritten()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, status);
+    const QString subtitle = freshFolder(QStringLiteral("subtitle")) + QStringLiteral("/sub.srt");
+    QVERIFY(test::writeFileBytes(subtitle, bytes));
+    m_window->mediaList()->addFile(m_clip);
+    main().CmbType->setCurrentIndex(5);
+    addSubtitleEntry(m_clip, subtitle, {});
+    execute();
+    const QString got = m_window->matchLists()->subtitleJobs().at(0).status;
+    const QString out = m_out + QStringLiteral("/clip.mp4");
+    if (status == QStringLiteral("Ok！")) {
+        QVERIFY2(got.startsWith(status), qPrintable(got));
+        for (const double at : {0.5, 2.0})
+            QVERIFY(test::meanDifference(test::frameAt(out, at), test::frameAt(m_clip, at), kSubtitleArea) > 0.5);
+    } else {
+        QCOMPARE(got, status);
+        QVERIFY(test::folderEntries(m_out).isEmpty());
+    }
+    QCOMPARE(test::fileBytes(subtitle), bytes);
 }
 
 void TestExecuteSideJobs::fakeMtv()

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void loaders_data();
     void loaders();
     void stopEndsAMultiFileAdd();
+    void subtitleListTakesWhatCanBeBurnt();
     void clearGestures_data();
     void clearGestures();
     void singlePickers_data();
@@ -115,26 +116,27 @@ void TestSideLists::loaders_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("done");
     QTest::addColumn<test::ControlOf>("lockButton");
+    QTest::addColumn<QString>("ext"); // of the files added
     const test::ControlOf audios = &control<&Ui::PageFakeMtv::CmdAudios>;
     const QString audioTitle =
         QStringLiteral("添加音频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
     QTest::newRow("audio") << audios << &control<&Ui::PageFakeMtv::CmbAudios> << audioTitle
                            << "状态：添加音频文件列表中..."
-                           << "音频添加完毕！" << audios;
+                           << "音频添加完毕！" << audios << ".x";
     QTest::newRow("lyrics greys the audio button") << &control<
         &Ui::PageFakeMtv::
             CmdLrc> << &control<&Ui::PageFakeMtv::CmbLRC> << "添加音频字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"
                                                    << "状态：添加音频字幕文件列表中..."
-                                                   << "音频字幕文件列表添加完毕！" << audios;
+                                                   << "音频字幕文件列表添加完毕！" << audios << ".x";
     QTest::newRow("subtitles") << &control<
         &Ui::PageSubtitle::
             CmdSubAdd> << &control<&Ui::PageSubtitle::CmbSubFile> << "添加字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"
                                << "状态：添加字幕文件列表中..."
-                               << "字幕文件列表添加完毕！" << &control<&Ui::PageSubtitle::CmdSubAdd>;
+                               << "字幕文件列表添加完毕！" << &control<&Ui::PageSubtitle::CmdSubAdd> << ".srt";
     QTest::newRow("subtitle audio")
         << &control<&Ui::PageSubtitle::CmdSubAu> << &control<&Ui::PageSubtitle::CmbSubAu> << audioTitle
         << "状态：添加音频文件列表中..."
-        << "音频添加完毕！" << &control<&Ui::PageSubtitle::CmdSubAu>;
+        << "音频添加完毕！" << &control<&Ui::PageSubtitle::CmdSubAu> << ".x";
 }
 
 void TestSideLists::loaders()
@@ -145,6 +147,7 @@ void TestSideLists::loaders()
     QFETCH(QString, status);
     QFETCH(QString, done);
     QFETCH(test::ControlOf, lockButton);
+    QFETCH(QString, ext);
     auto *combo = qobject_cast<QComboBox *>(list(*this));
     auto *loader = qobject_cast<QPushButton *>(button(*this));
     QVERIFY(combo && loader);
@@ -157,7 +160,7 @@ void TestSideLists::loaders()
     QCOMPARE(m_script.shownTitles, QStringList{title});
 
     // One file: appended quietly, no lock, no done message.
-    const QString one = m_dir.filePath(QStringLiteral("a b\t'c'.x"));
+    const QString one = m_dir.filePath(QStringLiteral("a b\t'c'") + ext);
     m_script.answers = {QStringList{one}};
     loader->click();
     QVERIFY(!appState().stopFlag);
@@ -167,7 +170,7 @@ void TestSideLists::loaders()
 
     // Three files (one already listed): locked while adding, appended in the
     // dialog's order, the done message, unlocked, the first entry selected.
-    const QStringList three = {m_dir.filePath("3.x"), one, m_dir.filePath("视频.x")};
+    const QStringList three = {m_dir.filePath("3" + ext), one, m_dir.filePath("视频" + ext)};
     bool lockedDuringAdd = false;
     QTimer::singleShot(0, this, [&] {
         lockedDuringAdd = !ui<Ui::FVantorclip>().CmbType->isEnabled() && !ui<Ui::FVantorclip>().SSTab1->isEnabled()
@@ -187,6 +190,38 @@ void TestSideLists::loaders()
     QVERIFY(ui<Ui::FVantorclip>().CmbType->isEnabled() && ui<Ui::FVantorclip>().SSTab1->isEnabled()
             && lockButton(*this)->isEnabled() && ui<Ui::FVantorclip>().CmdAdd->isEnabled());
     QVERIFY(!ui<Ui::FVantorclip>().CmdStop->isVisible());
+}
+
+void TestSideLists::subtitleListTakesWhatCanBeBurnt()
+{
+    // Names typed into the dialog pass its filter: lyrics and other files
+    // are refused with a message as they are added, and never reach a row.
+    const QString refused = QStringLiteral("不支持的字幕类型（只能添加srt、ass、ssa字幕文件），未添加：");
+    const QString lyrics = touch(QStringLiteral("song.lrc"));
+    m_script.answers = {QStringList{lyrics}};
+    ui<Ui::PageSubtitle>().CmdSubAdd->click();
+    QCOMPARE(m_script.shownMessages, QStringList{refused + QStringLiteral("song.lrc")});
+    QCOMPARE(ui<Ui::PageSubtitle>().CmbSubFile->count(), 0);
+
+    const QStringList chosen = {touch(QStringLiteral("a.srt")), lyrics, touch(QStringLiteral("b.ASS")),
+                                touch(QStringLiteral("notes.txt"))};
+    m_script.shownMessages.clear();
+    m_script.answers = {chosen, QVariant::fromValue(Answer::Ok)};
+    ui<Ui::PageSubtitle>().CmdSubAdd->click();
+    QCOMPARE(m_script.shownMessages,
+             (QStringList{refused + QStringLiteral("song.lrc、notes.txt"), QStringLiteral("字幕文件列表添加完毕！")}));
+    QCOMPARE(m_window->sideLists()->subtitleFiles(), (QStringList{chosen.at(0), chosen.at(2)}));
+
+    // The rows "配对" makes hold only those.
+    m_window->matchLists()->setSubtitleVideo(touch(QStringLiteral("v.mp4")));
+    for (int i = 0; i < ui<Ui::PageSubtitle>().CmbSubFile->count(); ++i) {
+        ui<Ui::PageSubtitle>().CmbSubFile->setCurrentIndex(i);
+        ui<Ui::PageSubtitle>().CmdMatch->click();
+    }
+    const QList<SubtitleJobEntry> jobs = m_window->matchLists()->subtitleJobs();
+    QCOMPARE(jobs.size(), 2);
+    QCOMPARE(jobs.at(0).subtitle, chosen.at(0));
+    QCOMPARE(jobs.at(1).subtitle, chosen.at(2));
 }
 
 void TestSideLists::stopEndsAMultiFileAdd()

@@ -10,6 +10,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 #include <algorithm>
 
@@ -42,6 +45,18 @@ QString subtitleWorkName(const QString &subtitlePath)
 SubtitleKind subtitleKind(const QString &subtitlePath)
 {
     return subtitleWorkName(subtitlePath) == kSrtWorkName ? SubtitleKind::Srt : SubtitleKind::Ass;
+}
+
+bool isBurnableSubtitle(const QString &subtitlePath)
+{
+    const QString ext = extensionOf(subtitlePath).toLower();
+    return ext == QLatin1String("srt") || ext == QLatin1String("ass") || ext == QLatin1String("ssa");
+}
+
+QString unburnableSubtitlesMessage(const QStringList &names)
+{
+    return QStringLiteral("不支持的字幕类型（只能添加srt、ass、ssa字幕文件），未添加：")
+           + names.join(QStringLiteral("、"));
 }
 
 bool audioCopyFits(const QString &outputExtension, const QString &audioExtension)
@@ -93,6 +108,58 @@ ToolCommand audioCutCommand(const QString &audio, double seconds, const QString 
     return command;
 }
 
+namespace {
+
+// "hh:mm:ss,mmm" or "hh:mm:ss.mmm" twice on a line, anything between them.
+const QRegularExpression &srtTimeLine()
+{
+    static const QRegularExpression line(
+        QStringLiteral(R"((\d{2}:\d{2}:\d{2})[,.](\d{3}).*?(\d{2}:\d{2}:\d{2})[,.](\d{3}))"));
+    return line;
+}
+
+bool isNumberLine(const QString &line)
+{
+    const QString t = line.trimmed();
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
+}
+
+} // namespace
+
+QString numberedSrt(const QString &text)
+{
+    const QStringList lines = splitLines(text);
+    const auto timeAt = [&](qsizetype i) {
+        return i < lines.size() ? srtTimeLine().match(lines.at(i)) : QRegularExpressionMatch();
+    };
+    QString out;
+    int number = 0;
+    bool inCue = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (const QRegularExpressionMatch time = timeAt(i); time.hasMatch()) {
+            if (inCue)
+                out += u'\n';
+            out += QStringLiteral("%1\n%2,%3 --> %4,%5\n")
+                       .arg(++number)
+                       .arg(time.captured(1), time.captured(2), time.captured(3), time.captured(4));
+            inCue = true;
+            continue;
+        }
+        if (!inCue || (isNumberLine(line) && timeAt(i + 1).hasMatch()))
+            continue;
+        if (line.trimmed().isEmpty()) {
+            out += u'\n';
+            inCue = false;
+            continue;
+        }
+        out += line + u'\n';
+    }
+    if (inCue)
+        out += u'\n';
+    return out;
+}
+
 bool copySubtitleAsUtf8(const QString &subtitle, const QString &workCopy, QString *error)
 {
     QFile source(subtitle);
@@ -101,7 +168,19 @@ bool copySubtitleAsUtf8(const QString &subtitle, const QString &workCopy, QStrin
         return false;
     }
     source.close();
-    if (!WriteTextFile(workCopy, ReadTextFile(subtitle), QStringLiteral("UTF-8"))) {
+    if (isUtf32Text(subtitle)) {
+        *error = QStringLiteral("字幕") + utf32TextRefusal(subtitle);
+        return false;
+    }
+    QString text = ReadTextFile(subtitle);
+    if (subtitleKind(subtitle) == SubtitleKind::Srt) {
+        text = numberedSrt(text);
+        if (text.isEmpty()) {
+            *error = QStringLiteral("字幕文件中没有找到时间段：") + subtitle;
+            return false;
+        }
+    }
+    if (!WriteTextFile(workCopy, text, QStringLiteral("UTF-8"))) {
         *error = QStringLiteral("无法写入字幕副本：") + workCopy;
         return false;
     }

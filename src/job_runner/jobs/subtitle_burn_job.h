@@ -24,6 +24,12 @@ enum class SubtitleKind { Srt, Ass };
 // extension never reaches a file name or the filter text as it is.
 QString subtitleWorkName(const QString &subtitlePath);
 SubtitleKind subtitleKind(const QString &subtitlePath);
+// Whether the job can burn the file: an SRT, ASS or SSA by its extension in
+// any letter case. Anything else (lyrics, a name typed into the file
+// dialog) is refused when it is added to the subtitle list.
+bool isBurnableSubtitle(const QString &subtitlePath);
+// The message for files refused so.
+QString unburnableSubtitlesMessage(const QStringList &names);
 
 // Whether an audio of this extension can be stream-copied into an output of
 // that extension; otherwise the container's own audio encoder is used.
@@ -43,9 +49,20 @@ ToolCommand burnCommand(const QString &video, const QString &out, const QString 
 //   -ss 0 -t {seconds} -i "{audio}" -y -q:a 0 -c copy "{out}"
 ToolCommand audioCutCommand(const QString &audio, double seconds, const QString &out);
 
+// An SRT text as the burn's filter takes it: each cue a block of its number
+// (from 1), its time line "hh:mm:ss,mmm --> hh:mm:ss,mmm", its text lines
+// and a blank line. A time line is any line with two such times (a point
+// for the comma too), as the cue reader takes it; a cue's text runs to a
+// blank line or the next cue. A file whose cues lack their numbers, or
+// stand without blank lines between them, is read and cut by the cue
+// reader, but the filter does not open it. A number alone on the line
+// before a time line is the cue's old number; lines before the first cue go.
+QString numberedSrt(const QString &text);
+
 // The work copy of a subtitle: read with its byte-order mark (or as UTF-8 /
-// GB18030 without one) and written as UTF-8. False with the reason when the
-// subtitle cannot be read or the copy cannot be written.
+// GB18030 without one) and written as UTF-8, an SRT as numberedSrt() gives
+// it. False with the reason when the subtitle cannot be read (UTF-32 text
+// among it), an SRT holds no cue, or the copy cannot be written.
 bool copySubtitleAsUtf8(const QString &subtitle, const QString &workCopy, QString *error);
 
 inline const QString kSubtitleStage = QStringLiteral("字幕中...");

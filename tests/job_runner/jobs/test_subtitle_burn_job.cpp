@@ -50,6 +50,8 @@ private Q_SLOTS:
     void audioReplacesTheSound_data();
     void audioReplacesTheSound();
     void sourceWithSubtitleTrack();
+    void numberedSrt_data();
+    void numberedSrt();
     void charsets_data();
     void charsets();
     void failuresLeaveNothingOfEarlierEntries();
@@ -277,6 +279,30 @@ void TestSubtitleBurnJob::sourceWithSubtitleTrack()
     QVERIFY(cueDifference(out, subbed, 1.0) > kWithText);
 }
 
+void TestSubtitleBurnJob::numberedSrt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("numbered");
+    const QString a = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nA\n\n");
+    const QString b = QStringLiteral("2\n00:00:03,000 --> 00:00:04,000\nB\n\n");
+    QTest::newRow("without numbers") << "00:00:01,000 --> 00:00:02,000\nA\n\n00:00:03,000 --> 00:00:04,000\nB\n"
+                                     << a + b;
+    QTest::newRow("without numbers or blank lines")
+        << "00:00:01,000 --> 00:00:02,000\nA\n00:00:03,000 --> 00:00:04,000\nB" << a + b;
+    QTest::newRow("numbered anew, CR LF, points, a text of digits")
+        << "7\r\n00:00:01.000 --> 00:00:02.000\r\nA\r\n2 lines\r\n\r\n\r\n9\r\n00:00:03,000-->00:00:04,000\r\n42\r\n"
+        << QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nA\n2 lines\n\n2\n00:00:03,000 --> 00:00:04,000\n42\n\n");
+    QTest::newRow("lines before the first cue") << "WEBVTT\n\nNOTE x\n00:00:01,000 --> 00:00:02,000\nA\n" << a;
+    QTest::newRow("no cue") << "no times here\n" << QString();
+}
+
+void TestSubtitleBurnJob::numberedSrt()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, numbered);
+    QCOMPARE(vtr::numberedSrt(text), numbered);
+}
+
 void TestSubtitleBurnJob::charsets_data()
 {
     QTest::addColumn<QString>("charset");
@@ -381,7 +407,7 @@ void TestSubtitleBurnJob::unreadableSubtitleNamesTheFilter()
     // could not start, read from the run's log as the program keeps it, not
     // the tool's generic "Error while processing the decoded data…" nor its
     // closing statistics.
-    const QString subtitle = srtFile(QStringLiteral("unreadable.srt"), QStringLiteral("garbage, not a subtitle {{{\n"));
+    const QString subtitle = srtFile(QStringLiteral("unreadable.ass"), QStringLiteral("garbage, not a subtitle {{{\n"));
     QVERIFY(!subtitle.isEmpty());
     JobRunner runner(m_work, m_work + QStringLiteral("/logs"));
     runner.setProtectedInputs({m_clip, subtitle});
@@ -391,7 +417,7 @@ void TestSubtitleBurnJob::unreadableSubtitleNamesTheFilter()
     runner.endJob();
     QCOMPARE(status.state, RowState::Failed);
     const QString cell = statusCellText(status);
-    QVERIFY2(cell.startsWith(kSubtitleStage + QStringLiteral("失败：Error initializing filter 'subtitles'")),
+    QVERIFY2(cell.startsWith(kSubtitleStage + QStringLiteral("失败：Error initializing filter 'ass'")),
              qPrintable(cell + u'\n' + status.detail));
     QVERIFY(test::folderEntries(m_out).isEmpty());
 }
