@@ -127,6 +127,9 @@ void TestMergeJob::initTestCase()
     QVERIFY(m_dir.isValid());
     m_work = m_dir.filePath(QStringLiteral("work"));
     QVERIFY(QDir().mkpath(m_work));
+    // Every test function that runs the tool finds its copies here, whichever
+    // runs first or alone.
+    refreshToolCopies(test::appDir(), m_work);
     const double seconds[3] = {1.0, 1.5, 2.0};
     for (int i = 0; i < 3; ++i) {
         test::ClipSpec shape;
