@@ -189,13 +189,13 @@ private Q_SLOTS:
         QFETCH(bool, video);
         QFETCH(QStringList, options);
         QFETCH(bool, half);
-        test::ClipSpec spec;
-        spec.seconds = 3;
-        spec.video = video;
-        spec.extra = options;
+        test::ClipSpec shape;
+        shape.seconds = 3;
+        shape.video = video;
+        shape.extra = options;
         const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(QDir().mkpath(folder));
-        QString path = test::makeClip(folder, name, spec);
+        QString path = test::makeClip(folder, name, shape);
         QVERIFY(!path.isEmpty());
         if (half) {
             path = test::halfCopy(path, folder + QStringLiteral("/half ") + name);
