@@ -443,7 +443,9 @@ SourceFacts GetSourceFacts(const QString &path)
     SourceFacts facts;
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return facts;
-    const MediaInfoFile file(path);
+    // Named fields only: the headers and index tell all three, the cut-off
+    // flag and the streams' stated sizes included, without the frames.
+    const MediaInfoFile file(path, Parse::Quick);
     if (!file.isOpen())
         return facts;
     facts.media = hasMediaStreams(file);
