@@ -8,7 +8,6 @@
 #include "test_support.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -22,6 +21,13 @@ bool writeScriptTool(const QString &path, const QString &runs, const QByteArray 
 {
     return test::writeFileBytes(
         path, "#!/bin/sh\necho run >> '" + QFile::encodeName(runs) + "'\nexit " + exitCode + "\n", true);
+}
+
+// How many times a script tool of writeScriptTool has run.
+qsizetype runsWritten(const QString &runs)
+{
+    QFile f(runs);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
 }
 
 } // namespace
@@ -75,10 +81,7 @@ void TestToolCheck::versionRunOncePerCopy()
     const QString runs = m_dir.filePath(QStringLiteral("runs.txt"));
     const QString tool = QDir(work).filePath(kToolExe);
     const auto writeTool = [&](const QByteArray &exitCode) { QVERIFY(writeScriptTool(tool, runs, exitCode)); };
-    const auto runCount = [&] {
-        QFile f(runs);
-        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
-    };
+    const auto runCount = [&] { return runsWritten(runs); };
     writeTool("0");
     QVERIFY(missingTools(work, {kToolExe}).isEmpty());
     QVERIFY(missingTools(work, {kToolExe}).isEmpty());
@@ -106,16 +109,17 @@ void TestToolCheck::versionRunIgnoresOthersOfTheName()
     const QString tool = QDir(work).filePath(name);
     const QString runs = m_dir.filePath(QStringLiteral("stray-runs.txt"));
 
+    const auto runCount = [&] { return runsWritten(runs); };
     QVERIFY(writeScriptTool(tool, runs, "0"));
-    QElapsedTimer timer;
-    timer.start();
     QVERIFY(missingTools(work, {name}).isEmpty());
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    // Its own run was judged as it ended, not cut off at the limit as a
+    // slow one (run again at the next check) while the other still sleeps.
+    QVERIFY(missingTools(work, {name}).isEmpty());
+    QCOMPARE(runCount(), 1);
     // A copy that fails still counts as missing, however long the other runs.
     QVERIFY(writeScriptTool(tool, runs, "1"));
-    timer.restart();
     QCOMPARE(missingTools(work, {name}), QStringList{name});
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(runCount(), 2);
     QVERIFY(IsProcessRunning(name)); // the other process was left alone
 }
 
