@@ -14,8 +14,6 @@
 
 #include <algorithm>
 
-#include <algorithm>
-
 namespace vtr {
 
 namespace {
