@@ -35,8 +35,10 @@ using vtr::test::TestSigningKey;
 
 namespace {
 
-constexpr int kReplaced = 3000; // data/…: replaced by the update
-constexpr int kAdded = 300;     // added/…: new with the update
+// Enough files that the updater, run in short steps, is stopped within a few
+// files of each point below; more files only make every case longer.
+constexpr int kReplaced = 1200; // data/…: replaced by the update
+constexpr int kAdded = 120;     // added/…: new with the update
 // The largest archive: chains of folders as deep as a name goes, and short
 // files two folders down, to the bounds.
 constexpr int kChains = 17;
