@@ -17,7 +17,7 @@ using namespace vtr::test;
 namespace {
 
 // clang-format off
-const Case kCases[] = {
+const Case kFakeMtvCases[] = {
     // The fake-MTV page.
     {"fake MTV: audio fitted", FakeMtv, "ChMatch=1", "args", "-ss 0 -t 2 -i {audio} -y -q:a 0 -acodec copy"},
     {"fake MTV: audio as it is", FakeMtv, "ChMatch=0", "args", "!-t 2 -i {audio}"},
@@ -44,11 +44,11 @@ private Q_SLOTS:
     void initTestCase() { makeFixtures(); }
     void init() { startRow(); }
     void cleanup() { endRow(); }
-    void optionReachesTheCommand_data() { addRows(kCases); }
+    void optionReachesTheCommand_data() { addRows(kFakeMtvCases); }
     void optionReachesTheCommand()
     {
         QFETCH(int, index);
-        checkRow(kCases[index]);
+        checkRow(kFakeMtvCases[index]);
     }
 };
 

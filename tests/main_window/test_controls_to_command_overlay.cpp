@@ -17,7 +17,7 @@ using namespace vtr::test;
 namespace {
 
 // clang-format off
-const Case kCases[] = {
+const Case kOverlayCases[] = {
     // The watermark page.
     {"watermark: picture", Watermark, "ChAddSY=1;TSY0=25;TSY1=25;TSY2=50;TSY3=50", "args", "overlay=16:12"},
     {"watermark: picture size", Watermark, "ChAddSY=1;TSY0=25;TSY1=25;TSY2=50;TSY3=25", "picture:Png.png",
@@ -100,11 +100,11 @@ private Q_SLOTS:
     void initTestCase() { makeFixtures(); }
     void init() { startRow(); }
     void cleanup() { endRow(); }
-    void optionReachesTheCommand_data() { addRows(kCases); }
+    void optionReachesTheCommand_data() { addRows(kOverlayCases); }
     void optionReachesTheCommand()
     {
         QFETCH(int, index);
-        checkRow(kCases[index]);
+        checkRow(kOverlayCases[index]);
     }
 };
 

@@ -38,7 +38,7 @@ namespace {
 using test::kFinished;
 const QRect kSubtitleArea(0, 144, 320, 96);
 
-QVariant answer(Answer a)
+QVariant scriptedAnswer(Answer a)
 {
     return QVariant::fromValue(a);
 }
@@ -99,7 +99,7 @@ void TestExecuteSideJobs::cleanup()
 
 void TestExecuteSideJobs::execute()
 {
-    m_script.answers.append(answer(Answer::No));
+    m_script.answers.append(scriptedAnswer(Answer::No));
     main().CmdDo->click();
 }
 
@@ -262,7 +262,7 @@ void TestExecuteSideJobs::fakeMtv()
     const QStringList audios = {test::makeTone(m_dir.path(), QStringLiteral("a1.mp3"), 1.0),
                                 test::makeTone(m_dir.path(), QStringLiteral("a 2.mp3"), 2.5),
                                 test::makeTone(m_dir.path(), QStringLiteral("a3.mp3"), 5.0)};
-    m_script.answers = {audios, answer(Answer::Ok)};
+    m_script.answers = {audios, scriptedAnswer(Answer::Ok)};
     mtv().CmdAudios->click();
     const QString lyricsDir = freshFolder(QStringLiteral("lyrics"));
     QStringList lyrics;
@@ -271,7 +271,7 @@ void TestExecuteSideJobs::fakeMtv()
         QVERIFY(WriteTextFile(lyrics.last(), QStringLiteral("[ti:song]\r\n[00:00.40]你好 LYRICS\r\n[00:01.60]\r\n"),
                               "GB2312"));
     }
-    m_script.answers = {lyrics, answer(Answer::Ok)};
+    m_script.answers = {lyrics, scriptedAnswer(Answer::Ok)};
     mtv().CmdLrc->click();
     const QString prefix = m_dir.filePath(QStringLiteral("prefix.txt"));
     const QString suffix = m_dir.filePath(QStringLiteral("suffix.txt"));

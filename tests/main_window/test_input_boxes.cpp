@@ -70,7 +70,7 @@ struct BoxCase {
 
 // Every guarded box of the window, some twice: with and without the tick
 // its check reads.
-const BoxCase kCases[] = {
+const BoxCase kBoxCases[] = {
     {"CmbSegLength", [](const FVantorclip &w) -> QWidget * { return split(w).CmbSegLength; }, nullptr, false, "4", "5",
      true},
     {"TDivNum", [](const FVantorclip &w) -> QWidget * { return split(w).TDivNum; }, nullptr, false, "10801", "2", true},
@@ -137,7 +137,7 @@ void setTextOf(QWidget *box, const QString &text)
         qobject_cast<QLineEdit *>(box)->setText(text);
 }
 
-void leave(QWidget *box)
+void leaveBox(QWidget *box)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(box, &out);
@@ -165,14 +165,14 @@ private:
 void TestInputBoxes::everyBoxIsGuarded_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(std::size(kCases)); ++i)
-        QTest::newRow(kCases[i].name) << i;
+    for (int i = 0; i < int(std::size(kBoxCases)); ++i)
+        QTest::newRow(kBoxCases[i].name) << i;
 }
 
 void TestInputBoxes::everyBoxIsGuarded()
 {
     QFETCH(int, index);
-    const BoxCase &c = kCases[index];
+    const BoxCase &c = kBoxCases[index];
     QWidget *box = c.box(*m_window);
     // Every page and box usable, so that a key the filter lets through is typed.
     QTabWidget *tabs = m_window->ui()->SSTab1;
@@ -198,7 +198,7 @@ void TestInputBoxes::everyBoxIsGuarded()
     QCOMPARE(textOf(box), c.filtered ? before : before + u'q');
     setTextOf(box, QString::fromUtf8(c.typed));
 
-    leave(box);
+    leaveBox(box);
     QCOMPARE(textOf(box), QString::fromUtf8(c.expected));
     QCOMPARE(m_script.beeps, c.filtered ? 1 : 0);
 }
@@ -214,7 +214,7 @@ void TestInputBoxes::everyBoxIsListedOnce()
         listed.insert(g.box);
     }
     QSet<QWidget *> tested;
-    for (const BoxCase &c : kCases)
+    for (const BoxCase &c : kBoxCases)
         tested.insert(c.box(*m_window));
     QCOMPARE(listed, tested);
     QCOMPARE(boxes.spanStart, watermark().TSYPos0);
@@ -234,7 +234,7 @@ void TestInputBoxes::spanTickChecksTheStart()
 
     // Leaving the end box orders the two as well.
     watermark().TSYPos1->setText(QStringLiteral("5"));
-    leave(watermark().TSYPos1);
+    leaveBox(watermark().TSYPos1);
     QCOMPARE(watermark().TSYPos0->text(), QStringLiteral("5"));
     QCOMPARE(watermark().TSYPos1->text(), QStringLiteral("20"));
 }

@@ -23,7 +23,7 @@ namespace {
 // A tiny HTTP/1.1 server on 127.0.0.1 for the download tests. Each path gets a
 // canned answer; unknown paths get 404. Every request is counted and its
 // header block kept.
-class LocalHttpServer : public QObject {
+class CannedHttpServer : public QObject {
 public:
     struct Answer {
         int status = 200;
@@ -40,7 +40,7 @@ public:
         return a;
     }
 
-    LocalHttpServer()
+    CannedHttpServer()
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -256,8 +256,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, body);
         QFETCH(bool, offer);
-        LocalHttpServer server;
-        server.answer(kVersionPath, LocalHttpServer::plain(200, body));
+        CannedHttpServer server;
+        server.answer(kVersionPath, CannedHttpServer::plain(200, body));
         QTemporaryDir work;
         QVERIFY(work.isValid());
 
@@ -282,8 +282,8 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        LocalHttpServer server;
-        server.answer(kVersionPath, LocalHttpServer::plain(status, body));
+        CannedHttpServer server;
+        server.answer(kVersionPath, CannedHttpServer::plain(status, body));
         QTemporaryDir work;
         QFile stale(work.filePath(kVersionFileName));
         QVERIFY(stale.open(QIODevice::WriteOnly));
@@ -314,8 +314,8 @@ private Q_SLOTS:
 
     void silentServerTimesOut()
     {
-        LocalHttpServer server;
-        LocalHttpServer::Answer never;
+        CannedHttpServer server;
+        CannedHttpServer::Answer never;
         never.silent = true;
         server.answer(kVersionPath, never);
         QTemporaryDir work;
@@ -332,8 +332,8 @@ private Q_SLOTS:
 
     void everyCheckAsksTheServer()
     {
-        LocalHttpServer server;
-        server.answer(kVersionPath, LocalHttpServer::plain(200, "073\r\n"));
+        CannedHttpServer server;
+        server.answer(kVersionPath, CannedHttpServer::plain(200, "073\r\n"));
         QTemporaryDir work;
 
         QVERIFY(checkForNewVersion(server.baseUrl(), work.path(), kBuiltinVersion));
@@ -361,8 +361,8 @@ private Q_SLOTS:
         QFETCH(int, size);
         QFETCH(bool, sendLength);
         QFETCH(bool, ok);
-        LocalHttpServer server;
-        LocalHttpServer::Answer a;
+        CannedHttpServer server;
+        CannedHttpServer::Answer a;
         a.body = QByteArray(size, 'x');
         a.sendLength = sendLength;
         server.answer("/f.bin", a);
@@ -397,16 +397,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, location);
         QFETCH(bool, ok);
-        LocalHttpServer server;
-        LocalHttpServer other;
-        LocalHttpServer::Answer moved;
+        CannedHttpServer server;
+        CannedHttpServer other;
+        CannedHttpServer::Answer moved;
         moved.status = 302;
         moved.location = location.replace("%1", QString::number(server.port()))
                              .replace("%2", QString::number(other.port()))
                              .toUtf8();
         server.answer("/moved", moved);
-        for (LocalHttpServer *s : {&server, &other})
-            s->answer("/target", LocalHttpServer::plain(200, "073"));
+        for (CannedHttpServer *s : {&server, &other})
+            s->answer("/target", CannedHttpServer::plain(200, "073"));
         QTemporaryDir work;
         const QString path = work.filePath(QStringLiteral("f.txt"));
 

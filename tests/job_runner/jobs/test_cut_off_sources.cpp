@@ -27,7 +27,7 @@ using namespace vtr;
 
 namespace {
 
-enum class Job {
+enum class SourceJob {
     Split,
     PreciseSplit,
     Convert,
@@ -44,16 +44,16 @@ enum class Job {
 
 // What a job gave: the row's status and the output it would write (empty for
 // a folder of pictures).
-struct JobResult {
+struct SourceJobResult {
     RowStatus status;
     QString output;
 };
 
-const char kEarlier[] = "the good output of an earlier run";
+const char kEarlierOutput[] = "the good output of an earlier run";
 
 } // namespace
 
-Q_DECLARE_METATYPE(Job)
+Q_DECLARE_METATYPE(SourceJob)
 
 class TestCutOffSources : public QObject {
     Q_OBJECT
@@ -63,7 +63,7 @@ private Q_SLOTS:
     void rowOfACutOffSourceFails();
 
 private:
-    JobResult runJob(Job job, const MediaRow &row, const QString &work, const QString &out) const;
+    SourceJobResult runJob(SourceJob job, const MediaRow &row, const QString &work, const QString &out) const;
 
     QTemporaryDir m_dir;
     QString m_whole; // a good clip for the merge's first part
@@ -106,26 +106,26 @@ void TestCutOffSources::initTestCase()
     QVERIFY(m_template.contains(QStringLiteral("{subtitletext}")));
 }
 
-JobResult TestCutOffSources::runJob(Job job, const MediaRow &row, const QString &work, const QString &out) const
+SourceJobResult TestCutOffSources::runJob(SourceJob job, const MediaRow &row, const QString &work, const QString &out) const
 {
     JobRunner runner(work, {});
     runner.setProtectedInputs({row.inputPath(), m_whole, m_audio, m_subtitle, m_lyrics});
     runner.beginJob();
     runner.beginRow();
     RunValues run;
-    JobResult result;
+    SourceJobResult result;
     switch (job) {
-    case Job::Split:
-    case Job::PreciseSplit: {
+    case SourceJob::Split:
+    case SourceJob::PreciseSplit: {
         SplitOptions o;
         o.pieceSeconds = 5;
-        o.preciseCut = job == Job::PreciseSplit;
+        o.preciseCut = job == SourceJob::PreciseSplit;
         o.outputFolder = out;
         result.output = splitOutputPath(o, row, 1);
         result.status = runSplitRow(runner, row, o, run);
         break;
     }
-    case Job::Convert: {
+    case SourceJob::Convert: {
         ConvertOptions o;
         o.outputFolder = out;
         o.outType = QStringLiteral("*.mkv");
@@ -133,26 +133,26 @@ JobResult TestCutOffSources::runJob(Job job, const MediaRow &row, const QString 
         result.status = runConvertRow(runner, row, o);
         break;
     }
-    case Job::Trim:
-    case Job::MiddleCut:
-    case Job::Pictures: {
+    case SourceJob::Trim:
+    case SourceJob::MiddleCut:
+    case SourceJob::Pictures: {
         CropTrimOptions o;
         o.trim.trimHead = true;
         o.trim.headMs = 500;
         o.trim.outputDir = out;
-        o.middleCut = job == Job::MiddleCut;
+        o.middleCut = job == SourceJob::MiddleCut;
         o.middle.spanStartMs = 500;
         o.middle.spanLengthMs = 500;
         o.middle.outputDir = out;
         o.middle.workDir = work;
-        o.pictures = job == Job::Pictures;
+        o.pictures = job == SourceJob::Pictures;
         o.pictureOptions.outputDir = out;
-        if (job != Job::Pictures)
+        if (job != SourceJob::Pictures)
             result.output = QDir(out).filePath(row.name + u'.' + row.extension);
         result.status = runCropTrimRow(runner, row, o, run);
         break;
     }
-    case Job::Watermark: {
+    case SourceJob::Watermark: {
         WatermarkOptions o;
         o.region1 = {10, 10, 20, 20};
         o.outputFolder = out;
@@ -161,7 +161,7 @@ JobResult TestCutOffSources::runJob(Job job, const MediaRow &row, const QString 
         result.status = runWatermarkRow(runner, row, o, {});
         break;
     }
-    case Job::FakeMtv: {
+    case SourceJob::FakeMtv: {
         FakeMtvOptions o;
         o.audios = {m_audio};
         o.lyrics = {m_lyrics};
@@ -177,11 +177,11 @@ JobResult TestCutOffSources::runJob(Job job, const MediaRow &row, const QString 
         result.status = runFakeMtvRow(runner, row, o, [] { return 0.0; });
         break;
     }
-    case Job::Normalise:
-    case Job::StreamCopyMerge: {
+    case SourceJob::Normalise:
+    case SourceJob::StreamCopyMerge: {
         MergeOptions o;
         o.mergeName = QStringLiteral("merged");
-        o.sameSource = job == Job::StreamCopyMerge;
+        o.sameSource = job == SourceJob::StreamCopyMerge;
         o.size = mergeSize(QStringLiteral("64x48"));
         o.outputFolder = out;
         o.workDir = work;
@@ -191,9 +191,9 @@ JobResult TestCutOffSources::runJob(Job job, const MediaRow &row, const QString 
                                      : runNormaliseRow(runner, row, 2, o, nullptr);
         break;
     }
-    case Job::Subtitle:
-    case Job::SubtitleWithAudio: {
-        const QString audio = job == Job::SubtitleWithAudio ? m_audio : QString();
+    case SourceJob::Subtitle:
+    case SourceJob::SubtitleWithAudio: {
+        const QString audio = job == SourceJob::SubtitleWithAudio ? m_audio : QString();
         result.output = QDir(out).filePath(QFileInfo(row.inputPath()).fileName());
         result.status = runSubtitleBurnEntry(runner, {row.inputPath(), m_subtitle, audio, {}}, {out, work});
         break;
@@ -205,26 +205,26 @@ JobResult TestCutOffSources::runJob(Job job, const MediaRow &row, const QString 
 
 void TestCutOffSources::rowOfACutOffSourceFails_data()
 {
-    QTest::addColumn<Job>("job");
+    QTest::addColumn<SourceJob>("job");
     QTest::addColumn<QString>("stage");
     QTest::addColumn<QString>("source");
     const struct {
-        Job job;
+        SourceJob job;
         const char *name;
         QString stage;
     } jobs[] = {
-        {Job::Split, "split", kSplitStage},
-        {Job::PreciseSplit, "precise split", kSplitStage},
-        {Job::Convert, "convert", kConvertStage},
-        {Job::Trim, "trim", kCutStage},
-        {Job::MiddleCut, "middle cut", kCutStage},
-        {Job::Pictures, "pictures", QStringLiteral("截图中...")},
-        {Job::Watermark, "watermark", kWatermarkRemoveStage},
-        {Job::FakeMtv, "fake MTV", kFakeMtvStage},
-        {Job::Normalise, "normalised merge", kNormaliseStage},
-        {Job::StreamCopyMerge, "stream-copy merge", kMergeStage},
-        {Job::Subtitle, "subtitles", kSubtitleStage},
-        {Job::SubtitleWithAudio, "subtitles with an audio file", kSubtitleStage},
+        {SourceJob::Split, "split", kSplitStage},
+        {SourceJob::PreciseSplit, "precise split", kSplitStage},
+        {SourceJob::Convert, "convert", kConvertStage},
+        {SourceJob::Trim, "trim", kCutStage},
+        {SourceJob::MiddleCut, "middle cut", kCutStage},
+        {SourceJob::Pictures, "pictures", QStringLiteral("截图中...")},
+        {SourceJob::Watermark, "watermark", kWatermarkRemoveStage},
+        {SourceJob::FakeMtv, "fake MTV", kFakeMtvStage},
+        {SourceJob::Normalise, "normalised merge", kNormaliseStage},
+        {SourceJob::StreamCopyMerge, "stream-copy merge", kMergeStage},
+        {SourceJob::Subtitle, "subtitles", kSubtitleStage},
+        {SourceJob::SubtitleWithAudio, "subtitles with an audio file", kSubtitleStage},
     };
     for (const auto &j : jobs) {
         for (const char *source : {"half.mkv", "half.mp4", "half index first.mp4", "half.mp3"})
@@ -236,7 +236,7 @@ void TestCutOffSources::rowOfACutOffSourceFails_data()
 
 void TestCutOffSources::rowOfACutOffSourceFails()
 {
-    QFETCH(Job, job);
+    QFETCH(SourceJob, job);
     QFETCH(QString, stage);
     QFETCH(QString, source);
     const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
@@ -256,15 +256,15 @@ void TestCutOffSources::rowOfACutOffSourceFails()
     QCOMPARE(row.truncated, !whole);
 
     // An earlier good output under the name the job writes.
-    const JobResult named = runJob(job, row, work, out);
+    const SourceJobResult named = runJob(job, row, work, out);
     QDir(out).removeRecursively();
     QVERIFY(QDir().mkpath(out));
     if (!named.output.isEmpty())
-        QVERIFY(test::writeFileBytes(named.output, kEarlier));
+        QVERIFY(test::writeFileBytes(named.output, kEarlierOutput));
     const QMap<QString, QByteArray> before = test::treeContents(out);
     QFile::remove(ran);
 
-    const JobResult result = runJob(job, row, work, out);
+    const SourceJobResult result = runJob(job, row, work, out);
     QCOMPARE(result.output, named.output);
     QCOMPARE(result.status.state, RowState::Failed);
     QCOMPARE(test::treeContents(out), before);

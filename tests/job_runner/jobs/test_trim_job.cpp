@@ -22,7 +22,7 @@ Q_DECLARE_METATYPE(vtr::CropInput)
 namespace {
 
 // A 60.5-second row with both trims at 3000 ms: {t0} = 3, {len} = 54.5.
-TrimOptions tableRow()
+TrimOptions trimTableRow()
 {
     TrimOptions o;
     o.trimHead = true;
@@ -34,9 +34,9 @@ TrimOptions tableRow()
 }
 
 // The row of the table: "/src/My Clip.mp4", 60.5 seconds.
-const MediaRow kRow{QStringLiteral("My Clip"), QStringLiteral("mp4"), QStringLiteral("/src"), 0, 0, 60.5};
+const MediaRow kTrimRow{QStringLiteral("My Clip"), QStringLiteral("mp4"), QStringLiteral("/src"), 0, 0, 60.5};
 
-TrimOptions with(TrimOptions o, const std::function<void(TrimOptions &)> &change)
+TrimOptions trimWith(TrimOptions o, const std::function<void(TrimOptions &)> &change)
 {
     change(o);
     return o;
@@ -101,7 +101,7 @@ void TestTrimJob::commandText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("tool");
 
-    const TrimOptions base = tableRow();
+    const TrimOptions base = trimTableRow();
     const QString tool = kToolExe;
     const QString tool64 = kToolExe64;
     auto precise = [](TrimOptions &o) { o.precise = true; };
@@ -117,31 +117,31 @@ void TestTrimJob::commandText_data()
 
     QTest::newRow("stream copy") << base << "-ss 3 -t 54.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
     QTest::newRow("accelerator without precise cut")
-        << with(base, [](TrimOptions &o) { o.accel.use = true; })
+        << trimWith(base, [](TrimOptions &o) { o.accel.use = true; })
         << "-ss 3 -t 54.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
-    QTest::newRow("blank crop is no crop") << with(base, [](TrimOptions &o) { o.cropArgs = QStringLiteral(" "); })
+    QTest::newRow("blank crop is no crop") << trimWith(base, [](TrimOptions &o) { o.cropArgs = QStringLiteral(" "); })
                                            << "-ss 3 -t 54.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
-    QTest::newRow("precise") << with(base, precise) << "-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut
+    QTest::newRow("precise") << trimWith(base, precise) << "-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut
                              << tool64;
-    QTest::newRow("precise Intel") << with(base, intel)
+    QTest::newRow("precise Intel") << trimWith(base, intel)
                                    << "-c:v h264_qsv  -noautorotate  -ss 3 -t 54.5 -i " + kIn
                                           + " -y -q:v 0 -q:a 0   -c:v h264_qsv  " + kOut
                                    << tool64;
-    QTest::newRow("precise NVIDIA") << with(base, nvidia)
+    QTest::newRow("precise NVIDIA") << trimWith(base, nvidia)
                                     << " -c:v h264_cuvid   -noautorotate -ss 3 -t 54.5 -i " + kIn
                                            + " -y -q:v 0 -q:a 0  -c:v h264_nvenc  " + kOut
                                     << tool64;
     QTest::newRow("precise, accelerator lost before")
-        << with(base,
+        << trimWith(base,
                 [&](TrimOptions &o) {
                     nvidia(o);
                     o.accel.use = false;
                 })
         << "-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut << tool64;
-    QTest::newRow("crop") << with(base, crop)
+    QTest::newRow("crop") << trimWith(base, crop)
                           << "-ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop + " -y -acodec copy -q:v 0 -q:a 0 " + kOut
                           << tool;
-    QTest::newRow("crop precise") << with(base,
+    QTest::newRow("crop precise") << trimWith(base,
                                           [&](TrimOptions &o) {
                                               crop(o);
                                               precise(o);
@@ -149,7 +149,7 @@ void TestTrimJob::commandText_data()
                                   << "-ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop + " -y -acodec copy -q:v 0 -q:a 0 "
                                          + kOut
                                   << tool64;
-    QTest::newRow("crop precise Intel") << with(base,
+    QTest::newRow("crop precise Intel") << trimWith(base,
                                                 [&](TrimOptions &o) {
                                                     crop(o);
                                                     intel(o);
@@ -157,7 +157,7 @@ void TestTrimJob::commandText_data()
                                         << "-c:v h264_qsv  -noautorotate  -ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop
                                                + " -y -acodec copy -q:v 0 -q:a 0    -c:v h264_qsv  " + kOut
                                         << tool64;
-    QTest::newRow("crop precise NVIDIA") << with(base,
+    QTest::newRow("crop precise NVIDIA") << trimWith(base,
                                                  [&](TrimOptions &o) {
                                                      crop(o);
                                                      nvidia(o);
@@ -166,16 +166,16 @@ void TestTrimJob::commandText_data()
                                                 + kForcedCrop + " -y -acodec copy -q:v 0 -q:a 0  -c:v h264_nvenc  "
                                                 + kOut
                                          << tool64;
-    QTest::newRow("tail only") << with(base, [](TrimOptions &o) { o.trimHead = false; })
+    QTest::newRow("tail only") << trimWith(base, [](TrimOptions &o) { o.trimHead = false; })
                                << "-ss 0 -t 57.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
-    QTest::newRow("head only, 2500 ms") << with(base,
+    QTest::newRow("head only, 2500 ms") << trimWith(base,
                                                 [](TrimOptions &o) {
                                                     o.trimTail = false;
                                                     o.headMs = 2500;
                                                 })
                                         << "-ss 2.5 -t 58 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
     QTest::newRow("crop alone: head of 0")
-        << with(base,
+        << trimWith(base,
                 [&](TrimOptions &o) {
                     o.trimTail = false;
                     o.headMs = 0;
@@ -189,7 +189,7 @@ void TestTrimJob::commandText()
     QFETCH(TrimOptions, options);
     QFETCH(QString, text);
     QFETCH(QString, tool);
-    const TrimPlan plan = buildTrimPlan(options, kRow);
+    const TrimPlan plan = buildTrimPlan(options, kTrimRow);
     QVERIFY2(plan.ok(), qPrintable(plan.error));
     QCOMPARE(plan.step.commands.size(), 1);
     QCOMPARE(plan.step.commands.first().text(), text);
@@ -201,8 +201,8 @@ void TestTrimJob::commandText()
 
 void TestTrimJob::argumentsKeepPathsWhole()
 {
-    TrimOptions o = tableRow();
-    MediaRow row = kRow;
+    TrimOptions o = trimTableRow();
+    MediaRow row = kTrimRow;
     row.name = QStringLiteral("a \"b\" 'c' -y;$x");
     const QString in = QStringLiteral("/src/a \"b\" 'c' -y;$x.mp4");
     QCOMPARE(row.inputPath(), in);
@@ -224,20 +224,20 @@ void TestTrimJob::refusedRows_data()
 {
     QTest::addColumn<TrimOptions>("options");
     QTest::addColumn<double>("duration");
-    const TrimOptions base = tableRow();
+    const TrimOptions base = trimTableRow();
     QTest::newRow("unknown duration") << base << 0.0;
-    QTest::newRow("trims as long as the video") << with(base, [](TrimOptions &o) {
+    QTest::newRow("trims as long as the video") << trimWith(base, [](TrimOptions &o) {
         o.headMs = 30000;
         o.tailMs = 30500;
     }) << 60.5;
-    QTest::newRow("head past the end") << with(base, [](TrimOptions &o) {
+    QTest::newRow("head past the end") << trimWith(base, [](TrimOptions &o) {
         o.trimTail = false;
         o.headMs = 61000;
     }) << 60.5;
-    QTest::newRow("negative head") << with(base, [](TrimOptions &o) { o.headMs = -1000; }) << 60.5;
+    QTest::newRow("negative head") << trimWith(base, [](TrimOptions &o) { o.headMs = -1000; }) << 60.5;
     // Never the file system root in place of a folder.
-    QTest::newRow("no output folder") << with(base, [](TrimOptions &o) { o.outputDir.clear(); }) << 60.5;
-    QTest::newRow("blank output folder") << with(base, [](TrimOptions &o) { o.outputDir = QStringLiteral("  "); })
+    QTest::newRow("no output folder") << trimWith(base, [](TrimOptions &o) { o.outputDir.clear(); }) << 60.5;
+    QTest::newRow("blank output folder") << trimWith(base, [](TrimOptions &o) { o.outputDir = QStringLiteral("  "); })
                                          << 60.5;
 }
 
@@ -245,7 +245,7 @@ void TestTrimJob::refusedRows()
 {
     QFETCH(TrimOptions, options);
     QFETCH(double, duration);
-    MediaRow row = kRow;
+    MediaRow row = kTrimRow;
     row.duration = duration;
     const TrimPlan plan = buildTrimPlan(options, row);
     QVERIFY(!plan.ok());
@@ -255,7 +255,7 @@ void TestTrimJob::refusedRows()
 void TestTrimJob::outputNeverNamesTheSource()
 {
     // The output folder is the source's own folder: the output gets "_1".
-    TrimOptions o = tableRow();
+    TrimOptions o = trimTableRow();
     o.trimTail = false;
     o.headMs = 1000;
     o.outputDir = m_dir.path() + QStringLiteral("/."); // spelled differently on purpose
@@ -290,16 +290,16 @@ void TestTrimJob::retryRule()
     QFETCH(bool, accelFailed);
     QFETCH(double, outputDuration);
     QFETCH(bool, retry);
-    TrimOptions o = tableRow();
+    TrimOptions o = trimTableRow();
     o.precise = precise;
     o.accel.use = accelerate && !accelFailed; // a run that lost the accelerator uses it no more
-    const TrimPlan plan = buildTrimPlan(o, kRow);
+    const TrimPlan plan = buildTrimPlan(o, kTrimRow);
     StepOutcome wentWell;
     wentWell.started = wentWell.toolOk = true;
     QCOMPARE(plan.accelerated && !accelRunUsable(wentWell, outputDuration), retry);
     if (retry) {
         o.accel.use = false;
-        const TrimPlan again = buildTrimPlan(o, kRow);
+        const TrimPlan again = buildTrimPlan(o, kTrimRow);
         QVERIFY(!again.accelerated);
         QCOMPARE(again.step.commands.first().text(), "-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut);
         QCOMPARE(again.step.toolName, kToolExe64);

@@ -1,0 +1,54 @@
+#!/bin/sh
+# The files of a test batch are compiled as one, so a function at file scope
+# (in an anonymous namespace, or static) of one file is seen by the files after
+# it. Two such functions of one name in two files would not always fail to
+# build: as overloads, a call in one file may quietly go to the other file's.
+# Each name must therefore belong to one file of its batch.
+# Run as: check_batched_names.sh <nm> <object folder of a batch>...
+nm=$1
+shift
+status=0
+for dir in "$@"; do
+    objects=$(find "$dir" -name '*.o' | sort)
+    if [ -z "$objects" ]; then
+        echo "no objects in $dir"
+        status=1
+        continue
+    fi
+    # nm -l ends a symbol's line with a tab and the file and line of its
+    # definition (the tests carry line tables).
+    for o in $objects; do
+        "$nm" -C -l --defined-only "$o" || echo "NM FAILED $o"
+    done | awk -F '\t' -v batch="$dir" '
+        /^NM FAILED / { print "nm could not read " substr($0, 11); bad = 1; next }
+        $1 ~ /^[0-9a-f]+ [tT] / {
+            symbol = $1
+            sub(/^[0-9a-f]+ [tT] /, "", symbol)
+            sub(/^\(anonymous namespace\)::/, "", symbol)
+            # Template arguments out: a function, not a member of a class.
+            while (gsub(/<[^<>]*>/, "", symbol))
+                ;
+            if (!match(symbol, /^[A-Za-z_][A-Za-z0-9_]*\(/))
+                next
+            name = substr(symbol, 1, RLENGTH - 1)
+            file = $2
+            sub(/:[0-9]+$/, "", file)
+            if (name == "operator" || file !~ /\/tests\//)
+                next
+            if (!((name, file) in seen)) {
+                seen[name, file] = 1
+                files[name] = files[name] "\n    " file
+                count[name]++
+            }
+        }
+        END {
+            for (name in count)
+                if (count[name] > 1) {
+                    print name "() is defined at file scope in more than one file of " batch ":" files[name]
+                    bad = 1
+                }
+            exit bad
+        }' || status=1
+done
+[ $status -eq 0 ] && echo "$# batches: every file-scope function name belongs to one file"
+exit $status
