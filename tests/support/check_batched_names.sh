@@ -17,9 +17,13 @@ for dir in "$@"; do
     fi
     # nm -l ends a symbol's line with a tab and the file and line of its
     # definition (the tests carry line tables).
+    # Names clash only within one object (with VTR_UNITY_BUILD=OFF each file
+    # is an object of its own).
     for o in $objects; do
+        echo "OBJECT $o"
         "$nm" -C -l --defined-only "$o" || echo "NM FAILED $o"
-    done | awk -F '\t' -v batch="$dir" '
+    done | awk -F '\t' '
+        /^OBJECT / { object = substr($0, 8); next }
         /^NM FAILED / { print "nm could not read " substr($0, 11); bad = 1; next }
         $1 ~ /^[0-9a-f]+ [tT] / {
             symbol = $1
@@ -33,20 +37,22 @@ for dir in "$@"; do
             name = substr(symbol, 1, RLENGTH - 1)
             file = $2
             sub(/:[0-9]+$/, "", file)
-            if (name == "operator" || file !~ /\/tests\//)
+            # Operators, and functions the compiler makes (one per object), aside.
+            if (name == "operator" || name ~ /^__/ || file !~ /\/tests\//)
                 next
-            if (!((name, file) in seen)) {
-                seen[name, file] = 1
-                files[name] = files[name] "\n    " file
-                count[name]++
+            if (!((object, name, file) in seen)) {
+                seen[object, name, file] = 1
+                files[object, name] = files[object, name] "\n    " file
+                if (++count[object, name] == 2)
+                    clashes[object, name] = name
             }
         }
         END {
-            for (name in count)
-                if (count[name] > 1) {
-                    print name "() is defined at file scope in more than one file of " batch ":" files[name]
-                    bad = 1
-                }
+            for (key in clashes) {
+                split(key, part, SUBSEP)
+                print clashes[key] "() is defined at file scope in more than one file of " part[1] ":" files[key]
+                bad = 1
+            }
             exit bad
         }' || status=1
 done
