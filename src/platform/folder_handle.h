@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 #include <QList>
 
 #include <optional>
@@ -67,6 +69,10 @@ public:
     // missing parts, when asked.
     FolderHandle folder(const QString &relative, bool make = false) const;
     FolderHandle folder(const InsideName &relative, bool make = false) const;
+    // A new folder at a name of this folder, opened: false (an invalid
+    // handle) when anything is at the name already. What is opened is never
+    // a link put at the name meanwhile.
+    FolderHandle makeFolder(const QString &name) const;
     EntryKind kind(const QString &relative) const { return kind(InsideName(relative)); }
     EntryKind kind(const InsideName &relative) const;
 
@@ -82,6 +88,15 @@ public:
     bool removeFile(const InsideName &relative) const;
     bool removeEmptyFolder(const QString &relative) const { return removeEmptyFolder(InsideName(relative)); }
     bool removeEmptyFolder(const InsideName &relative) const;
+    // A new plain file at a relative name, its folders made first, opened
+    // into `file` for writing (mode 0644, or 0755 when executable). A file
+    // or link at the name goes first and is never written through.
+    bool createFile(const InsideName &relative, QFile &file, bool executable) const;
+    // A folder `held` that was opened at `name` of this folder: everything
+    // inside it goes, through the handle; the name goes only while it still
+    // leads to it (and it is empty). True when nothing of it is left at
+    // the name.
+    bool removeHeldFolder(const QString &name, const FolderHandle &held) const;
     // A folder with everything inside it (links removed, never followed), or
     // a file or link. True when nothing is left of it.
     bool removeTree(const QString &relative) const;

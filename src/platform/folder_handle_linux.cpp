@@ -329,4 +329,39 @@ bool FolderHandle::writeWhole(const QString &relative, const QByteArray &bytes) 
     return true;
 }
 
+FolderHandle FolderHandle::makeFolder(const QString &name) const
+{
+    Parent parent;
+    openParent(m_fd, InsideName(name), false, parent);
+    if (parent.fd < 0 || ::mkdirat(parent.fd, parent.name.constData(), 0755) != 0)
+        return {};
+    return FolderHandle(::openat(parent.fd, parent.name.constData(), kFolderFlags));
+}
+
+bool FolderHandle::createFile(const InsideName &relative, QFile &file, bool executable) const
+{
+    Parent parent;
+    openParent(m_fd, relative, true, parent);
+    if (parent.fd < 0 || (::unlinkat(parent.fd, parent.name.constData(), 0) != 0 && errno != ENOENT))
+        return false;
+    // O_EXCL: should anything be put at the name meanwhile, nothing is opened.
+    const int fd =
+        ::openat(parent.fd, parent.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (::fchmod(fd, executable ? 0755 : 0644) != 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+bool FolderHandle::removeHeldFolder(const QString &name, const FolderHandle &held) const
+{
+    if (!held.removeContents())
+        return false;
+    const FolderHandle now = folder(name);
+    return !now.valid() || now.id() != held.id() || removeEmptyFolder(name);
+}
+
 } // namespace vtr::platform

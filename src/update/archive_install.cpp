@@ -1,6 +1,5 @@
 #include "update/archive_install.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -194,10 +193,11 @@ Survey surveyArchive(QIODevice &archive, const ArchiveLimits &limits)
 
 enum class Written { Whole, TooLarge, Failed };
 
-// Writes one file's data, counting its full size (holes included) into
-// `total`; stops as soon as `total` passes maxBytes.
-Written writeEntryData(struct archive *a, struct archive_entry *entry, const QString &target, qint64 &total,
-                       qint64 maxBytes)
+// Writes one file's data into a new file at `name` in the staging folder,
+// counting its full size (holes included) into `total`; stops as soon as
+// `total` passes maxBytes.
+Written writeEntryData(struct archive *a, struct archive_entry *entry, const platform::FolderHandle &staging,
+                       const platform::InsideName &name, qint64 &total, qint64 maxBytes)
 {
     const qint64 before = total;
     qint64 end = declaredSize(entry);
@@ -207,8 +207,8 @@ Written writeEntryData(struct archive *a, struct archive_entry *entry, const QSt
     };
     if (before + end > maxBytes)
         return tooLarge();
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QFile out;
+    if (!staging.createFile(name, out, (archive_entry_perm(entry) & 0100) != 0))
         return Written::Failed;
     const void *buffer = nullptr;
     size_t size = 0;
@@ -232,11 +232,7 @@ Written writeEntryData(struct archive *a, struct archive_entry *entry, const QSt
     // A sparse file that ends in a hole gets its full length.
     if (out.size() < end && !out.resize(end))
         return Written::Failed;
-    QFileDevice::Permissions perms =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if ((archive_entry_perm(entry) & 0100) != 0)
-        perms |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    return out.setPermissions(perms) && out.flush() ? Written::Whole : Written::Failed;
+    return out.flush() ? Written::Whole : Written::Failed;
 }
 
 } // namespace
@@ -262,14 +258,13 @@ ExtractResult extractArchive(const QString &archivePath, const QString &stagingD
     QFile file(archivePath);
     if (!openArchiveFile(file))
         return {};
-    return extractArchive(file, stagingDir, limits);
+    return extractArchive(file, platform::FolderHandle::open(stagingDir), limits);
 }
 
-ExtractResult extractArchive(QIODevice &archive, const QString &stagingDir, const ArchiveLimits &limits)
+ExtractResult extractArchive(QIODevice &archive, const platform::FolderHandle &staging, const ArchiveLimits &limits)
 {
     ExtractResult result;
-    const QDir staging(stagingDir);
-    if (!staging.exists())
+    if (!staging.valid())
         return result;
     const Survey survey = surveyArchive(archive, limits);
     result.refusedEntry = survey.refusedEntry;
@@ -300,15 +295,13 @@ ExtractResult extractArchive(QIODevice &archive, const QString &stagingDir, cons
             result.refusedEntry = check.rawName;
             return result;
         }
-        const QString target = staging.filePath(check.name);
+        const platform::InsideName name(check.name);
         if (check.kind == ArchiveEntryKind::Folder) {
-            if (!staging.mkpath(check.name))
+            if (!staging.folder(name, true).valid())
                 return result;
             continue;
         }
-        if (!staging.mkpath(QFileInfo(check.name).path()) || QFileInfo(target).isDir())
-            return result;
-        const Written data = writeEntryData(a, entry, target, total, limits.maxBytes);
+        const Written data = writeEntryData(a, entry, staging, name, total, limits.maxBytes);
         if (data == Written::TooLarge) {
             result.tooLarge = true;
             result.neededBytes = qMax(result.neededBytes, total);

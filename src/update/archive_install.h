@@ -49,7 +49,10 @@ struct ExtractResult {
     qint64 neededBytes = 0;
 };
 
-// Unpacks the archive into stagingDir (an existing folder). Only regular files
+// Unpacks the archive into the staging folder (an existing one, held open:
+// every file and folder is made through it, no link followed, so a link put
+// at its name or inside it meanwhile leads nowhere else; a name of the
+// update's bounds fits wherever the folder lies). Only regular files
 // and folders with relative names are taken: an entry with an absolute name,
 // a ".." part, a link (symbolic or hard), a device, a pipe or a socket, or
 // one under the updater's own names makes the whole archive unfit, and so do
@@ -57,12 +60,14 @@ struct ExtractResult {
 // an update (its files and every folder on their way counted). The headers are read through first, so an unfit archive, or one whose
 // entries declare more than the limits, is refused before anything is
 // written; while unpacking, the limits hold again for the data itself (a
-// header can lie). Nothing is ever written outside stagingDir; on failure the
-// caller removes it.
+// header can lie). Nothing is ever written outside the staging folder; on
+// failure the caller removes it.
+// From an open, seekable device (read from its beginning; its position
+// afterwards is not defined): the updater unpacks the very copy whose bytes
+// it checked.
+ExtractResult extractArchive(QIODevice &archive, const platform::FolderHandle &staging,
+                             const ArchiveLimits &limits = {});
+// The same from an archive file into the folder stagingDir.
 ExtractResult extractArchive(const QString &archivePath, const QString &stagingDir, const ArchiveLimits &limits = {});
-// The same from an open, seekable device (read from its beginning; its
-// position afterwards is not defined): the updater unpacks the very copy
-// whose bytes it checked.
-ExtractResult extractArchive(QIODevice &archive, const QString &stagingDir, const ArchiveLimits &limits = {});
 
 } // namespace vtr

@@ -66,9 +66,7 @@ struct Leftover {
     {
         if (!held.valid())
             return !unopenable || spot.folder.removeFile(spot.name);
-        if (!held.removeContents())
-            return false;
-        return !unchanged() || spot.folder.removeEmptyFolder(spot.name);
+        return spot.folder.removeHeldFolder(spot.name, held);
     }
 };
 
@@ -292,9 +290,17 @@ SwapPlaces SwapPlaces::inside(const QString &installDir)
 
 SwapOutcome swapIntoInstall(const SwapPlaces &places, const QStringList &files, const QString &archive)
 {
+    return swapIntoInstall(places, FolderHandle::open(places.staging, true), files, archive);
+}
+
+SwapOutcome swapIntoInstall(const SwapPlaces &places, const FolderHandle &staging, const QStringList &files,
+                            const QString &archive)
+{
     Places at(places);
-    std::optional<Journal> journal =
-        at.install.valid() && at.staging.held.valid() ? planSwap(at.install, files, archive) : std::nullopt;
+    at.staging.held = staging.folder(QStringLiteral("."));
+    std::optional<Journal> journal = at.install.valid() && at.staging.held.valid() && at.staging.unchanged()
+                                         ? planSwap(at.install, files, archive)
+                                         : std::nullopt;
     if (journal)
         at.backup.held = at.backup.spot.open(true);
     if (!journal || !at.backup.held.valid() || !writeJournal(at, *journal)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/folder_handle.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +46,11 @@ enum class SwapOutcome {
 // half-way, killed or cut off, is made whole by recoverInterruptedSwap.
 // The caller holds the install folder's update lock.
 SwapOutcome swapIntoInstall(const SwapPlaces &places, const QStringList &files, const QString &archive = {});
+// The same from the staging folder the updater made and holds open, which
+// is what the swap moves from: NotStarted when its name no longer leads to
+// it (what a recovery would look at is then another folder).
+SwapOutcome swapIntoInstall(const SwapPlaces &places, const platform::FolderHandle &staging, const QStringList &files,
+                            const QString &archive);
 
 enum class SwapRecovery {
     NothingLeft,   // no journal, no leftover folder

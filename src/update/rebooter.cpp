@@ -1,5 +1,6 @@
 #include "update/rebooter.h"
 
+#include "platform/folder_handle.h"
 #include "platform/folder_lock.h"
 #include "update/archive_install.h"
 #include "update/install_swap.h"
@@ -28,15 +29,43 @@ QByteArray readSmallFile(const QString &path, qint64 limit)
     return file.readAll();
 }
 
-// A fresh, empty folder; false when it cannot be made.
-bool freshFolder(const QString &path)
+// The staging folder made afresh in the install folder and opened (whatever
+// was at its name removed first, never followed); invalid when it cannot be.
+platform::FolderHandle freshStagingFolder(const platform::FolderHandle &install)
 {
-    QDir old(path);
-    if (QFileInfo(path).isSymLink())
-        QFile::remove(path);
-    else if (old.exists() && !old.removeRecursively())
-        return false;
-    return QDir().mkdir(path);
+    if (!install.removeTree(kStagingFolderName))
+        return {};
+    return install.makeFolder(kStagingFolderName);
+}
+
+// What took the name of one of the updater's own folders before its swap
+// began: a link or a file, or, at the staging folder's name, another folder
+// than the one it unpacked into. Empty when nothing did.
+QString inTheWayText(const QString &installDir, const platform::FolderHandle &install,
+                     const platform::FolderHandle &staging)
+{
+    for (const QString &name : {kStagingFolderName, kBackupFolderName}) {
+        QString what;
+        switch (install.kind(name)) {
+        case platform::EntryKind::Link:
+            what = QStringLiteral("一个链接");
+            break;
+        case platform::EntryKind::File:
+        case platform::EntryKind::Other:
+            what = QStringLiteral("一个文件");
+            break;
+        case platform::EntryKind::Folder:
+            if (name == kStagingFolderName && install.folder(name).id() != staging.id())
+                what = QStringLiteral("另一个目录");
+            break;
+        default:
+            break;
+        }
+        if (!what.isEmpty())
+            return QStringLiteral("安装目录【") + installDir + QStringLiteral("】中更新升级自用的【") + name
+                   + QStringLiteral("】被") + what + QStringLiteral("占用，未开始替换文件，未做任何更改！请重新更新。");
+    }
+    return {};
 }
 
 // Whether a write into the folder that failed ran out of room: its
@@ -254,27 +283,40 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
     if (context.archiveChecked)
         context.archiveChecked();
 
+    // Made once and held open: the archive is unpacked into this folder, the
+    // swap moves from it and what goes is what it holds, whatever its name
+    // leads to meanwhile.
     const SwapPlaces places = SwapPlaces::inside(context.installDir);
-    if (!freshFolder(places.staging)) {
-        QDir(places.staging).removeRecursively();
+    const platform::FolderHandle installFolder = platform::FolderHandle::open(context.installDir);
+    const platform::FolderHandle staging = freshStagingFolder(installFolder);
+    if (!staging.valid())
         return result(RebootOutcome::InstallNotWritable, notWritableText(context.installDir));
-    }
+    if (context.stagingMade)
+        context.stagingMade();
     ArchiveLimits limits;
     const qint64 freeBytes = QStorageInfo(context.installDir).bytesAvailable();
     limits.maxBytes = unpackBudget(context.maxUnpackBytes, freeBytes);
-    const ExtractResult unpacked = extractArchive(copy, places.staging, limits);
+    const ExtractResult unpacked = extractArchive(copy, staging, limits);
     if (!unpacked.ok) {
         // Judged before the staging folder goes: its files may be what filled the volume.
         const RebootResult failed = unpackFailed(unpacked, context, freeBytes);
-        QDir(places.staging).removeRecursively();
+        installFolder.removeHeldFolder(kStagingFolderName, staging);
         return result(failed.outcome, failed.message);
     }
     // The swap removes the archive once the new files are in place.
-    if (swapIntoInstall(places, unpacked.files, archive) != SwapOutcome::Swapped) {
+    const SwapOutcome swapped = swapIntoInstall(places, staging, unpacked.files, archive);
+    if (swapped != SwapOutcome::Swapped) {
+        QString inTheWay;
+        if (swapped == SwapOutcome::NotStarted) {
+            inTheWay = inTheWayText(context.installDir, installFolder, staging);
+            installFolder.removeHeldFolder(kStagingFolderName, staging);
+        }
         // whatever the swap could not clean up
         if (const std::optional<RebootResult> refused =
                 recoveryRefusal(recoverInterruptedSwap(context.installDir, context.recoveryOpened), context))
             return result(refused->outcome, refused->message);
+        if (!inTheWay.isEmpty())
+            return result(RebootOutcome::SwapNotStarted, inTheWay);
         return result(RebootOutcome::SwapFailed, QStringLiteral("更新升级失败，原文件已恢复！请人工解压【")
                                                      + request.archive + QStringLiteral("】覆盖原文件。"));
     }

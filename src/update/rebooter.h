@@ -44,6 +44,9 @@ struct RebooterContext {
     // Called by each recovery of an interrupted swap right after it opened
     // the staging and backup folders (tests change them there).
     std::function<void()> recoveryOpened{};
+    // Called right after the staging folder is made and opened, before
+    // anything is unpacked into it (tests change it there).
+    std::function<void()> stagingMade{};
 };
 
 enum class RebootOutcome {
@@ -56,6 +59,7 @@ enum class RebootOutcome {
     NoRoom,             // the install folder's volume is too full for the archive's copy or its files
     InstallNotWritable, // a system-wide install: the package manager updates it
     SwapFailed,         // the older files were put back
+    SwapNotStarted,     // a name of the updater's own folders was taken by something else: nothing moved
     InstallUnsettled,   // an interrupted swap that cannot be made whole safely: nothing changed
     LeftoverStuck,      // folders of an earlier update that never began its swap cannot be removed
 };

@@ -1,12 +1,15 @@
 #include "signing.h"
 #include "test_support.h"
 #include "unprivileged.h"
+#include "platform/folder_handle.h"
 #include "platform/folder_lock.h"
 #include "update/rebooter.h"
 #include "update/update_rules.h"
 #include "dialog_texts.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -95,6 +98,40 @@ QByteArray noise(qsizetype size)
     for (char &c : bytes)
         c = static_cast<char>(random.generate());
     return bytes;
+}
+
+// A digest of a whole tree as it is on disk, nothing followed: every entry's
+// name, kind and mode, a file's bytes and a link's target.
+QByteArray treeDigest(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        struct stat st { };
+        if (::lstat(QFile::encodeName(info.filePath()).constData(), &st) != 0)
+            return {};
+        QString entry = QDir(folder).relativeFilePath(info.filePath()) + u'\t' + QString::number(st.st_mode, 8);
+        if (info.isSymLink())
+            entry += u'\t' + info.symLinkTarget();
+        else if (info.isFile())
+            entry += u'\t' + QString::fromLatin1(test::fileBytes(info.filePath()).toHex());
+        entries.append(entry);
+    }
+    entries.sort();
+    return QCryptographicHash::hash(entries.join(u'\n').toUtf8(), QCryptographicHash::Sha256);
+}
+
+// A relative name of exactly `bytes` bytes, in parts of at most 200.
+QString nameOfBytes(int bytes)
+{
+    QString name;
+    while (bytes > 201) {
+        name += QString(200, u'n') + u'/';
+        bytes -= 201;
+    }
+    return name + QString(bytes, u'f');
 }
 
 const char kSmallVolumeFlag[] = "--update-on-small-volume";
@@ -498,6 +535,123 @@ private Q_SLOTS:
         QCOMPARE(r.outcome, RebootOutcome::Updated);
         QCOMPARE(test::fileBytes(install.dir + "/" + kProgramExe), programScript("v2"));
         QVERIFY(!QFile::exists(install.dir + "/evil.txt"));
+    }
+
+    // While the updater works, another process moves its staging folder
+    // aside and puts a link to an outside folder at its name (or a link at
+    // the backup folder's name), right after the folder was made: whatever
+    // the archive, nothing outside the install changes, the staging folder
+    // it made is what it unpacks into and empties, and the message says
+    // what was in the way.
+    void linkAtTheUpdatersFolders_data()
+    {
+        QTest::addColumn<QString>("at"); // "staging" or "backup"
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("message"); // "%1": the install folder
+
+        const ArchiveEntry program{kProgramExe, programScript("v2"), true};
+        const QByteArray genuine = makeArchive({program, {"keep.txt", "from the archive"}, {"sub/new.txt", "new"}});
+        const QString inTheWay =
+            QStringLiteral("安装目录【%1】中更新升级自用的【.VtrUpdate-%2】被一个链接占用，未开始替换文件，未做任何更改！"
+                           "请重新更新。");
+        QTest::newRow("staging, the genuine archive")
+            << "staging" << genuine << static_cast<int>(RebootOutcome::SwapNotStarted) << inTheWay.arg("%1", "staging");
+        QTest::newRow("staging, past the bounds of an update")
+            << "staging" << makeArchive({program, {QStringLiteral("a/").repeated(32) + "f", "deep"}})
+            << static_cast<int>(RebootOutcome::UnsafeArchive)
+            << "更新升级文件包超出了本程序更新升级的上限（最多4096个文件和目录，每个路径最多32层、4096字节，"
+               "所有路径合计最多16384层、512KB），未做任何更改！";
+        QTest::newRow("staging, an unsafe entry")
+            << "staging" << makeArchive({program, {"../x", "evil"}}) << static_cast<int>(RebootOutcome::UnsafeArchive)
+            << "更新升级文件包含有不安全的条目【../x】，未做任何更改！";
+        QTest::newRow("staging, not an archive")
+            << "staging" << noise(4096) << static_cast<int>(RebootOutcome::UnsafeArchive)
+            << "更新升级文件包无法解压，未做任何更改！";
+        QTest::newRow("backup, the genuine archive")
+            << "backup" << genuine << static_cast<int>(RebootOutcome::SwapNotStarted) << inTheWay.arg("%1", "backup");
+    }
+
+    void linkAtTheUpdatersFolders()
+    {
+        QFETCH(QString, at);
+        QFETCH(QByteArray, archive);
+        QFETCH(int, outcome);
+        QFETCH(QString, message);
+        Install install;
+        QVERIFY(install.make());
+        const QString outside = install.root.filePath("outside");
+        QVERIFY(test::writeFileBytes(outside + "/" + kProgramExe, "an outside program", true)
+                && test::writeFileBytes(outside + "/keep.txt", "outside")
+                && test::writeFileBytes(outside + "/sub/deep.txt", "outside, deeper") && QDir().mkdir(outside + "/empty"));
+        const QByteArray outsideBefore = treeDigest(outside);
+        QVERIFY(!outsideBefore.isEmpty());
+        const auto before = install.contents();
+        const QString path = publish(install, archive, m_key.signatureFile(kUpdateArchiveName, archive));
+        const QString aside = install.root.filePath("aside");
+        RebooterContext context{install.dir, m_key.verifier(), {}, 5000, 1, {}};
+        int changed = 0;
+        context.stagingMade = [&] {
+            const QString name = install.dir + "/.VtrUpdate-" + at;
+            changed += (at != u"staging" || QFile::rename(name, aside)) && QFile::link(outside, name);
+        };
+        const RebootResult r = runRebooter(*parseRebooterArguments(rebooterArguments(path, "t", "c")), context);
+        QCOMPARE(changed, 1);
+        QCOMPARE(treeDigest(outside), outsideBefore);
+        QCOMPARE(r.message, QString(message).replace("%1", install.dir));
+        QCOMPARE(static_cast<int>(r.outcome), outcome);
+        QCOMPARE(install.contents(), before);
+        QVERIFY(QFile::exists(path));
+        // The folder it made and unpacked into is emptied wherever it went.
+        if (at == u"staging")
+            QCOMPARE(test::folderEntries(aside), QStringList());
+    }
+
+    // A name within the bounds of an update is taken wherever the program
+    // is installed, however long the install folder's path; one past the
+    // bound is refused with the bound's message.
+    void namesWithinTheBoundsWhateverTheInstallPath_data()
+    {
+        QTest::addColumn<int>("installPathBytes");
+        QTest::addColumn<int>("nameBytes");
+        QTest::addColumn<QString>("message"); // empty: updated
+        const QString bounds =
+            "更新升级文件包超出了本程序更新升级的上限（最多4096个文件和目录，每个路径最多32层、4096字节，"
+            "所有路径合计最多16384层、512KB），未做任何更改！";
+        QTest::newRow("4,000 bytes, an install path of 221") << 221 << 4000 << QString();
+        QTest::newRow("4,096 bytes, an install path of 221") << 221 << 4096 << QString();
+        QTest::newRow("4,096 bytes, an install path of 1,500") << 1500 << 4096 << QString();
+        QTest::newRow("4,097 bytes, an install path of 221") << 221 << 4097 << bounds;
+    }
+
+    void namesWithinTheBoundsWhateverTheInstallPath()
+    {
+        QFETCH(int, installPathBytes);
+        QFETCH(int, nameBytes);
+        QFETCH(QString, message);
+        QTemporaryDir root;
+        QString dir = root.path();
+        while (dir.size() + 201 < installPathBytes)
+            dir += u'/' + QString(200, u'i');
+        dir += u'/' + QString(installPathBytes - dir.size() - 1, u'i');
+        QCOMPARE(QFile::encodeName(dir).size(), installPathBytes);
+        QVERIFY(test::writeFileBytes(dir + "/" + kProgramExe, programScript("v1"), true));
+        const QString name = nameOfBytes(nameBytes);
+        const QByteArray archive = makeArchive({{kProgramExe, programScript("v2"), true}, {name, "far down"}});
+        const QString path = root.filePath(kUpdateArchiveName);
+        QVERIFY(test::writeFileBytes(path, archive)
+                && test::writeFileBytes(path + kSignatureSuffix, m_key.signatureFile(kUpdateArchiveName, archive)));
+        const platform::FolderHandle install = platform::FolderHandle::open(dir);
+        // Deeper than a whole path reaches: removed through the folder.
+        const auto cleanUp = qScopeGuard([&] { install.removeTree(name.section(u'/', 0, 0)); });
+
+        const RebootResult r = runRebooter(*parseRebooterArguments(rebooterArguments(path, "t", "c")),
+                                           RebooterContext{dir, m_key.verifier(), {}, 5000, 1, {}});
+        QCOMPARE(r.message, message);
+        QCOMPARE(r.outcome, message.isEmpty() ? RebootOutcome::Updated : RebootOutcome::UnsafeArchive);
+        QCOMPARE(test::fileBytes(dir + "/" + kProgramExe), programScript(message.isEmpty() ? "v2" : "v1"));
+        QCOMPARE(install.readOwnFile(name, 100), message.isEmpty() ? std::optional<QByteArray>("far down") : std::nullopt);
+        QCOMPARE(test::folderEntries(dir), QStringList{kProgramExe} + (message.isEmpty() ? QStringList{name.section(u'/', 0, 0)} : QStringList{}));
     }
 
     // The recovery of an earlier swap that the updater makes first gets its
