@@ -105,6 +105,11 @@ public:
     // its name now leads. True when it is empty afterwards.
     bool removeContents() const;
 
+    // Whether a walk down the folders inside this one runs out of open files
+    // (the process's limit) before it reaches the deepest: a tree that deep
+    // is one removeContents cannot empty, whatever its rights.
+    bool deeperThanOpenFiles() const;
+
     // The whole content of a plain file of the user's own, at most maxBytes
     // long; none for anything else (a pipe is never waited on, a link never
     // followed).

@@ -130,6 +130,45 @@ bool removeInside(int dirFd)
     return empty;
 }
 
+bool outOfOpenFiles()
+{
+    return errno == EMFILE || errno == ENFILE;
+}
+
+// Whether opening the folders inside dirFd, each held open while the walk
+// is inside it (as removeInside holds them), runs out of open files.
+bool walkRunsOutOfFiles(int dirFd)
+{
+    const int listFd = ::openat(dirFd, ".", kFolderFlags);
+    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        const bool out = listFd < 0 && outOfOpenFiles();
+        if (listFd >= 0)
+            ::close(listFd);
+        return out;
+    }
+    bool out = false;
+    while (!out) {
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
+        const char *name = entry->d_name;
+        struct stat st { };
+        if (qstrcmp(name, ".") == 0 || qstrcmp(name, "..") == 0 || ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISDIR(st.st_mode))
+            continue;
+        const int sub = ::openat(dirFd, name, kFolderFlags);
+        if (sub < 0) {
+            out = outOfOpenFiles();
+            continue;
+        }
+        out = walkRunsOutOfFiles(sub);
+        ::close(sub);
+    }
+    ::closedir(dir);
+    return out;
+}
+
 bool writeAll(int fd, const QByteArray &bytes)
 {
     qsizetype done = 0;
@@ -275,6 +314,11 @@ bool FolderHandle::removeContents() const
     return m_fd >= 0 && removeInside(m_fd);
 }
 
+bool FolderHandle::deeperThanOpenFiles() const
+{
+    return m_fd >= 0 && walkRunsOutOfFiles(m_fd);
+}
+
 std::optional<QByteArray> FolderHandle::readOwnFile(const QString &relative, qint64 maxBytes) const
 {
     Parent parent;
@@ -349,7 +393,8 @@ bool FolderHandle::createFile(const InsideName &relative, QFile &file, bool exec
         ::openat(parent.fd, parent.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    if (::fchmod(fd, executable ? 0755 : 0644) != 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    if (::fchmod(fd, executable ? 0755 : 0644) != 0
+        || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
     }

@@ -380,16 +380,31 @@ QString journalNotSetAsideText(const QString &installDir)
 QString stuckLeftoverText(const QString &installDir)
 {
     const QDir install(installDir);
+    const FolderHandle installFolder = FolderHandle::open(installDir);
     QStringList stuck;
+    QStringList tooDeep;  // deeper than the program can hold folders open
+    QStringList noRights; // a folder it may not open or change
     for (const QString &name : {kStagingFolderName, kBackupFolderName}) {
-        if (QFileInfo(install.filePath(name)).exists() || QFileInfo(install.filePath(name)).isSymLink())
-            stuck.append(leftoverName(name));
+        if (!QFileInfo(install.filePath(name)).exists() && !QFileInfo(install.filePath(name)).isSymLink())
+            continue;
+        stuck.append(leftoverName(name));
+        (installFolder.folder(name).deeperThanOpenFiles() ? tooDeep : noRights).append(leftoverName(name));
     }
-    return QStringLiteral("安装目录【") + installDir + QStringLiteral("】中有无法删除的更新升级临时目录")
-           + stuck.join(QStringLiteral("和"))
-           + QStringLiteral("（一次未开始替换文件的更新升级所留，其中没有需要保留的文件），更新升级无法进行。")
-           + QStringLiteral("\r\n")
-           + QStringLiteral("请恢复该目录的读写权限（或以有权限的用户）将它删除后，再进行更新升级。");
+    // "该目录" when one reason holds for all of them.
+    const auto which = [&](const QStringList &names) {
+        return tooDeep.isEmpty() || noRights.isEmpty() ? QStringLiteral("该目录") : names.join(QStringLiteral("和"));
+    };
+    QString text = QStringLiteral("安装目录【") + installDir + QStringLiteral("】中有无法删除的更新升级临时目录")
+                   + stuck.join(QStringLiteral("和"))
+                   + QStringLiteral("（一次未开始替换文件的更新升级所留，其中没有需要保留的文件），更新升级无法进行。");
+    if (!tooDeep.isEmpty())
+        text += QStringLiteral("\r\n") + which(tooDeep)
+                + QStringLiteral("的子目录层级过深（超出了程序能同时打开的文件数），程序无法将它删除，"
+                                 "请人工将它删除后，再进行更新升级。");
+    if (!noRights.isEmpty() || tooDeep.isEmpty())
+        text += QStringLiteral("\r\n") + QStringLiteral("请恢复") + which(noRights)
+                + QStringLiteral("的读写权限（或以有权限的用户）将它删除后，再进行更新升级。");
+    return text;
 }
 
 } // namespace vtr

@@ -62,7 +62,8 @@ enum class SwapRecovery {
     JournalSetAside,
     // No journal, and a staging or backup folder of an update that never
     // began its swap could not be removed (one the user may not open or
-    // change): nothing of the install changed, but no update can begin
+    // change, or one deeper than the program can hold folders open):
+    // nothing of the install changed, but no update can begin
     // until it is gone (stuckLeftoverText).
     LeftoverStuck,
     // A journal that broke a rule could not be set aside (its new name is
@@ -110,7 +111,8 @@ QString journalSetAsideText(const QString &installDir);
 // The message for a journal that could not be set aside.
 QString journalNotSetAsideText(const QString &installDir);
 // The message for the leftover folders still in the install folder after
-// a recovery found them stuck: which of them, and what to do.
+// a recovery found them stuck: which of them, what holds them (their
+// rights, or their depth), and what to do.
 QString stuckLeftoverText(const QString &installDir);
 
 } // namespace vtr

@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -62,8 +63,10 @@ struct Run {
 };
 
 // configHome: the settings' folder (XDG_CONFIG_HOME), when not the user's.
+// openFiles: how many files the updater may hold open (its limit), when not
+// the test's own.
 Run runUpdater(const Install &install, const QStringList &args, const TestSigningKey &key,
-               const QString &configHome = {})
+               const QString &configHome = {}, int openFiles = 0)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -71,6 +74,14 @@ Run runUpdater(const Install &install, const QStringList &args, const TestSignin
     if (!configHome.isEmpty())
         env.insert("XDG_CONFIG_HOME", configHome);
     p.setProcessEnvironment(env);
+    if (openFiles > 0) {
+        p.setChildProcessModifier([openFiles] {
+            const struct rlimit limit {
+                rlim_t(openFiles), rlim_t(openFiles)
+            };
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
+    }
     p.start(install.dir + "/" + kRebooterExe, args);
     if (!p.waitForFinished(30000))
         return {};
@@ -552,9 +563,9 @@ private Q_SLOTS:
 
         const ArchiveEntry program{kProgramExe, programScript("v2"), true};
         const QByteArray genuine = makeArchive({program, {"keep.txt", "from the archive"}, {"sub/new.txt", "new"}});
-        const QString inTheWay =
-            QStringLiteral("安装目录【%1】中更新升级自用的【.VtrUpdate-%2】被一个链接占用，未开始替换文件，未做任何更改！"
-                           "请重新更新。");
+        const QString inTheWay = QStringLiteral(
+            "安装目录【%1】中更新升级自用的【.VtrUpdate-%2】被一个链接占用，未开始替换文件，未做任何更改！"
+            "请重新更新。");
         QTest::newRow("staging, the genuine archive")
             << "staging" << genuine << static_cast<int>(RebootOutcome::SwapNotStarted) << inTheWay.arg("%1", "staging");
         QTest::newRow("staging, past the bounds of an update")
@@ -583,7 +594,8 @@ private Q_SLOTS:
         const QString outside = install.root.filePath("outside");
         QVERIFY(test::writeFileBytes(outside + "/" + kProgramExe, "an outside program", true)
                 && test::writeFileBytes(outside + "/keep.txt", "outside")
-                && test::writeFileBytes(outside + "/sub/deep.txt", "outside, deeper") && QDir().mkdir(outside + "/empty"));
+                && test::writeFileBytes(outside + "/sub/deep.txt", "outside, deeper")
+                && QDir().mkdir(outside + "/empty"));
         const QByteArray outsideBefore = treeDigest(outside);
         QVERIFY(!outsideBefore.isEmpty());
         const auto before = install.contents();
@@ -650,8 +662,11 @@ private Q_SLOTS:
         QCOMPARE(r.message, message);
         QCOMPARE(r.outcome, message.isEmpty() ? RebootOutcome::Updated : RebootOutcome::UnsafeArchive);
         QCOMPARE(test::fileBytes(dir + "/" + kProgramExe), programScript(message.isEmpty() ? "v2" : "v1"));
-        QCOMPARE(install.readOwnFile(name, 100), message.isEmpty() ? std::optional<QByteArray>("far down") : std::nullopt);
-        QCOMPARE(test::folderEntries(dir), QStringList{kProgramExe} + (message.isEmpty() ? QStringList{name.section(u'/', 0, 0)} : QStringList{}));
+        QCOMPARE(install.readOwnFile(name, 100),
+                 message.isEmpty() ? std::optional<QByteArray>("far down") : std::nullopt);
+        QCOMPARE(test::folderEntries(dir),
+                 QStringList{kProgramExe}
+                     + (message.isEmpty() ? QStringList{name.section(u'/', 0, 0)} : QStringList{}));
     }
 
     // The recovery of an earlier swap that the updater makes first gets its
@@ -787,36 +802,52 @@ private Q_SLOTS:
     // What an earlier update left and the updater cannot remove, run by a
     // user who may not open it: a staging or backup folder of mode 000 with
     // no journal (an update that never began its swap), a journal whose new
-    // name is taken by a folder that cannot go. The message names it and
-    // says what to do; nothing changes, and an update is not begun.
+    // name is taken by a folder that cannot go; or, run with fewer open
+    // files than it has levels, a staging or backup folder too deep. The
+    // message names it and what is in the way and says what to do; nothing
+    // changes, and an update is not begun.
     void leftoversInTheWayAreNamed_data()
     {
         QTest::addColumn<QString>("left"); // "staging", "backup", "journal"
+        QTest::addColumn<bool>("tooDeep"); // else: a folder of mode 000
         QTest::addColumn<bool>("withArchive");
         for (const char *left : {"staging", "backup", "journal"}) {
-            for (const bool with : {true, false})
-                QTest::addRow("%s, updater %s", left, with ? "with an archive" : "without arguments")
-                    << QString::fromLatin1(left) << with;
+            for (const bool with : {true, false}) {
+                const char *updater = with ? "with an archive" : "without arguments";
+                QTest::addRow("%s, updater %s", left, updater) << QString::fromLatin1(left) << false << with;
+                if (qstrcmp(left, "journal") != 0)
+                    QTest::addRow("%s too deep, updater %s", left, updater)
+                        << QString::fromLatin1(left) << true << with;
+            }
         }
     }
 
     void leftoversInTheWayAreNamed()
     {
         QFETCH(QString, left);
+        QFETCH(bool, tooDeep);
         QFETCH(bool, withArchive);
         Install install;
         QVERIFY(install.make());
         QString locked; // the folder of mode 000
         QString said;
+        constexpr int openFiles = 128;
         if (left == u"journal") {
             QVERIFY(test::writeFileBytes(install.dir + "/.VtrUpdate-journal", "{\"journal\": \"cut"));
             locked = install.dir + "/.VtrUpdate-journal-rejected/locked";
             QVERIFY(test::writeFileBytes(locked + "/f", "kept"));
             said = test::journalNotSetAsideText(install.dir);
         } else {
-            locked = install.dir + "/.VtrUpdate-" + left;
-            QVERIFY(test::writeFileBytes(locked + "/VtrAssTemplate.dll", "left over"));
-            said = test::stuckLeftoverText(install.dir, "【.VtrUpdate-" + left + "】");
+            const QString folder = install.dir + "/.VtrUpdate-" + left;
+            if (tooDeep)
+                QVERIFY(
+                    test::writeFileBytes(folder + QStringLiteral("/d").repeated(openFiles + 20) + "/f", "left over"));
+            else
+                QVERIFY(test::writeFileBytes(folder + "/VtrAssTemplate.dll", "left over"));
+            locked = tooDeep ? QString() : folder;
+            const QString names = "【.VtrUpdate-" + left + "】";
+            said =
+                tooDeep ? test::tooDeepLeftoverText(install.dir, names) : test::stuckLeftoverText(install.dir, names);
             if (!withArchive)
                 said += "\n" + test::kUpdateThroughButton;
         }
@@ -827,13 +858,17 @@ private Q_SLOTS:
                                      "Vantorclip", "cap");
         }
         const auto before = install.contents();
-        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0) == 0);
-        const auto readable = qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0755); });
+        QVERIFY(locked.isEmpty() || ::chmod(QFile::encodeName(locked).constData(), 0) == 0);
+        const auto readable = qScopeGuard([&] {
+            if (!locked.isEmpty())
+                ::chmod(QFile::encodeName(locked).constData(), 0755);
+        });
 
-        const Run run = runUpdaterAsUser(install, args, m_key);
+        const Run run = tooDeep ? runUpdater(install, args, m_key, install.root.filePath("no settings"), openFiles)
+                                : runUpdaterAsUser(install, args, m_key);
         QCOMPARE(run.output.trimmed(), said);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0755) == 0);
+        QVERIFY(locked.isEmpty() || ::chmod(QFile::encodeName(locked).constData(), 0755) == 0);
         QCOMPARE(install.contents(), before);
     }
 

@@ -57,6 +57,14 @@ inline QString stuckLeftoverText(const QString &dir, const QString &names)
            + QStringLiteral("（一次未开始替换文件的更新升级所留，其中没有需要保留的文件），更新升级无法进行。\r\n"
                             "请恢复该目录的读写权限（或以有权限的用户）将它删除后，再进行更新升级。");
 }
+// The same for leftover folders deeper than the program can hold folders open.
+inline QString tooDeepLeftoverText(const QString &dir, const QString &names)
+{
+    return QStringLiteral("安装目录【") + dir + QStringLiteral("】中有无法删除的更新升级临时目录") + names
+           + QStringLiteral("（一次未开始替换文件的更新升级所留，其中没有需要保留的文件），更新升级无法进行。\r\n"
+                            "该目录的子目录层级过深（超出了程序能同时打开的文件数），程序无法将它删除，"
+                            "请人工将它删除后，再进行更新升级。");
+}
 // A journal that cannot be trusted and could not be set aside.
 inline QString journalNotSetAsideText(const QString &dir)
 {
