@@ -19,9 +19,20 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+// A name of one entry right inside a folder: nothing that leads up, to the
+// folder itself or further down.
+bool singlePart(const QByteArray &name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+}
+
 // The folder `name` inside dirFd, never through a link; -1 when it is not one.
 int openChild(int dirFd, const QByteArray &name, bool make)
 {
+    if (!singlePart(name)) {
+        errno = EXDEV; // as openat2 answers a way out of its folder
+        return -1;
+    }
     int fd = ::openat(dirFd, name.constData(), kFolderFlags);
     if (fd < 0 && errno == ENOENT && make && ::mkdirat(dirFd, name.constData(), 0755) == 0)
         fd = ::openat(dirFd, name.constData(), kFolderFlags);
@@ -42,14 +53,23 @@ struct Parent {
 };
 
 // The folder at a relative path inside dirFd in one step, no link followed
-// on the way or at its end; -1 with errno ENOSYS where the system has no
-// openat2(2).
+// on the way or at its end, and never above dirFd ("..", whatever the name
+// splitting let through); -1 with openat2Refused(errno) where the system
+// will not run openat2(2).
 int openBeneath(int dirFd, const QByteArray &path)
 {
     struct open_how how { };
     how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     return static_cast<int>(::syscall(SYS_openat2, dirFd, path.constData(), &how, sizeof how));
+}
+
+// openat2 not run at all: a kernel without it answers ENOSYS, and so do some
+// sandboxes' filters for calls they do not list; others (container runtimes
+// among them) answer EPERM. The name is then opened part by part.
+bool openat2Refused(int error)
+{
+    return error == ENOSYS || error == EPERM;
 }
 
 void openParent(int root, const InsideName &relative, bool make, Parent &parent)
@@ -60,11 +80,15 @@ void openParent(int root, const InsideName &relative, bool make, Parent &parent)
         return;
     }
     parent.name = parts.last();
+    if (!singlePart(parent.name)) {
+        parent.blocked = true;
+        return;
+    }
     // A deep name costs one call, not two for each of its folders; missing
     // folders to be made are made part by part below.
     if (parts.size() > 1) {
         const int fd = openBeneath(root, parts.first(parts.size() - 1).join('/'));
-        if (fd >= 0 || (errno != ENOSYS && (errno != ENOENT || !make))) {
+        if (fd >= 0 || (!openat2Refused(errno) && (errno != ENOENT || !make))) {
             parent.fd = fd;
             parent.blocked = fd < 0 && errno != ENOENT;
             return;

@@ -1,4 +1,5 @@
 #include "platform/folder_handle.h"
+#include "refused_openat2.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +48,9 @@ class TestFolderHandle : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // In a child of refusedOpenat2(), the system refuses openat2 from here on.
+    void initTestCase() { QVERIFY(vtr::test::refuseOpenat2AsAsked()); }
+
     void insideNames_data()
     {
         QTest::addColumn<QString>("name");
@@ -83,6 +87,7 @@ private Q_SLOTS:
         QTest::newRow("missing") << "sub/none" << EntryKind::Missing;
         QTest::newRow("missing folder on the way") << "none/file" << EntryKind::Missing;
         QTest::newRow("through a link") << "link/file" << EntryKind::Blocked;
+        QTest::newRow("through a link further down") << "sub/filelink/x" << EntryKind::Blocked;
         QTest::newRow("through a file") << "sub/file/x" << EntryKind::Blocked;
         QTest::newRow("outside by ..") << "../out/file" << EntryKind::Blocked;
     }
@@ -143,6 +148,59 @@ private Q_SLOTS:
                  QStringList{});
         QCOMPARE(bytesOf(f.out + "/file"), QByteArray("outside"));
         QVERIFY(!FolderHandle().removeContents());
+    }
+
+    // Parts that lead up and out, handed in as if checked (the name
+    // splitting refuses them, but nothing below may rest on that): the
+    // system refuses to resolve them beyond the folder, and a last part
+    // that leads up is refused as well. Nothing outside is reached.
+    void partsLeadingUpStayInside_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("parts");
+        QTest::newRow("up first") << QList<QByteArray>{"..", "out", "file"};
+        QTest::newRow("up to the folder outside") << QList<QByteArray>{"..", "out"};
+        QTest::newRow("up after a folder") << QList<QByteArray>{"sub", "..", "..", "out", "file"};
+        QTest::newRow("a part holding a way up") << QList<QByteArray>{"sub/../../out", "file"};
+        QTest::newRow("up alone") << QList<QByteArray>{".."};
+        QTest::newRow("up at the end") << QList<QByteArray>{"sub", "..", ".."};
+        QTest::newRow("a last part holding a way up") << QList<QByteArray>{"sub", "../../out"};
+        // "%OUT%": the parts of the folder outside's absolute path.
+        QTest::newRow("the absolute path outside") << QList<QByteArray>{"%OUT%", "file"};
+    }
+
+    void partsLeadingUpStayInside()
+    {
+        QFETCH(QList<QByteArray>, parts);
+        Folders f;
+        QVERIFY(f.make());
+        const FolderHandle in = FolderHandle::open(f.in);
+        if (parts.first() == "%OUT%")
+            parts = QFile::encodeName(f.out).split('/') + parts.mid(1);
+        const InsideName up(parts);
+        QCOMPARE(in.kind(up), EntryKind::Blocked);
+        QVERIFY(!in.folder(up).valid());
+        QVERIFY(!in.folder(up, true).valid());
+        QVERIFY(!in.moveTo(InsideName("sub/file"), in, up));
+        QVERIFY(!in.moveTo(up, in, InsideName("moved")));
+        QVERIFY(!in.removeFile(up));
+        QVERIFY(!in.removeEmptyFolder(up));
+        QCOMPARE(bytesOf(f.out + "/file"), QByteArray("outside"));
+        QCOMPARE(QDir(f.out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"file"});
+        QCOMPARE(bytesOf(f.in + "/sub/file"), QByteArray("inside"));
+        QCOMPARE(QDir(f.root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"in", "out"}));
+    }
+
+    // Where a sandbox's filter refuses openat2 (ENOSYS as a kernel without
+    // it, or EPERM), every name is opened part by part, as safely: the
+    // table above run again in a child where the system refuses it so.
+    void refusedOpenat2_data() { vtr::test::addOpenat2RefusalRows(); }
+
+    void refusedOpenat2()
+    {
+        QFETCH(QByteArray, error);
+        QVERIFY(vtr::test::passWithOpenat2Refused(error, {"kinds", "linksAreNeverFollowed", "partsLeadingUpStayInside",
+                                                          "removesTheOpenedFoldersContents", "readsOwnPlainFilesOnly",
+                                                          "writesWhole"}));
     }
 
     // Only a plain file of the user's own, within the size, is read; a pipe

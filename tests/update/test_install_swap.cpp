@@ -1,3 +1,4 @@
+#include "refused_openat2.h"
 #include "test_support.h"
 #include "update/install_swap.h"
 #include "update/swap_journal.h"
@@ -153,6 +154,9 @@ class TestInstallSwap : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // In a child of refusedOpenat2(), the system refuses openat2 from here on.
+    void initTestCase() { QVERIFY(test::refuseOpenat2AsAsked()); }
+
     void replacesAndAdds()
     {
         Folders f;
@@ -246,6 +250,58 @@ private Q_SLOTS:
             QCOMPARE(recoverInterruptedSwap(f.places.install), SwapRecovery::Unsettled);
             QCOMPARE(f.contents(), before);
         }
+    }
+
+    // A swap cut off half-way goes forward when every new file is at hand,
+    // back when one is lost; a link on the way of a file (here the install's
+    // folder "sub" turned into a link to a folder outside) leaves everything
+    // as it is.
+    void cutSwapIsMadeWhole_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("recovery");
+        QTest::newRow("every new file at hand") << "" << static_cast<int>(SwapRecovery::RolledForward);
+        QTest::newRow("a staged file lost") << "lost" << static_cast<int>(SwapRecovery::RolledBack);
+        QTest::newRow("a link on the way") << "link" << static_cast<int>(SwapRecovery::Unsettled);
+    }
+
+    void cutSwapIsMadeWhole()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, recovery);
+        Folders f;
+        QVERIFY(makeHalfSwapped(f, kJournalSwapping));
+        QTemporaryDir outside;
+        QVERIFY(test::writeFileBytes(outside.filePath("b.txt"), "outside b"));
+        if (change == u"lost")
+            QVERIFY(QFile::remove(f.places.staging + "/c.txt"));
+        if (change == u"link")
+            QVERIFY(QDir(f.at("sub")).removeRecursively() && QFile::link(outside.path(), f.at("sub")));
+        const auto before = entriesUnder(f.places.install);
+        const auto outsideBefore = entriesUnder(outside.path());
+
+        QCOMPARE(static_cast<int>(recoverInterruptedSwap(f.places.install)), recovery);
+        QCOMPARE(entriesUnder(outside.path()), outsideBefore);
+        if (change == u"link")
+            QCOMPARE(entriesUnder(f.places.install), before);
+        else if (change == u"lost")
+            QCOMPARE(f.contents(), (QMap<QString, QByteArray>{{"a.txt", "old a"}, {"sub/b.txt", "old b"}}));
+        else
+            QCOMPARE(f.contents(),
+                     (QMap<QString, QByteArray>{{"a.txt", "new a"}, {"sub/b.txt", "new b"}, {"c.txt", "new c"}}));
+    }
+
+    // Where a sandbox's filter refuses openat2 (ENOSYS as a kernel without
+    // it, or EPERM), swaps and recoveries work as well: the tests of both
+    // run again in a child where the system refuses it so.
+    void refusedOpenat2_data() { test::addOpenat2RefusalRows(); }
+
+    void refusedOpenat2()
+    {
+        QFETCH(QByteArray, error);
+        QVERIFY(test::passWithOpenat2Refused(error, {"replacesAndAdds", "failedMoveRollsBack", "cutSwapIsMadeWhole",
+                                                     "hostileJournalChangesNothingOutside",
+                                                     "changedLeftoverFolderLeavesEverything"}));
     }
 
     // A swap cut off where a staged file has gone missing: the new version
