@@ -29,7 +29,7 @@ void removeArchiveCopies(const QString &installDir)
     }
 }
 
-UpdateGuard settleInterruptedUpdate(const QString &installDir, int waitMs)
+UpdateGuard settleInterruptedUpdate(const QString &installDir, int waitMs, bool *finished)
 {
     const platform::FolderLock lock = platform::FolderLock::take(installDir, waitMs);
     if (lock.busy())
@@ -37,7 +37,10 @@ UpdateGuard settleInterruptedUpdate(const QString &installDir, int waitMs)
     if (!lock.held())
         return UpdateGuard::Clear;
     removeArchiveCopies(installDir);
-    switch (recoverInterruptedSwap(installDir)) {
+    const SwapRecovery recovered = recoverInterruptedSwap(installDir);
+    if (finished)
+        *finished = recovered == SwapRecovery::RolledForward;
+    switch (recovered) {
     case SwapRecovery::JournalSetAside:
         return UpdateGuard::JournalSetAside;
     case SwapRecovery::Unsettled:

@@ -41,8 +41,9 @@ enum class UpdateGuard {
 
 // Run first at every start: waits (at most waitMs) for an updater inside its
 // swap, then removes leftover archive copies and makes an interrupted swap
-// whole (recoverInterruptedSwap).
-UpdateGuard settleInterruptedUpdate(const QString &installDir, int waitMs);
+// whole (recoverInterruptedSwap). finished: set when that finished an update
+// (the new version is whole).
+UpdateGuard settleInterruptedUpdate(const QString &installDir, int waitMs, bool *finished = nullptr);
 
 // The message for an install left unsettled; the start then ends. It says
 // how to make the install whole by hand: with the install folder's own

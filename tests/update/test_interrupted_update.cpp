@@ -219,10 +219,11 @@ private:
     TestSigningKey m_key;
 
     // The next start: the updater's (with no arguments it only makes the
-    // install whole, then explains how to update; "updater again": the
-    // user runs it again with the same archive, which finishes the update
-    // as a whole update, silently) or the program's.
-    void recoverBy(const QString &who, const Install &install)
+    // install whole, then says the update is complete when it went forward,
+    // else explains how to update; "updater again": the user runs it again
+    // with the same archive, which finishes the update as a whole update,
+    // silently) or the program's.
+    void recoverBy(const QString &who, const Install &install, bool forward)
     {
         if (who == u"updater again") {
             QProcess process;
@@ -234,7 +235,8 @@ private:
             QProcess process;
             install.startUpdater(process, m_key, {});
             QVERIFY(process.waitForFinished(60000));
-            QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), test::kUpdateThroughButton);
+            QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
+                     forward ? test::kInterruptedUpdateFinished : test::kUpdateThroughButton);
         } else {
             QCOMPARE(settleInterruptedUpdate(install.dir, 5000), UpdateGuard::Clear);
         }
@@ -306,7 +308,7 @@ private Q_SLOTS:
             QVERIFY(install.journal());
         }
 
-        recoverBy(recovery, install);
+        recoverBy(recovery, install, forward);
         QCOMPARE(install.installed(), forward ? install.newTree : install.oldTree);
         // The archive goes with a finished update, and stays otherwise.
         QCOMPARE(QFile::exists(install.archive), !forward);
@@ -378,7 +380,7 @@ private Q_SLOTS:
         QCOMPARE(read->files.size(), entries.size());
         QVERIFY(read->folders.size() > kMaxUpdateEntries / 2);
 
-        recoverBy(QStringLiteral("updater"), install);
+        recoverBy(QStringLiteral("updater"), install, true);
         QCOMPARE(install.installed(), install.newTree);
     }
 

@@ -1,3 +1,4 @@
+#include "refused_openat2.h"
 #include "signing.h"
 #include "test_support.h"
 #include "unprivileged.h"
@@ -246,6 +247,9 @@ private:
     }
 
 private Q_SLOTS:
+    // In a child of refusedOpenat2(), the system refuses openat2 from here on.
+    void initTestCase() { QVERIFY(test::refuseOpenat2AsAsked()); }
+
     void arguments_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -872,13 +876,61 @@ private Q_SLOTS:
         QCOMPARE(install.contents(), before);
     }
 
-    void withoutArgumentsExplains()
+    // The updater started by hand (without an archive) explains how to
+    // update; when it first finishes an update cut off inside its swap, it
+    // says the update is complete instead. One that goes back leaves the
+    // older version, and the explanation stands.
+    void byHandWithoutAnArchive_data()
     {
+        QTest::addColumn<QString>("left"); // what an earlier update left: "", "cut swap", "cut swap, a file lost"
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("nothing left") << "" << test::kUpdateThroughButton << 1;
+        QTest::newRow("a cut swap") << "cut swap" << test::kInterruptedUpdateFinished << 0;
+        QTest::newRow("a cut swap, a new file lost") << "cut swap, a file lost" << test::kUpdateThroughButton << 1;
+    }
+
+    void byHandWithoutAnArchive()
+    {
+        QFETCH(QString, left);
+        QFETCH(QString, said);
+        QFETCH(int, exitCode);
         Install install;
         QVERIFY(install.make());
+        auto expected = install.contents();
+        if (!left.isEmpty()) {
+            // The template new in place, its older file saved; "doc/notes.txt"
+            // still staged.
+            QVERIFY(test::writeFileBytes(install.dir + "/VtrAssTemplate.dll", "new template")
+                    && test::writeFileBytes(install.dir + "/.VtrUpdate-backup/VtrAssTemplate.dll", "old template")
+                    && test::writeFileBytes(install.dir + "/.VtrUpdate-journal",
+                                            R"({"journal":"Vantorclip update journal 1","state":"swapping",)"
+                                            R"("archive":"","files":["VtrAssTemplate.dll","doc/notes.txt"],)"
+                                            R"("replaced":["VtrAssTemplate.dll"],"folders":["doc"]})"));
+            if (left == u"cut swap") {
+                QVERIFY(test::writeFileBytes(install.dir + "/.VtrUpdate-staging/doc/notes.txt", "notes"));
+                expected.insert("VtrAssTemplate.dll", "new template");
+                expected.insert("doc/notes.txt", "notes");
+            } else {
+                QVERIFY(QDir().mkpath(install.dir + "/.VtrUpdate-staging"));
+            }
+        }
         const Run run = runUpdater(install, {}, m_key);
-        QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.output.trimmed(), test::kUpdateThroughButton);
+        QCOMPARE(run.output.trimmed(), said);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(install.contents(), expected);
+        QCOMPARE(test::folderEntries(install.dir).filter(".VtrUpdate-"), QStringList());
+    }
+
+    // Where a sandbox's filter refuses openat2 (ENOSYS as a kernel without
+    // it, or EPERM), the updater (which the child starts, under the same
+    // refusal) updates and finishes a cut swap as well.
+    void refusedOpenat2_data() { test::addOpenat2RefusalRows(); }
+
+    void refusedOpenat2()
+    {
+        QFETCH(QByteArray, error);
+        QVERIFY(test::passWithOpenat2Refused(error, {"updatesAndRestarts", "byHandWithoutAnArchive"}));
     }
 
     // The updater waits for the program to end, but not for ever.

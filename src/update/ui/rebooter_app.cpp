@@ -27,7 +27,8 @@ int runRebooterApp(const QStringList &args, const SignatureVerifier &verifier)
     if (!request) {
         // An earlier update cut off inside its swap is made whole all the
         // same (with an archive, runRebooter does so under its lock).
-        switch (settleInterruptedUpdate(installDir, kUpdateLockWaitMs)) {
+        bool finished = false;
+        switch (settleInterruptedUpdate(installDir, kUpdateLockWaitMs, &finished)) {
         case UpdateGuard::Unsettled:
             Dialogs::message(nullptr, unsettledUpdateText(installDir, downloadBaseUrl), Icon::Error, Buttons::Ok,
                              Answer::Ok);
@@ -43,6 +44,11 @@ int runRebooterApp(const QStringList &args, const SignatureVerifier &verifier)
             break;
         default:
             break;
+        }
+        if (finished) {
+            Dialogs::message(nullptr, QStringLiteral("上次中断的更新升级已完成！"), Icon::Information, Buttons::Ok,
+                             Answer::Ok);
+            return 0;
         }
         Dialogs::message(nullptr, QStringLiteral("请通过程序的【更新】按钮进行更新升级！"), Icon::Exclamation,
                          Buttons::Ok, Answer::Ok);

@@ -19,6 +19,8 @@ inline const QString kQuitQuestion = QStringLiteral("关闭程序？");
 inline const QString kClearListQuestion = QStringLiteral("清空列表？");
 inline const QString kFilesAdded = QStringLiteral("文件添加完毕！");
 inline const QString kUpdateThroughButton = QStringLiteral("请通过程序的【更新】按钮进行更新升级！");
+// The updater, started by hand, finished an update cut off inside its swap.
+inline const QString kInterruptedUpdateFinished = QStringLiteral("上次中断的更新升级已完成！");
 
 // A start that finds an update journal it cannot act on (in the install folder dir).
 inline QString journalSetAsideText(const QString &dir)
