@@ -599,6 +599,19 @@ private Q_SLOTS:
         QTest::newRow("a part of 256 bytes")
             << journalWithFiles(1, [](qsizetype) { return "sub/" + QByteArray(256, 'n'); }) << false << setAside
             << true;
+        // Names of 512 KiB together (2,056 of 255 bytes and a short one), kept;
+        // a byte more, refused.
+        const auto namesTogether = [](qsizetype bytes) {
+            constexpr qsizetype longNames = 2056;
+            return journalWithFiles(longNames + 1, [bytes](qsizetype i) {
+                return i < longNames ? QByteArray::number(i).rightJustified(255, 'n')
+                                     : QByteArray(bytes - longNames * 255, 'x');
+            });
+        };
+        QTest::newRow("names of 512 KiB together")
+            << namesTogether(512 * 1024) << false << static_cast<int>(SwapRecovery::RolledBack) << true;
+        QTest::newRow("names of 512 KiB and a byte together")
+            << namesTogether(512 * 1024 + 1) << false << setAside << true;
         QTest::newRow("one name more than an update holds")
             << journalWithFiles(kMaxUpdateEntries + 1, numbered) << false << setAside << true;
         QTest::newRow("as many names as an update holds") << journalWithFiles(kMaxUpdateEntries, numbered) << false

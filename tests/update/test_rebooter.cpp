@@ -809,20 +809,29 @@ private Q_SLOTS:
     // name is taken by a folder that cannot go; or, run with fewer open
     // files than it has levels, a staging or backup folder too deep. The
     // message names it and what is in the way and says what to do; nothing
-    // changes, and an update is not begun.
+    // changes, and an update is not begun. A stuck folder does not keep the
+    // other one, which can go, from going.
     void leftoversInTheWayAreNamed_data()
     {
-        QTest::addColumn<QString>("left"); // "staging", "backup", "journal"
-        QTest::addColumn<bool>("tooDeep"); // else: a folder of mode 000
+        QTest::addColumn<QString>("left");   // "staging", "backup", "journal"
+        QTest::addColumn<bool>("tooDeep");   // else: a folder of mode 000
+        QTest::addColumn<QString>("beside"); // the other folder, which can go ("": none)
         QTest::addColumn<bool>("withArchive");
         for (const char *left : {"staging", "backup", "journal"}) {
             for (const bool with : {true, false}) {
                 const char *updater = with ? "with an archive" : "without arguments";
-                QTest::addRow("%s, updater %s", left, updater) << QString::fromLatin1(left) << false << with;
+                QTest::addRow("%s, updater %s", left, updater)
+                    << QString::fromLatin1(left) << false << QString() << with;
                 if (qstrcmp(left, "journal") != 0)
                     QTest::addRow("%s too deep, updater %s", left, updater)
-                        << QString::fromLatin1(left) << true << with;
+                        << QString::fromLatin1(left) << true << QString() << with;
             }
+        }
+        for (const auto &[left, beside] : {std::pair{"staging", "backup"}, std::pair{"backup", "staging"}}) {
+            for (const bool with : {true, false})
+                QTest::addRow("%s, beside a %s that can go, updater %s", left, beside,
+                              with ? "with an archive" : "without arguments")
+                    << QString::fromLatin1(left) << false << QString::fromLatin1(beside) << with;
         }
     }
 
@@ -830,9 +839,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, left);
         QFETCH(bool, tooDeep);
+        QFETCH(QString, beside);
         QFETCH(bool, withArchive);
         Install install;
         QVERIFY(install.make());
+        const QString besideFolder = install.dir + "/.VtrUpdate-" + beside;
+        if (!beside.isEmpty())
+            QVERIFY(test::writeFileBytes(besideFolder + "/sub/VtrAssTemplate.dll", "can go"));
         QString locked; // the folder of mode 000
         QString said;
         constexpr int openFiles = 128;
@@ -861,7 +874,9 @@ private Q_SLOTS:
             args = rebooterArguments(publish(install, archive, m_key.signatureFile(kUpdateArchiveName, archive)),
                                      "Vantorclip", "cap");
         }
-        const auto before = install.contents();
+        auto after = install.contents();
+        if (!beside.isEmpty())
+            after.remove(".VtrUpdate-" + beside + "/sub/VtrAssTemplate.dll");
         QVERIFY(locked.isEmpty() || ::chmod(QFile::encodeName(locked).constData(), 0) == 0);
         const auto readable = qScopeGuard([&] {
             if (!locked.isEmpty())
@@ -873,7 +888,9 @@ private Q_SLOTS:
         QCOMPARE(run.output.trimmed(), said);
         QCOMPARE(run.exitCode, 1);
         QVERIFY(locked.isEmpty() || ::chmod(QFile::encodeName(locked).constData(), 0755) == 0);
-        QCOMPARE(install.contents(), before);
+        QCOMPARE(install.contents(), after);
+        if (!beside.isEmpty())
+            QVERIFY(!QFileInfo::exists(besideFolder));
     }
 
     // The updater started by hand (without an archive) explains how to
