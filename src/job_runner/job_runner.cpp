@@ -99,9 +99,10 @@ void JobRunner::beginJob()
     m_inputFacts.clear();
 }
 
-void JobRunner::beginRow()
+void JobRunner::beginRow(const QString &rowCounter)
 {
     m_fileStart = QDateTime::currentDateTime();
+    m_rowCounter = rowCounter;
 }
 
 void JobRunner::noteWritten(const QString &path)
@@ -193,7 +194,7 @@ void JobRunner::report(const JobStep &step)
     const QString progress = progressOf(step);
     if (m_progress)
         m_progress(statusCellText({RowState::Running, step.stage, {}, progress, t.file(), {}, m_elapsedLabel, {}}),
-                   statusPanelText(step.stage, progress, t.total()));
+                   statusPanelText(step.stage, panelProgressText(step.rowCounter, progress, m_rowCounter), t.total()));
 }
 
 QString JobRunner::runPostActions(const JobStep &step) const

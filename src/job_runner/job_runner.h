@@ -56,7 +56,9 @@ public:
     void addScratchFolder(const QString &folder);
 
     void beginJob(); // JobStart = now; forgets the results of an earlier run
-    void beginRow(); // FileStart = now
+    // FileStart = now. rowCounter: the row's place in the run ("3/22",
+    // rowCounterText()), shown by the steps that ask for it (JobStep::rowCounter).
+    void beginRow(const QString &rowCounter = {});
     // The job has ended, whatever its outcome: its intermediates (the list
     // files and temp files of its steps that lie in the work folder or a
     // scratch folder) are removed. Other outputs are results wherever they lie.
@@ -130,6 +132,7 @@ private:
     QString m_lastSize;
     QString m_stoppedTool;
     QString m_elapsedLabel;
+    QString m_rowCounter;
 };
 
 } // namespace vtr

@@ -97,6 +97,9 @@ struct JobStep {
     std::function<QString()> progressOf;
     QStringList sizePaths;
     SizeUnit sizeUnit = SizeUnit::Mb;
+    // Where status panel 4 shows the row counter given to
+    // JobRunner::beginRow(); the status cell never shows it.
+    RowCounter rowCounter = RowCounter::None;
 
     // Fixed-name files the step makes anew: removed before the step runs, so
     // nothing stale is taken for its result. Those in the work folder are the

@@ -107,6 +107,26 @@ QString statusPanelText(const QString &stage, const QString &progress, const QSt
     return QStringLiteral("状态：") + stage + progress + QStringLiteral("；") + totalElapsed;
 }
 
+QString panelProgressText(RowCounter shown, const QString &progress, const QString &counter)
+{
+    if (counter.isEmpty())
+        return progress;
+    switch (shown) {
+    case RowCounter::None:
+        break;
+    case RowCounter::AfterProgress:
+        return progress + QStringLiteral("；") + counter;
+    case RowCounter::InsteadOfProgress:
+        return counter;
+    }
+    return progress;
+}
+
+QString rowCounterText(qsizetype row, qsizetype last)
+{
+    return QStringLiteral("%1/%2").arg(row).arg(last);
+}
+
 QString sizeText(qint64 bytes, SizeUnit unit)
 {
     const double scaled = unit == SizeUnit::Mb ? bytes / 1024.0 / 1024.0 : bytes / 1024.0;

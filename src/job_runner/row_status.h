@@ -73,6 +73,16 @@ QString diskFullText(const QString &outputPath);
 // Status panel 4 while a step runs: "状态：" + stage + progress + "；" + total.
 QString statusPanelText(const QString &stage, const QString &progress, const QString &totalElapsed);
 
+// Where status panel 4 shows the row counter of the run ("3/22") while a
+// step runs: nowhere (most jobs), after the progress ("状态：字幕中...37.5Mb；
+// 3/22；0:13:56") or in its place ("状态：伪MTV中...3/22；0:13:56").
+enum class RowCounter { None, AfterProgress, InsteadOfProgress };
+// The panel's part between the stage and the total time; a counter that is
+// not given leaves the progress alone.
+QString panelProgressText(RowCounter shown, const QString &progress, const QString &counter);
+// The counter itself: row + "/" + last row ("3/22").
+QString rowCounterText(qsizetype row, qsizetype last);
+
 // The question at the end of a run. A run in which every row went well asks
 // "处理完毕！  要打开输出目录吗？"; otherwise the question says first that the
 // run was stopped and how many rows failed.

@@ -253,7 +253,8 @@ void ExecuteHandler::runCmdDo()
             job = type.rowJob(context);
         for (int row = first; row <= last; ++row) {
             selectRow(row);
-            m_runner->beginRow();
+            // Counted as the grid counts its rows: the first file is row 1.
+            m_runner->beginRow(rowCounterText(row + 1, last + 1));
             if (app.specialMergeMode) {
                 if (m_specialMergeRun)
                     stopped = m_specialMergeRun();
@@ -299,7 +300,8 @@ bool ExecuteHandler::runSubtitleEntries()
     for (int i = first; i <= last && i < entries.size(); ++i) {
         m_currentRow = i;
         lists.selectSubtitleJob(i);
-        m_runner->beginRow();
+        // The list's entries are counted from 0.
+        m_runner->beginRow(rowCounterText(i, last));
         const RowStatus status = runSubtitleBurnEntry(*m_runner, entries.at(i), options);
         lists.setSubtitleJobStatus(i, statusCellText(status), status.detail);
         if (status.state == RowState::Failed)

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void rowState();
     void statusCell_data();
     void statusCell();
+    void panelTexts_data();
+    void panelTexts();
     void sizeTexts_data();
     void sizeTexts();
     void finishQuestion_data();
@@ -88,6 +90,46 @@ void TestRowStatus::statusCell()
     QVERIFY(state == int(RowState::Ok) || !statusCellText(s).startsWith(QLatin1String("Ok")));
     QCOMPARE(statusPanelText(QStringLiteral("分割中..."), QStringLiteral("3/10"), QStringLiteral("0:01:00")),
              QStringLiteral("状态：分割中...3/10；0:01:00"));
+}
+
+// Status panel 4 while a step runs, with the run's row counter where the
+// step shows one.
+void TestRowStatus::panelTexts_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("progress");
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<QString>("expected");
+    const int none = int(RowCounter::None);
+    const int after = int(RowCounter::AfterProgress);
+    const int instead = int(RowCounter::InsteadOfProgress);
+    QTest::newRow("split: no counter") << "分割中..." << none << "3/10"
+                                       << "2/5"
+                                       << "状态：分割中...3/10；0:13:56";
+    QTest::newRow("subtitle entry") << "字幕中..." << after << "37.5Mb"
+                                    << "4/21"
+                                    << "状态：字幕中...37.5Mb；4/21；0:13:56";
+    QTest::newRow("subtitle entry before its output") << "字幕中..." << after << ""
+                                                      << "0/21"
+                                                      << "状态：字幕中...；0/21；0:13:56";
+    QTest::newRow("fake MTV row") << "伪MTV中..." << instead << "12.5Mb"
+                                  << "3/22"
+                                  << "状态：伪MTV中...3/22；0:13:56";
+    QTest::newRow("no counter given") << "字幕中..." << after << "1Mb"
+                                      << ""
+                                      << "状态：字幕中...1Mb；0:13:56";
+}
+
+void TestRowStatus::panelTexts()
+{
+    QFETCH(QString, stage);
+    QFETCH(int, shown);
+    QFETCH(QString, progress);
+    QFETCH(QString, counter);
+    QFETCH(QString, expected);
+    QCOMPARE(statusPanelText(stage, panelProgressText(RowCounter(shown), progress, counter), QStringLiteral("0:13:56")),
+             expected);
 }
 
 void TestRowStatus::sizeTexts_data()

@@ -8,6 +8,8 @@
 #include "ui_page_subtitle.h"
 #include "ui_page_watermark.h"
 
+#include "job_runner/jobs/fake_mtv_job.h"
+#include "job_runner/jobs/subtitle_burn_job.h"
 #include "main_window/execute_handler.h"
 #include "main_window/fvantorclip.h"
 #include "main_window/match_lists.h"
@@ -17,6 +19,7 @@
 #include "main_window/page_subtitle.h"
 #include "main_window/page_watermark.h"
 #include "main_window/side_lists.h"
+#include "main_window/status_panel.h"
 #include "picture_checks.h"
 #include "shared/app_state.h"
 #include "shared/text_file.h"
@@ -27,6 +30,7 @@
 
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -67,6 +71,10 @@ private:
     // Presses CmdDo and answers the final question with No.
     void execute();
     void addSubtitleEntry(const QString &video, const QString &subtitle, const QString &audio);
+    // The texts status panel 4 showed while the job ran a stage, each
+    // checked against its pattern, with the row counters they held in order
+    // of first appearance.
+    QStringList panelCounters(const QSignalSpy &panel, const QString &stage, const QString &pattern) const;
 
     QString m_out;
     QString m_clip;  // 3 s, 320x240
@@ -121,6 +129,25 @@ void TestExecuteSideJobs::addSubtitleEntry(const QString &video, const QString &
     sub().CmdMatch->click();
 }
 
+QStringList TestExecuteSideJobs::panelCounters(const QSignalSpy &panel, const QString &stage,
+                                               const QString &pattern) const
+{
+    const QRegularExpression shape(QStringLiteral("^状态：") + QRegularExpression::escape(stage) + pattern
+                                   + QStringLiteral("(?<counter>\\d+/\\d+)；\\d+:\\d\\d:\\d\\d$"));
+    QStringList counters;
+    for (const QList<QVariant> &change : panel) {
+        const QString text = change.first().toString();
+        if (!text.startsWith(QStringLiteral("状态：") + stage))
+            continue;
+        const QRegularExpressionMatch m = shape.match(text);
+        if (!m.hasMatch())
+            return {text};
+        if (!counters.contains(m.captured(QStringLiteral("counter"))))
+            counters += m.captured(QStringLiteral("counter"));
+    }
+    return counters;
+}
+
 void TestExecuteSideJobs::inputChecks_data()
 {
     QTest::addColumn<int>("type");
@@ -168,8 +195,13 @@ void TestExecuteSideJobs::subtitleJob()
 
     for (int run = 1; run <= 2; ++run) {
         m_script.shownMessages.clear();
+        QSignalSpy panel(m_window->findChild<StatusPanel *>(QStringLiteral("StbPanel4")), &StatusPanel::textChanged);
         execute();
         QCOMPARE(m_script.shownMessages, QStringList{kFinished});
+        // While an entry burns: its size, the entry's index (from 0) and the
+        // last index of the run, the run's time.
+        QCOMPARE(panelCounters(panel, kSubtitleStage, QStringLiteral("(\\d+(\\.\\d+)?Mb)?；")),
+                 (QStringList{"0/1", "1/1"}));
         const QList<SubtitleJobEntry> entries = m_window->matchLists()->subtitleJobs();
         for (const SubtitleJobEntry &e : entries)
             QVERIFY2(e.status.startsWith(QStringLiteral("Ok！")), qPrintable(e.status));
@@ -286,8 +318,12 @@ void TestExecuteSideJobs::fakeMtv()
     mtv().CmbSep->setEditText(QStringLiteral("_"));
 
     m_script.shownMessages.clear();
+    QSignalSpy panel(m_window->findChild<StatusPanel *>(QStringLiteral("StbPanel4")), &StatusPanel::textChanged);
     execute();
     QCOMPARE(m_script.shownMessages, QStringList{kFinished});
+    // While a row burns: its row and the run's last row as the grid counts
+    // them (from 1), the run's time.
+    QCOMPARE(panelCounters(panel, kFakeMtvStage, {}), (QStringList{"1/2", "2/2"}));
 
     const QStringList made = test::folderEntries(m_out);
     QCOMPARE(made.size(), 2);

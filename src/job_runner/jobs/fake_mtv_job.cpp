@@ -234,6 +234,7 @@ RowStatus runFakeMtvRow(JobRunner &runner, const MediaRow &row, const FakeMtvOpt
     JobStep burn;
     burn.stage = kFakeMtvStage;
     burn.doneText = kFakeMtvDone;
+    burn.rowCounter = RowCounter::InsteadOfProgress;
     burn.commands = {burnCommand(input, out, assFile, SubtitleKind::Ass, audio)};
     // A sound fitted to the video lasts as long as the picture.
     ExpectedMedia made = ExpectedMedia::lasting(true, true, videoSeconds);

@@ -241,6 +241,7 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
     JobStep burn;
     burn.stage = kSubtitleStage;
     burn.doneText = kSubtitleDone;
+    burn.rowCounter = RowCounter::AfterProgress;
     burn.commands = {burnCommand(entry.video, out, subtitleCopy, subtitleKind(entry.subtitle), audio)};
     // As long as the video, whichever sound it gets; a chosen sound as long
     // as the audio gives.
