@@ -162,6 +162,12 @@ RowStatus JobRunner::rowStatus(RowState state, const QString &stage, const QStri
     return {state, stage, doneText, progress, elapsed().file(), detail, m_elapsedLabel, {}};
 }
 
+QString JobRunner::fileBeingWritten(const QString &output) const
+{
+    const QString resolved = resolve(output);
+    return m_writingAs.value(resolved, resolved);
+}
+
 QString JobRunner::progressOf(const JobStep &step)
 {
     if (!step.progressText.isEmpty())
@@ -174,8 +180,7 @@ QString JobRunner::progressOf(const JobStep &step)
     qint64 bytes = 0;
     bool any = false;
     for (const QString &path : paths) {
-        const QString resolved = resolve(path);
-        const QFileInfo info(m_writingAs.value(resolved, resolved));
+        const QFileInfo info(fileBeingWritten(path));
         if (info.isFile()) {
             bytes += info.size();
             any = true;

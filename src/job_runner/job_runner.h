@@ -74,6 +74,10 @@ public:
     // carries the step's last progress text.
     StepOutcome runStep(const JobStep &step);
 
+    // Where an output of the running step is written meanwhile (its
+    // temporary name, for a progress of one's own); otherwise the path.
+    QString fileBeingWritten(const QString &output) const;
+
     // The word the status cells put before the elapsed time, for the steps
     // from now on and the statuses of rowStatus() (empty: none).
     void setElapsedLabel(const QString &label) { m_elapsedLabel = label; }

@@ -20,7 +20,7 @@ namespace {
 
 QString counters(qsizetype cue, qsizetype cues, qsizetype pair, qsizetype pairs)
 {
-    return QStringLiteral("；%1/%2之%3/%4").arg(cue).arg(cues).arg(pair).arg(pairs);
+    return QStringLiteral("；") + rowCounterText(cue, cues) + QStringLiteral("之") + rowCounterText(pair, pairs);
 }
 
 double round3(double value)
@@ -37,13 +37,21 @@ qint64 fileSize(const QString &path)
 // A cue piece under this size holds nothing worth keeping.
 constexpr qint64 kSmallestCuePiece = 1024;
 
-// The step of one cue, and the pieces that start at or past the media's end
-// (mediaSeconds; 0: unknown): they are not run and fail, so no piece of that
-// name is touched.
+// The step of one cue, and the number of its pieces that start at or past
+// the media's end (mediaSeconds; 0: unknown): they are not run and fail, so
+// no piece of that name is touched.
 struct CueStep {
     JobStep step;
-    QStringList beyondMedia;
+    int beyondMedia = 0;
 };
+
+// What a cue past the media's end leaves uncut: the cue's time as its
+// subtitle file states it.
+QString beyondMediaText(const SubtitleCue &cue)
+{
+    return QStringLiteral("分割时间超出媒体时长，未分割：") + cue.start
+           + (cue.end.isEmpty() ? QString() : QStringLiteral("-") + cue.end);
+}
 
 CueStep cueStep(const CuePieces &pieces, double mediaSeconds)
 {
@@ -56,7 +64,7 @@ CueStep cueStep(const CuePieces &pieces, double mediaSeconds)
         if (mediaSeconds > 0) {
             const double left = mediaSeconds - piece.start;
             if (left <= 0) {
-                cut.beyondMedia += QStringLiteral("分割时间超出媒体时长，未分割：") + piece.path;
+                ++cut.beyondMedia;
                 continue;
             }
             seconds = piece.seconds > 0 ? std::min(piece.seconds, left) : left;
@@ -86,9 +94,10 @@ QString cutDoneText(const QString &size, qsizetype cue, qsizetype cues, qsizetyp
     return QStringLiteral("状态：本节自动分割处理Ok！") + size + counters(cue, cues, pair, pairs);
 }
 
-QString cutFailedText(qsizetype cue, qsizetype cues, qsizetype pair, qsizetype pairs)
+QString cutFailedText(const QString &reason, qsizetype cue, qsizetype cues, qsizetype pair, qsizetype pairs)
 {
-    return QStringLiteral("状态：本节自动分割失败！") + counters(cue, cues, pair, pairs);
+    return QStringLiteral("状态：本节自动分割失败！") + counters(cue, cues, pair, pairs)
+           + (reason.isEmpty() ? QString() : QStringLiteral("；") + reason);
 }
 
 PairFields pairFieldsFor(const PairEntry &entry, const QString &outputFolder)
@@ -126,11 +135,19 @@ CutJobResult runCutJob(JobRunner &runner, const CutJobInput &input, const CutJob
     QString size;
     qsizetype cue = 0, cues = 0, row = 0;
     const qsizetype rows = input.pairs.size();
+    // The piece grows under the temporary name the runner writes it to.
     runner.setProgressHandler([&](const QString &, const QString &) {
-        if (QFileInfo(watched).isFile())
-            size = cutSizeText(fileSize(watched));
+        const QString file = runner.fileBeingWritten(watched);
+        if (QFileInfo(file).isFile())
+            size = cutSizeText(fileSize(file));
         status(cutRunningText(size, cue, cues, row, rows));
     });
+    // Every text of a cue's end shows its size text; the next cue's running
+    // text shows it too until its piece can be read.
+    const auto cueDone = [&](const QString &sizeText) {
+        size = sizeText;
+        status(cutDoneText(size, cue, cues, row, rows));
+    };
 
     const auto failed = [&result](const QString &why) {
         ++result.piecesFailed;
@@ -176,18 +193,18 @@ CutJobResult runCutJob(JobRunner &runner, const CutJobInput &input, const CutJob
                 const CuePieces pieces = BuildCuePieces(pair, c, next, options, state, runner.protectedInputs());
                 cue = j + 1;
                 watched = pieces.cuePath;
-                size.clear();
                 if (pieces.cueSkipped)
                     ++result.cuesSkipped;
                 if (pieces.runs.isEmpty()) {
-                    status(cutDoneText(QStringLiteral("0"), cue, cues, row, rows));
+                    cueDone(QStringLiteral("0"));
                     continue;
                 }
                 const CueStep cut = cueStep(pieces, media.seconds);
-                for (const QString &failure : cut.beyondMedia)
-                    failed(failure);
+                const QString beyond = cut.beyondMedia > 0 ? beyondMediaText(c) : QString();
+                for (int k = 0; k < cut.beyondMedia; ++k)
+                    failed(beyond);
                 if (cut.step.commands.isEmpty()) {
-                    status(cutFailedText(cue, cues, row, rows) + cut.beyondMedia.value(0));
+                    status(cutFailedText(beyond, cue, cues, row, rows));
                     continue;
                 }
                 const StepOutcome outcome = runner.runStep(cut.step);
@@ -199,16 +216,16 @@ CutJobResult runCutJob(JobRunner &runner, const CutJobInput &input, const CutJob
                 if (rs != RowState::Ok) {
                     for (qsizetype k = 0; k < cut.step.commands.size(); ++k)
                         failed(outcome.detail.section(u'\n', -1));
-                    status(cutFailedText(cue, cues, row, rows) + outcome.detail.section(u'\n', -1));
+                    status(cutFailedText(failureReason(outcome.detail), cue, cues, row, rows));
                     continue;
                 }
                 result.piecesMade += static_cast<int>(cut.step.commands.size());
-                if (!cut.beyondMedia.isEmpty()) {
-                    status(cutFailedText(cue, cues, row, rows) + cut.beyondMedia.value(0));
+                if (!beyond.isEmpty()) {
+                    status(cutFailedText(beyond, cue, cues, row, rows));
                     continue;
                 }
                 if (pieces.cueSkipped) {
-                    status(cutDoneText(QStringLiteral("0"), cue, cues, row, rows));
+                    cueDone(QStringLiteral("0"));
                     continue;
                 }
                 // A cue piece under 1 KB holds nothing worth keeping: the
@@ -219,10 +236,9 @@ CutJobResult runCutJob(JobRunner &runner, const CutJobInput &input, const CutJob
                 if (leftOut != outcome.leftOut.cend()) {
                     --result.piecesMade;
                     ++result.cuesSkipped;
-                    status(cutDoneText(numberText(round3(leftOut->bytes / 1024.0)), cue, cues, row, rows));
+                    cueDone(numberText(round3(leftOut->bytes / 1024.0)));
                 } else {
-                    const qint64 bytes = fileSize(watched);
-                    status(cutDoneText(cutSizeText(bytes), cue, cues, row, rows));
+                    cueDone(cutSizeText(fileSize(watched)));
                 }
             }
             state.leadDone = false;

@@ -44,7 +44,8 @@ struct CutJobResult {
 //   piece is under 1 KB and was removed)
 QString cutRunningText(const QString &size, qsizetype cue, qsizetype cues, qsizetype pair, qsizetype pairs);
 QString cutDoneText(const QString &size, qsizetype cue, qsizetype cues, qsizetype pair, qsizetype pairs);
-QString cutFailedText(qsizetype cue, qsizetype cues, qsizetype pair, qsizetype pairs);
+//   "状态：本节自动分割失败！" + "；" + cue/cues + "之" + pair/pairs + "；" + why
+QString cutFailedText(const QString &reason, qsizetype cue, qsizetype cues, qsizetype pair, qsizetype pairs);
 // bytes / 1024 / 1024 rounded to three decimals (half to even) + "Mb".
 QString cutSizeText(qint64 bytes);
 

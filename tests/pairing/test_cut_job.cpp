@@ -44,6 +44,9 @@ private Q_SLOTS:
     void onlyFirstPairWithoutBatch();
     void sameCueTextTwice();
     void hostileNames();
+    void statusTexts_data();
+    void statusTexts();
+    void pieceSizeWhileCut();
 
 private:
     CutJobResult run(const QList<PairEntry> &pairs, const CutOptions &options, bool batch,
@@ -214,14 +217,15 @@ void TestCutJob::shorterMediaKeepsEarlierPieces()
     QStringList texts;
     const CutJobResult result = run({{media, srt}}, options, false, &texts);
     QCOMPARE(result.piecesFailed, 1);
-    QCOMPARE(result.failures, QStringList{QStringLiteral("分割时间超出媒体时长，未分割：") + folder + names.at(2)});
+    // The cue's time says what was left uncut; its piece was never made.
+    const QString beyond = QStringLiteral("分割时间超出媒体时长，未分割：00:00:04.500-00:00:05.500");
+    QCOMPARE(result.failures, QStringList{beyond});
     QCOMPARE(test::folderEntries(folder), names);
     QVERIFY(test::fileBytes(folder + names.at(2)) == third);
     // What was left of the second cue: about half a second, not its full second.
     QVERIFY2(qAbs(test::mediaFacts(folder + names.at(1)).duration - 0.5) <= 0.15,
              qPrintable(QString::number(test::mediaFacts(folder + names.at(1)).duration)));
-    QVERIFY(texts.contains(QStringLiteral("状态：本节自动分割失败！；3/3之1/1分割时间超出媒体时长，未分割：") + folder
-                           + names.at(2)));
+    QCOMPARE(texts.last(), QStringLiteral("状态：本节自动分割失败！；3/3之1/1；") + beyond);
 }
 
 void TestCutJob::pieceUnder1KbKeepsEarlierPiece()
@@ -364,6 +368,74 @@ void TestCutJob::hostileNames()
     QVERIFY(QFileInfo::exists(out.filePath(
         QStringLiteral("_../.._.._0") + QString::number(1 + names.indexOf(QStringLiteral(".."))).rightJustified(3, u'0')
         + QStringLiteral(".mp4"))));
+}
+
+void TestCutJob::statusTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("running") << cutRunningText(cutSizeText(129237), 1, 7, 2, 19)
+                             << "状态：本节自动分割处理中...0.123Mb；1/7之2/19";
+    QTest::newRow("running, nothing read yet")
+        << cutRunningText({}, 1, 7, 2, 19) << "状态：本节自动分割处理中...；1/7之2/19";
+    QTest::newRow("done") << cutDoneText(cutSizeText(1048576), 7, 7, 2, 19)
+                          << "状态：本节自动分割处理Ok！1Mb；7/7之2/19";
+    // A piece under 1 KB is left out: its size in kilobytes, without a unit.
+    QTest::newRow("done, left out") << cutDoneText(QStringLiteral("0.825"), 3, 3, 3, 3)
+                                    << "状态：本节自动分割处理Ok！0.825；3/3之3/3";
+    QTest::newRow("failed") << cutFailedText(
+        QStringLiteral("分割时间超出媒体时长，未分割：00:01:05.000-00:01:07.000"), 3, 3, 3,
+        3) << "状态：本节自动分割失败！；3/3之3/3；分割时间超出媒体时长，未分割：00:01:05.000-00:01:07.000";
+    QTest::newRow("failed without a reason") << cutFailedText({}, 1, 2, 1, 1) << "状态：本节自动分割失败！；1/2之1/1";
+}
+
+void TestCutJob::statusTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
+}
+
+// While a cue is cut its piece is written under a temporary name: the
+// running text shows the size it has grown to. The tool here cuts, says so
+// ("cut"), then waits until a running text read after that has shown a size
+// (or a bounded number of turns), so a poll that reads the whole piece
+// always comes.
+void TestCutJob::pieceSizeWhileCut()
+{
+    QTemporaryDir work;
+    const QByteArray ffmpeg = '\'' + QFile::encodeName(test::ffmpegPath()) + '\'';
+    QVERIFY(test::writeFileBytes(
+        work.filePath(QStringLiteral("VtrMediaTool.exe")),
+        "#!/bin/sh\n" + ffmpeg
+            + " \"$@\" || exit $?\n"
+              ": > cut\nn=0\nwhile [ ! -e shown ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n",
+        true));
+    const QString srt = m_dir.filePath(QStringLiteral("grow.srt"));
+    QVERIFY(test::writeFileBytes(srt, srtText({{"00:00:01,000", "00:00:03,000"}}).toUtf8()));
+    QTemporaryDir out;
+    JobRunner runner(work.path(), {});
+    const CutOptions options{.saveAll = false, .addOne = false, .scheme = 2};
+    CutJobInput input{{{m_clip, srt}}, out.path(), false, [options] { return options; }};
+    QStringList texts;
+    CutJobCallbacks callbacks;
+    bool cutBefore = false; // the piece was whole before this text's size was read
+    callbacks.status = [&](const QString &t) {
+        texts.append(t);
+        if (!t.startsWith(QStringLiteral("状态：本节自动分割处理中...")))
+            return;
+        if (cutBefore && t.contains(QStringLiteral("Mb；")))
+            test::writeFileBytes(work.filePath(QStringLiteral("shown")), {});
+        cutBefore = QFileInfo::exists(work.filePath(QStringLiteral("cut")));
+    };
+    const CutJobResult result = runCutJob(runner, input, callbacks);
+    QCOMPARE(result.piecesMade, 1);
+    const qint64 bytes = QFileInfo(out.filePath(QStringLiteral("film/film_0001.mp4"))).size();
+    QVERIFY(bytes > 1024);
+    const QString size = cutSizeText(bytes);
+    QVERIFY2(texts.contains(QStringLiteral("状态：本节自动分割处理中...") + size + QStringLiteral("；1/1之1/1")),
+             qPrintable(texts.join(u'\n')));
+    QCOMPARE(texts.last(), QStringLiteral("状态：本节自动分割处理Ok！") + size + QStringLiteral("；1/1之1/1"));
 }
 
 QTEST_GUILESS_MAIN(TestCutJob)
