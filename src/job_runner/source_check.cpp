@@ -34,8 +34,13 @@ QString sourceFileProblem(const QString &path, bool probeStreams)
     if (facts.truncated)
         return cutOffSourceText(path);
     if (!facts.media)
-        return QStringLiteral("没有媒体流");
+        return noMediaProblem(facts);
     return {};
+}
+
+QString noMediaProblem(const SourceFacts &facts)
+{
+    return facts.picture ? kPictureSource : QStringLiteral("没有媒体流");
 }
 
 QString rowSourceProblem(const MediaRow &row)

@@ -449,6 +449,7 @@ SourceFacts GetSourceFacts(const QString &path)
     if (!file.isOpen())
         return facts;
     facts.media = hasMediaStreams(file);
+    facts.picture = !facts.media && file.streamCount(MediaInfo_Stream_Image) > 0;
     facts.truncated = isTruncated(file);
     facts.seconds = exactDurationOf(file, 0);
     return facts;

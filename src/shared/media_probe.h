@@ -39,6 +39,7 @@ bool IsMediaFile(const QString &path);
 // shows its whole length and no flag; its header's byte count tells).
 struct SourceFacts {
     bool media = false;     // a video or an audio stream, as IsMediaFile
+    bool picture = false;   // no such stream, but a picture (a PNG, a JPEG)
     bool truncated = false; // ends before its headers say, streams found or not
     double seconds = 0;     // to the millisecond; 0 when unknown
 };

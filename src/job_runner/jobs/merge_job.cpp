@@ -284,8 +284,9 @@ StreamCopyParts readStreamCopyParts(const QStringList &paths, const QList<bool> 
             problem = kCutOffSource;
         if (problem.isEmpty())
             streams[i] = GetStreamParameters(paths.at(i));
+        // A part without streams fails the merge: one more read says whether it is a picture.
         if (problem.isEmpty() && streams[i].videoFormat.isEmpty() && streams[i].audioFormat.isEmpty())
-            problem = QStringLiteral("没有媒体流");
+            problem = noMediaProblem(GetSourceFacts(paths.at(i)));
         problems[i] = problem;
     });
     // Judged in list order: the first part that cannot be joined is named,

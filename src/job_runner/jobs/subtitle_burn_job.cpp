@@ -199,7 +199,9 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
     if (video.truncated)
         return subtitleFailed(runner, kSubtitleStage, cutOffSourceText(entry.video));
     if (!video.media)
-        return subtitleFailed(runner, kSubtitleStage, QStringLiteral("视频没有媒体流：") + entry.video);
+        return subtitleFailed(runner, kSubtitleStage,
+                              (video.picture ? kPictureSource : QStringLiteral("视频没有媒体流")) + QStringLiteral("：")
+                                  + entry.video);
     const double videoSeconds = video.seconds; // 0 when unknown
     const QString subtitleCopy = pathInFolder(options.workDir, subtitleWorkName(entry.subtitle));
     if (!copySubtitleAsUtf8(entry.subtitle, subtitleCopy, &error))

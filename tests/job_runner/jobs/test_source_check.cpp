@@ -75,6 +75,14 @@ void TestSourceCheck::initTestCase()
     QVERIFY(test::writeFileBytes(m_text, "just some words, no media here\n"));
     QVERIFY(test::writeFileBytes(m_corrupt, QByteArray(4096, '\x5a')));
     QVERIFY(test::writeFileBytes(m_subtitle, "1\r\n00:00:00,000 --> 00:00:01,000\r\nHello\r\n"));
+    // A still picture, as a phone or a screenshot leaves it among the videos.
+    QCOMPARE(test::runProgram(test::ffmpegPath(), {"-v", "error", "-f", "lavfi", "-i", "color=red:s=64x48", "-frames:v",
+                                                   "1", "-y", m_dir.filePath(QStringLiteral("photo.png"))}),
+             0);
+    // The media list adds it without length or picture size, as a file it
+    // found no stream in.
+    const MediaRow photo = test::probedRow(m_dir.filePath(QStringLiteral("photo.png")));
+    QVERIFY(photo.duration <= 0 && photo.width <= 0 && photo.height <= 0);
 }
 
 void TestSourceCheck::failureReason_data()
@@ -134,6 +142,7 @@ void TestSourceCheck::sourceProblems_data()
     QTest::newRow("text, probed") << "notes.mp4" << true << "没有媒体流";
     QTest::newRow("text, not probed") << "notes.mp4" << false << "";
     QTest::newRow("sound only") << "song.mp3" << true << "";
+    QTest::newRow("picture, probed") << "photo.png" << true << kPictureSource;
     // Cut off before its index, an MP4 shows no stream: cut off is what it
     // is. A half MP3 shows its whole length; its header's byte count tells.
     QVERIFY(!test::halfCopy(m_clip, m_dir.filePath(QStringLiteral("half.mp4"))).isEmpty());
@@ -266,6 +275,7 @@ void TestSourceCheck::everyJobNamesTheSourceProblem_data()
         QTest::addRow("%s, gone", j.name) << int(j.job) << j.stage << "gone.mp4" << true << "文件不存在";
         QTest::addRow("%s, empty", j.name) << int(j.job) << j.stage << "empty.mp4" << false << "没有媒体流";
         QTest::addRow("%s, no media", j.name) << int(j.job) << j.stage << "notes.mp4" << false << "没有媒体流";
+        QTest::addRow("%s, picture", j.name) << int(j.job) << j.stage << "photo.png" << false << kPictureSource;
     }
 }
 
