@@ -32,7 +32,7 @@ using ui::Icon;
 
 namespace {
 
-const QString kAudioFilter = QStringLiteral("常用音频|*.mp3;*.mp2;*.wav;*.wma;*.m4a;*.acc;*.mid");
+const QString kAudioFilter = QStringLiteral("常用音频|*.mp3;*.mp2;*.wav;*.wma;*.m4a;*.aac;*.mid");
 const QString kAudioTitle =
     QStringLiteral("添加音频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
 const QString kTextFilter = QStringLiteral("文本文件|*.txt");

@@ -16,7 +16,7 @@ QString pairingMediaFilter()
         "常用视频音频|*.mpeg;*.wmv;*.divx;*.dat;*.mpx;*.asf;*.avi;*.mov;*.mpg;*.rm;*.rmvb;*.mp4;*.mkv;"
         "*.ogg;*.vob;*.mka;*.mks;*.ogm;*.mpgv;*.mpv;*.m1v;*.m2v;*.qt;*.ra;*.ifo;*.dts;*.ape;*.mac;*.au;"
         "*.iff;*.svx8;*.sv16;*.paf;*.sd2;*.irca;*.w64;*.mat;*.pvf;*.xi;*.sds;*.avr;*.flv;*.mp3;*.m4a;"
-        "*.mp2;*.wav;*.wma;*.acc;*.3gpp;*.flac");
+        "*.mp2;*.wav;*.wma;*.aac;*.3gpp;*.flac");
 }
 
 bool isPairingMediaFile(const QString &path)

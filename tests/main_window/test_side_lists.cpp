@@ -116,27 +116,32 @@ void TestSideLists::loaders_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("done");
     QTest::addColumn<test::ControlOf>("lockButton");
-    QTest::addColumn<QString>("ext"); // of the files added
+    QTest::addColumn<QString>("ext");    // of the files added
+    QTest::addColumn<QString>("filter"); // the dialog's, in Qt's form
     const test::ControlOf audios = &control<&Ui::PageFakeMtv::CmdAudios>;
+    const QString audioFilter = QStringLiteral(
+        "常用音频 (*.mp3 *.MP3 *.mp2 *.MP2 *.wav *.WAV *.wma *.WMA *.m4a *.M4A *.aac *.AAC *.mid *.MID)");
     const QString audioTitle =
         QStringLiteral("添加音频文件(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)");
     QTest::newRow("audio") << audios << &control<&Ui::PageFakeMtv::CmbAudios> << audioTitle
                            << "状态：添加音频文件列表中..."
-                           << "音频添加完毕！" << audios << ".x";
+                           << "音频添加完毕！" << audios << ".x" << audioFilter;
     QTest::newRow("lyrics greys the audio button") << &control<
         &Ui::PageFakeMtv::
             CmdLrc> << &control<&Ui::PageFakeMtv::CmbLRC> << "添加音频字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"
                                                    << "状态：添加音频字幕文件列表中..."
-                                                   << "音频字幕文件列表添加完毕！" << audios << ".x";
+                                                   << "音频字幕文件列表添加完毕！" << audios << ".x"
+                                                   << "常用字幕(LRC) (*.lrc *.LRC)";
     QTest::newRow("subtitles") << &control<
         &Ui::PageSubtitle::
             CmdSubAdd> << &control<&Ui::PageSubtitle::CmbSubFile> << "添加字幕文件列表(一次性不宜加载几千个，有可能导出系统溢出，可分批添加或者自动加载模式)"
                                << "状态：添加字幕文件列表中..."
-                               << "字幕文件列表添加完毕！" << &control<&Ui::PageSubtitle::CmdSubAdd> << ".srt";
+                               << "字幕文件列表添加完毕！" << &control<&Ui::PageSubtitle::CmdSubAdd> << ".srt"
+                               << "常用字幕(srt,ass,ssa) (*.srt *.SRT *.ass *.ASS *.ssa *.SSA)";
     QTest::newRow("subtitle audio")
         << &control<&Ui::PageSubtitle::CmdSubAu> << &control<&Ui::PageSubtitle::CmbSubAu> << audioTitle
         << "状态：添加音频文件列表中..."
-        << "音频添加完毕！" << &control<&Ui::PageSubtitle::CmdSubAu> << ".x";
+        << "音频添加完毕！" << &control<&Ui::PageSubtitle::CmdSubAu> << ".x" << audioFilter;
 }
 
 void TestSideLists::loaders()
@@ -148,6 +153,7 @@ void TestSideLists::loaders()
     QFETCH(QString, done);
     QFETCH(test::ControlOf, lockButton);
     QFETCH(QString, ext);
+    QFETCH(QString, filter);
     auto *combo = qobject_cast<QComboBox *>(list(*this));
     auto *loader = qobject_cast<QPushButton *>(button(*this));
     QVERIFY(combo && loader);
@@ -158,6 +164,7 @@ void TestSideLists::loaders()
     QCOMPARE(combo->count(), 0);
     QVERIFY(appState().stopFlag);
     QCOMPARE(m_script.shownTitles, QStringList{title});
+    QCOMPARE(m_script.shownFilters, QStringList{filter});
 
     // One file: appended quietly, no lock, no done message.
     const QString one = m_dir.filePath(QStringLiteral("a b\t'c'") + ext);

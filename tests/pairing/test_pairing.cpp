@@ -101,6 +101,7 @@ void TestPairing::droppedFiles_data()
     QTest::newRow("bare dot") << "/v/x." << false << "x";
     QTest::newRow("dot in folder only") << "/v.mp4/x" << false << "x";
     QTest::newRow("two dots") << "/v/a.b.flac" << true << "a.b";
+    QTest::newRow("raw AAC") << "/v/song.aac" << true << "song";
 }
 
 void TestPairing::droppedFiles()

@@ -43,7 +43,7 @@ QStringList gridCells(const MediaRow &row, const QString &status)
 
 QString audioFilterText()
 {
-    return QStringLiteral("常用音频|*.mp3;*.m4a;*.mp2;*.wav;*.wma;*.acc");
+    return QStringLiteral("常用音频|*.mp3;*.m4a;*.mp2;*.wav;*.wma;*.aac");
 }
 
 QString scanFilterText(bool audioMergeMode, const QString &mediaFilter)

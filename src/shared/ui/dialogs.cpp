@@ -123,6 +123,7 @@ QStringList Dialogs::openFiles(QWidget *parent, const QString &title, const QStr
         return {};
     if (g_script) {
         g_script->shownTitles.append(title);
+        g_script->shownFilters.append(filter);
         return takeAnswer().toStringList();
     }
     return QFileDialog::getOpenFileNames(parent, title, startDir, filter);
@@ -134,6 +135,7 @@ QString Dialogs::openFile(QWidget *parent, const QString &title, const QString &
         return {};
     if (g_script) {
         g_script->shownTitles.append(title);
+        g_script->shownFilters.append(filter);
         const QVariant v = takeAnswer();
         return v.typeId() == QMetaType::QStringList ? v.toStringList().value(0) : v.toString();
     }

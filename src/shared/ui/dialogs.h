@@ -23,6 +23,7 @@ struct DialogScript {
     QList<QVariant> answers;
     QStringList shownMessages; // texts of the message boxes, in order
     QStringList shownTitles;   // titles of file/folder/colour dialogs
+    QStringList shownFilters;  // filters of the file dialogs, in order
     int beeps = 0;
 };
 

@@ -112,6 +112,7 @@ void TestMediaRows::scanMatchesExtensions_data()
     QTest::newRow("trailing dot") << "clip." << false << false;
     QTest::newRow("audio: mp3") << "song.mp3" << true << true;
     QTest::newRow("audio: WAV") << "song.WAV" << true << true;
+    QTest::newRow("audio: raw AAC") << "song.aac" << true << true;
     QTest::newRow("audio: mp4 skipped") << "clip.mp4" << true << false;
 }
 
@@ -155,7 +156,7 @@ void TestMediaRows::audioModeChoosesAudioFilter()
 void TestMediaRows::dialogFilterInQtForm()
 {
     QCOMPARE(qtDialogFilter(audioFilterText()),
-             QStringLiteral("常用音频 (*.mp3 *.MP3 *.m4a *.M4A *.mp2 *.MP2 *.wav *.WAV *.wma *.WMA *.acc *.ACC)"));
+             QStringLiteral("常用音频 (*.mp3 *.MP3 *.m4a *.M4A *.mp2 *.MP2 *.wav *.WAV *.wma *.WMA *.aac *.AAC)"));
     const QStringList filters =
         qtDialogFilter(addDialogFilterText(false, mediaFilterText())).split(QStringLiteral(";;"));
     QCOMPARE(filters.size(), 2);

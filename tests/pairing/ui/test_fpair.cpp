@@ -174,6 +174,12 @@ void TestFPair::addByDialog()
     w.ui()->CmdAdd->click(); // cancelled
     QCOMPARE(w.ui()->List1->count(), 0);
     QVERIFY(m_script.shownMessages.isEmpty());
+    // The dialog offers raw AAC sound among the audio files.
+    QCOMPARE(m_script.shownFilters.size(), 1);
+    QVERIFY2(m_script.shownFilters.first().endsWith(QStringLiteral(
+                 " *.mp3 *.MP3 *.m4a *.M4A *.mp2 *.MP2 *.wav *.WAV *.wma *.WMA *.aac *.AAC *.3gpp *.3GPP "
+                 "*.flac *.FLAC)")),
+             qPrintable(m_script.shownFilters.first()));
     w.ui()->CmdAdd->click();
     QCOMPARE(w.ui()->List1->count(), 3);
     QCOMPARE(m_script.shownMessages, QStringList{test::kFilesAdded});
