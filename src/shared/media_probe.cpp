@@ -1,5 +1,6 @@
 #include "shared/media_probe.h"
 
+#include "shared/media_data.h"
 #include "shared/media_report.h"
 #include "shared/numbers.h"
 
@@ -172,6 +173,7 @@ class MediaInfoFile {
 public:
     explicit MediaInfoFile(const QString &path, Parse parse = Parse::Full)
         : m_handle(threadHandle())
+        , m_path(path)
     {
         if (!m_handle) {
             if (const MediaOpenObserver observer = openObserver.load())
@@ -214,6 +216,7 @@ public:
     MediaInfoFile &operator=(const MediaInfoFile &) = delete;
 
     bool isOpen() const { return m_open; }
+    const QString &path() const { return m_path; }
 
     QString generalField(const wchar_t *name) const { return field(MediaInfo_Stream_General, name); }
 
@@ -292,6 +295,7 @@ private:
     }
 
     void *m_handle = nullptr;
+    QString m_path;
     bool m_open = false;
 };
 
@@ -326,39 +330,112 @@ std::optional<double> numberField(const MediaInfoFile &file, MediaInfo_stream_C 
     return value;
 }
 
-// The bytes the streams say they hold, summed over the video and audio
-// streams, in the containers whose stream sizes MediaInfo takes from the
-// file's own tables: an MP3's Xing or Info header, an MP4's sample table, an
-// AVI's index, a WAV's data chunk. Elsewhere a stream's size may be worked
-// out from a stated bit rate (Vorbis in Ogg or Matroska, FLV, WMA), often far
-// above what the file holds, and says nothing of the file: 0.
-double statedStreamBytes(const MediaInfoFile &file)
+// How far the streams' stated bytes may pass the file's size before the
+// file counts as cut off, in the containers whose stream sizes MediaInfo
+// takes from the file's own tables. A whole file holds its streams and its
+// headers, so the stated bytes stay below its size; the margin is what the
+// table may rightly be off by. Elsewhere a stream's size may be worked out
+// from a stated bit rate (Vorbis in Ogg or Matroska, FLV, WMA), often far
+// above what the file holds, and says nothing of the file.
+struct StatedSizeMargin {
+    QLatin1StringView format;
+    double fraction; // of the file's size
+    double bytes;    // at least
+};
+constexpr StatedSizeMargin kStatedSizeMargins[] = {
+    // The Xing or Info header's byte count, or a length worked out from the
+    // frames' bit rate: off by a frame or an ID3 tag.
+    {QLatin1StringView("MPEG Audio"), 1.0 / 100, 4096},
+    // The sample table, the index, the data chunk: the bytes themselves.
+    {QLatin1StringView("MPEG-4"), 1.0 / 1000, 4096},
+    {QLatin1StringView("AVI"), 1.0 / 1000, 4096},
+    {QLatin1StringView("Wave"), 0, 64},
+};
+
+// The bytes the video and audio streams say they hold, beyond what the file
+// may hold: true when a container above states more.
+bool statesMoreThanTheFile(const MediaInfoFile &file, double fileBytes)
 {
-    static const QStringList kStatingContainers = {QStringLiteral("MPEG Audio"), QStringLiteral("MPEG-4"),
-                                                   QStringLiteral("AVI"), QStringLiteral("Wave")};
-    if (!kStatingContainers.contains(file.generalField(L"Format").trimmed()))
-        return 0;
+    const QString format = file.generalField(L"Format").trimmed();
+    const auto margin = std::find_if(std::cbegin(kStatedSizeMargins), std::cend(kStatedSizeMargins),
+                                     [&](const StatedSizeMargin &m) { return format == m.format; });
+    if (margin == std::cend(kStatedSizeMargins))
+        return false;
     double total = 0;
     for (const MediaInfo_stream_C kind : {MediaInfo_Stream_Video, MediaInfo_Stream_Audio}) {
         for (int i = 0; i < file.streamCount(kind); ++i)
             total += numberField(file, kind, L"StreamSize", i).value_or(0.0);
     }
-    return total;
+    return total > fileBytes + std::max(margin->bytes, fileBytes * margin->fraction);
 }
 
-// The file ends before its own headers say: MediaInfo flags it, or its
-// streams state more bytes than the file holds (a half MP3's header states
-// twice its bytes). Headers, tags and padding make the streams smaller than
-// the file, never larger; the margin keeps rounding and a stream's last
-// frame from counting.
+// The layout of the file MediaInfo has open, when its container is one whose
+// layout is read.
+ContainerLayout layoutOf(const MediaInfoFile &file, Container container)
+{
+    QFile raw(file.path());
+    if (container == Container::Other || !raw.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    return readContainerLayout(raw, container);
+}
+
+// The file ends before its own headers say: MediaInfo flags it, its streams
+// state more bytes than the file holds (a half MP3's header states twice its
+// bytes), or an ASF file's header states a larger file. MediaInfo flags every
+// Matroska file written through a pipe (its segment states no length): such
+// a file is cut off only when its elements do not end whole at its end.
 bool isTruncated(const MediaInfoFile &file)
 {
-    if (!file.generalField(L"IsTruncated").trimmed().isEmpty())
+    const Container container = containerOf(file.generalField(L"Format"));
+    if (!file.generalField(L"IsTruncated").trimmed().isEmpty()) {
+        if (container != Container::Matroska)
+            return true;
+        const ContainerLayout layout = layoutOf(file, container);
+        return !layout.openEnded || !layout.endsWhole || layout.cutOff || layout.zeroed;
+    }
+    if (container == Container::Asf && layoutOf(file, container).cutOff)
         return true;
     const std::optional<double> fileBytes = numberField(file, MediaInfo_Stream_General, L"FileSize", 0);
     if (!fileBytes || !(*fileBytes > 0))
         return false;
-    return statedStreamBytes(file) > *fileBytes + std::max(1024.0, *fileBytes / 20.0);
+    return statesMoreThanTheFile(file, *fileBytes);
+}
+
+// A Matroska file whose segment states no length (written through a pipe).
+bool isOpenEndedMatroska(const MediaInfoFile &file)
+{
+    const Container container = containerOf(file.generalField(L"Format"));
+    return container == Container::Matroska && layoutOf(file, container).openEnded;
+}
+
+// Streams stored as they are (PCM sound, raw pictures): their silence and
+// black are zero bytes.
+bool holdsUncompressedStreams(const MediaInfoFile &file)
+{
+    for (int i = 0; i < file.streamCount(MediaInfo_Stream_Audio); ++i) {
+        if (file.field(MediaInfo_Stream_Audio, L"Format", i).trimmed() == QLatin1String("PCM"))
+            return true;
+    }
+    static const QStringList kRawPictures = {QStringLiteral("YUV"), QStringLiteral("RGB"), QStringLiteral("RGBA"),
+                                             QStringLiteral("Raw")};
+    for (int i = 0; i < file.streamCount(MediaInfo_Stream_Video); ++i) {
+        if (kRawPictures.contains(file.field(MediaInfo_Stream_Video, L"Format", i).trimmed()))
+            return true;
+    }
+    return false;
+}
+
+// Whether the media data of a whole-looking file is zeros where frames must
+// lie (pieces a download client pre-allocated and never filled).
+bool mediaDataMissing(const MediaInfoFile &file)
+{
+    const Container container = containerOf(file.generalField(L"Format"));
+    if (container == Container::Other || holdsUncompressedStreams(file))
+        return false;
+    QFile raw(file.path());
+    if (!raw.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    return mediaDataZeroed(raw, container, readContainerLayout(raw, container));
 }
 
 std::optional<VideoSize> sizeAndBitrateOf(const QString &normalReport)
@@ -438,20 +515,51 @@ bool IsMediaFile(const QString &path)
     return hasMediaStreams(MediaInfoFile(path));
 }
 
+namespace {
+
+StreamParameters streamParametersOf(const MediaInfoFile &file)
+{
+    StreamParameters p;
+    if (file.streamCount(MediaInfo_Stream_Video) > 0) {
+        p.videoFormat = file.field(MediaInfo_Stream_Video, L"Format");
+        p.width = file.field(MediaInfo_Stream_Video, L"Width");
+        p.height = file.field(MediaInfo_Stream_Video, L"Height");
+        p.frameRate = file.field(MediaInfo_Stream_Video, L"FrameRate");
+    }
+    if (file.streamCount(MediaInfo_Stream_Audio) > 0) {
+        p.audioFormat = file.field(MediaInfo_Stream_Audio, L"Format");
+        p.sampleRate = file.field(MediaInfo_Stream_Audio, L"SamplingRate");
+        p.channels = file.field(MediaInfo_Stream_Audio, L"Channels");
+    }
+    return p;
+}
+
+} // namespace
+
 SourceFacts GetSourceFacts(const QString &path)
 {
     SourceFacts facts;
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return facts;
-    // Named fields only: the headers and index tell all three, the cut-off
-    // flag and the streams' stated sizes included, without the frames.
-    const MediaInfoFile file(path, Parse::Quick);
-    if (!file.isOpen())
-        return facts;
-    facts.media = hasMediaStreams(file);
-    facts.picture = !facts.media && file.streamCount(MediaInfo_Stream_Image) > 0;
-    facts.truncated = isTruncated(file);
-    facts.seconds = exactDurationOf(file, 0);
+    {
+        // Named fields only: the headers and index tell all of it, the
+        // cut-off flag and the streams' stated sizes included, without the
+        // frames; a few sampled blocks tell whether the frames are there.
+        const MediaInfoFile file(path, Parse::Quick);
+        if (!file.isOpen())
+            return facts;
+        facts.media = hasMediaStreams(file);
+        facts.picture = !facts.media && file.streamCount(MediaInfo_Stream_Image) > 0;
+        facts.truncated = isTruncated(file) || (facts.media && mediaDataMissing(file));
+        facts.seconds = exactDurationOf(file, 0);
+        facts.streams = streamParametersOf(file);
+        if (facts.truncated || facts.seconds > 0 || !isOpenEndedMatroska(file))
+            return facts;
+    }
+    // A whole Matroska file written through a pipe states no length: its
+    // frames tell it, read to the end as a raw AAC stream's are.
+    const MediaInfoFile whole(path, Parse::Whole);
+    facts.seconds = exactDurationOf(whole, 0);
     return facts;
 }
 
@@ -470,15 +578,23 @@ DurationAndSize GetDurationAndVideoSize(const QString &path)
     DurationAndSize facts;
     if (!isFile(path))
         return facts;
-    // Opening (parsing) the file is nearly all of a probe's cost; both
-    // questions are asked of the one opening.
-    const MediaInfoFile file(path);
-    if (!file.isOpen())
-        return facts;
-    facts.truncated = isTruncated(file);
-    facts.duration = durationOf(file);
-    facts.exactDuration = exactDurationOf(file, facts.duration);
-    facts.size = sizeAndBitrateOf(file.report(false));
+    {
+        // Opening (parsing) the file is nearly all of a probe's cost; both
+        // questions are asked of the one opening.
+        const MediaInfoFile file(path);
+        if (!file.isOpen())
+            return facts;
+        facts.truncated = isTruncated(file);
+        facts.duration = durationOf(file);
+        facts.exactDuration = exactDurationOf(file, facts.duration);
+        facts.size = sizeAndBitrateOf(file.report(false));
+        if (facts.truncated || facts.exactDuration > 0 || !isOpenEndedMatroska(file))
+            return facts;
+    }
+    // A Matroska file written through a pipe: its length from its frames.
+    const MediaInfoFile whole(path, Parse::Whole);
+    facts.duration = durationOf(whole);
+    facts.exactDuration = exactDurationOf(whole, facts.duration);
     return facts;
 }
 
@@ -551,25 +667,13 @@ ShapeAndSize GetMediaShapeAndSize(const QString &path)
 
 StreamParameters GetStreamParameters(const QString &path)
 {
-    StreamParameters p;
     if (!isFile(path))
-        return p;
+        return {};
     // Named fields only, which the headers hold: no texts, no frames.
     const MediaInfoFile file(path, Parse::Quick);
     if (!file.isOpen())
-        return p;
-    if (file.streamCount(MediaInfo_Stream_Video) > 0) {
-        p.videoFormat = file.field(MediaInfo_Stream_Video, L"Format");
-        p.width = file.field(MediaInfo_Stream_Video, L"Width");
-        p.height = file.field(MediaInfo_Stream_Video, L"Height");
-        p.frameRate = file.field(MediaInfo_Stream_Video, L"FrameRate");
-    }
-    if (file.streamCount(MediaInfo_Stream_Audio) > 0) {
-        p.audioFormat = file.field(MediaInfo_Stream_Audio, L"Format");
-        p.sampleRate = file.field(MediaInfo_Stream_Audio, L"SamplingRate");
-        p.channels = file.field(MediaInfo_Stream_Audio, L"Channels");
-    }
-    return p;
+        return {};
+    return streamParametersOf(file);
 }
 
 void setMediaOpenObserver(MediaOpenObserver observer)

@@ -33,15 +33,34 @@ int GetAudioSampleRate(const QString &path);
 // True when the probe finds a video or an audio stream in the file.
 bool IsMediaFile(const QString &path);
 
+// What a stream copy must find equal in every part it joins: the first video
+// and audio stream's format, picture size, frame rate, sample rate and
+// channels, as MediaInfo writes them. Empty texts for a stream the file has not.
+struct StreamParameters {
+    QString videoFormat;
+    QString width;
+    QString height;
+    QString frameRate;
+    QString audioFormat;
+    QString sampleRate;
+    QString channels;
+    bool operator==(const StreamParameters &) const = default;
+};
+StreamParameters GetStreamParameters(const QString &path);
+
 // What a job asks of a source before it starts, from one opening of the file.
 // Every probe below calls a file cut off ("truncated") when MediaInfo flags
 // it, or when its streams state more bytes than the file holds (a half MP3
-// shows its whole length and no flag; its header's byte count tells).
+// shows its whole length and no flag; its header's byte count tells). The
+// source's facts also call it cut off when sampled blocks of its media data
+// are zeros (pieces of a download never filled in: the file has its full
+// size, and its headers are whole).
 struct SourceFacts {
-    bool media = false;     // a video or an audio stream, as IsMediaFile
-    bool picture = false;   // no such stream, but a picture (a PNG, a JPEG)
-    bool truncated = false; // ends before its headers say, streams found or not
-    double seconds = 0;     // to the millisecond; 0 when unknown
+    bool media = false;       // a video or an audio stream, as IsMediaFile
+    bool picture = false;     // no such stream, but a picture (a PNG, a JPEG)
+    bool truncated = false;   // ends before its headers say, streams found or not
+    double seconds = 0;       // to the millisecond; 0 when unknown
+    StreamParameters streams; // as GetStreamParameters gives them
 };
 SourceFacts GetSourceFacts(const QString &path);
 
@@ -97,21 +116,6 @@ struct ShapeAndSize {
     bool truncated = false; // as MediaShape's, also for a file without streams
 };
 ShapeAndSize GetMediaShapeAndSize(const QString &path);
-
-// What a stream copy must find equal in every part it joins: the first video
-// and audio stream's format, picture size, frame rate, sample rate and
-// channels, as MediaInfo writes them. Empty texts for a stream the file has not.
-struct StreamParameters {
-    QString videoFormat;
-    QString width;
-    QString height;
-    QString frameRate;
-    QString audioFormat;
-    QString sampleRate;
-    QString channels;
-    bool operator==(const StreamParameters &) const = default;
-};
-StreamParameters GetStreamParameters(const QString &path);
 
 // Called with the path of every file the probe opens, on the thread that
 // opens it, just before it reads the file; none when null. For tests and

@@ -14,6 +14,20 @@
 
 using namespace vtr;
 
+namespace {
+
+// How a fixture's bytes are spoiled, as a download leaves them.
+enum class Damage {
+    None,
+    ZeroSecondHalf, // full size, its second half zeros (pre-allocated, never filled)
+    ZeroFirstHalf,  // full size, its media data zeros from its start to the middle
+    Half,           // its first half only
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Damage)
+
 class TestMediaProbe : public QObject {
     Q_OBJECT
 
@@ -156,61 +170,173 @@ private Q_SLOTS:
     }
 
     // A half MP3 carries no flag and shows its whole length; its header's
-    // byte count, above what the file holds, says it is cut off. Whole files
-    // of the usual types never read so, also where MediaInfo works a stream's
-    // size out from a stated bit rate (Vorbis, FLV) and gets more than the
-    // file holds.
+    // byte count, above what the file holds, says it is cut off, and so it
+    // does for a minute's MP3 missing its last tenth or its last 3 %. Whole
+    // files of the usual types never read so, also where MediaInfo works a
+    // stream's size out from a stated bit rate (Vorbis, FLV) and gets more
+    // than the file holds, or where tags and a missing Xing header leave the
+    // length to the frames' bit rate.
     void streamsStatingMoreThanTheFile_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("video");
+        QTest::addColumn<double>("seconds");
         QTest::addColumn<QStringList>("options");
-        QTest::addColumn<bool>("half");
+        QTest::addColumn<double>("kept"); // the share of the file's bytes kept
         const QStringList cbr = {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
                                  QStringLiteral("64k")};
         const QStringList vbr = {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-q:a"),
                                  QStringLiteral("4")};
+        const QStringList minute = {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
+                                    QStringLiteral("128k")};
         const QStringList vorbis = {QStringLiteral("-c:a"), QStringLiteral("libvorbis")};
-        for (const bool half : {false, true}) {
-            const char *part = half ? "half" : "whole";
-            QTest::addRow("%s CBR mp3", part) << "cbr.mp3" << false << cbr << half;
-            QTest::addRow("%s VBR mp3", part) << "vbr.mp3" << false << vbr << half;
+        for (const double kept : {1.0, 0.5}) {
+            const char *part = kept < 1 ? "half" : "whole";
+            QTest::addRow("%s CBR mp3", part) << "cbr.mp3" << false << 3.0 << cbr << kept;
+            QTest::addRow("%s VBR mp3", part) << "vbr.mp3" << false << 3.0 << vbr << kept;
         }
-        QTest::newRow("whole mp4") << "sized.mp4" << true << QStringList() << false;
-        QTest::newRow("whole mkv, Vorbis") << "sized.mkv" << true << vorbis << false;
-        QTest::newRow("whole wav") << "sized.wav" << false << QStringList() << false;
-        QTest::newRow("whole ogg") << "sized.ogg" << false << vorbis << false;
-        QTest::newRow("whole flv") << "sized.flv" << true << QStringList() << false;
+        for (const double kept : {1.0, 0.9, 0.97})
+            QTest::addRow("a minute's mp3, %g kept", kept) << "minute.mp3" << false << 60.0 << minute << kept;
+        QTest::newRow("whole mp3 with ID3 tags")
+            << "tagged.mp3" << false << 3.0
+            << QStringList{"-id3v2_version", "3", "-write_id3v1", "1", "-metadata", "title=t"} << 1.0;
+        QTest::newRow("whole mp3 without a Xing header")
+            << "plain.mp3" << false << 3.0 << QStringList{"-write_xing", "0"} << 1.0;
+        QTest::newRow("whole mp4") << "sized.mp4" << true << 3.0 << QStringList() << 1.0;
+        QTest::newRow("whole m4a") << "sized.m4a" << false << 3.0 << QStringList() << 1.0;
+        QTest::newRow("whole fragmented mp4")
+            << "fragments.mp4" << true << 3.0 << QStringList{"-movflags", "frag_keyframe+empty_moov"} << 1.0;
+        QTest::newRow("whole mov, PCM") << "pcm.mov" << true << 3.0 << QStringList{"-c:a", "pcm_s16le"} << 1.0;
+        QTest::newRow("whole avi") << "sized.avi" << true << 3.0 << QStringList{"-c:v", "mpeg4"} << 1.0;
+        QTest::newRow("whole mkv, Vorbis") << "sized.mkv" << true << 3.0 << vorbis << 1.0;
+        QTest::newRow("whole wav") << "sized.wav" << false << 3.0 << QStringList() << 1.0;
+        QTest::newRow("whole wmv") << "sized.wmv" << true << 3.0 << QStringList() << 1.0;
+        QTest::newRow("whole ogg") << "sized.ogg" << false << 3.0 << vorbis << 1.0;
+        QTest::newRow("whole flv") << "sized.flv" << true << 3.0 << QStringList() << 1.0;
     }
 
     void streamsStatingMoreThanTheFile()
     {
         QFETCH(QString, name);
         QFETCH(bool, video);
+        QFETCH(double, seconds);
         QFETCH(QStringList, options);
-        QFETCH(bool, half);
+        QFETCH(double, kept);
         test::ClipSpec shape;
-        shape.seconds = 3;
+        shape.seconds = seconds;
         shape.video = video;
         shape.extra = options;
         const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(QDir().mkpath(folder));
         QString path = test::makeClip(folder, name, shape);
         QVERIFY(!path.isEmpty());
-        if (half) {
-            path = test::halfCopy(path, folder + QStringLiteral("/half ") + name);
-            QVERIFY(!path.isEmpty());
+        const bool cut = kept < 1;
+        if (cut) {
+            const QByteArray bytes = test::fileBytes(path);
+            path = folder + QStringLiteral("/cut ") + name;
+            QVERIFY(test::writeFileBytes(path, bytes.left(qsizetype(bytes.size() * kept))));
         }
         for (const auto probe : {&GetMediaShape, &GetMediaShapeQuickly}) {
             const std::optional<MediaShape> shape = probe(path);
             QVERIFY(shape);
             QCOMPARE(shape->audioStreams, 1);
-            QVERIFY2(qAbs(shape->seconds - 3) < 0.1, qPrintable(QString::number(shape->seconds)));
-            QCOMPARE(shape->truncated, half);
+            QVERIFY2(qAbs(shape->seconds - seconds) < 0.1, qPrintable(QString::number(shape->seconds)));
+            QCOMPARE(shape->truncated, cut);
         }
-        QCOMPARE(GetSourceFacts(path).truncated, half);
-        QCOMPARE(GetDurationAndVideoSize(path).truncated, half);
-        QCOMPARE(GetMediaShapeAndSize(path).truncated, half);
+        QCOMPARE(GetSourceFacts(path).truncated, cut);
+        QCOMPARE(GetDurationAndVideoSize(path).truncated, cut);
+        QCOMPARE(GetMediaShapeAndSize(path).truncated, cut);
+    }
+
+    // Source data that is not there: zeros where a download client left
+    // pieces it never filled (the headers whole, the file of full size), an
+    // ASF file cut in half whose header states its whole size. Never taken
+    // for such: whole files, digital silence in PCM, reserved room before an
+    // MP4's index, a Matroska file's Void elements, a Matroska file written
+    // through a pipe (no length in its header: its length is read from its
+    // frames).
+    void sourceDataThere_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("throughPipe");
+        QTest::addColumn<int>("tone"); // 0: digital silence
+        QTest::addColumn<Damage>("damage");
+        const QStringList faststart = {QStringLiteral("-movflags"), QStringLiteral("+faststart")};
+        const QStringList none;
+        for (const char *name : {"faststart.mp4", "clip.mkv", "clip.wmv"}) {
+            const QStringList options = QString::fromLatin1(name).endsWith(QStringLiteral(".mp4")) ? faststart : none;
+            QTest::addRow("%s, whole", name) << name << options << false << 440 << Damage::None;
+            QTest::addRow("%s, second half zeros", name) << name << options << false << 440 << Damage::ZeroSecondHalf;
+            QTest::addRow("%s, first half zeros", name) << name << options << false << 440 << Damage::ZeroFirstHalf;
+        }
+        QTest::newRow("wmv, half") << "clip.wmv" << none << false << 440 << Damage::Half;
+        QTest::newRow("mkv through a pipe, whole") << "piped.mkv" << none << true << 440 << Damage::None;
+        QTest::newRow("mkv through a pipe, half") << "piped.mkv" << none << true << 440 << Damage::Half;
+        QTest::newRow("mkv through a pipe, second half zeros")
+            << "piped.mkv" << none << true << 440 << Damage::ZeroSecondHalf;
+        QTest::newRow("mp4, room before its index")
+            << "roomy.mp4" << QStringList{"-moov_size", "20000"} << false << 440 << Damage::None;
+        QTest::newRow("mkv, Void elements")
+            << "void.mkv" << QStringList{"-reserve_index_space", "50000"} << false << 440 << Damage::None;
+        QTest::newRow("fragmented mp4") << "fragments.mp4" << QStringList{"-movflags", "frag_keyframe+empty_moov"}
+                                        << false << 440 << Damage::None;
+        QTest::newRow("wav, silence") << "silence.wav" << none << false << 0 << Damage::None;
+        QTest::newRow("mov, PCM silence")
+            << "silence.mov" << QStringList{"-c:a", "pcm_s16le"} << false << 0 << Damage::None;
+        QTest::newRow("mkv, PCM silence")
+            << "silence.mkv" << QStringList{"-c:a", "pcm_s16le"} << false << 0 << Damage::None;
+    }
+
+    void sourceDataThere()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, options);
+        QFETCH(bool, throughPipe);
+        QFETCH(int, tone);
+        QFETCH(Damage, damage);
+        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        // Four seconds; through a pipe the tool cannot go back to write the
+        // length into the header.
+        test::ClipSpec shape;
+        shape.seconds = 4;
+        shape.video = !name.endsWith(QStringLiteral(".wav"));
+        shape.tone = tone;
+        shape.extra = options;
+        shape.pipeFormat = throughPipe ? QStringLiteral("matroska") : QString();
+        const QString whole = test::makeClip(folder, QStringLiteral("whole ") + name, shape);
+        QVERIFY(!whole.isEmpty());
+        QString path = whole;
+        const QString spoiled = QDir(folder).filePath(name);
+        switch (damage) {
+        case Damage::None:
+            break;
+        case Damage::ZeroSecondHalf:
+            path = test::zeroedCopy(whole, spoiled, test::Zeroed::SecondHalf);
+            break;
+        case Damage::ZeroFirstHalf:
+            path = test::zeroedCopy(whole, spoiled, test::Zeroed::FirstHalfOfData);
+            break;
+        case Damage::Half:
+            path = test::halfCopy(whole, spoiled);
+            break;
+        }
+        QVERIFY(!path.isEmpty());
+
+        const SourceFacts facts = GetSourceFacts(path);
+        QVERIFY(facts.media);
+        QCOMPARE(facts.truncated, damage != Damage::None);
+        if (damage == Damage::None) {
+            // The length, also of a file whose header states none.
+            QVERIFY2(qAbs(facts.seconds - 4) < 0.1, qPrintable(QString::number(facts.seconds)));
+            // Whole when added to the list, too, with its length.
+            const DurationAndSize added = GetDurationAndVideoSize(path);
+            QVERIFY(!added.truncated);
+            QVERIFY2(qAbs(added.exactDuration - 4) < 0.1, qPrintable(QString::number(added.exactDuration)));
+        }
+        if (damage == Damage::Half)
+            QVERIFY(GetDurationAndVideoSize(path).truncated);
     }
 
     void audioOnlyFailsSizeProbe()

@@ -1,5 +1,6 @@
 // A source that ends before its own headers say (a download broken off half
-// way) makes pieces, conversions and merges that are cut off or hold the
+// way), or whose data is zeros where a download client left pieces it never
+// filled, makes pieces, conversions and merges that are cut off or hold the
 // last part again and again. Every job type refuses such a row before it
 // starts the tool, names the file, writes nothing and leaves an earlier
 // output of that name as it was. The rows are made as the media list makes
@@ -98,6 +99,34 @@ void TestCutOffSources::initTestCase()
     QVERIFY(!m_audio.isEmpty());
     // Flagged by nothing but its header's byte count.
     QVERIFY(!test::halfCopy(m_audio, sources + QStringLiteral("/half.mp3")).isEmpty());
+    // Four seconds, of full size with zeros where data should be; an ASF
+    // file cut in half, whose header states its whole size.
+    test::ClipSpec four;
+    four.seconds = 4;
+    four.extra = {QStringLiteral("-movflags"), QStringLiteral("+faststart")};
+    const QString fourMp4 = test::makeClip(sources, QStringLiteral("whole 4 s.mp4"), four);
+    four.extra.clear();
+    const QString fourMkv = test::makeClip(sources, QStringLiteral("whole 4 s.mkv"), four);
+    const QString fourWmv = test::makeClip(sources, QStringLiteral("whole 4 s.wmv"), four);
+    QVERIFY(!fourMp4.isEmpty() && !fourMkv.isEmpty() && !fourWmv.isEmpty());
+    for (const QString &whole : {fourMp4, fourMkv, fourWmv})
+        QVERIFY(!test::zeroedCopy(whole, sources + QStringLiteral("/zeros.") + QFileInfo(whole).suffix(),
+                                  test::Zeroed::SecondHalf)
+                     .isEmpty());
+    QVERIFY(!test::zeroedCopy(fourMp4, sources + QStringLiteral("/zeros first.mp4"), test::Zeroed::FirstHalfOfData)
+                 .isEmpty());
+    QVERIFY(!test::halfCopy(fourWmv, sources + QStringLiteral("/half.wmv")).isEmpty());
+    // Whole files that hold zeros or state no length.
+    four.pipeFormat = QStringLiteral("matroska");
+    QVERIFY(!test::makeClip(sources, QStringLiteral("whole through a pipe.mkv"), four).isEmpty());
+    four.pipeFormat.clear();
+    four.extra = {QStringLiteral("-moov_size"), QStringLiteral("20000")};
+    QVERIFY(!test::makeClip(sources, QStringLiteral("whole with room.mp4"), four).isEmpty());
+    four.extra = {QStringLiteral("-reserve_index_space"), QStringLiteral("50000")};
+    QVERIFY(!test::makeClip(sources, QStringLiteral("whole with Void.mkv"), four).isEmpty());
+    four.extra = {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
+    four.tone = 0;
+    QVERIFY(!test::makeClip(sources, QStringLiteral("whole, silent.mov"), four).isEmpty());
     m_subtitle = test::writeFileIn(sources, QStringLiteral("cues.srt"), "1\n00:00:00,000 --> 00:00:01,000\nHello\n");
     QVERIFY(!m_subtitle.isEmpty());
     m_lyrics = test::writeFileIn(sources, QStringLiteral("song.lrc"), "[00:00.20]words\n[00:02.50]\n");
@@ -106,7 +135,8 @@ void TestCutOffSources::initTestCase()
     QVERIFY(m_template.contains(QStringLiteral("{subtitletext}")));
 }
 
-SourceJobResult TestCutOffSources::runJob(SourceJob job, const MediaRow &row, const QString &work, const QString &out) const
+SourceJobResult TestCutOffSources::runJob(SourceJob job, const MediaRow &row, const QString &work,
+                                          const QString &out) const
 {
     JobRunner runner(work, {});
     runner.setProtectedInputs({row.inputPath(), m_whole, m_audio, m_subtitle, m_lyrics});
@@ -227,10 +257,16 @@ void TestCutOffSources::rowOfACutOffSourceFails_data()
         {SourceJob::SubtitleWithAudio, "subtitles with an audio file", kSubtitleStage},
     };
     for (const auto &j : jobs) {
-        for (const char *source : {"half.mkv", "half.mp4", "half index first.mp4", "half.mp3"})
+        for (const char *source : {"half.mkv", "half.mp4", "half index first.mp4", "half.mp3", "half.wmv", "zeros.mp4",
+                                   "zeros first.mp4", "zeros.mkv", "zeros.wmv"})
             QTest::addRow("%s, %s", j.name, source) << j.job << j.stage << QString::fromUtf8(source);
-        // The same job on the whole file gets as far as the tool.
-        QTest::addRow("%s, whole", j.name) << j.job << j.stage << QStringLiteral("whole.mp4");
+        // The same job on whole files gets as far as the tool.
+        for (const char *source : {"whole.mp4", "whole through a pipe.mkv", "whole with room.mp4",
+                                   "whole with Void.mkv", "whole, silent.mov"}) {
+            // A stream copy joins only parts like its first, an MP4.
+            if (j.job != SourceJob::StreamCopyMerge || QByteArray(source).endsWith(".mp4"))
+                QTest::addRow("%s, %s", j.name, source) << j.job << j.stage << QString::fromUtf8(source);
+        }
     }
 }
 
@@ -253,7 +289,8 @@ void TestCutOffSources::rowOfACutOffSourceFails()
     const QString path = m_dir.filePath(QStringLiteral("sources/") + source);
     const MediaRow row = test::probedRow(path);
     const bool whole = source.startsWith(u'w');
-    QCOMPARE(row.truncated, !whole);
+    // A half file says so when it is added; zeros only show in the data.
+    QCOMPARE(row.truncated, source.startsWith(u'h'));
 
     // An earlier good output under the name the job writes.
     const SourceJobResult named = runJob(job, row, work, out);

@@ -137,8 +137,18 @@ QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &sh
         args << QStringLiteral("-ac") << QString::number(shape.channels);
     if (shape.video && !path.endsWith(QLatin1String(".gif")))
         args << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
-    args << shape.extra << QStringLiteral("-shortest") << path;
-    if (runProgram(ffmpegPath(), args) != 0 || !QFileInfo::exists(path))
+    args << shape.extra << QStringLiteral("-shortest");
+    if (shape.pipeFormat.isEmpty()) {
+        args << path;
+        if (runProgram(ffmpegPath(), args) != 0 || !QFileInfo::exists(path))
+            return {};
+        return path;
+    }
+    args << QStringLiteral("-f") << shape.pipeFormat << QStringLiteral("-");
+    QProcess tool;
+    tool.setStandardOutputFile(path);
+    tool.start(ffmpegPath(), args);
+    if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
         return {};
     return path;
 }
@@ -147,6 +157,33 @@ QString halfCopy(const QString &source, const QString &path)
 {
     const QByteArray bytes = fileBytes(source);
     if (bytes.size() < 2 || !writeFileBytes(path, bytes.left(bytes.size() / 2)))
+        return {};
+    return path;
+}
+
+QString zeroedCopy(const QString &source, const QString &path, Zeroed part)
+{
+    QByteArray bytes = fileBytes(source);
+    const qsizetype middle = bytes.size() / 2;
+    qsizetype from = middle;
+    qsizetype to = bytes.size();
+    if (part == Zeroed::FirstHalfOfData) {
+        const QString suffix = QFileInfo(source).suffix().toLower();
+        if (suffix == QLatin1String("mp4") || suffix == QLatin1String("mov")) {
+            from = bytes.indexOf("mdat");
+            from = from < 0 ? -1 : from + 4;
+        } else if (suffix == QLatin1String("mkv")) {
+            from = bytes.indexOf(QByteArray::fromHex("1f43b675"));
+        } else {
+            from = bytes.indexOf(QByteArray::fromHex("3626b2758e66cf11a6d900aa0062ce6c"));
+            from = from < 0 ? -1 : from + 50;
+        }
+        to = middle;
+    }
+    if (from <= 0 || from >= to)
+        return {};
+    bytes.replace(from, to - from, QByteArray(to - from, '\0'));
+    if (!writeFileBytes(path, bytes))
         return {};
     return path;
 }

@@ -29,12 +29,22 @@ struct ClipSpec {
     int tone = 440;    // the sine's frequency in Hz
     int channels = 1;  // the sound's channel count (1, 2, 6 ...)
     QStringList extra; // extra output options, e.g. {"-c:v","mpeg4"}
+    // Written through a pipe in this format ("matroska"): the tool cannot go
+    // back to write the length into the header.
+    QString pipeFormat;
 };
 QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &shape = {});
 // A copy of a file's first half, as a download broken off half way leaves
 // it: the headers promise the whole length. The copy's path, or an empty
 // text on failure.
 QString halfCopy(const QString &source, const QString &path);
+// A copy of a media file of its full size with part of it zeros, as a
+// download client that pre-allocates its file leaves the pieces it never
+// got: its second half, or its media data from where it begins (after an
+// MP4's 'mdat' head, at a Matroska file's first cluster, after an ASF data
+// object's head) to the middle. The copy's path, or an empty text on failure.
+enum class Zeroed { SecondHalf, FirstHalfOfData };
+QString zeroedCopy(const QString &source, const QString &path, Zeroed part);
 // Writes a stand-in for the media tool at path: it runs the real tool, then
 // keeps the first second of its output (the last argument), written anew: a
 // whole, readable file, only short.
