@@ -20,7 +20,7 @@ constexpr int kMaxAsfObjects = 1024;
 // A Matroska file of unknown length is walked element by element: about an
 // element per second of media, so this covers days.
 constexpr int kMaxOpenEndedElements = 1'000'000;
-constexpr int kSampledBlocks = 32;
+constexpr int kSampledBlocks = 16;
 constexpr qint64 kBlockBytes = 4096;
 constexpr qint64 kAsfPacketHead = 16;
 

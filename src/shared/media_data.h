@@ -48,7 +48,7 @@ ContainerLayout readContainerLayout(QIODevice &file, Container container);
 
 // Whether sampled blocks of the media data hold nothing but zero bytes where
 // frames must lie: evenly spaced blocks of the data (an ASF file: packet
-// headers), so a zeroed span longer than a thirtieth of the data is always
+// headers), so a zeroed span longer than a fifteenth of the data is always
 // met. Compressed frames never hold thousands of zero bytes in a row; a
 // Matroska Void element does, and is told apart by walking to the block.
 // Not for a file with uncompressed streams (PCM silence is zeros).
