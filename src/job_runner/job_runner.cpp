@@ -27,6 +27,10 @@ constexpr int kDetailLines = 5;
 // failure: the lines searched for either reach back past them.
 constexpr int kDiskFullLines = 40;
 constexpr int kCauseLines = 40;
+// Files read at once: each read is a few milliseconds, most of it the media
+// library opening the file, so a handful of threads take ten files in the
+// time of about three.
+constexpr int kSideBySideReads = 4;
 
 // Why a tool run failed: its refusal, else its log up to the line that names
 // the cause (toolFailureDetail). A tool the system ended (a signal) wrote no
@@ -253,33 +257,17 @@ JobRunner::StepInputs JobRunner::readStepInputs(const JobStep &step, const QStri
         perCommand += files;
     }
 
-    // Each file is read once a job while it stays as it was (its size and
-    // time unchanged): a split reads its source once, not once a piece, and
-    // a source replaced while the job runs is read again.
+    // Each file is read once a job while it stays as it was: a split reads
+    // its source once, not once a piece, and a source replaced while the job
+    // runs is read again.
     StepInputs result;
-    QStringList unread;
     for (const QString &file : std::as_const(all)) {
         if (const QString problem = sourceFileProblem(file, false); !problem.isEmpty()) {
             result.problem = problem + QStringLiteral("：") + file;
             return result;
         }
-        const QFileInfo info(file);
-        const auto known = m_inputFacts.constFind(file);
-        if (known == m_inputFacts.cend() || known->size != info.size() || known->modified != info.lastModified())
-            unread += file;
     }
-    if (!unread.isEmpty()) {
-        const QList<SourceFacts> facts = resultWhileEventsTurn(outputReader(), [unread] {
-            QList<SourceFacts> read;
-            for (const QString &file : unread)
-                read += GetSourceFacts(file);
-            return read;
-        });
-        for (qsizetype i = 0; i < unread.size(); ++i) {
-            const QFileInfo info(unread.at(i));
-            m_inputFacts.insert(unread.at(i), {info.size(), info.lastModified(), facts.at(i)});
-        }
-    }
+    sourceFacts(all);
     for (const QString &file : std::as_const(all)) {
         if (m_inputFacts.value(file).facts.truncated) {
             result.problem = cutOffSourceText(file);
@@ -301,6 +289,38 @@ JobRunner::StepInputs JobRunner::readStepInputs(const JobStep &step, const QStri
         for (const QString &out : step.commands.at(i).outputs())
             result.hold.insert(resolve(out), hold);
     }
+    return result;
+}
+
+QList<SourceFacts> JobRunner::sourceFacts(const QStringList &paths)
+{
+    QStringList files;
+    QStringList unread;
+    QList<QFileInfo> unreadInfo; // as the files were before the read
+    for (const QString &path : paths) {
+        const QString file = resolve(path);
+        files += file;
+        const QFileInfo info(file);
+        const auto known = m_inputFacts.constFind(file);
+        if ((known == m_inputFacts.cend() || known->size != info.size() || known->modified != info.lastModified())
+            && !unread.contains(file)) {
+            unread += file;
+            unreadInfo += info;
+        }
+    }
+    if (!unread.isEmpty()) {
+        const QList<SourceFacts> facts = resultWhileEventsTurn(outputReader(), [unread] {
+            QList<SourceFacts> read(unread.size());
+            forEachSideBySide(int(unread.size()), kSideBySideReads,
+                              [&](int i) { read[i] = GetSourceFacts(unread.at(i)); });
+            return read;
+        });
+        for (qsizetype i = 0; i < unread.size(); ++i)
+            m_inputFacts.insert(unread.at(i), {unreadInfo.at(i).size(), unreadInfo.at(i).lastModified(), facts.at(i)});
+    }
+    QList<SourceFacts> result;
+    for (const QString &file : std::as_const(files))
+        result += m_inputFacts.value(file).facts;
     return result;
 }
 

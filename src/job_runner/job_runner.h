@@ -95,6 +95,14 @@ public:
 
     ToolRunner &tools() { return *m_tools; }
 
+    // What the job's files hold (media, whole or cut off, length, streams),
+    // in the order of the paths: each file is read once a job while it stays
+    // as it was (its size and time unchanged), so the input check of a step
+    // finds what a job read before it, and the reverse; files not read yet
+    // are read side by side on the runner's reader thread while the window
+    // turns. A file that is not there has empty facts.
+    QList<SourceFacts> sourceFacts(const QStringList &paths);
+
 private:
     // The files a step's commands read, checked: why one cannot be read (a
     // missing or cut-off file), and per output (by its resolved path) the

@@ -268,37 +268,36 @@ struct StreamCopyParts {
     QList<StreamParameters> streams;
 };
 
-// Parts read at once: each read is a few milliseconds, most of it the media
-// library opening the file, so a handful of threads take ten parts in the
-// time of about three.
-constexpr int kPartReaders = 4;
-
-StreamCopyParts readStreamCopyParts(const QStringList &paths, const QList<bool> &cutOff)
+// The parts' facts come from the runner, which reads them side by side and
+// keeps them for the join's own input check: each part is read once.
+StreamCopyParts readStreamCopyParts(JobRunner &runner, const QStringList &paths, const QList<bool> &cutOff)
 {
-    const int count = int(paths.size());
-    std::vector<QString> problems(count);
-    std::vector<StreamParameters> streams(count);
-    forEachSideBySide(count, kPartReaders, [&](int i) {
-        QString problem = sourceFileProblem(paths.at(i), false);
-        if (problem.isEmpty() && cutOff.at(i))
-            problem = kCutOffSource;
-        if (problem.isEmpty())
-            streams[i] = GetStreamParameters(paths.at(i));
-        // A part without streams fails the merge: one more read says whether it is a picture.
-        if (problem.isEmpty() && streams[i].videoFormat.isEmpty() && streams[i].audioFormat.isEmpty())
-            problem = noMediaProblem(GetSourceFacts(paths.at(i)));
-        problems[i] = problem;
-    });
-    // Judged in list order: the first part that cannot be joined is named,
-    // whichever read ended first.
+    QStringList problems;
+    QStringList readable;
+    for (const QString &path : paths) {
+        problems += sourceFileProblem(path, false);
+        if (problems.last().isEmpty())
+            readable += path;
+    }
+    const QList<SourceFacts> facts = runner.sourceFacts(readable);
+    // Judged in list order: the first part that cannot be joined is named.
     StreamCopyParts parts;
-    for (int i = 0; i < count; ++i) {
-        if (!problems[i].isEmpty()) {
-            parts.unusable = i;
-            parts.problem = problems[i];
+    for (qsizetype i = 0, read = 0; i < paths.size(); ++i) {
+        QString problem = problems.at(i);
+        if (problem.isEmpty()) {
+            const SourceFacts &part = facts.at(read++);
+            if (cutOff.at(i) || part.truncated)
+                problem = kCutOffSource;
+            else if (part.streams.videoFormat.isEmpty() && part.streams.audioFormat.isEmpty())
+                problem = noMediaProblem(part); // a picture says so
+            else
+                parts.streams += part.streams;
+        }
+        if (!problem.isEmpty()) {
+            parts.unusable = int(i);
+            parts.problem = problem;
             return parts;
         }
-        parts.streams += streams[i];
     }
     return parts;
 }
@@ -319,8 +318,7 @@ RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, con
             *failedPart = {part, partReason};
         return runner.rowStatus(RowState::Failed, kMergeStage, kMergeDone, {}, detail);
     };
-    // One reading of each part, off the window's thread.
-    const StreamCopyParts parts = resultWhileEventsTurn([paths, cutOff] { return readStreamCopyParts(paths, cutOff); });
+    const StreamCopyParts parts = readStreamCopyParts(runner, paths, cutOff);
     // The concat reader skips a file it cannot open and still ends well,
     // which would give a shorter output that looks complete.
     if (parts.unusable >= 0)
@@ -349,25 +347,23 @@ QString differingPartMessage(const QString &path)
 RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber, const MergeOptions &options,
                           QStringList *made)
 {
-    // The part is read off the window's thread.
+    // The part is read off the window's thread, once for the job: the
+    // runner keeps its facts for the step's input check.
     struct Part {
         QString problem;
         bool hasSound = false;
     };
-    const Part part = resultWhileEventsTurn([row] {
-        Part p;
-        p.problem = rowSourceProblem(row);
-        if (!p.problem.isEmpty())
-            return p;
-        const StreamParameters streams = GetStreamParameters(row.inputPath());
+    Part part;
+    part.problem = resultWhileEventsTurn([row] { return rowSourceProblem(row); });
+    if (part.problem.isEmpty()) {
+        const StreamParameters streams = runner.sourceFacts({row.inputPath()}).first().streams;
         // A file of sound alone has no picture to scale: the tool would make
         // nothing, and only the work file's name would tell of it. (A file
         // that shows no stream at all is left to the tool, whose line says why.)
         if (streams.videoFormat.isEmpty() && !streams.audioFormat.isEmpty())
-            p.problem = QStringLiteral("没有视频画面，无法合并：") + row.inputPath();
-        p.hasSound = !streams.audioFormat.isEmpty();
-        return p;
-    });
+            part.problem = QStringLiteral("没有视频画面，无法合并：") + row.inputPath();
+        part.hasSound = !streams.audioFormat.isEmpty();
+    }
     if (!part.problem.isEmpty())
         return runner.rowStatus(RowState::Failed, kNormaliseStage, kNormaliseDone, {}, part.problem);
     QString output;

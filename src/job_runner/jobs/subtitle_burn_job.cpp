@@ -193,9 +193,10 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
     if (const QString problem = sourceFileProblem(entry.video, false); !problem.isEmpty())
         return subtitleFailed(runner, kSubtitleStage,
                               QStringLiteral("视频") + problem + QStringLiteral("：") + entry.video);
-    // One opening of the video: its streams, whether it is whole, its length
-    // to the millisecond (whole seconds would end a fitted sound early).
-    const SourceFacts video = GetSourceFacts(entry.video);
+    // One reading of the video for the job: its streams, whether it is
+    // whole, its length to the millisecond (whole seconds would end a fitted
+    // sound early).
+    const SourceFacts video = runner.sourceFacts({entry.video}).first();
     if (video.truncated)
         return subtitleFailed(runner, kSubtitleStage, cutOffSourceText(entry.video));
     if (!video.media)
@@ -215,7 +216,7 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
         if (!QFileInfo(entry.audio).isFile())
             return subtitleFailed(runner, kAudioFitStage, QStringLiteral("音频文件不存在：") + entry.audio);
         audio = entry.audio;
-        const double audioSeconds = GetSourceFacts(entry.audio).seconds;
+        const double audioSeconds = runner.sourceFacts({entry.audio}).first().seconds;
         if (audioSeconds > 0 && videoSeconds > 0)
             soundSeconds = std::min(audioSeconds, videoSeconds);
         // Cut to the video's length; a length that cannot be found leaves

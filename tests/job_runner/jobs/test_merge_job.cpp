@@ -11,12 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTest>
 
 #include <atomic>
+#include <mutex>
 
 Q_DECLARE_METATYPE(vtr::MergeOptions)
 
@@ -59,6 +61,19 @@ void slowRead(const QString &path)
     --g_slowReads->now;
 }
 
+// Every file the probe opens, counted by its path.
+struct Opens {
+    std::mutex mutex;
+    QHash<QString, int> count;
+};
+Opens *g_opens = nullptr;
+
+void countOpen(const QString &path)
+{
+    const std::lock_guard<std::mutex> lock(g_opens->mutex);
+    ++g_opens->count[path];
+}
+
 QByteArray readBytes(const QString &path)
 {
     QFile f(path);
@@ -88,6 +103,7 @@ private Q_SLOTS:
     void streamCopyOfDifferingParts_data();
     void streamCopyOfDifferingParts();
     void streamCopyReadsPartsSideBySide();
+    void streamCopyReadsEachPartOnce();
     void normalisedMerge();
     void normalisedMergeOfMixedParts();
     void normalisedJoinWithAPartGone();
@@ -399,6 +415,26 @@ void TestMergeJob::streamCopyReadsPartsSideBySide()
     QVERIFY2(!status.detail.contains(odd), qPrintable(status.detail));
     QVERIFY2(reads.most >= 2, qPrintable(QString::number(reads.most)));
     QVERIFY(test::folderEntries(out).isEmpty());
+}
+
+// One reading of each part gives both what the join must find equal and
+// the runner's check of the join's inputs.
+void TestMergeJob::streamCopyReadsEachPartOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    Opens opens;
+    g_opens = &opens;
+    setMediaOpenObserver(countOpen);
+    const RowStatus status = streamCopyOf(m_clips, out);
+    setMediaOpenObserver(nullptr);
+    g_opens = nullptr;
+    QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
+    for (const QString &part : std::as_const(m_clips))
+        QCOMPARE(opens.count.value(part), 1);
+    QCOMPARE(test::folderEntries(out), QStringList{QStringLiteral("joined.mp4")});
 }
 
 void TestMergeJob::normalisedMerge()
