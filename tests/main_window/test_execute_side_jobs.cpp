@@ -259,6 +259,8 @@ void TestExecuteSideJobs::subtitleFilesAsWritten_data()
     QTest::newRow("UTF-32 BE with its mark") << utf32(QStringConverter::Utf32BE, true) << refused;
     QTest::newRow("UTF-32 LE without a mark") << utf32(QStringConverter::Utf32LE, false) << refused;
     QTest::newRow("UTF-32 BE without a mark") << utf32(QStringConverter::Utf32BE, false) << refused;
+    QTest::newRow("UTF-32 LE mark alone") << QByteArray("\xFF\xFE\x00\x00", 4) << refused;
+    QTest::newRow("UTF-32 BE mark alone") << QByteArray("\x00\x00\xFE\xFF", 4) << refused;
 }
 
 void TestExecuteSideJobs::subtitleFilesAsWritten()

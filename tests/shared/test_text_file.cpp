@@ -105,6 +105,9 @@ private Q_SLOTS:
             QTest::addRow("UTF-32LE ASCII %s", m) << utf32(QStringConverter::Utf32LE, mark, ascii) << true;
             QTest::addRow("UTF-32BE ASCII %s", m) << utf32(QStringConverter::Utf32BE, mark, ascii) << true;
         }
+        // A file of the mark alone is UTF-32 too, though it holds no character.
+        QTest::newRow("UTF-32LE mark alone") << QByteArray("\xFF\xFE\x00\x00", 4) << true;
+        QTest::newRow("UTF-32BE mark alone") << QByteArray("\x00\x00\xFE\xFF", 4) << true;
         QTest::newRow("UTF-32LE beyond the first plane")
             << utf32(QStringConverter::Utf32LE, false, QStringLiteral("𠀀𠀁a")) << true;
         QTest::newRow("UTF-16LE ASCII with its mark") << QByteArray("\xFF\xFE") + utf16le(ascii) << false;
