@@ -94,6 +94,12 @@ QString toolExitText(int exitCode)
     return QStringLiteral("媒体工具运行失败（退出码 %1）").arg(exitCode);
 }
 
+QString codecRefusedText(const QString &codec)
+{
+    return QStringLiteral("输出类型不能容纳%1编码的流，请改选其他输出类型（如*.mkv）")
+        .arg(codec.isEmpty() ? QStringLiteral("源文件") : codec);
+}
+
 QString toolFailureDetail(const QString &logLines, int exitCode, const QString &toolName)
 {
     static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\r|\\n"));
@@ -112,7 +118,14 @@ QString toolFailureDetail(const QString &logLines, int exitCode, const QString &
     }
     if (named >= 0) {
         const qsizetype first = std::max<qsizetype>(0, named - kDetailLines + 1);
-        return lines.mid(first, named - first + 1).join(u'\n');
+        QString detail = lines.mid(first, named - first + 1).join(u'\n');
+        // The container's own words name a codec, not what to do about it.
+        static const QRegularExpression refused(
+            QStringLiteral("Could not find tag for codec (\\S+) in stream #\\d+, codec not currently supported in "
+                           "container|Unsupported codec id in stream \\d+"));
+        if (const QRegularExpressionMatch m = refused.match(lines.at(named)); m.hasMatch())
+            detail += u'\n' + codecRefusedText(m.captured(1));
+        return detail;
     }
     QStringList tail = lines.mid(std::max<qsizetype>(0, lines.size() - kDetailLines));
     tail += toolExitText(exitCode);

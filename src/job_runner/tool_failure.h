@@ -26,11 +26,20 @@ namespace vtr {
 //   "Error reinitializing filters!", "Failed to inject frame…", "Error
 //   initializing output stream 0:0 -- …");
 // - else the last lines as they are, then "媒体工具运行失败（退出码 N）".
+// A cause that is the output's container refusing a codec ("Could not find
+// tag for codec pcm_s16le in stream #1, codec not currently supported in
+// container", "Unsupported codec id in stream 0") is followed by the
+// program's words on it, codecRefusedText, which the cell then shows.
 // toolName: the tool's runnable name, by which the log's first line (the
 // command line) is known.
 QString toolFailureDetail(const QString &logLines, int exitCode, const QString &toolName);
 
 // The program's words for a failed run whose log names no error.
 QString toolExitText(int exitCode);
+
+// The program's words for a run whose output's container cannot hold a
+// stream of that codec (empty: the tool did not name it): what happened and
+// what to do.
+QString codecRefusedText(const QString &codec);
 
 } // namespace vtr

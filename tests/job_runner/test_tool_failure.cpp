@@ -131,7 +131,21 @@ Error initializing output stream 0:0 --
 Stream mapping:
   Stream #0:0 -> #0:0 (copy)
     Last message repeated 1 times)")
-        << 1 << QStringLiteral("Could not find tag for codec pcm_s16le in stream #0, codec …");
+        << 1 << QStringLiteral("输出类型不能容纳pcm_s16le编码的流，请改选其他输出类型（如*.mkv）");
+
+    QTest::newRow("sound the Ogg container refuses")
+        << QStringLiteral(R"(Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '/v/x.m4a':
+  Duration: 00:00:01.02, start: 0.000000, bitrate: 70 kb/s
+  Stream #0:0[0x1](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, mono, fltp, 69 kb/s (default)
+Output #0, ogg, to '/o/x.ogg':
+  Stream #0:0(und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, mono, fltp, 69 kb/s (default)
+[ogg @ 0x56252a5bffc0] Unsupported codec id in stream 0
+Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument
+Error initializing output stream 0:0 -- 
+Stream mapping:
+  Stream #0:0 -> #0:0 (copy)
+    Last message repeated 1 times)")
+        << 1 << QStringLiteral("输出类型不能容纳源文件编码的流，请改选其他输出类型（如*.mkv）");
 
     QTest::newRow("pictures of a file without a picture")
         << QStringLiteral(R"(Guessed Channel Layout for Input Stream #0.0 : mono
@@ -189,11 +203,11 @@ void TestToolFailure::reasons()
     const QString detail = toolFailureDetail(log, exitCode, kToolExe);
     QCOMPARE(failureReason(detail), reason);
     // The tool tip holds at most the five lines up to the cause, each a line
-    // of the log, or the program's words after the log's last lines.
+    // of the log, and then the program's words when the cell shows them.
     const QStringList lines = detail.split(u'\n');
     QVERIFY2(lines.size() <= 6, qPrintable(detail));
     for (const QString &line : lines)
-        QVERIFY2(log.contains(line) || line == toolExitText(exitCode), qPrintable(line));
+        QVERIFY2(log.contains(line) || (line == lines.last() && line == reason), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestToolFailure)
