@@ -23,8 +23,8 @@ QString compressArgs(bool compress, const QString &crfText)
     qint64 crf = 22;
     if (isWholeNumberText(trimmed))
         crf = std::clamp<qint64>(trimmed.toLongLong(), 0, 50);
-    return QStringLiteral("   -c:v libx264 -profile:v high -preset fast -crf:v   ") + QString::number(crf)
-           + QStringLiteral(" ");
+    return QStringLiteral("   -c:v libx264 -profile:v high -pix_fmt yuv420p -preset fast -crf:v   ")
+           + QString::number(crf) + QStringLiteral(" ");
 }
 
 } // namespace vtr

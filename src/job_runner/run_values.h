@@ -24,7 +24,9 @@ QString padColorText(int red, int green, int blue);
 
 // CompressArgs with "压缩视频" ticked: the encoder options with the CRF value
 // of the box (a whole number kept within 0..50; 22 when the box holds none);
-// empty when unticked.
+// empty when unticked. The high profile takes 8-bit 4:2:0 pictures only, so
+// the options ask for that picture format: a 10-bit or 4:4:4 source (as
+// phones record) is converted to it rather than refused by the encoder.
 QString compressArgs(bool compress, const QString &crfText);
 
 } // namespace vtr

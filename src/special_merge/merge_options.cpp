@@ -141,11 +141,11 @@ QString mergeCompressArgs(int compIndex, int compValue)
     const QString n = QString::number(compValue + 20);
     switch (compIndex) {
     case 1:
-        return QStringLiteral(" -c:v libx264 -profile:v high -preset fast -crf:v %1 ").arg(n);
+        return QStringLiteral(" -c:v libx264 -profile:v high -pix_fmt yuv420p -preset fast -crf:v %1 ").arg(n);
     case 2:
-        return QStringLiteral("  -c:v libx264 -profile:v high  -preset placebo  -crf:v  %1  ").arg(n);
+        return QStringLiteral("  -c:v libx264 -profile:v high -pix_fmt yuv420p  -preset placebo  -crf:v  %1  ").arg(n);
     case 3:
-        return QStringLiteral(" -c:v libx264 -profile:v high -preset slower -crf:v %1 ").arg(n);
+        return QStringLiteral(" -c:v libx264 -profile:v high -pix_fmt yuv420p -preset slower -crf:v %1 ").arg(n);
     default:
         return QStringLiteral(" ");
     }

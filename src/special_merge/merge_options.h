@@ -45,7 +45,9 @@ SizeCheck validatedOutputSize(const QString &text, int screenWidth, int screenHe
 // "640×480" as width and height; false for a text without "×" and two numbers.
 bool parseOutputSize(const QString &text, int *width, int *height);
 
-// MergeCompressArgs from CmbComp's position and the number in TComp.
+// MergeCompressArgs from CmbComp's position and the number in TComp. Each
+// names the high profile with the 8-bit 4:2:0 picture format it takes, so a
+// 10-bit or 4:4:4 main video is converted rather than refused by the encoder.
 QString mergeCompressArgs(int compIndex, int compValue);
 
 // The number of decimal digits of n (at least 1).

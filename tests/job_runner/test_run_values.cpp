@@ -17,7 +17,7 @@ void TestRunValues::runValues()
     QCOMPARE(padColorText(255, 0, 255), QStringLiteral("FF00FF"));
     QCOMPARE(padColorText(-5, 300, 0), QStringLiteral("00FF00"));
     QCOMPARE(compressArgs(true, QStringLiteral("22")),
-             QStringLiteral("   -c:v libx264 -profile:v high -preset fast -crf:v   22 "));
+             QStringLiteral("   -c:v libx264 -profile:v high -pix_fmt yuv420p -preset fast -crf:v   22 "));
     QCOMPARE(compressArgs(false, QStringLiteral("22")), QString());
     // The box's text never brings options of its own along.
     QCOMPARE(compressArgs(true, QStringLiteral("22 -f null")), compressArgs(true, QStringLiteral("22")));

@@ -65,7 +65,7 @@ const Case kOverlayCases[] = {
     // The conversion page.
     {"convert: output type", Convert, "CmbOutType=*.mkv", "out", "clip.mkv"},
     {"convert: quality", Convert, "ChComp=1;TQ=5", "args", "-q:v 5 "},
-    {"convert: compression", Convert, "ChComp=1;TCRF=30", "args", "-c:v libx264 -profile:v high -preset fast -crf:v 30"},
+    {"convert: compression", Convert, "ChComp=1;TCRF=30", "args", "-c:v libx264 -profile:v high -pix_fmt yuv420p -preset fast -crf:v 30"},
     {"convert: compress only", Convert, "CmbOutType=*.avi;ChComp=1;ChCompOnly=1", "out", "clip.mkv"},
     {"convert: audio", Convert, "ChAudio=1", "args", "-f mp3 -vn -sn"},
     {"convert: audio, names", Convert, "ChAudio=1", "out", "clip.mp3"},

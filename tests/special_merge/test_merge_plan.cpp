@@ -363,9 +363,13 @@ void TestMergePlan::outputSizes()
 void TestMergePlan::compressArgs()
 {
     QCOMPARE(mergeCompressArgs(0, 18), QStringLiteral(" "));
-    QCOMPARE(mergeCompressArgs(1, 18), QStringLiteral(" -c:v libx264 -profile:v high -preset fast -crf:v 38 "));
+    QCOMPARE(mergeCompressArgs(1, 18),
+             QStringLiteral(" -c:v libx264 -profile:v high -pix_fmt yuv420p -preset fast -crf:v 38 "));
     QVERIFY(mergeCompressArgs(2, 0).contains(QStringLiteral("-preset placebo  -crf:v  20")));
     QVERIFY(mergeCompressArgs(3, 5).contains(QStringLiteral("-preset slower -crf:v 25")));
+    // The high profile with the only picture format it takes.
+    for (int index = 1; index <= 3; ++index)
+        QVERIFY(mergeCompressArgs(index, 0).contains(QStringLiteral("-profile:v high -pix_fmt yuv420p ")));
 }
 
 void TestMergePlan::modeSetups()

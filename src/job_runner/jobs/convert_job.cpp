@@ -26,9 +26,9 @@ const QString kSubtitleTemplate = QStringLiteral(R"(-i "{in}" -an -vn -scodec {s
 const QString kPitchTemplate = QStringLiteral(R"(-i "{in}" -y -q:v {q} -q:a 0 {pitch} {compress} "{out}")");
 const QString kConvertTemplate = QStringLiteral(R"(-i "{in}" -y -q:v {q} -q:a 0 -acodec {acodec} {compress} "{out}")");
 const QString kPortrait720Template = QStringLiteral(
-    R"(-i "{in}" -vf pad={W}:{P}:0:{Y}:{colour} -s 720:960 -y -q:v 0 -q:a 0 -acodec copy -b:v {K}k "{out}")");
+    R"(-i "{in}" -vf pad={W}:{P}:0:{Y}:{colour} -s 720:960 -y -q:v 0 -q:a 0 -acodec {acodec} -b:v {K}k "{out}")");
 const QString kPortraitTemplate =
-    QStringLiteral(R"(-i "{in}" -vf pad={W}:{P}:0:{Y}:{colour} -y -q:v 0 -q:a 0 -acodec copy -b:v {K}k "{out}")");
+    QStringLiteral(R"(-i "{in}" -vf pad={W}:{P}:0:{Y}:{colour} -y -q:v 0 -q:a 0 -acodec {acodec} -b:v {K}k "{out}")");
 
 struct PortraitGeometry {
     qint64 paddedHeight = 0;
@@ -38,6 +38,11 @@ struct PortraitGeometry {
 bool isLandscape(const MediaRow &row)
 {
     return row.height < row.width;
+}
+
+QString outputExtension(const ConvertOptions &options, const MediaRow &row)
+{
+    return QFileInfo(convertOutputName(options, row)).suffix().toLower();
 }
 
 PortraitGeometry portraitGeometry(const MediaRow &row)
@@ -73,8 +78,8 @@ ToolCommand modeCommand(const ConvertOptions &o, const MediaRow &row, const Conv
     const QString pitch = pitchFilterArg(o.pitchLevel, facts.audioSampleRate);
     const bool pitched = !pitch.trimmed().isEmpty();
     ToolCommand command(pitched ? kPitchTemplate : kConvertTemplate);
-    const bool toPcm = convertWritesWav(o, row) && facts.audioFormat != u"PCM";
-    command.value(QStringLiteral("acodec"), toPcm ? QStringLiteral("pcm_s16le") : QStringLiteral("copy"));
+    if (!pitched)
+        command.value(QStringLiteral("acodec"), convertSoundCodec(outputExtension(o, row), facts.audioFormat));
     command.input(QStringLiteral("in"), inputPath)
         .value(QStringLiteral("q"), quality)
         .options(QStringLiteral("compress"), o.compressArgs)
@@ -94,6 +99,7 @@ ToolCommand portraitCommand(const ConvertOptions &o, const MediaRow &row, const 
         .value(QStringLiteral("Y"), QString::number(g.offsetY))
         .value(QStringLiteral("colour"), o.padColor)
         .value(QStringLiteral("K"), QString::number(facts.videoBitrate))
+        .value(QStringLiteral("acodec"), convertSoundCodec(outputExtension(o, row), facts.audioFormat))
         .output(QStringLiteral("out"), out);
 }
 
@@ -112,9 +118,40 @@ ExpectedMedia convertExpectedMedia(const ConvertOptions &options, const MediaRow
     return ExpectedMedia::lasting(convertNeedsBitrate(options, row), options.extractAudio, row.duration);
 }
 
-bool convertWritesWav(const ConvertOptions &options, const MediaRow &row)
+bool convertCopiesSound(const ConvertOptions &options, const MediaRow &row)
 {
-    return QFileInfo(convertOutputName(options, row)).suffix().compare(u"wav", Qt::CaseInsensitive) == 0;
+    // The pitch filter makes the sound anew, in the container's own codec;
+    // the portrait command has none.
+    return convertNeedsBitrate(options, row)
+           || (!options.extractAudio && !options.extractSubtitle
+               && pitchFilterArg(options.pitchLevel, 0).trimmed().isEmpty());
+}
+
+QString convertSoundCodec(const QString &outputExtension, const QString &sourceSoundFormat)
+{
+    struct Container {
+        QStringList extensions;
+        QStringList holds; // MediaInfo's names of the sound formats it takes as they are
+        QString encoder;
+    };
+    static const QStringList kMpeg4Sound = {
+        QStringLiteral("AAC"),  QStringLiteral("MPEG Audio"), QStringLiteral("AC-3"), QStringLiteral("E-AC-3"),
+        QStringLiteral("ALAC"), QStringLiteral("FLAC"),       QStringLiteral("Opus"), QStringLiteral("DTS")};
+    static const QList<Container> kContainers = {
+        {{QStringLiteral("mp4")}, kMpeg4Sound, QStringLiteral("aac")},
+        {{QStringLiteral("mov"), QStringLiteral("qt")},
+         kMpeg4Sound + QStringList{QStringLiteral("PCM")},
+         QStringLiteral("aac")},
+        {{QStringLiteral("wav")}, {QStringLiteral("PCM")}, QStringLiteral("pcm_s16le")},
+    };
+    const QString copy = QStringLiteral("copy");
+    if (sourceSoundFormat.isEmpty())
+        return copy;
+    for (const Container &c : kContainers) {
+        if (c.extensions.contains(outputExtension.toLower()))
+            return c.holds.contains(sourceSoundFormat) ? copy : c.encoder;
+    }
+    return copy;
 }
 
 bool convertNeedsSampleRate(const ConvertOptions &options)
@@ -212,7 +249,7 @@ RowStatus runConvertRow(JobRunner &runner, const MediaRow &row, const ConvertOpt
         facts.videoBitrate = GetVideoBitrate(inputPath).value_or(0);
     if (convertNeedsSampleRate(o))
         facts.audioSampleRate = GetAudioSampleRate(inputPath);
-    if (convertWritesWav(o, row))
+    if (convertCopiesSound(o, row))
         facts.audioFormat = GetStreamParameters(inputPath).audioFormat;
 
     const StepPlan plan = convertSteps(o, row, facts);

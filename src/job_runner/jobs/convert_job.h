@@ -38,7 +38,7 @@ struct ConvertFacts {
     QDateTime sourceModified; // the source's modification time; invalid when unknown
     int videoBitrate = 0;     // kb/s; only landscape rows of a portrait conversion use it
     int audioSampleRate = 0;  // Hz, 0 when unknown; the pitch filter is built for it
-    QString audioFormat;      // the source's sound format ("PCM", "AAC"); only a WAV output asks
+    QString audioFormat;      // the source's sound format ("PCM", "AAC"); only a command that copies sound asks
 };
 
 // Status texts of the conversion. A subtitle extraction from a source without
@@ -60,10 +60,17 @@ bool convertNeedsBitrate(const ConvertOptions &options, const MediaRow &row);
 // asks only for a readable media file.
 ExpectedMedia convertExpectedMedia(const ConvertOptions &options, const MediaRow &row);
 
-// True when the output is a WAV file: the job then probes the source's
-// sound format into ConvertFacts::audioFormat. A WAV holds PCM: a sound of
-// another format is written as 16-bit PCM rather than copied.
-bool convertWritesWav(const ConvertOptions &options, const MediaRow &row);
+// True when the row's command copies the source's sound (the portrait
+// command, or no extraction and no pitch filter): the job then probes the
+// source's sound format into ConvertFacts::audioFormat for convertSoundCodec.
+bool convertCopiesSound(const ConvertOptions &options, const MediaRow &row);
+
+// The sound codec of a conversion into a container of that extension:
+// "copy" where the container takes the source's sound (MediaInfo's format
+// name) as it is, else a codec it takes: AAC in MP4 and MOV (a camera's or a
+// screen recorder's PCM has no place in MP4), 16-bit PCM in WAV. A sound of
+// unknown format (or none), and a container not named here, keep the copy.
+QString convertSoundCodec(const QString &outputExtension, const QString &sourceSoundFormat);
 
 // True when the row's command carries the pitch filter: the job then
 // probes the input's sample rate into ConvertFacts::audioSampleRate.

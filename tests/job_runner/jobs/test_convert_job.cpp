@@ -2,6 +2,7 @@
 #include "platform/file_times.h"
 #include "job_fixture.h"
 #include "job_runner/job_runner.h"
+#include "job_runner/run_values.h"
 #include "job_runner/tool_check.h"
 #include "picture_checks.h"
 #include "test_support.h"
@@ -79,8 +80,8 @@ private Q_SLOTS:
     void conversion_data();
     void conversion();
     void compressionFollowsCrf();
-    void wavHoldsPcm_data();
-    void wavHoldsPcm();
+    void sourcesAsDevicesWriteThem_data();
+    void sourcesAsDevicesWriteThem();
     void audioExtraction();
     void subtitleExtraction_data();
     void subtitleExtraction();
@@ -381,46 +382,79 @@ void TestConvertJob::conversion()
     QVERIFY2(qAbs(facts.duration - 2.0) < 0.25, qPrintable(QString::number(facts.duration)));
 }
 
-void TestConvertJob::wavHoldsPcm_data()
+void TestConvertJob::sourcesAsDevicesWriteThem_data()
 {
-    // The source (made from the 2 s clip's sound) and the WAV's codec: PCM
-    // whatever the source's sound, a PCM source's own kept.
+    // The source (made from the 2 s clip), the output type, whether
+    // "压缩视频" is ticked, and what the output holds: its sound's codec (the
+    // source's copied where the container takes it, else one it takes) and
+    // its picture's format (empty: no picture).
     QTest::addColumn<QString>("source");
     QTest::addColumn<QStringList>("made");
+    QTest::addColumn<QString>("outType");
+    QTest::addColumn<bool>("compress");
     QTest::addColumn<QString>("codec");
-    QTest::newRow("MP4 with AAC") << QString() << QStringList() << QStringLiteral("pcm_s16le");
-    QTest::newRow("Matroska with AAC") << QStringLiteral("aac.mkv") << QStringList{"-c:a", "aac"}
-                                       << QStringLiteral("pcm_s16le");
-    QTest::newRow("24-bit WAV") << QStringLiteral("s24.wav") << QStringList{"-c:a", "pcm_s24le"}
-                                << QStringLiteral("pcm_s24le");
+    QTest::addColumn<QString>("pixelFormat");
+    const QString wav = QStringLiteral("*.wav");
+    const QString mp4 = QStringLiteral("*.mp4");
+    const QString yuv420p = QStringLiteral("yuv420p");
+    const QStringList pcmMov = {"-c:v", "copy", "-c:a", "pcm_s16le"};
+    // A WAV holds PCM, whatever the source's sound; a PCM source's own is kept.
+    QTest::newRow("MP4 with AAC to WAV") << QString() << QStringList() << wav << false << "pcm_s16le" << QString();
+    QTest::newRow("Matroska with AAC to WAV")
+        << "aac.mkv" << QStringList{"-c:a", "aac"} << wav << false << "pcm_s16le" << QString();
+    QTest::newRow("24-bit WAV to WAV") << "s24.wav" << QStringList{"-c:a", "pcm_s24le"} << wav << false << "pcm_s24le"
+                                       << QString();
+    // A camera's or screen recorder's PCM: MP4 has no place for it, MOV has.
+    QTest::newRow("MOV with PCM to MP4") << "camera.mov" << pcmMov << mp4 << false << "aac" << yuv420p;
+    QTest::newRow("MOV with PCM to MOV") << "camera.mov" << pcmMov << QStringLiteral("*.mov") << false << "pcm_s16le"
+                                         << yuv420p;
+    QTest::newRow("WAV to MP4") << "sound.wav" << QStringList{"-vn", "-c:a", "pcm_s16le"} << mp4 << false << "aac"
+                                << QString();
+    // The high profile takes 8-bit 4:2:0 pictures only (phones record 10-bit).
+    QTest::newRow("10-bit picture compressed")
+        << "10bit.mp4" << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p10le", "-c:a", "copy"} << mp4 << true
+        << "aac" << yuv420p;
+    QTest::newRow("4:4:4 picture compressed")
+        << "444.mp4" << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv444p", "-c:a", "copy"} << mp4 << true << "aac"
+        << yuv420p;
 }
 
-void TestConvertJob::wavHoldsPcm()
+void TestConvertJob::sourcesAsDevicesWriteThem()
 {
     QFETCH(QString, source);
     QFETCH(QStringList, made);
+    QFETCH(QString, outType);
+    QFETCH(bool, compress);
     QFETCH(QString, codec);
+    QFETCH(QString, pixelFormat);
     QString input = m_clip;
     if (!source.isEmpty()) {
         input = m_dir.filePath(source);
-        QCOMPARE(test::runProgram(test::ffmpegPath(),
-                                  QStringList{"-v", "error", "-y", "-i", m_clip} + made + QStringList{input}),
-                 0);
+        if (!QFileInfo::exists(input))
+            QCOMPARE(test::runProgram(test::ffmpegPath(),
+                                      QStringList{"-v", "error", "-y", "-i", m_clip} + made + QStringList{input}),
+                     0);
     }
-    const QString out = m_dir.filePath(QStringLiteral("wav_%1").arg(QTest::currentDataTag()).replace(u' ', u'_'));
+    const QString out = m_dir.filePath(QStringLiteral("dev_%1").arg(QTest::currentDataTag()).replace(u' ', u'_'));
     QVERIFY(QDir().mkpath(out));
     refreshToolCopies(test::appDir(), m_work);
     JobRunner runner(m_work, {});
     runner.beginJob();
     runner.beginRow();
-    const RowStatus status = runConvertRow(runner, test::probedRow(input), optionsFor(out, QStringLiteral("*.wav")));
+    ConvertOptions o = optionsFor(out, outType);
+    o.compressArgs = compressArgs(compress, QStringLiteral("22"));
+    const RowStatus status = runConvertRow(runner, test::probedRow(input), o);
     QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
-    const QString wav = out + u'/' + QFileInfo(input).completeBaseName() + QStringLiteral(".wav");
-    QCOMPARE(test::audioFacts(wav).codec, codec);
+    const QString output = out + u'/' + QFileInfo(input).completeBaseName() + outType.mid(1);
+    const test::AudioFacts facts = test::audioFacts(output);
+    QCOMPARE(facts.codec, codec);
+    QCOMPARE(facts.pixelFormat, pixelFormat);
+    if (!pixelFormat.isEmpty())
+        QVERIFY2(qAbs(facts.videoDuration - 2.0) < 0.15, qPrintable(QString::number(facts.videoDuration)));
     // What the tool decodes of it: the source's whole sound (8000 mono 16-bit samples a second).
     const QString decoded = out + QStringLiteral("/decoded.raw");
     QCOMPARE(test::runProgram(test::ffmpegPath(),
-                              {"-v", "error", "-y", "-i", wav, "-f", "s16le", "-ac", "1", "-ar", "8000", decoded}),
+                              {"-v", "error", "-y", "-i", output, "-f", "s16le", "-ac", "1", "-ar", "8000", decoded}),
              0);
     const double seconds = QFileInfo(decoded).size() / 16000.0;
     QVERIFY2(qAbs(seconds - 2.0) < 0.1, qPrintable(QString::number(seconds)));

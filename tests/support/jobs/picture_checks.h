@@ -102,6 +102,7 @@ struct AudioFacts {
     int audioStreams = 0;
     int subtitleStreams = 0;
     double videoDuration = 0; // of the first video stream, seconds
+    QString pixelFormat;      // of the first video stream ("yuv420p")
     int videoStreams = 0;     // cover pictures included
 };
 
@@ -112,7 +113,7 @@ inline AudioFacts audioFacts(const QString &path)
     AudioFacts facts;
     const QString probe = QFileInfo(ffmpegPath()).dir().filePath(QStringLiteral("ffprobe"));
     QProcess p;
-    p.start(probe, {"-v", "error", "-show_entries", "stream=codec_type,codec_name,channels,duration", "-of",
+    p.start(probe, {"-v", "error", "-show_entries", "stream=codec_type,codec_name,channels,duration,pix_fmt", "-of",
                     "compact=p=0:nk=0", path});
     if (!p.waitForFinished(30000))
         return facts;
@@ -124,8 +125,10 @@ inline AudioFacts audioFacts(const QString &path)
             if (eq > 0)
                 f.insert(kv.left(eq), kv.mid(eq + 1));
         }
-        if (f.value("codec_type") == QLatin1String("video") && facts.videoStreams++ == 0)
+        if (f.value("codec_type") == QLatin1String("video") && facts.videoStreams++ == 0) {
             facts.videoDuration = f.value("duration").toDouble();
+            facts.pixelFormat = f.value("pix_fmt");
+        }
         if (f.value("codec_type") == QLatin1String("subtitle"))
             ++facts.subtitleStreams;
         if (f.value("codec_type") != QLatin1String("audio"))
