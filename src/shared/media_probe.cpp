@@ -14,6 +14,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstddef>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -438,27 +439,39 @@ bool mediaDataMissing(const MediaInfoFile &file)
     return mediaDataZeroed(raw, container, readContainerLayout(raw, container));
 }
 
-std::optional<VideoSize> sizeAndBitrateOf(const QString &normalReport)
+// The video's bit rate in kb/s: what the video section shows; where it
+// shows none (a Matroska states no rate per stream), the file's overall
+// rate, else its size over its length; 0 when none of them is known.
+int videoBitrateOf(const MediaInfoFile &file, const QString &normalReport)
 {
+    if (const std::optional<int> stated = reportVideoBitrate(normalReport); stated && *stated > 0)
+        return *stated;
+    const auto kbps = [](double value) {
+        return value >= 0.5 && value < std::numeric_limits<int>::max() ? static_cast<int>(roundHalfEven(value)) : 0;
+    };
+    if (const std::optional<double> overall = numberField(file, MediaInfo_Stream_General, L"OverallBitRate", 0)) {
+        if (const int rate = kbps(*overall / 1000.0); rate > 0)
+            return rate;
+    }
+    const std::optional<double> bytes = numberField(file, MediaInfo_Stream_General, L"FileSize", 0);
+    const std::optional<double> ms = numberField(file, MediaInfo_Stream_General, L"Duration", 0);
+    if (bytes && ms && *ms > 0)
+        return kbps(*bytes * 8.0 / *ms); // bits a millisecond are kilobits a second
+    return 0;
+}
+
+std::optional<VideoSize> sizeAndBitrateOf(const MediaInfoFile &file)
+{
+    const QString normalReport = file.report(false);
     std::optional<VideoSize> size = reportVideoSize(normalReport);
     if (size)
-        size->bitrate = reportVideoBitrate(normalReport).value_or(0);
+        size->bitrate = videoBitrateOf(file, normalReport);
     return size;
 }
 
 bool isFile(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
-}
-
-std::optional<QString> normalReport(const QString &path)
-{
-    if (!isFile(path))
-        return std::nullopt;
-    const MediaInfoFile file(path);
-    if (!file.isOpen())
-        return std::nullopt;
-    return file.report(false);
 }
 
 } // namespace
@@ -473,18 +486,20 @@ double GetMediaDuration(const QString &path)
 
 std::optional<VideoSize> GetVideoSizeAndBitrate(const QString &path)
 {
-    const std::optional<QString> report = normalReport(path);
-    if (!report)
+    if (!isFile(path))
         return std::nullopt;
-    return sizeAndBitrateOf(*report);
+    const MediaInfoFile file(path);
+    if (!file.isOpen())
+        return std::nullopt;
+    return sizeAndBitrateOf(file);
 }
 
 std::optional<int> GetVideoBitrate(const QString &path)
 {
-    const std::optional<QString> report = normalReport(path);
-    if (!report || !reportVideoSize(*report))
+    const std::optional<VideoSize> size = GetVideoSizeAndBitrate(path);
+    if (!size || size->bitrate <= 0)
         return std::nullopt;
-    return reportVideoBitrate(*report);
+    return size->bitrate;
 }
 
 int GetAudioSampleRate(const QString &path)
@@ -587,7 +602,7 @@ DurationAndSize GetDurationAndVideoSize(const QString &path)
         facts.truncated = isTruncated(file);
         facts.duration = durationOf(file);
         facts.exactDuration = exactDurationOf(file, facts.duration);
-        facts.size = sizeAndBitrateOf(file.report(false));
+        facts.size = sizeAndBitrateOf(file);
         if (facts.truncated || facts.exactDuration > 0 || !isOpenEndedMatroska(file))
             return facts;
     }
@@ -661,7 +676,7 @@ ShapeAndSize GetMediaShapeAndSize(const QString &path)
     facts.shape = shapeOf(file);
     // A file without a video stream has no video size in its report.
     if (facts.shape->videoStreams > 0)
-        facts.size = sizeAndBitrateOf(file.report(false));
+        facts.size = sizeAndBitrateOf(file);
     return facts;
 }
 

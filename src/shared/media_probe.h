@@ -20,10 +20,12 @@ struct VideoSize {
 
 // Video picture size and bit rate from MediaInfo's report. No value when the
 // probe fails (no video, no readable report): callers keep what they had. The
-// bit rate is 0 when the video section shows none.
+// bit rate is the video section's; where it shows none (a Matroska states no
+// rate per stream) the file's overall rate, else its size over its length;
+// 0 when none of them is known.
 std::optional<VideoSize> GetVideoSizeAndBitrate(const QString &path);
-// Video bit rate in kb/s; no value when the size probe fails or the video
-// section shows no bit rate.
+// That video bit rate in kb/s; no value when the size probe fails or no rate
+// is known.
 std::optional<int> GetVideoBitrate(const QString &path);
 
 // Sample rate in Hz of the first audio stream; 0 when unknown (no file, no

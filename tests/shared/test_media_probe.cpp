@@ -95,30 +95,32 @@ private Q_SLOTS:
     void sizeAndBitrate_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("hasBitrate");
+        QTest::addColumn<bool>("overall"); // the file states no video bit rate: its overall one stands in
 
-        QTest::newRow("mp4") << "clip.mp4" << true;
-        QTest::newRow("spaces, quotes, % and Chinese") << "a b 'q' \"d\" 100% 视频 片段.mp4" << true;
-        QTest::newRow("mkv shows no video bit rate") << "clip.mkv" << false;
+        QTest::newRow("mp4") << "clip.mp4" << false;
+        QTest::newRow("spaces, quotes, % and Chinese") << "a b 'q' \"d\" 100% 视频 片段.mp4" << false;
+        QTest::newRow("mkv states no video bit rate") << "clip.mkv" << true;
     }
 
     void sizeAndBitrate()
     {
         QFETCH(QString, name);
-        QFETCH(bool, hasBitrate);
+        QFETCH(bool, overall);
         const QString path = m_dir.filePath(name);
         const std::optional<VideoSize> size = GetVideoSizeAndBitrate(path);
         QVERIFY(size);
         QCOMPARE(size->width, QStringLiteral("64"));
         QCOMPARE(size->height, QStringLiteral("48"));
         const std::optional<int> bitrate = GetVideoBitrate(path);
-        QCOMPARE(bitrate.has_value(), hasBitrate);
-        if (hasBitrate) {
-            QVERIFY(size->bitrate > 0);
-            QCOMPARE(*bitrate, size->bitrate);
-        } else {
-            QCOMPARE(size->bitrate, 0);
-        }
+        QVERIFY(bitrate);
+        QVERIFY(size->bitrate > 0);
+        QCOMPARE(*bitrate, size->bitrate);
+        // The whole file's rate: its bits over its length.
+        const double fileKbps = QFileInfo(path).size() * 8.0 / 1000.0 / test::mediaFacts(path).duration;
+        if (overall)
+            QVERIFY2(qAbs(size->bitrate - fileKbps) <= fileKbps / 20, qPrintable(QString::number(size->bitrate)));
+        else
+            QVERIFY2(size->bitrate < fileKbps, qPrintable(QString::number(size->bitrate)));
     }
 
     void cutOffFileIsTruncated_data()

@@ -1,5 +1,6 @@
 #include "job_runner/job_runner.h"
 #include "job_runner/tool_check.h"
+#include "special_merge/merge_options.h"
 #include "special_merge/special_merge_job.h"
 #include "test_support.h"
 
@@ -204,6 +205,8 @@ private Q_SLOTS:
     void oneAdEncodedOnceAndEachFileReadOnce();
     void filesReadWhileTheEventLoopTurns();
     void randomHeadTail();
+    void mainVideosAsDevicesWriteThem_data();
+    void mainVideosAsDevicesWriteThem();
     void audioReplacesSoundOfVideo();
     void audioMixedIntoSurroundVideo();
     void sameNameAudio();
@@ -309,7 +312,7 @@ SpecialMergeOptions TestSpecialMergeJob::options(MergeMode mode, const QStringLi
     o.ends = ends;
     o.encode.outExt = isAudioOutputMode(mode) ? "mp3" : "mp4";
     o.headsAndTails = isHeadTailMode(mode);
-    o.encode.compressArgs = isAudioOutputMode(mode) ? " " : " -c:v libx264 -profile:v high -preset fast -crf:v 38 ";
+    o.encode.compressArgs = mergeCompressArgs(isAudioOutputMode(mode) ? 0 : 1, 18);
     o.encode.compressIndex = isAudioOutputMode(mode) ? 0 : 1;
     o.encode.tempDir = m_temp;
     return o;
@@ -602,6 +605,50 @@ void TestSpecialMergeJob::randomHeadTail()
     const QString out = m_out + "/main.mp4";
     QCOMPARE(colorName(frameColor(out, 0.5)), QStringLiteral("yellow"));
     QCOMPARE(colorName(frameColor(out, 3.5)), QStringLiteral("green"));
+}
+
+void TestSpecialMergeJob::mainVideosAsDevicesWriteThem_data()
+{
+    // The main video (the red clip written again with these options) in the
+    // modes that read its bit rate: a Matroska states none for its streams,
+    // a phone's video is 10-bit and the compression names the high profile.
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("made");
+    const QStringList matroska = {"-c", "copy"};
+    const QStringList tenBit = {"-c:v", "libx264", "-pix_fmt", "yuv420p10le", "-c:a", "copy"};
+    QTest::newRow("Matroska, random head and tail") << int(MergeMode::RandomHeadTail) << "mkv.mkv" << matroska;
+    QTest::newRow("Matroska, audio over the video") << int(MergeMode::AudioOverVideo) << "mkv.mkv" << matroska;
+    QTest::newRow("10-bit, audio over the video") << int(MergeMode::AudioOverVideo) << "10bit.mp4" << tenBit;
+}
+
+void TestSpecialMergeJob::mainVideosAsDevicesWriteThem()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, name);
+    QFETCH(QStringList, made);
+    const QString main = m_dir.filePath(name);
+    if (!QFileInfo::exists(main))
+        QCOMPARE(test::runProgram(test::ffmpegPath(),
+                                  QStringList{"-v", "error", "-y", "-i", m_main} + made + QStringList{main}),
+                 0);
+    FakeHost host;
+    host.rowList = {rowOf(main)};
+    const MergeMode m = MergeMode(mode);
+    SpecialMergeOptions o =
+        options(m, {m == MergeMode::AudioOverVideo ? audio("ad.mp3", 1, 1000) : m_blue}, {m_yellow});
+    o.insert = {1, 1, 0, false}; // the ad after the main video's first second
+    const MergeRunResult r = run(host, o, {}, [] { return 0.0; });
+    QVERIFY2(r.failed == 0, qPrintable(host.cells[0]));
+    const QString out = m_out + u'/' + QFileInfo(main).completeBaseName() + QStringLiteral(".mp4");
+    const test::MediaFacts f = test::mediaFacts(out);
+    QCOMPARE(f.videoStreams, 1);
+    QCOMPARE(f.audioStreams, 1);
+    const double seconds = m == MergeMode::RandomHeadTail ? 4 : m == MergeMode::FixedAd ? 3 : 2;
+    QVERIFY2(std::abs(f.duration - seconds) < 0.25, qPrintable(QString::number(f.duration)));
+    QCOMPARE(colorName(frameColor(out, seconds - 0.5)),
+             m == MergeMode::RandomHeadTail ? QStringLiteral("yellow") : QStringLiteral("red"));
+    QCOMPARE(decodeErrors(out), QByteArray());
 }
 
 void TestSpecialMergeJob::audioReplacesSoundOfVideo()
