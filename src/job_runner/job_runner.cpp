@@ -275,12 +275,14 @@ JobRunner::StepInputs JobRunner::readStepInputs(const JobStep &step, const QStri
         }
     }
     // What the inputs of a command hold together bounds its outputs; a
-    // command with an input of unknown length (a picture) has no bound.
+    // command with an input of unknown length (a picture), or one that
+    // repeats an input ("-stream_loop"), has no bound.
     for (qsizetype i = 0; i < step.commands.size(); ++i) {
+        const bool repeats = step.commands.at(i).arguments().contains(QStringLiteral("-stream_loop"));
         double hold = 0;
         for (const QString &file : perCommand.at(i)) {
             const double seconds = m_inputFacts.value(file).facts.seconds;
-            if (!(seconds > 0)) {
+            if (repeats || !(seconds > 0)) {
                 hold = 0;
                 break;
             }

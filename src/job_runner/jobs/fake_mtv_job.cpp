@@ -22,8 +22,11 @@ namespace {
 
 constexpr int kFewKeywords = 11;
 
-// The list holds absolute paths, which the concat input reads only with "-safe 0".
-const QString kLoop = QStringLiteral(R"(-safe 0 -f concat -i "{list}" -t {seconds} -y -q:a 0 -acodec copy "{out}")");
+// The tool repeats the audio from its own frames' times and stops at the
+// video's length. (Copies of the file joined by a concat list would each be
+// placed by the tool's estimate of the file's length, which for a raw AAC
+// stream is its size over the first frames' bit rate: gaps or overlaps.)
+const QString kLoop = QStringLiteral(R"(-stream_loop -1 -i "{audio}" -t {seconds} -vn -y -q:a 0 -acodec copy "{out}")");
 // Only the sound is copied: a cover picture of the audio file stays behind.
 const QString kCut = QStringLiteral(R"(-ss 0 -t {seconds} -i "{audio}" -y -q:a 0 -acodec copy "{out}")");
 
@@ -121,10 +124,7 @@ AudioFit audioFitFor(double audioSeconds, double videoSeconds)
 {
     if (!(audioSeconds > 0) || !(videoSeconds > 0) || !std::isfinite(audioSeconds) || !std::isfinite(videoSeconds))
         return {};
-    if (audioSeconds > videoSeconds)
-        return {AudioFit::Kind::Cut, 0};
-    const qint64 loops = roundHalfEven(videoSeconds / audioSeconds + 0.5);
-    return {AudioFit::Kind::Loop, static_cast<int>(std::clamp<qint64>(loops, 1, 100000))};
+    return {audioSeconds > videoSeconds ? AudioFit::Kind::Cut : AudioFit::Kind::Loop};
 }
 
 ToolCommand audioCutToVideoCommand(const QString &audio, double videoSeconds, const QString &out)
@@ -132,9 +132,9 @@ ToolCommand audioCutToVideoCommand(const QString &audio, double videoSeconds, co
     return audioFitCommand(kCut, QStringLiteral("audio"), audio, videoSeconds, out);
 }
 
-ToolCommand audioLoopCommand(const QString &listFile, double videoSeconds, const QString &out)
+ToolCommand audioLoopCommand(const QString &audio, double videoSeconds, const QString &out)
 {
-    return audioFitCommand(kLoop, QStringLiteral("list"), listFile, videoSeconds, out);
+    return audioFitCommand(kLoop, QStringLiteral("audio"), audio, videoSeconds, out);
 }
 
 QString matchingLyrics(const QString &lyricsFolder, const QString &audio)
@@ -193,17 +193,13 @@ RowStatus runFakeMtvRow(JobRunner &runner, const MediaRow &row, const FakeMtvOpt
             step.tempFiles = {tmp};
             // Cut or looped, the sound ends with the video.
             step.expect(tmp, ExpectedMedia::lasting(false, true, videoSeconds));
-            if (fit.kind == AudioFit::Kind::Cut) {
-                step.commands = {audioCutToVideoCommand(chosenAudio, videoSeconds, tmp)};
-            } else {
-                step.concatListPath = pathInFolder(options.workDir, kConcatListName);
-                for (int i = 0; i < fit.loops; ++i)
-                    step.concatEntries += chosenAudio;
-                step.commands = {audioLoopCommand(step.concatListPath, videoSeconds, tmp)};
-            }
+            step.commands = {fit.kind == AudioFit::Kind::Cut ? audioCutToVideoCommand(chosenAudio, videoSeconds, tmp)
+                                                             : audioLoopCommand(chosenAudio, videoSeconds, tmp)};
             const StepOutcome outcome = runner.runStep(step);
+            // The work file is the program's own: the row names the user's audio file.
             if (const RowState state = rowStateFrom(outcome); state != RowState::Ok)
-                return runner.rowStatus(state, kAudioFitStage, kFakeMtvDone, outcome.progress, outcome.detail);
+                return runner.rowStatus(state, kAudioFitStage, kFakeMtvDone, outcome.progress,
+                                        QString(outcome.detail).replace(tmp, chosenAudio));
             audio = tmp;
         }
     }

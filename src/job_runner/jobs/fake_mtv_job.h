@@ -55,21 +55,21 @@ QString fakeMtvOutputPath(const FakeMtvOptions &options, const MediaRow &row, co
                           const QString &suffixWord);
 
 // How the audio meets the video's length: unchanged (a length unknown or
-// fitting off), cut to the video, or looped n times and cut to the video.
+// fitting off), cut to the video, or repeated and cut to the video.
 struct AudioFit {
     enum class Kind { Unchanged, Cut, Loop };
     Kind kind = Kind::Unchanged;
-    int loops = 0; // Loop: v / a + 0.5 rounded half to even
 };
 AudioFit audioFitFor(double audioSeconds, double videoSeconds);
 
 // Both copy the sound only (a cover picture of the audio file is left out).
 // The cut:
 //   -ss 0 -t {v} -i "{audio}" -y -q:a 0 -acodec copy "{out}"
-// the loop reads the list file and stops at the video's length:
-//   -safe 0 -f concat -i "{list}" -t {v} -y -q:a 0 -acodec copy "{out}"
+// the loop repeats the audio as often as it takes and stops at the video's
+// length:
+//   -stream_loop -1 -i "{audio}" -t {v} -vn -y -q:a 0 -acodec copy "{out}"
 ToolCommand audioCutToVideoCommand(const QString &audio, double videoSeconds, const QString &out);
-ToolCommand audioLoopCommand(const QString &listFile, double videoSeconds, const QString &out);
+ToolCommand audioLoopCommand(const QString &audio, double videoSeconds, const QString &out);
 
 // The lyrics file named like the audio: in the lyrics folder first, then
 // beside the audio; empty when neither exists.

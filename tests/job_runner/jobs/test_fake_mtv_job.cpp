@@ -5,11 +5,13 @@
 #include "job_runner/job_runner.h"
 #include "job_runner/jobs/fake_mtv_job.h"
 #include "job_runner/tool_check.h"
+#include "job_fixture.h"
 #include "picture_checks.h"
 #include "shared/text_file.h"
 #include "test_support.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace vtr;
@@ -32,6 +34,7 @@ private Q_SLOTS:
     void lyricsMatch();
     void rows_data();
     void rows();
+    void failedAudioFitNamesTheAudioFile();
     void rowWithoutKnownDurationProbesTheFile();
     void hostileNames_data();
     void hostileNames();
@@ -206,14 +209,12 @@ void TestFakeMtvJob::audioFitting_data()
     QTest::addColumn<double>("audio");
     QTest::addColumn<double>("video");
     QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("loops");
     using K = AudioFit::Kind;
-    QTest::newRow("30 s under 95 s") << 30.0 << 95.0 << int(K::Loop) << 4;
-    QTest::newRow("30 s under 75 s") << 30.0 << 75.0 << int(K::Loop) << 3;
-    QTest::newRow("30 s under 60 s, halves to even") << 30.0 << 60.0 << int(K::Loop) << 2;
-    QTest::newRow("200 s over 95.5 s") << 200.0 << 95.5 << int(K::Cut) << 0;
-    QTest::newRow("audio of unknown length") << 0.0 << 95.0 << int(K::Unchanged) << 0;
-    QTest::newRow("video of unknown length") << 30.0 << 0.0 << int(K::Unchanged) << 0;
+    QTest::newRow("30 s under 95 s") << 30.0 << 95.0 << int(K::Loop);
+    QTest::newRow("30 s under 30 s") << 30.0 << 30.0 << int(K::Loop);
+    QTest::newRow("200 s over 95.5 s") << 200.0 << 95.5 << int(K::Cut);
+    QTest::newRow("audio of unknown length") << 0.0 << 95.0 << int(K::Unchanged);
+    QTest::newRow("video of unknown length") << 30.0 << 0.0 << int(K::Unchanged);
 }
 
 void TestFakeMtvJob::audioFitting()
@@ -221,10 +222,7 @@ void TestFakeMtvJob::audioFitting()
     QFETCH(double, audio);
     QFETCH(double, video);
     QFETCH(int, kind);
-    QFETCH(int, loops);
-    const AudioFit fit = audioFitFor(audio, video);
-    QCOMPARE(int(fit.kind), kind);
-    QCOMPARE(fit.loops, loops);
+    QCOMPARE(int(audioFitFor(audio, video).kind), kind);
 }
 
 void TestFakeMtvJob::lyricsMatch()
@@ -248,14 +246,20 @@ void TestFakeMtvJob::rows_data()
     QTest::addColumn<double>("expectedAudio");
     QTest::addColumn<bool>("cover"); // the audio file carries a cover picture
     QTest::addColumn<QString>("type");
+    QTest::addColumn<double>("quietIntro"); // seconds of silence before the tone
     const QString mp3 = QStringLiteral("mp3");
-    QTest::newRow("shorter audio looped to the video") << 1.2 << true << 3.0 << false << mp3;
-    QTest::newRow("longer audio cut to the video") << 5.0 << true << 3.0 << false << mp3;
-    QTest::newRow("longer audio with a cover cut to the video") << 5.0 << true << 3.0 << true << mp3;
-    QTest::newRow("shorter audio with a cover looped to the video") << 1.2 << true << 3.0 << true << mp3;
-    QTest::newRow("no fitting keeps the audio") << 1.2 << false << 1.2 << false << mp3;
+    const QString aac = QStringLiteral("aac");
+    QTest::newRow("shorter audio looped to the video") << 1.2 << true << 3.0 << false << mp3 << 0.0;
+    QTest::newRow("longer audio cut to the video") << 5.0 << true << 3.0 << false << mp3 << 0.0;
+    QTest::newRow("longer audio with a cover cut to the video") << 5.0 << true << 3.0 << true << mp3 << 0.0;
+    QTest::newRow("shorter audio with a cover looped to the video") << 1.2 << true << 3.0 << true << mp3 << 0.0;
+    QTest::newRow("no fitting keeps the audio") << 1.2 << false << 1.2 << false << mp3 << 0.0;
     // A raw AAC stream states no length in its headers: its frames tell.
-    QTest::newRow("shorter raw AAC looped to the video") << 1.2 << true << 3.0 << false << QStringLiteral("aac");
+    QTest::newRow("shorter raw AAC looped to the video") << 1.2 << true << 3.0 << false << aac << 0.0;
+    // The tool guesses a raw AAC stream's length from its first frames' bit
+    // rate: a quiet intro makes this 1.5 s song 3.3 s to it. Repeats placed
+    // by that guess would leave half of the video without sound.
+    QTest::newRow("raw AAC with a quiet intro looped to the video") << 1.5 << true << 3.0 << false << aac << 1.0;
 }
 
 void TestFakeMtvJob::rows()
@@ -265,10 +269,19 @@ void TestFakeMtvJob::rows()
     QFETCH(double, expectedAudio);
     QFETCH(bool, cover);
     QFETCH(QString, type);
+    QFETCH(double, quietIntro);
     FakeMtvOptions o = options();
     QDir(o.outputFolder).removeRecursively();
     QDir().mkpath(o.outputFolder);
-    o.audios = {test::makeTone(m_dir.path(), QStringLiteral("a.") + type, audioSeconds)};
+    const QString song = m_dir.filePath(QStringLiteral("a.") + type);
+    QCOMPARE(
+        test::runProgram(
+            test::ffmpegPath(),
+            {"-v", "error", "-y", "-f", "lavfi", "-i",
+             QStringLiteral("aevalsrc='if(lt(t,%1),0,sin(2*PI*660*t))':s=44100:d=%2").arg(quietIntro).arg(audioSeconds),
+             "-ac", "2", song}),
+        0);
+    o.audios = {song};
     if (cover) {
         const QString covered = m_dir.filePath(QStringLiteral("covered.mp3"));
         QCOMPARE(test::runProgram(test::ffmpegPath(), {"-v",
@@ -327,6 +340,44 @@ void TestFakeMtvJob::rows()
     const QRect area(0, 144, 320, 96);
     QVERIFY(test::meanDifference(test::frameAt(out, 1.0), test::frameAt(m_video, 1.0), area) > 4);
     QVERIFY(test::meanDifference(test::frameAt(out, 2.5), test::frameAt(m_video, 2.5), area) < 1.5);
+}
+
+void TestFakeMtvJob::failedAudioFitNamesTheAudioFile()
+{
+    // The fitted audio is a work file of the program's own: a fit that
+    // fails (here the tool keeps only its first second) names the user's
+    // audio file, and the row makes nothing.
+    const QString work = m_dir.filePath(QStringLiteral("work first second"));
+    QVERIFY(QDir().mkpath(work));
+    refreshToolCopies(test::appDir(), work);
+    for (const QString &name : {kToolExe, kToolExe64})
+        QVERIFY(test::writeFirstSecondTool(QDir(work).filePath(name)));
+    FakeMtvOptions o = options();
+    o.workDir = work;
+    QDir(o.outputFolder).removeRecursively();
+    QDir().mkpath(o.outputFolder);
+    o.audios = {test::makeTone(m_dir.path(), QStringLiteral("song.aac"), 1.2)};
+    const QString lrc = m_dir.filePath(QStringLiteral("failed fit.lrc"));
+    QVERIFY(WriteTextFile(lrc, QStringLiteral("[00:00.40]x\n"), QStringLiteral("UTF-8")));
+    o.lyrics = {lrc};
+    o.prefixWords = keywordEntries(QString());
+    o.suffixWords = keywordEntries(QString());
+    JobRunner runner(work, {});
+    runner.setProtectedInputs({m_video, o.audios.first()});
+    runner.beginJob();
+    runner.beginRow();
+    const RowStatus status = runFakeMtvRow(runner, test::mediaRow(m_video, 3, 320, 240), o, [] { return 0.0; });
+    runner.endJob();
+    QCOMPARE(status.state, RowState::Failed);
+    const QString cell = statusCellText(status);
+    QVERIFY2(
+        QRegularExpression(
+            QStringLiteral("^音频预处理中\\.\\.\\.失败：输出文件不完整，时长1(\\.[0-9]+)?秒，应为3秒：song\\.aac$"))
+            .match(cell)
+            .hasMatch(),
+        qPrintable(cell));
+    QVERIFY2(!status.detail.contains(QStringLiteral("Tmp.")), qPrintable(status.detail));
+    QVERIFY(test::folderEntries(o.outputFolder).isEmpty());
 }
 
 void TestFakeMtvJob::rowWithoutKnownDurationProbesTheFile()
