@@ -337,6 +337,15 @@ bool ExecuteHandler::runMerge()
         return showStatus(last, status);
     }
 
+    // A part without a picture is refused before any part is made: the
+    // others would be normalised for a merge that cannot be.
+    if (const PartFailure part = partWithoutPicture(*m_runner, rows); part.part >= 0) {
+        selectRow(part.part);
+        m_runner->beginRow();
+        showStatus(part.part, m_runner->rowStatus(RowState::Failed, kNormaliseStage, kNormaliseDone, {}, part.reason));
+        m_mergeNotMade = mergeNotMadeText(failureReason(part.reason));
+        return false;
+    }
     QStringList made;
     for (int row = 0; row <= last; ++row) {
         selectRow(row);

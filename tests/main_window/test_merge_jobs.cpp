@@ -146,24 +146,31 @@ void TestMergeJobs::partMovedAwayAfterAdding_data()
 {
     // Expected cells: "" empty, "x*" beginning with x, else the whole text.
     QTest::addColumn<bool>("sameSource");
-    QTest::addColumn<int>("missing"); // the part moved away after adding; -1: none
+    QTest::addColumn<int>("missing");   // the part moved away after adding; -1: none
+    QTest::addColumn<int>("soundOnly"); // the part whose file holds sound alone; -1: none
     QTest::addColumn<QStringList>("cells");
     const QString normalised = QStringLiteral("合并预处理中Ok！*");
     const QString gone = QStringLiteral("合并预处理中...失败：文件不存在");
-    QTest::newRow("normalised, last part gone") << false << 2 << QStringList{normalised, normalised, gone};
-    QTest::newRow("normalised, first part gone") << false << 0 << QStringList{gone, normalised, normalised};
-    QTest::newRow("normalised, every part there") << false << -1 << QStringList{normalised, normalised, normalised};
+    QTest::newRow("normalised, last part gone") << false << 2 << -1 << QStringList{normalised, normalised, gone};
+    QTest::newRow("normalised, first part gone") << false << 0 << -1 << QStringList{gone, normalised, normalised};
+    QTest::newRow("normalised, every part there")
+        << false << -1 << -1 << QStringList{normalised, normalised, normalised};
+    // No part is normalised for a merge that cannot be.
+    QTest::newRow("normalised, a part of sound alone")
+        << false << -1 << 2 << QStringList{"", "", "合并预处理中...失败：没有视频画面，无法合并：c.mp4"};
     QTest::newRow("stream copy, last part gone")
-        << true << 2 << QStringList{"", "", "合并中...失败：文件不存在，不能合并：c.mp4"};
+        << true << 2 << -1 << QStringList{"", "", "合并中...失败：文件不存在，不能合并：c.mp4"};
     QTest::newRow("stream copy, first part gone")
-        << true << 0 << QStringList{"合并中...失败：文件不存在", "", "合并中...失败：文件不存在，不能合并：a.mp4"};
-    QTest::newRow("stream copy, every part there") << true << -1 << QStringList{"", "", "Ok！*"};
+        << true << 0 << -1
+        << QStringList{"合并中...失败：文件不存在", "", "合并中...失败：文件不存在，不能合并：a.mp4"};
+    QTest::newRow("stream copy, every part there") << true << -1 << -1 << QStringList{"", "", "Ok！*"};
 }
 
 void TestMergeJobs::partMovedAwayAfterAdding()
 {
     QFETCH(bool, sameSource);
     QFETCH(int, missing);
+    QFETCH(int, soundOnly);
     QFETCH(QStringList, cells);
     const QString src = addThreeParts(QStringLiteral("parts"), sameSource);
     QVERIFY(!src.isEmpty());
@@ -171,6 +178,11 @@ void TestMergeJobs::partMovedAwayAfterAdding()
     if (missing >= 0) {
         const QString name = QStringList{"a.mp4", "b.mp4", "c.mp4"}.at(missing);
         QVERIFY(QFile::rename(src + u'/' + name, moved + u'/' + name));
+    }
+    if (soundOnly >= 0) {
+        const QString part = src + u'/' + QStringList{"a.mp4", "b.mp4", "c.mp4"}.at(soundOnly);
+        QVERIFY(QFile::remove(part));
+        QCOMPARE(test::runProgram(test::ffmpegPath(), {"-v", "error", "-i", m_clip, "-vn", "-c", "copy", part}), 0);
     }
     // The result of an earlier merge under the same name.
     const QString out = ui<Ui::FVantorclip>().LOutDir->text();
@@ -189,7 +201,7 @@ void TestMergeJobs::partMovedAwayAfterAdding()
     const QString question = m_script.shownMessages.value(0);
     QCOMPARE(m_script.shownMessages.size(), 1);
     QCOMPARE(test::folderEntries(out), QStringList{QStringLiteral("joined.mp4")});
-    if (missing < 0) {
+    if (missing < 0 && soundOnly < 0) {
         // Every part there: the merge replaces the earlier one.
         QCOMPARE(m_handler->failedRows(), 0);
         QCOMPARE(question, test::kFinished);
@@ -201,6 +213,8 @@ void TestMergeJobs::partMovedAwayAfterAdding()
     QCOMPARE(test::fileBytes(earlier), QByteArray("an earlier merge"));
     QCOMPARE(m_handler->failedRows(), 1);
     QVERIFY2(question.startsWith(kNotMade), qPrintable(question));
+    if (soundOnly >= 0)
+        QVERIFY2(question.startsWith(kNotMade + QStringLiteral("没有视频画面，无法合并：c.mp4")), qPrintable(question));
     QVERIFY2(question.endsWith(QStringLiteral("\r\n处理完毕，1个文件处理失败！  要打开输出目录吗？")),
              qPrintable(question));
     QVERIFY2(m_window->statusPanel(4).contains(kNotMade), qPrintable(m_window->statusPanel(4)));

@@ -268,6 +268,19 @@ struct StreamCopyParts {
     QList<StreamParameters> streams;
 };
 
+// A file of sound alone has no picture to scale: the tool would make
+// nothing, and only the work file's name would tell of it. (A file that
+// shows no stream at all is left to the tool, whose line says why.)
+bool soundOnly(const StreamParameters &streams)
+{
+    return streams.videoFormat.isEmpty() && !streams.audioFormat.isEmpty();
+}
+
+QString noPictureText(const QString &path)
+{
+    return QStringLiteral("没有视频画面，无法合并：") + path;
+}
+
 // The parts' facts come from the runner, which reads them side by side and
 // keeps them for the join's own input check: each part is read once.
 StreamCopyParts readStreamCopyParts(JobRunner &runner, const QStringList &paths, const QList<bool> &cutOff)
@@ -344,6 +357,20 @@ QString differingPartMessage(const QString &path)
            + QStringLiteral("\r\n请取消【同源视频】，用普通合并（统一尺寸后合并）。");
 }
 
+PartFailure partWithoutPicture(JobRunner &runner, const QList<MediaRow> &rows)
+{
+    QStringList paths;
+    for (const MediaRow &row : rows)
+        paths += row.inputPath();
+    // Read side by side, once for the job: the parts' own steps find them read.
+    const QList<SourceFacts> facts = runner.sourceFacts(paths);
+    for (int i = 0; i < int(facts.size()); ++i) {
+        if (soundOnly(facts.at(i).streams))
+            return {i, noPictureText(paths.at(i))};
+    }
+    return {};
+}
+
 RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber, const MergeOptions &options,
                           QStringList *made)
 {
@@ -357,11 +384,8 @@ RowStatus runNormaliseRow(JobRunner &runner, const MediaRow &row, int rowNumber,
     part.problem = resultWhileEventsTurn([row] { return rowSourceProblem(row); });
     if (part.problem.isEmpty()) {
         const StreamParameters streams = runner.sourceFacts({row.inputPath()}).first().streams;
-        // A file of sound alone has no picture to scale: the tool would make
-        // nothing, and only the work file's name would tell of it. (A file
-        // that shows no stream at all is left to the tool, whose line says why.)
-        if (streams.videoFormat.isEmpty() && !streams.audioFormat.isEmpty())
-            part.problem = QStringLiteral("没有视频画面，无法合并：") + row.inputPath();
+        if (soundOnly(streams))
+            part.problem = noPictureText(row.inputPath());
         part.hasSound = !streams.audioFormat.isEmpty();
     }
     if (!part.problem.isEmpty())

@@ -107,6 +107,13 @@ struct PartFailure {
 RowStatus runStreamCopyMerge(JobRunner &runner, const QList<MediaRow> &rows, const MergeOptions &options,
                              PartFailure *failedPart = nullptr);
 
+// Normalised mode, before any part is made: the first part that holds sound
+// but no picture (a merged video cannot take it), with why; part -1 when
+// every part has a picture or no stream the probe reads (those are left to
+// their own row). The rows' files are read through the runner (side by
+// side, off the calling thread, once for the job).
+PartFailure partWithoutPicture(JobRunner &runner, const QList<MediaRow> &rows);
+
 // Normalised mode, one row (rowNumber counts from 1): its intermediate, whose
 // path is added to *made when the run went well. The row's file is read off
 // the calling thread, its event loop turning.
