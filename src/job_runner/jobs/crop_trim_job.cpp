@@ -2,8 +2,10 @@
 
 #include "job_runner/accel_retry.h"
 #include "job_runner/job_runner.h"
+#include "job_runner/output_check.h"
 #include "job_runner/source_check.h"
 #include "job_runner/run_values.h"
+#include "shared/numbers.h"
 #include "shared/tool_runner.h"
 
 #include <QDir>
@@ -110,9 +112,18 @@ RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOpti
         const StepOutcome outcome = runner.runStep(step);
         if (rowStateFrom(outcome) != RowState::Ok)
             return unfinished(statusOfPictures(step, outcome));
-        if (pictureCount(plan.writeFolder) == 0)
+        // As many pictures as the source's length asks, give or take the
+        // length a media output may be short: a source whose data ends early
+        // gives the pictures of what is there.
+        const qsizetype made = pictureCount(plan.writeFolder);
+        if (made == 0)
             return unfinished(runner.rowStatus(RowState::Failed, step.stage, step.doneText, {},
                                                QStringLiteral("没有生成图片：") + plan.folder));
+        if (static_cast<double>(made) < plan.expectedCount - plan.rate * outputLengthTolerance(row.duration))
+            return unfinished(runner.rowStatus(
+                RowState::Failed, step.stage, step.doneText, outcome.progress,
+                QStringLiteral("图片不完整，生成%1张，应为%2张：").arg(made).arg(numberText(plan.expectedCount))
+                    + plan.folder));
         return finished(statusOfPictures(step, outcome));
     }
 
@@ -134,6 +145,12 @@ RowStatus runPictures(JobRunner &runner, const MediaRow &row, const CropTrimOpti
         }
         return unfinished(statusOfPictures(step, outcome));
     }
+    // Not one picture taken: the tool ended well and wrote none (or none
+    // under the names asked).
+    if (taken == 0)
+        return unfinished(runner.rowStatus(RowState::Failed, stage, kPicturesDone,
+                                           QStringLiteral("0/") + plan.framesText,
+                                           QStringLiteral("没有生成图片：") + plan.folder));
     return finished(
         runner.rowStatus(RowState::Ok, stage, kPicturesDone, QString::number(taken) + u'/' + plan.framesText));
 }

@@ -118,7 +118,10 @@ TrimPlan buildTrimPlan(const TrimOptions &o, const MediaRow &row)
     s.commands = {cmd};
     s.stage = kCutStage;
     s.doneText = kCutDone;
-    s.expect(out, ExpectedMedia::lasting(row.width > 0 && row.height > 0, false, plan.length));
+    s.expect(out, ExpectedMedia::lasting(row.width > 0 && row.height > 0, false, plan.length)
+                      .keepsPicture()
+                      .keepsSound()
+                      .cutByStreamCopy(templ == kTrimCopy));
     return plan;
 }
 
@@ -137,7 +140,8 @@ PicturePlan buildPicturePlan(const PictureOptions &o, const MediaRow &row, const
 
     if (o.perSecond) {
         plan.rate = std::clamp(o.frames, 1, 30);
-        plan.expectedCount = std::max(0.0, row.duration) * plan.rate;
+        // A count of pictures is a whole number.
+        plan.expectedCount = std::round(std::max(0.0, row.duration) * plan.rate);
         // The pattern is no file name, so it goes in as a value; the pictures
         // land in the picture folder that the job has made.
         const QString pattern = pathInFolder(escapeSequencePath(plan.writeFolder), QStringLiteral("%06d.jpg"));

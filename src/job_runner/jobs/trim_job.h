@@ -59,7 +59,7 @@ struct PicturePlan {
     QString writeFolder; // where the steps write: folder, or the staging folder given
     bool perSecond = true;
     int rate = 0;             // per second: TFrames within 1 to 30
-    double expectedCount = 0; // per second: duration × rate, not rounded
+    double expectedCount = 0; // per second: duration × rate, rounded to a whole number
     double step = 0;          // per video: seconds between pictures
     QString framesText;       // TFrames as shown in the status texts
     // Per second: one step writing a numbered sequence; its progress is the

@@ -59,6 +59,8 @@ private Q_SLOTS:
     void sameNamesInOneRun();
     void soundOnlyRowHasNoPictures_data();
     void soundOnlyRowHasNoPictures();
+    void picturesCountedAsMade_data();
+    void picturesCountedAsMade();
 
 private:
     QTemporaryDir m_dir;
@@ -341,6 +343,63 @@ void TestCropTrimJob::soundOnlyRowHasNoPictures()
                                          + QStringLiteral("失败：没有视频画面，无法转成图片：song.m4a"));
     QCOMPARE(test::folderEntries(out), QStringList());
     QCOMPARE(test::folderEntries(logs), QStringList()); // the tool never ran
+}
+
+void TestCropTrimJob::picturesCountedAsMade_data()
+{
+    // The tool (the real one, or a stand-in that ends well and writes
+    // nothing, an empty file, or the picture under another name), the mode,
+    // the length the row states (the clip holds 2 s), and the cell's text
+    // before the elapsed time (a pattern).
+    QTest::addColumn<QByteArray>("standIn"); // empty: the real tool
+    QTest::addColumn<bool>("perSecond");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("cell");
+    const QString noPictures = QStringLiteral("转换中\\.\\.\\.失败：没有生成图片：clip");
+    const QByteArray ffmpeg = "'" + QFile::encodeName(test::ffmpegPath()) + "'";
+    QTest::newRow("every N, real tool") << QByteArray() << false << 2.0 << QStringLiteral("Ok！4/4");
+    QTest::newRow("every N, nothing written") << QByteArray("exit 0\n") << false << 2.0 << noPictures;
+    QTest::newRow("every N, empty files") << QByteArray(": > \"$last\"\nexit 0\n") << false << 2.0 << noPictures;
+    QTest::newRow("every N, another name")
+        << ffmpeg + " \"$@\" || exit $?\nmv \"$last\" \"$(dirname \"$last\")/other.jpg\"\nexit 0\n"
+        << false << 2.0 << noPictures;
+    // Two a second: the clip gives 4 to 6; a row that states 3.55 s asks
+    // for 7 (not 7.1), one that states 6 s for 12, too many to be missing.
+    QTest::newRow("per second, real tool") << QByteArray() << true << 2.0 << QStringLiteral("Ok！[4-6]/[4-6]");
+    QTest::newRow("per second, length with decimals") << QByteArray() << true << 3.55 << QStringLiteral("Ok！[4-6]/7");
+    QTest::newRow("per second, data ends early")
+        << QByteArray() << true << 6.0
+        << QStringLiteral("截图中\\.\\.\\.失败：图片不完整，生成[4-6]张，应为12张：clip");
+}
+
+void TestCropTrimJob::picturesCountedAsMade()
+{
+    QFETCH(QByteArray, standIn);
+    QFETCH(bool, perSecond);
+    QFETCH(double, seconds);
+    QFETCH(QString, cell);
+    const QString folder = m_dir.filePath(QStringLiteral("counted/") + QString::fromLatin1(QTest::currentDataTag()));
+    const QString work = folder + QStringLiteral("/work");
+    const QString out = folder + QStringLiteral("/out");
+    QVERIFY(QDir().mkpath(work) && QDir().mkpath(out));
+    refreshToolCopies(test::appDir(), work);
+    if (!standIn.isEmpty())
+        QVERIFY(
+            test::writeFileBytes(QDir(work).filePath(kToolExe), "#!/bin/sh\nfor last; do :; done\n" + standIn, true));
+    JobRunner runner(work, {});
+    runner.setProtectedInputs({m_clip});
+    runner.beginJob();
+    runner.beginRow();
+    RunValues run;
+    const RowStatus status = runCropTrimRow(runner, test::mediaRow(m_clip, seconds, 64, 48),
+                                            picturesInto(out, perSecond, perSecond ? 2 : 4), run);
+    runner.endJob();
+    const QString text = statusCellText(status);
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(cell + "(；.*)?")).match(text).hasMatch(),
+             qPrintable(text));
+    // A failed row leaves no picture and no folder of its own.
+    if (status.state != RowState::Ok)
+        QCOMPARE(test::folderEntries(out), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCropTrimJob)

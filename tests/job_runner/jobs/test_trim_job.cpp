@@ -468,7 +468,7 @@ void TestTrimJob::pictureCommands()
     QCOMPARE(plan.steps[0].toolName, kToolExe);
     QCOMPARE(plan.steps[0].stage, QStringLiteral("截图中..."));
     QVERIFY(plan.steps[0].commands.first().outputs().isEmpty()); // a pattern, not a file
-    QCOMPARE(plan.expectedCount, 181.65);
+    QCOMPARE(plan.expectedCount, 182.0); // 181.65 pictures are no count: a whole number
 
     o.frames = 50;
     QCOMPARE(buildPicturePlan(o, row).rate, 30);
