@@ -276,20 +276,24 @@ JobRunner::StepInputs JobRunner::readStepInputs(const JobStep &step, const QStri
     }
     // What the inputs of a command hold together bounds its outputs; a
     // command with an input of unknown length (a picture), or one that
-    // repeats an input ("-stream_loop"), has no bound.
+    // repeats an input ("-stream_loop"), has no bound. The streams they
+    // hold are what an output that keeps them must hold.
     for (qsizetype i = 0; i < step.commands.size(); ++i) {
         const bool repeats = step.commands.at(i).arguments().contains(QStringLiteral("-stream_loop"));
         double hold = 0;
+        bool bounded = true;
+        InputStreams streams;
         for (const QString &file : perCommand.at(i)) {
-            const double seconds = m_inputFacts.value(file).facts.seconds;
-            if (repeats || !(seconds > 0)) {
-                hold = 0;
-                break;
-            }
-            hold += seconds;
+            const SourceFacts facts = m_inputFacts.value(file).facts;
+            streams.video = streams.video || facts.videoStreams > 0;
+            streams.audio = streams.audio || facts.audioStreams > 0;
+            bounded = bounded && !repeats && facts.seconds > 0;
+            hold += facts.seconds;
         }
-        for (const QString &out : step.commands.at(i).outputs())
-            result.hold.insert(resolve(out), hold);
+        for (const QString &out : step.commands.at(i).outputs()) {
+            result.hold.insert(resolve(out), bounded ? hold : 0);
+            result.streams.insert(resolve(out), streams);
+        }
     }
     return result;
 }
@@ -542,7 +546,8 @@ StepOutcome JobRunner::runStep(const JobStep &step)
             const OutputRule &rule = rules.at(i);
             const QString &path = outputs.at(i);
             if (rule.kind == OutputRule::Kind::Media && rule.media && m_writingAs.contains(path))
-                judged.append({*rule.media, m_writingAs.value(path), path, inputs.hold.value(path)});
+                judged.append({withKeptStreams(*rule.media, inputs.streams.value(path)), m_writingAs.value(path), path,
+                               inputs.hold.value(path)});
         }
         if (!judged.isEmpty()) {
             const QString problem = resultWhileEventsTurn(outputReader(), [judged] {

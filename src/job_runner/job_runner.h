@@ -2,6 +2,7 @@
 
 #include "job_runner/elapsed_times.h"
 #include "job_runner/job_step.h"
+#include "job_runner/output_check.h"
 #include "job_runner/row_status.h"
 #include "shared/file_set.h"
 #include "shared/media_probe.h"
@@ -106,10 +107,12 @@ public:
 private:
     // The files a step's commands read, checked: why one cannot be read (a
     // missing or cut-off file), and per output (by its resolved path) the
-    // length its command's inputs hold together (0: unknown).
+    // length its command's inputs hold together (0: unknown) and the
+    // streams they hold.
     struct StepInputs {
         QString problem;
         QHash<QString, double> hold;
+        QHash<QString, InputStreams> streams;
     };
     struct InputFacts {
         qint64 size = -1;

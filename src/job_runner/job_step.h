@@ -46,11 +46,44 @@ public:
         audioSeconds = seconds;
         return *this;
     }
+    // The same of its picture (a picture that ends early under a sound as
+    // long as asked).
+    ExpectedMedia &pictureLasting(double seconds)
+    {
+        videoSeconds = seconds;
+        return *this;
+    }
+    // It passes on the sound (the picture) its command's inputs hold: a
+    // sound (picture) is asked for when one of them holds one, as the runner
+    // reads them, so a tool that drops the stream fails the step whatever the
+    // row says of its source.
+    ExpectedMedia &keepsSound(bool keeps = true)
+    {
+        keepSound = keeps;
+        return *this;
+    }
+    ExpectedMedia &keepsPicture(bool keeps = true)
+    {
+        keepPicture = keeps;
+        return *this;
+    }
+    // Cut by a stream copy, which can only begin at a key frame: a little
+    // longer than asked is that, much longer is a cut that landed far from
+    // where it was asked (key frames far apart), which only a precise cut makes.
+    ExpectedMedia &cutByStreamCopy(bool copy = true)
+    {
+        streamCopyCut = copy;
+        return *this;
+    }
 
-    bool video = false;      // holds a video stream
-    bool audio = false;      // holds an audio stream
-    double seconds = 0;      // lasts about this long; 0: a length the step cannot know
-    double audioSeconds = 0; // its sound stream lasts about this long; 0: not asked
+    bool video = false;         // holds a video stream
+    bool audio = false;         // holds an audio stream
+    double seconds = 0;         // lasts about this long; 0: a length the step cannot know
+    double audioSeconds = 0;    // its sound stream lasts about this long; 0: not asked
+    double videoSeconds = 0;    // its picture lasts about this long; 0: not asked
+    bool keepSound = false;     // holds a sound when its command's inputs hold one
+    bool keepPicture = false;   // holds a picture when its command's inputs hold one
+    bool streamCopyCut = false; // not much longer than asked
 
 private:
     ExpectedMedia(bool v, bool a, double s)

@@ -17,11 +17,35 @@ QString secondsText(double seconds)
 
 std::atomic_bool readsSkipped{false};
 
+// One stream's own length (0: it states none, and is as long as the file)
+// against what the step asks of it (0: nothing); `stream` names it ("音频").
+QString streamLengthProblem(const QString &stream, double own, double file, double asked, const QString &path)
+{
+    const double seconds = own > 0 ? own : file;
+    if (!(asked > 0) || seconds >= asked - outputLengthTolerance(asked))
+        return {};
+    return QStringLiteral("输出文件不完整，%1时长%2秒，应为%3秒：")
+               .arg(stream, secondsText(seconds), secondsText(asked))
+           + path;
+}
+
 } // namespace
 
 double outputLengthTolerance(double seconds)
 {
     return std::max(1.0, seconds * 0.02);
+}
+
+double streamCopyCutSlack(double seconds)
+{
+    return std::max(2.5, seconds * 0.1);
+}
+
+ExpectedMedia withKeptStreams(ExpectedMedia expected, const InputStreams &inputs)
+{
+    expected.video = expected.video || (expected.keepPicture && inputs.video);
+    expected.audio = expected.audio || (expected.keepSound && inputs.audio);
+    return expected;
 }
 
 QString outputMediaProblem(const ExpectedMedia &expected, const std::optional<MediaShape> &found, const QString &path,
@@ -41,17 +65,22 @@ QString outputMediaProblem(const ExpectedMedia &expected, const std::optional<Me
         return QStringLiteral("输出文件不完整，时长%1秒，应为%2秒：")
                    .arg(secondsText(found->seconds), secondsText(expected.seconds))
                + path;
-    if (expected.audioSeconds > 0) {
-        // A sound stream that states no length of its own is as long as the file.
-        const double sound = found->audioSeconds > 0 ? found->audioSeconds : found->seconds;
-        if (sound < expected.audioSeconds - outputLengthTolerance(expected.audioSeconds))
-            return QStringLiteral("输出文件不完整，音频时长%1秒，应为%2秒：")
-                       .arg(secondsText(sound), secondsText(expected.audioSeconds))
-                   + path;
-    }
+    if (QString problem = streamLengthProblem(QStringLiteral("音频"), found->audioSeconds, found->seconds,
+                                              expected.audioSeconds, path);
+        !problem.isEmpty())
+        return problem;
+    if (QString problem = streamLengthProblem(QStringLiteral("视频"), found->videoSeconds, found->seconds,
+                                              expected.videoSeconds, path);
+        !problem.isEmpty())
+        return problem;
     if (inputsHold > 0 && found->seconds > inputsHold + outputLengthTolerance(inputsHold))
         return QStringLiteral("输出文件无效，时长%1秒，超出输入文件的%2秒：")
                    .arg(secondsText(found->seconds), secondsText(inputsHold))
+               + path;
+    if (expected.streamCopyCut && expected.seconds > 0
+        && found->seconds > expected.seconds + streamCopyCutSlack(expected.seconds))
+        return QStringLiteral("流复制无法在此处裁剪（时长%1秒，应为%2秒），请勾选精确裁剪：")
+                   .arg(secondsText(found->seconds), secondsText(expected.seconds))
                + path;
     return {};
 }

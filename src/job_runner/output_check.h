@@ -17,16 +17,30 @@ double outputLengthTolerance(double seconds);
 // Empty when an output the probe read as `found` (no value: no media file
 // the probe can read) is what the step expects, else why not, naming the
 // output by its own path ("输出文件不完整…：<path>"). An output shorter than
-// asked fails, and one whose sound stream alone is shorter than the step
-// asks of its sound. A longer one is what a stream copy from an earlier key
+// asked fails, and one whose sound stream (picture) alone is shorter than the
+// step asks of its sound (picture). A longer one is what a stream copy from an earlier key
 // frame, or a sound longer than its picture, gives; but none is longer than
 // what its inputs hold (inputsHold, their lengths together; 0: unknown):
 // such a length is no length (a piece cut past its source's end reads
 // 4294962.944 s). An output that shows no length where the step asks for one
 // fails as well (a piece without a frame, a sound whose length nothing in it
-// tells).
+// tells). A cut by stream copy much longer than asked (streamCopyCutSlack)
+// fails with the advice to cut precisely.
 QString outputMediaProblem(const ExpectedMedia &expected, const std::optional<MediaShape> &found, const QString &path,
                            double inputsHold = 0);
+
+// How much longer than asked a piece cut by a stream copy may be: it starts
+// at the key frame before the cut, which ordinary files hold every few
+// seconds. Longer is a cut far from where it was asked.
+double streamCopyCutSlack(double seconds);
+
+// What the inputs of an output's command hold together.
+struct InputStreams {
+    bool video = false;
+    bool audio = false;
+};
+// The rule with the streams it keeps asked for where its inputs hold them.
+ExpectedMedia withKeptStreams(ExpectedMedia expected, const InputStreams &inputs);
 
 // An output as the check reads it: its headers (GetMediaShapeQuickly), and
 // the whole file when they state no length and the step asks for one

@@ -70,7 +70,7 @@ CueStep cueStep(const CuePieces &pieces, double mediaSeconds)
             seconds = piece.seconds > 0 ? std::min(piece.seconds, left) : left;
         }
         cut.step.commands.append(piece.command);
-        cut.step.expect(piece.path, ExpectedMedia::lasting(false, false, seconds));
+        cut.step.expect(piece.path, ExpectedMedia::lasting(false, false, seconds).keepsPicture().keepsSound());
         if (!piece.isGap)
             cut.step.outputRules.last().leftOutBelowBytes = kSmallestCuePiece;
     }

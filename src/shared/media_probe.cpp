@@ -563,7 +563,9 @@ SourceFacts GetSourceFacts(const QString &path)
         const MediaInfoFile file(path, Parse::Quick);
         if (!file.isOpen())
             return facts;
-        facts.media = hasMediaStreams(file);
+        facts.videoStreams = file.streamCount(MediaInfo_Stream_Video);
+        facts.audioStreams = file.streamCount(MediaInfo_Stream_Audio);
+        facts.media = facts.videoStreams + facts.audioStreams > 0;
         facts.picture = !facts.media && file.streamCount(MediaInfo_Stream_Image) > 0;
         facts.truncated = isTruncated(file) || (facts.media && mediaDataMissing(file));
         facts.seconds = exactDurationOf(file, 0);
@@ -621,8 +623,10 @@ MediaShape shapeOf(const MediaInfoFile &file)
     shape.videoStreams = file.streamCount(MediaInfo_Stream_Video);
     shape.audioStreams = file.streamCount(MediaInfo_Stream_Audio);
     const auto positive = [](double v, double limit) { return v > 0 && v < limit ? v : 0.0; };
-    if (shape.videoStreams > 0)
+    if (shape.videoStreams > 0) {
         shape.frameRate = positive(leadingNumber(file.field(MediaInfo_Stream_Video, L"FrameRate")), 1000);
+        shape.videoSeconds = positive(leadingNumber(file.field(MediaInfo_Stream_Video, L"Duration")), 1e12) / 1000.0;
+    }
     if (shape.audioStreams > 0) {
         shape.channels =
             static_cast<int>(positive(leadingNumber(file.field(MediaInfo_Stream_Audio, L"Channel(s)")), 64));

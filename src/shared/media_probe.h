@@ -63,6 +63,8 @@ struct SourceFacts {
     bool truncated = false;   // ends before its headers say, streams found or not
     double seconds = 0;       // to the millisecond; 0 when unknown
     StreamParameters streams; // as GetStreamParameters gives them
+    int videoStreams = 0;     // what an output that keeps the file's streams must hold
+    int audioStreams = 0;
 };
 SourceFacts GetSourceFacts(const QString &path);
 
@@ -95,6 +97,7 @@ struct MediaShape {
     int sampleRate = 0;
     double seconds = 0;
     double audioSeconds = 0; // the first audio stream's own length; 0 when unknown
+    double videoSeconds = 0; // the first video stream's own length; 0 when unknown
     // The file ends before its own headers say it does (a cut-off write).
     bool truncated = false;
 };

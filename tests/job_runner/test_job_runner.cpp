@@ -53,8 +53,12 @@ private Q_SLOTS:
     void outputJudgedByWhatItIs();
     void outputReadOffTheCallersThread();
     void stepThatStatesNothingIsRefused();
+    void everyOutputJudged_data();
     void everyOutputJudged();
     void noOutputLongerThanItsInputs();
+    void inputOfUnknownLengthBoundsNothing();
+    void keptStreamsAskedOfWhatTheInputsHold_data();
+    void keptStreamsAskedOfWhatTheInputsHold();
     void inputsCheckedBeforeTheToolRuns_data();
     void inputsCheckedBeforeTheToolRuns();
     void toolEndedBySignal_data();
@@ -315,30 +319,42 @@ void TestJobRunner::stepThatStatesNothingIsRefused()
     QCOMPARE(test::fileBytes(unstated), QByteArray("earlier"));
 }
 
+void TestJobRunner::everyOutputJudged_data()
+{
+    // Which of three outputs comes out short: any of them fails the step,
+    // not only the first or the last command's.
+    QTest::addColumn<int>("shortOne");
+    QTest::newRow("first") << 0;
+    QTest::newRow("middle") << 1;
+    QTest::newRow("last") << 2;
+}
+
 void TestJobRunner::everyOutputJudged()
 {
-    // Not only the last command's output: a short first output fails the
-    // step, and neither output replaces its earlier file.
+    QFETCH(int, shortOne);
+    // No output replaces its earlier file when one of them fails.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString first = dir.filePath(QStringLiteral("first.mp4"));
-    const QString last = dir.filePath(QStringLiteral("last.mp4"));
-    QVERIFY(test::writeFileBytes(first, "earlier"));
-    QVERIFY(test::writeFileBytes(last, "earlier"));
+    const QStringList outputs = {dir.filePath(QStringLiteral("first.mp4")), dir.filePath(QStringLiteral("middle.mp4")),
+                                 dir.filePath(QStringLiteral("last.mp4"))};
     const QString templ = QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration={d} -y \"{out}\"");
     JobStep step;
     step.stage = QStringLiteral("裁剪中...");
-    step.commands = {ToolCommand(templ).value(QStringLiteral("d"), 1).output(QStringLiteral("out"), first),
-                     ToolCommand(templ).value(QStringLiteral("d"), 3).output(QStringLiteral("out"), last)};
-    step.expect(first, ExpectedMedia::lasting(true, false, 3)).expect(last, ExpectedMedia::lasting(true, false, 3));
+    for (qsizetype i = 0; i < outputs.size(); ++i) {
+        QVERIFY(test::writeFileBytes(outputs.at(i), "earlier"));
+        step.commands.append(ToolCommand(templ)
+                                 .value(QStringLiteral("d"), i == shortOne ? 1 : 3)
+                                 .output(QStringLiteral("out"), outputs.at(i)));
+        step.expect(outputs.at(i), ExpectedMedia::lasting(true, false, 3));
+    }
     JobRunner runner(m_work, {});
     runner.beginJob();
     const StepOutcome o = runner.runStep(step);
     QVERIFY(o.toolOk);
     QCOMPARE(rowStateFrom(o), RowState::Failed);
-    QCOMPARE(o.detail, QStringLiteral("输出文件不完整，时长1秒，应为3秒：") + first);
-    QCOMPARE(test::fileBytes(first), QByteArray("earlier"));
-    QCOMPARE(test::fileBytes(last), QByteArray("earlier"));
+    QCOMPARE(o.detail, QStringLiteral("输出文件不完整，时长1秒，应为3秒：") + outputs.at(shortOne));
+    for (const QString &output : outputs)
+        QCOMPARE(test::fileBytes(output), QByteArray("earlier"));
     QVERIFY(temporaryOutputsIn(dir.path()).isEmpty());
 }
 
@@ -366,25 +382,134 @@ void TestJobRunner::noOutputLongerThanItsInputs()
     QCOMPARE(test::fileBytes(piece), QByteArray("earlier"));
 }
 
+void TestJobRunner::inputOfUnknownLengthBoundsNothing()
+{
+    // A still picture shown for 4 s under a sound of 2 s: the picture
+    // states no length, so the inputs set no bound to the output's length.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString picture = dir.filePath(QStringLiteral("still.png"));
+    QCOMPARE(test::runProgram(test::ffmpegPath(), {"-v", "error", "-f", "lavfi", "-i", "color=c=red:size=64x48",
+                                                   "-frames:v", "1", "-update", "1", picture}),
+             0);
+    const QString out = dir.filePath(QStringLiteral("still.mp4"));
+    JobStep step;
+    step.commands = {
+        ToolCommand(QStringLiteral("-v error -loop 1 -t 4 -i \"{picture}\" -i \"{sound}\" -map 0:v -map 1:a "
+                                   "-y \"{out}\""))
+            .input(QStringLiteral("picture"), picture)
+            .input(QStringLiteral("sound"), m_clip)
+            .output(QStringLiteral("out"), out)};
+    step.expect(out, ExpectedMedia::lasting(true, true, 4));
+    JobRunner runner(m_work, {});
+    runner.beginJob();
+    const StepOutcome o = runner.runStep(step);
+    QVERIFY2(rowStateFrom(o) == RowState::Ok, qPrintable(o.detail));
+    QVERIFY2(test::mediaFacts(out).duration > 3.5, qPrintable(QString::number(test::mediaFacts(out).duration)));
+}
+
+void TestJobRunner::keptStreamsAskedOfWhatTheInputsHold_data()
+{
+    // The inputs (a clip with picture and sound, its picture alone, its
+    // sound alone), the streams the tool keeps of them ("-map" options),
+    // what the step keeps, and the reason (empty: Ok).
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QString>("maps");
+    QTest::addColumn<bool>("keepsPicture");
+    QTest::addColumn<bool>("keepsSound");
+    QTest::addColumn<QString>("reason");
+    const QString both = QStringLiteral("both"), picture = QStringLiteral("picture"), sound = QStringLiteral("sound");
+    const QString noSound = QStringLiteral("输出文件不完整，没有音频流：kept.mkv");
+    QTest::newRow("sound kept") << QStringList{both} << QStringLiteral("-map 0") << false << true << QString();
+    QTest::newRow("sound dropped") << QStringList{both} << QStringLiteral("-map 0:v") << false << true << noSound;
+    QTest::newRow("no sound to keep") << QStringList{picture} << QStringLiteral("-map 0") << true << true << QString();
+    QTest::newRow("sound dropped, not kept")
+        << QStringList{both} << QStringLiteral("-map 0:v") << true << false << QString();
+    QTest::newRow("picture dropped") << QStringList{both} << QStringLiteral("-map 0:a") << true << false
+                                     << QStringLiteral("输出文件不完整，没有视频流：kept.mkv");
+    QTest::newRow("sound of the second input dropped")
+        << QStringList{picture, sound} << QStringLiteral("-map 0:v") << true << true << noSound;
+    QTest::newRow("both inputs kept") << QStringList{picture, sound} << QStringLiteral("-map 0:v -map 1:a") << true
+                                      << true << QString();
+}
+
+void TestJobRunner::keptStreamsAskedOfWhatTheInputsHold()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, maps);
+    QFETCH(bool, keepsPicture);
+    QFETCH(bool, keepsSound);
+    QFETCH(QString, reason);
+    const QString folder = m_dir.filePath(QStringLiteral("streams"));
+    if (!QFileInfo(folder).isDir()) {
+        QVERIFY(QDir().mkpath(folder));
+        test::ClipSpec shape;
+        QVERIFY(!test::makeClip(folder, QStringLiteral("both.mkv"), shape).isEmpty());
+        shape.audio = false;
+        QVERIFY(!test::makeClip(folder, QStringLiteral("picture.mkv"), shape).isEmpty());
+        shape.audio = true;
+        shape.video = false;
+        QVERIFY(!test::makeClip(folder, QStringLiteral("sound.mka"), shape).isEmpty());
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("kept.mkv"));
+    QVERIFY(test::writeFileBytes(out, "earlier"));
+    QString templ = QStringLiteral("-v error");
+    ToolCommand command;
+    for (qsizetype i = 0; i < inputs.size(); ++i)
+        templ += QStringLiteral(" -i \"{in%1}\"").arg(i);
+    templ += u' ' + maps + QStringLiteral(" -c copy -y \"{out}\"");
+    command = ToolCommand(templ);
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const QString name =
+            inputs.at(i) + (inputs.at(i) == u"sound" ? QStringLiteral(".mka") : QStringLiteral(".mkv"));
+        command.input(QStringLiteral("in%1").arg(i), folder + u'/' + name);
+    }
+    command.output(QStringLiteral("out"), out);
+    JobStep step;
+    step.stage = QStringLiteral("转换中...");
+    step.commands = {command};
+    step.expect(out, ExpectedMedia::lasting(false, false, 2).keepsPicture(keepsPicture).keepsSound(keepsSound));
+    JobRunner runner(m_work, {});
+    runner.beginJob();
+    const StepOutcome o = runner.runStep(step);
+    QVERIFY(o.toolOk);
+    if (reason.isEmpty()) {
+        QVERIFY2(rowStateFrom(o) == RowState::Ok, qPrintable(o.detail));
+    } else {
+        QCOMPARE(rowStateFrom(o), RowState::Failed);
+        QCOMPARE(o.detail, reason.replace(QStringLiteral("kept.mkv"), out));
+        QCOMPARE(test::fileBytes(out), QByteArray("earlier"));
+    }
+}
+
 void TestJobRunner::inputsCheckedBeforeTheToolRuns_data()
 {
-    // Which input the step reads (directly or through its concat list), and
-    // the reason (with "{path}" for the input's path).
+    // Which input the step reads (directly or through its concat list),
+    // whether it comes second (behind a whole file in the same command or
+    // list), and the reason (with "{path}" for the input's path).
     QTest::addColumn<QString>("input");
     QTest::addColumn<bool>("listed");
+    QTest::addColumn<bool>("second");
     QTest::addColumn<QString>("reason");
     const QString cutOff = cutOffSourceText(QStringLiteral("{path}"));
-    QTest::newRow("WAV cut in half") << QStringLiteral("half.wav") << false << cutOff;
-    QTest::newRow("Matroska cut in half") << QStringLiteral("half.mkv") << false << cutOff;
-    QTest::newRow("listed WAV cut in half") << QStringLiteral("half.wav") << true << cutOff;
-    QTest::newRow("missing") << QStringLiteral("gone.wav") << false << QStringLiteral("文件不存在：{path}");
-    QTest::newRow("listed and missing") << QStringLiteral("gone.wav") << true << QStringLiteral("文件不存在：{path}");
+    const QString missing = QStringLiteral("文件不存在：{path}");
+    QTest::newRow("WAV cut in half") << QStringLiteral("half.wav") << false << false << cutOff;
+    QTest::newRow("Matroska cut in half") << QStringLiteral("half.mkv") << false << false << cutOff;
+    QTest::newRow("listed WAV cut in half") << QStringLiteral("half.wav") << true << false << cutOff;
+    QTest::newRow("missing") << QStringLiteral("gone.wav") << false << false << missing;
+    QTest::newRow("listed and missing") << QStringLiteral("gone.wav") << true << false << missing;
+    QTest::newRow("second input cut in half") << QStringLiteral("half.mkv") << false << true << cutOff;
+    QTest::newRow("second input missing") << QStringLiteral("gone.wav") << false << true << missing;
+    QTest::newRow("second entry cut in half") << QStringLiteral("half.wav") << true << true << cutOff;
 }
 
 void TestJobRunner::inputsCheckedBeforeTheToolRuns()
 {
     QFETCH(QString, input);
     QFETCH(bool, listed);
+    QFETCH(bool, second);
     QFETCH(QString, reason);
     const QString folder = m_dir.filePath(QStringLiteral("inputs"));
     if (!QFileInfo(folder).isDir()) {
@@ -397,14 +522,20 @@ void TestJobRunner::inputsCheckedBeforeTheToolRuns()
         QVERIFY(!test::halfCopy(mkv, folder + QStringLiteral("/half.mkv")).isEmpty());
     }
     const QString path = folder + u'/' + input;
+    const QString whole = folder + QStringLiteral("/whole.wav");
     const QString out = m_dir.filePath(QStringLiteral("from_input.mka"));
     QVERIFY(test::writeFileBytes(out, "earlier"));
     JobStep step;
     if (listed) {
         step.concatListPath = QStringLiteral("List.txt");
-        step.concatEntries = {path};
+        step.concatEntries = second ? QStringList{whole, path} : QStringList{path};
         step.commands = {ToolCommand(QStringLiteral("-v error -safe 0 -f concat -i \"{list}\" -y \"{out}\""))
                              .input(QStringLiteral("list"), QStringLiteral("List.txt"))
+                             .output(QStringLiteral("out"), out)};
+    } else if (second) {
+        step.commands = {ToolCommand(QStringLiteral("-v error -i \"{first}\" -i \"{in}\" -map 0 -map 1 -y \"{out}\""))
+                             .input(QStringLiteral("first"), whole)
+                             .input(QStringLiteral("in"), path)
                              .output(QStringLiteral("out"), out)};
     } else {
         step.commands = {ToolCommand(QStringLiteral("-v error -i \"{in}\" -y \"{out}\""))

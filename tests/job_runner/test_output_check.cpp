@@ -1,7 +1,8 @@
 // How an output the probe read is judged against what its step expects: the
 // reasons, and the tolerance of the length (one second, or 2 % of a longer
-// length), which a shorter output fails, a sound stream shorter than asked of
-// it as well, and a longer one only past what its inputs hold. How real outputs are read: the
+// length), which a shorter output fails, a sound stream (a picture) shorter
+// than asked of it as well, and a longer one only past what its inputs hold
+// or, cut by a stream copy, past max(2.5 s, 10 %). How real outputs are read: the
 // headers, and the whole file only when they state no length that is asked.
 #include "job_runner/output_check.h"
 
@@ -47,6 +48,12 @@ std::optional<MediaShape> withSound(std::optional<MediaShape> s, double audioSec
     return s;
 }
 
+std::optional<MediaShape> withPicture(std::optional<MediaShape> s, double videoSeconds)
+{
+    s->videoSeconds = videoSeconds;
+    return s;
+}
+
 } // namespace
 
 void TestOutputCheck::judged_data()
@@ -84,6 +91,23 @@ void TestOutputCheck::judged_data()
         << sound10 << withSound(shape(1, 1, 10), 5) << 0.0 << "输出文件不完整，音频时长5秒，应为10秒";
     QTest::newRow("sound of no length of its own: the file's") << sound10 << shape(1, 1, 10) << 0.0 << QString();
     QTest::newRow("sound not asked a length") << picture10 << withSound(shape(1, 1, 10), 5) << 0.0 << QString();
+    // The picture the same way (a picture that ends early under a sound).
+    const ExpectedMedia pictureOf10 = ExpectedMedia::lasting(true, true, 10).pictureLasting(10);
+    QTest::newRow("picture as long as asked") << pictureOf10 << withPicture(shape(1, 1, 10), 9.5) << 0.0 << QString();
+    QTest::newRow("picture ends early in a file of full length")
+        << pictureOf10 << withPicture(shape(1, 1, 10), 5) << 0.0 << "输出文件不完整，视频时长5秒，应为10秒";
+    QTest::newRow("picture of no length of its own: the file's") << pictureOf10 << shape(1, 1, 10) << 0.0 << QString();
+    // A stream copy's piece begins at the key frame before its start.
+    const ExpectedMedia copied = ExpectedMedia::lasting(true, false, 10).cutByStreamCopy();
+    QTest::newRow("copied, a key frame 2 s early") << copied << shape(1, 0, 12) << 0.0 << QString();
+    QTest::newRow("copied, 2.5 s longer") << copied << shape(1, 0, 12.5) << 0.0 << QString();
+    QTest::newRow("copied, 3 s longer") << copied << shape(1, 0, 13) << 0.0
+                                        << "流复制无法在此处裁剪（时长13秒，应为10秒），请勾选精确裁剪";
+    QTest::newRow("copied, 10 % of 100 s longer")
+        << ExpectedMedia::lasting(true, false, 100).cutByStreamCopy() << shape(1, 0, 110) << 0.0 << QString();
+    QTest::newRow("copied, 11 % of 100 s longer")
+        << ExpectedMedia::lasting(true, false, 100).cutByStreamCopy() << shape(1, 0, 111) << 0.0
+        << "流复制无法在此处裁剪（时长111秒，应为100秒），请勾选精确裁剪";
     // No output holds more than its inputs (a wrapped length of a piece cut
     // past its source's end).
     QTest::newRow("longer than asked, within the inputs") << picture10 << shape(1, 0, 60) << 60.0 << QString();

@@ -1,10 +1,14 @@
 // The cutting job with the real tool: a generated clip cut by a generated
 // SRT with separated, touching, overlapping and zero-length cues, a second
 // pair that goes on with the numbers, an mp3 cut by lyrics, pairs whose
-// subtitle cannot be read, and a media file that became shorter.
+// subtitle cannot be read, and a media file that became shorter. Cues at and
+// past the media's end, pieces at the 1 KB floor, and pieces that lose a
+// stream the media holds.
 #include "job_runner/job_runner.h"
 #include "job_runner/tool_check.h"
 #include "pairing/cut_job.h"
+#include "shared/app_state.h"
+#include "shared/media_probe.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -47,10 +51,18 @@ private Q_SLOTS:
     void statusTexts_data();
     void statusTexts();
     void pieceSizeWhileCut();
+    void cuesAtTheMediasEnd_data();
+    void cuesAtTheMediasEnd();
+    void pieceSizesAtTheFloor_data();
+    void pieceSizesAtTheFloor();
+    void piecesHoldTheMediasStreams_data();
+    void piecesHoldTheMediasStreams();
 
 private:
-    CutJobResult run(const QList<PairEntry> &pairs, const CutOptions &options, bool batch,
-                     QStringList *texts = nullptr);
+    CutJobResult run(const QList<PairEntry> &pairs, const CutOptions &options, bool batch, QStringList *texts = nullptr,
+                     const QString &work = {});
+    // A work folder of the data row's own with the real tool copies.
+    QString rowWorkFolder();
 
     QTemporaryDir m_dir;
     QString m_work;
@@ -73,9 +85,10 @@ void TestCutJob::initTestCase()
     QVERIFY(!m_clip.isEmpty());
 }
 
-CutJobResult TestCutJob::run(const QList<PairEntry> &pairs, const CutOptions &options, bool batch, QStringList *texts)
+CutJobResult TestCutJob::run(const QList<PairEntry> &pairs, const CutOptions &options, bool batch, QStringList *texts,
+                             const QString &work)
 {
-    JobRunner runner(m_work, {});
+    JobRunner runner(work.isEmpty() ? m_work : work, {});
     CutJobInput input{pairs, m_out, batch, [options] { return options; }};
     CutJobCallbacks callbacks;
     callbacks.status = [texts](const QString &t) {
@@ -83,9 +96,18 @@ CutJobResult TestCutJob::run(const QList<PairEntry> &pairs, const CutOptions &op
             texts->append(t);
     };
     const CutJobResult result = runCutJob(runner, input, callbacks);
-    if (!test::toolProcessesIn(m_work).isEmpty())
+    if (!test::toolProcessesIn(work.isEmpty() ? m_work : work).isEmpty())
         qWarning("tool processes left running");
     return result;
+}
+
+QString TestCutJob::rowWorkFolder()
+{
+    const QString work = m_dir.filePath(QStringLiteral("work of ") + QString::fromLatin1(QTest::currentDataTag()));
+    if (!QDir().mkpath(work))
+        return {};
+    refreshToolCopies(test::appDir(), work);
+    return work;
 }
 
 void TestCutJob::subtitlesWithLeadAndGaps()
@@ -436,6 +458,158 @@ void TestCutJob::pieceSizeWhileCut()
     QVERIFY2(texts.contains(QStringLiteral("状态：本节自动分割处理中...") + size + QStringLiteral("；1/1之1/1")),
              qPrintable(texts.join(u'\n')));
     QCOMPARE(texts.last(), QStringLiteral("状态：本节自动分割处理Ok！") + size + QStringLiteral("；1/1之1/1"));
+}
+
+void TestCutJob::cuesAtTheMediasEnd_data()
+{
+    // One cue against a picture of 3.4 s: where it starts and ends (in
+    // milliseconds), and the length of the piece it makes (0: none, the cue
+    // fails and its piece is never run).
+    QTest::addColumn<int>("startMs");
+    QTest::addColumn<int>("endMs");
+    QTest::addColumn<double>("pieceSeconds");
+    QTest::newRow("reaching 2 s past the end") << 2400 << 5400 << 1.0;
+    QTest::newRow("starting at the end") << 3400 << 4400 << 0.0;
+    QTest::newRow("starting past the end") << 4000 << 5000 << 0.0;
+}
+
+void TestCutJob::cuesAtTheMediasEnd()
+{
+    QFETCH(int, startMs);
+    QFETCH(int, endMs);
+    QFETCH(double, pieceSeconds);
+    const QString work = rowWorkFolder();
+    QVERIFY(!work.isEmpty());
+    // The tool notes each run before it does it.
+    const QString runs = work + QStringLiteral("/runs.txt");
+    QVERIFY(test::writeFileBytes(QDir(work).filePath(kToolExe),
+                                 "#!/bin/sh\necho run >> '" + QFile::encodeName(runs) + "'\nexec '"
+                                     + QFile::encodeName(test::ffmpegPath()) + "' \"$@\"\n",
+                                 true));
+    const QString name = QStringLiteral("end%1").arg(startMs);
+    const QString media = m_dir.filePath(name + QStringLiteral(".mp4"));
+    if (!QFileInfo::exists(media)) {
+        test::ClipSpec shape;
+        shape.seconds = 3.4;
+        shape.audio = false;
+        QCOMPARE(test::makeClip(m_dir.path(), name + QStringLiteral(".mp4"), shape), media);
+    }
+    QCOMPARE(GetSourceFacts(media).seconds, 3.4);
+    const auto time = [](int ms) {
+        return QStringLiteral("00:00:%1,%2")
+            .arg(ms / 1000, 2, 10, QLatin1Char('0'))
+            .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    };
+    const QString srt = m_dir.filePath(name + QStringLiteral(".srt"));
+    QVERIFY(test::writeFileBytes(srt, srtText({{time(startMs), time(endMs)}}).toUtf8()));
+
+    const CutJobResult result =
+        run({{media, srt}}, {.saveAll = false, .addOne = false, .scheme = 2}, false, nullptr, work);
+    const QString folder = m_out + u'/' + name;
+    const QString piece = folder + u'/' + name + QStringLiteral("_0001.mp4");
+    if (pieceSeconds > 0) {
+        QCOMPARE(result.piecesFailed, 0);
+        QCOMPARE(result.piecesMade, 1);
+        QVERIFY2(qAbs(test::mediaFacts(piece).duration - pieceSeconds) <= 2 * kFrame + 0.03,
+                 qPrintable(QString::number(test::mediaFacts(piece).duration)));
+        QCOMPARE(test::fileBytes(runs), QByteArray("run\n"));
+    } else {
+        QCOMPARE(result.piecesFailed, 1);
+        QCOMPARE(result.failures.size(), 1);
+        QVERIFY2(result.failures.first().startsWith(QStringLiteral("分割时间超出媒体时长，未分割：")),
+                 qPrintable(result.failures.first()));
+        QCOMPARE(test::folderEntries(folder), QStringList());
+        QVERIFY(!QFileInfo::exists(runs));
+    }
+}
+
+void TestCutJob::pieceSizesAtTheFloor_data()
+{
+    // What the tool leaves of a cue's piece: under 1 KB (1,024 bytes) it is
+    // left out and the earlier piece stays; at 1 KB it is judged as media
+    // (these bytes are none) and fails.
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("leftOut");
+    QTest::addColumn<QString>("kilobytes"); // the status line's size when left out
+    QTest::newRow("1,000 bytes") << 1000 << true << QStringLiteral("0.977");
+    QTest::newRow("1,023 bytes") << 1023 << true << QStringLiteral("0.999");
+    QTest::newRow("1,024 bytes") << 1024 << false << QString();
+}
+
+void TestCutJob::pieceSizesAtTheFloor()
+{
+    QFETCH(int, bytes);
+    QFETCH(bool, leftOut);
+    QFETCH(QString, kilobytes);
+    const QString work = rowWorkFolder();
+    QVERIFY(!work.isEmpty());
+    QVERIFY(test::writeFileBytes(QDir(work).filePath(kToolExe),
+                                 "#!/bin/sh\nfor last; do :; done\nhead -c " + QByteArray::number(bytes)
+                                     + " /dev/zero > \"$last\"\nexit 0\n",
+                                 true));
+    const QString name = QStringLiteral("floor%1").arg(bytes);
+    const QString media = m_dir.filePath(name + QStringLiteral(".mp4"));
+    QVERIFY(QFile::copy(m_clip, media));
+    const QString srt = m_dir.filePath(name + QStringLiteral(".srt"));
+    QVERIFY(test::writeFileBytes(srt, srtText({{"00:00:01,000", "00:00:02,000"}}).toUtf8()));
+    const QString earlier = m_out + u'/' + name + u'/' + name + QStringLiteral("_0001.mp4");
+    QVERIFY(test::writeFileBytes(earlier, "earlier"));
+
+    QStringList texts;
+    const CutJobResult result =
+        run({{media, srt}}, {.saveAll = false, .addOne = false, .scheme = 2}, false, &texts, work);
+    QCOMPARE(result.piecesMade, 0);
+    QCOMPARE(result.piecesFailed, leftOut ? 0 : 1);
+    QCOMPARE(result.cuesSkipped, leftOut ? 1 : 0);
+    if (leftOut)
+        QVERIFY(
+            texts.contains(QStringLiteral("状态：本节自动分割处理Ok！") + kilobytes + QStringLiteral("；1/1之1/1")));
+    QCOMPARE(test::fileBytes(earlier), QByteArray("earlier"));
+}
+
+void TestCutJob::piecesHoldTheMediasStreams_data()
+{
+    // A stand-in that writes each piece anew without the media's sound or
+    // picture (empty: the real tool).
+    QTest::addColumn<QByteArray>("maps");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("real tool") << QByteArray() << QString();
+    QTest::newRow("sound left out") << QByteArray("-i \"$last\" -map 0 -map -0:a")
+                                    << QStringLiteral("输出文件不完整，没有音频流：");
+    QTest::newRow("picture left out") << QByteArray("-i \"$last\" -map 0 -map -0:v")
+                                      << QStringLiteral("输出文件不完整，没有视频流：");
+}
+
+void TestCutJob::piecesHoldTheMediasStreams()
+{
+    QFETCH(QByteArray, maps);
+    QFETCH(QString, reason);
+    const QString work = rowWorkFolder();
+    QVERIFY(!work.isEmpty());
+    if (!maps.isEmpty())
+        QVERIFY(test::writeRemappingTool(QDir(work).filePath(kToolExe), maps));
+    const QString name = maps.isEmpty() ? QStringLiteral("streams") : QStringLiteral("streams%1").arg(maps.size());
+    test::ClipSpec shape;
+    shape.seconds = 3;
+    const QString media = test::makeClip(m_dir.path(), name + QStringLiteral(".mp4"), shape);
+    QVERIFY(!media.isEmpty());
+    const QString srt = m_dir.filePath(name + QStringLiteral(".srt"));
+    QVERIFY(test::writeFileBytes(srt, srtText({{"00:00:01,000", "00:00:02,000"}}).toUtf8()));
+    const QString piece = m_out + u'/' + name + u'/' + name + QStringLiteral("_0001.mp4");
+    QVERIFY(test::writeFileBytes(piece, "earlier"));
+
+    const CutJobResult result =
+        run({{media, srt}}, {.saveAll = false, .addOne = false, .scheme = 2}, false, nullptr, work);
+    if (reason.isEmpty()) {
+        QCOMPARE(result.piecesFailed, 0);
+        const test::MediaFacts facts = test::mediaFacts(piece);
+        QCOMPARE(facts.videoStreams, 1);
+        QCOMPARE(facts.audioStreams, 1);
+    } else {
+        QCOMPARE(result.piecesFailed, 1);
+        QCOMPARE(result.failures, QStringList{reason + piece});
+        QCOMPARE(test::fileBytes(piece), QByteArray("earlier"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCutJob)

@@ -115,7 +115,19 @@ ExpectedMedia convertExpectedMedia(const ConvertOptions &options, const MediaRow
 {
     // No option of the conversion changes the speed: the pitch filter keeps
     // the sound's length.
-    return ExpectedMedia::lasting(convertNeedsBitrate(options, row), options.extractAudio, row.duration);
+    const ExpectedMedia made =
+        ExpectedMedia::lasting(convertNeedsBitrate(options, row), options.extractAudio, row.duration);
+    if (options.extractAudio || options.extractSubtitle)
+        return made;
+    // A container for picture and sound takes both from the source. Other
+    // types are asked for their length alone: a sound format drops the
+    // picture, a raw video format the sound, and some writers choose.
+    static const QStringList bothKept = {QStringLiteral("asf"),  QStringLiteral("avi"), QStringLiteral("flv"),
+                                         QStringLiteral("mkv"),  QStringLiteral("mov"), QStringLiteral("mp4"),
+                                         QStringLiteral("mpeg"), QStringLiteral("mpg"), QStringLiteral("qt"),
+                                         QStringLiteral("vob"),  QStringLiteral("wmv")};
+    const bool keeps = bothKept.contains(QFileInfo(convertOutputName(options, row)).suffix().toLower());
+    return ExpectedMedia(made).keepsPicture(keeps).keepsSound(keeps);
 }
 
 bool convertCopiesSound(const ConvertOptions &options, const MediaRow &row)

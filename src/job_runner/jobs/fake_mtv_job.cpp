@@ -232,8 +232,9 @@ RowStatus runFakeMtvRow(JobRunner &runner, const MediaRow &row, const FakeMtvOpt
     burn.doneText = kFakeMtvDone;
     burn.rowCounter = RowCounter::InsteadOfProgress;
     burn.commands = {burnCommand(input, out, assFile, SubtitleKind::Ass, audio)};
-    // A sound fitted to the video lasts as long as the picture.
-    ExpectedMedia made = ExpectedMedia::lasting(true, true, videoSeconds);
+    // The picture lasts as long as the video; a sound fitted to the video
+    // as long as the picture.
+    ExpectedMedia made = ExpectedMedia::lasting(true, true, videoSeconds).pictureLasting(videoSeconds);
     if (audio != chosenAudio)
         made.soundLasting(videoSeconds);
     burn.expect(out, made);

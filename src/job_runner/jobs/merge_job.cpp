@@ -157,10 +157,12 @@ StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MediaRow>
     protectedPaths.add(pathInFolder(options.workDir, kConcatListName));
     const QString out = mergeOutputPath(options, rows.last().extension, protectedPaths);
     JobStep step = concatStep(kStreamCopyTemplate, options, entries, out);
-    // The parts are alike: the output holds the first one's picture and
-    // lasts as long as all of them.
+    // The parts are alike: the output holds the first one's picture, the
+    // streams they hold, and lasts as long as all of them.
     step.expect(out,
-                ExpectedMedia::lasting(rows.first().width > 0 && rows.first().height > 0, false, partsSeconds(rows)));
+                ExpectedMedia::lasting(rows.first().width > 0 && rows.first().height > 0, false, partsSeconds(rows))
+                    .keepsPicture()
+                    .keepsSound());
     plan.steps.append(step);
     return plan;
 }

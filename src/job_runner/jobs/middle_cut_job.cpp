@@ -122,10 +122,14 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o, const MediaRow &row)
     parts.tempFiles = listed;
     // The head up to the span, the end from the span's end on.
     const bool picture = row.width > 0 && row.height > 0;
+    const bool copied = plan.pair == u'A'; // both parts a stream copy
+    const auto part = [&](double seconds) {
+        return ExpectedMedia::lasting(picture, false, seconds).keepsPicture().keepsSound().cutByStreamCopy(copied);
+    };
     if (wantHead)
-        parts.expect(headPath, ExpectedMedia::lasting(picture, false, start));
+        parts.expect(headPath, part(start));
     if (wantEnd)
-        parts.expect(endPath, ExpectedMedia::lasting(picture, false, duration > 0 ? duration - end : 0));
+        parts.expect(endPath, part(duration > 0 ? duration - end : 0));
 
     JobStep &j = plan.join;
     j.concatListPath = pathInFolder(o.workDir, QStringLiteral("List.txt"));
@@ -139,7 +143,7 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o, const MediaRow &row)
     j.doneText = kCutDone;
     // The source without the span cut out of it.
     const double kept = duration > 0 ? duration - std::max(0.0, std::min(end, duration) - start) : 0;
-    j.expect(out, ExpectedMedia::lasting(picture, false, kept));
+    j.expect(out, ExpectedMedia::lasting(picture, false, kept).keepsPicture().keepsSound());
     return plan;
 }
 

@@ -172,10 +172,14 @@ ToolCommand splitCommand(const SplitOptions &options, const MediaRow &row, const
     return command;
 }
 
-ExpectedMedia splitPieceExpectedMedia(const MediaRow &row, const SplitPiece &piece)
+ExpectedMedia splitPieceExpectedMedia(const SplitOptions &options, const MediaRow &row, const SplitPiece &piece,
+                                      bool accelFailed)
 {
     return ExpectedMedia::lasting(row.width > 0 && row.height > 0, false,
-                                  std::max(0.0, std::min(piece.length, row.duration - piece.start)));
+                                  std::max(0.0, std::min(piece.length, row.duration - piece.start)))
+        .keepsPicture()
+        .keepsSound(!options.mute)
+        .cutByStreamCopy(splitCommandKind(options, row, accelFailed) == SplitCommandKind::StreamCopy);
 }
 
 RowStatus runSplitRow(JobRunner &runner, const MediaRow &row, const SplitOptions &options, RunValues &run)
@@ -205,7 +209,7 @@ RowStatus runSplitRow(JobRunner &runner, const MediaRow &row, const SplitOptions
             step.doneText = kSplitDone;
             step.progressText = QStringLiteral("%1/%2").arg(piece.number).arg(count);
             step.commands = {splitCommand(o, row, piece, !accelerate)};
-            step.expect(splitOutputPath(o, row, piece.number), splitPieceExpectedMedia(row, piece));
+            step.expect(splitOutputPath(o, row, piece.number), splitPieceExpectedMedia(o, row, piece, !accelerate));
             return step;
         };
         // The accelerator cannot do it: this piece and every later one without.

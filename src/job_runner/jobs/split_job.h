@@ -74,9 +74,11 @@ SplitCommandKind splitCommandKind(const SplitOptions &options, const MediaRow &r
 //   stream copy  {base}{mute}  -c copy "{out}"
 ToolCommand splitCommand(const SplitOptions &options, const MediaRow &row, const SplitPiece &piece, bool accelFailed);
 
-// What a piece must hold: the source's picture, if it has one, for the
-// piece's length (the last piece ends with the source).
-ExpectedMedia splitPieceExpectedMedia(const MediaRow &row, const SplitPiece &piece);
+// What a piece must hold: the source's picture and, unless muted, its sound
+// (those the source holds), for the piece's length (the last piece ends with
+// the source); a stream copy's piece not much longer.
+ExpectedMedia splitPieceExpectedMedia(const SplitOptions &options, const MediaRow &row, const SplitPiece &piece,
+                                      bool accelFailed);
 
 inline const QString kSplitStage = QStringLiteral("分割中...");
 inline const QString kSplitDone = QStringLiteral("Ok！");

@@ -246,9 +246,10 @@ RowStatus runSubtitleBurnEntry(JobRunner &runner, const SubtitleJobEntry &entry,
     burn.doneText = kSubtitleDone;
     burn.rowCounter = RowCounter::AfterProgress;
     burn.commands = {burnCommand(entry.video, out, subtitleCopy, subtitleKind(entry.subtitle), audio)};
-    // As long as the video, whichever sound it gets; a chosen sound as long
-    // as the audio gives.
-    burn.expect(out, ExpectedMedia::lasting(true, !audio.isEmpty(), videoSeconds).soundLasting(soundSeconds));
+    // As long as the video, whichever sound it gets (the video's own when
+    // none is chosen); a chosen sound as long as the audio gives.
+    burn.expect(out,
+                ExpectedMedia::lasting(true, !audio.isEmpty(), videoSeconds).keepsSound().soundLasting(soundSeconds));
     const StepOutcome outcome = runner.runStep(burn);
     return runner.rowStatus(rowStateFrom(outcome), kSubtitleStage, kSubtitleDone, outcome.progress, outcome.detail);
 }

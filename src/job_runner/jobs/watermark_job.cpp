@@ -227,7 +227,8 @@ QString makePictures(const WatermarkOptions &options, const MediaRow &row, const
     return {};
 }
 
-// Every pass gives the row's video at its full length.
+// Every pass gives the row's video at its full length, with the sound of
+// its input.
 JobStep watermarkStep(const QString &stage, const ToolCommand &command, const MediaRow &row)
 {
     JobStep step;
@@ -235,7 +236,7 @@ JobStep watermarkStep(const QString &stage, const ToolCommand &command, const Me
     step.doneText = kWatermarkDone;
     step.commands = {command};
     for (const QString &out : command.outputs())
-        step.expect(out, ExpectedMedia::lasting(true, false, row.duration));
+        step.expect(out, ExpectedMedia::lasting(true, false, row.duration).keepsSound());
     return step;
 }
 

@@ -6,8 +6,11 @@
 // short); the row fails with the reason and an earlier output of that name
 // stays byte for byte. The real tool through the same jobs still gives "Ok".
 // Outputs whose headers state no length (a raw AAC stream, a WAV holding
-// AAC, a piece without a frame) are read to their end.
+// AAC, a piece without a frame) are read to their end. A stand-in that
+// leaves out the sound or the picture the source holds, or ends one of them
+// early where the step knows its length, fails the row as well.
 #include "job_runner/job_runner.h"
+#include "job_runner/jobs/ass_builder.h"
 #include "job_runner/jobs/convert_job.h"
 #include "job_runner/jobs/crop_trim_job.h"
 #include "job_runner/jobs/fake_mtv_job.h"
@@ -37,10 +40,36 @@ using namespace vtr;
 
 namespace {
 
-enum class Job { Convert, Split, Merge, Normalise, Trim, MiddleCut, Watermark, Subtitle, FakeMtv };
+enum class Job {
+    Convert,
+    Split,
+    PreciseSplit,
+    Merge,
+    Normalise,
+    Trim,
+    MiddleCut,
+    Watermark,
+    TextWatermark,
+    Subtitle,
+    SubtitleWithSound,
+    FakeMtv
+};
 // The stand-ins keep a share of the output's bytes (a third, 97 %, a
-// sixtieth, nothing) or its first second.
-enum class Tool { Real, CutToAThird, CutBy3Percent, CutToASixtieth, ZeroBytes, FirstSecond };
+// sixtieth, nothing) or its first second; or they copy the output's streams
+// anew without its sound or its picture, or with one of them ending after a
+// second (outputs without the other stream are left as they are).
+enum class Tool {
+    Real,
+    CutToAThird,
+    CutBy3Percent,
+    CutToASixtieth,
+    ZeroBytes,
+    FirstSecond,
+    DropSound,
+    DropPicture,
+    SoundEndsAfterASecond,
+    PictureEndsAfterASecond
+};
 
 // What a job gave: the row's status and the path of the output it makes.
 struct JobResult {
@@ -106,7 +135,8 @@ void TestCutOffOutputs::initTestCase()
 }
 
 // The work folder's tool copies: the real ones, or a stand-in under both
-// names that runs the real tool and then cuts the output (its last argument).
+// names that runs the real tool and then cuts the output (its last argument)
+// or writes its streams anew.
 void TestCutOffOutputs::installTool(const QString &work, Tool tool) const
 {
     refreshToolCopies(test::appDir(), work);
@@ -115,6 +145,17 @@ void TestCutOffOutputs::installTool(const QString &work, Tool tool) const
     if (tool == Tool::FirstSecond) {
         for (const QString &name : {kToolExe, kToolExe64})
             QVERIFY(test::writeFirstSecondTool(QDir(work).filePath(name)));
+        return;
+    }
+    const QByteArray remap = tool == Tool::DropSound               ? "-i \"$last\" -map 0 -map -0:a"
+                             : tool == Tool::DropPicture           ? "-i \"$last\" -map 0 -map -0:v"
+                             : tool == Tool::SoundEndsAfterASecond ? "-i \"$last\" -t 1 -i \"$last\" -map 0:v -map 1:a"
+                             : tool == Tool::PictureEndsAfterASecond
+                                 ? "-t 1 -i \"$last\" -i \"$last\" -map 0:v -map 1:a"
+                                 : "";
+    if (!remap.isEmpty()) {
+        for (const QString &name : {kToolExe, kToolExe64})
+            QVERIFY(test::writeRemappingTool(QDir(work).filePath(name), remap));
         return;
     }
     const QByteArray kept = tool == Tool::CutToAThird      ? "/ 3"
@@ -164,10 +205,12 @@ JobResult TestCutOffOutputs::runJob(Job job, const QString &extension, const QSt
         result.status = runConvertRow(runner, row, o);
         break;
     }
-    case Job::Split: {
+    case Job::Split:
+    case Job::PreciseSplit: {
         SplitOptions o;
         o.pieceSeconds = pieceSeconds; // by default one piece: the whole clip
         o.outputFolder = out;
+        o.preciseCut = job == Job::PreciseSplit;
         result.output = splitOutputPath(o, row, static_cast<int>(splitPieces(row.duration, o).size()));
         result.status = runSplitRow(runner, row, o, run);
         break;
@@ -217,19 +260,33 @@ JobResult TestCutOffOutputs::runJob(Job job, const QString &extension, const QSt
         result.status = runCropTrimRow(runner, row, o, run);
         break;
     }
-    case Job::Watermark: {
-        WatermarkOptions o; // neither picture nor text: the logo removal
+    case Job::Watermark:
+    case Job::TextWatermark: {
+        WatermarkOptions o; // without picture or text: the logo removal
         o.region1 = {10, 10, 20, 20};
         o.outputFolder = out;
         o.workDir = work;
+        WatermarkWork w;
+        if (job == Job::TextWatermark) {
+            o.addText = true;
+            o.text = QStringLiteral("WWWW");
+            AssRequest ass;
+            ass.assTemplate = m_template;
+            ass.style = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("20"), false, false, 0xFFFFFF};
+            ass.lineMode = 1;
+            w.buildAss = watermarkAssWriter(ass);
+        }
         result.output = watermarkOutputPath(o, row, {});
-        result.status = runWatermarkRow(runner, row, o, {});
+        result.status = runWatermarkRow(runner, row, o, w);
         break;
     }
-    case Job::Subtitle: {
+    case Job::Subtitle:
+    case Job::SubtitleWithSound: {
         SubtitleJobEntry entry;
         entry.video = m_clip;
         entry.subtitle = m_srt;
+        if (job == Job::SubtitleWithSound)
+            entry.audio = m_tone;
         result.output = out + QStringLiteral("/clip.mp4");
         result.status = runSubtitleBurnEntry(runner, entry, {out, work});
         break;
@@ -321,6 +378,41 @@ void TestCutOffOutputs::everyJobJudgesItsOutput_data()
             << (extension == u"mkv" ? fixed(QStringLiteral("输出文件不完整，文件被截断：") + file)
                                     : QStringLiteral("输出文件不完整，时长[0-9.]+秒，应为3秒：") + fixed(file));
     }
+    // The source holds picture and sound: every step that passes them on
+    // asks for both, whatever its output type (those that can hold both),
+    // its cut or its filters. The middle cut fails at its first part.
+    const QList<std::tuple<const char *, Job, QString, QString, QString, QString>> keepers = {
+        {"convert", Job::Convert, mp4, QStringLiteral("clip.mp4"), kConvertStage, {}},
+        {"convert to mkv", Job::Convert, QStringLiteral("mkv"), QStringLiteral("clip.mkv"), kConvertStage, {}},
+        {"split", Job::Split, mp4, QStringLiteral("clip_1.mp4"), kSplitStage, {}},
+        {"precise split", Job::PreciseSplit, mp4, QStringLiteral("clip_1.mp4"), kSplitStage, {}},
+        {"stream-copy merge", Job::Merge, mp4, QStringLiteral("merged.mp4"), kMergeStage, {}},
+        {"trim", Job::Trim, mp4, QStringLiteral("clip.mp4"), kCutStage, {}},
+        {"middle cut", Job::MiddleCut, mp4, QStringLiteral("clip.mp4"), kCutStage, QStringLiteral("Head.mp4")},
+        {"text watermark", Job::TextWatermark, mp4, QStringLiteral("clip.mp4"), kWatermarkTextStage, {}},
+        {"subtitle", Job::Subtitle, mp4, QStringLiteral("clip.mp4"), kSubtitleStage, {}},
+    };
+    for (const auto &[name, job, extension, file, stage, part] : keepers) {
+        if (job == Job::PreciseSplit || job == Job::TextWatermark || extension != mp4)
+            QTest::addRow("%s, real tool", name) << job << extension << Tool::Real << file << stage << QString();
+        const QString named = fixed(part.isEmpty() ? file : part);
+        QTest::addRow("%s, sound left out", name) << job << extension << Tool::DropSound << file << stage
+                                                  << QStringLiteral("输出文件不完整，没有音频流：") + named;
+        if (job == Job::Convert)
+            QTest::addRow("%s, picture left out", name) << job << extension << Tool::DropPicture << file << stage
+                                                        << QStringLiteral("输出文件不完整，没有视频流：") + named;
+    }
+    // Where the step knows a stream's own length: the chosen sound of a
+    // subtitle burn (cut to the video's 3 s), the picture of a fake MTV.
+    QTest::newRow("subtitle with sound, real tool")
+        << Job::SubtitleWithSound << mp4 << Tool::Real << QStringLiteral("clip.mp4") << kSubtitleStage << QString();
+    QTest::newRow("subtitle with sound, sound ends after a second")
+        << Job::SubtitleWithSound << mp4 << Tool::SoundEndsAfterASecond << QStringLiteral("clip.mp4") << kSubtitleStage
+        << QStringLiteral("输出文件不完整，音频时长1(\\.[0-9]+)?秒，应为3秒：clip\\.mp4");
+    QTest::newRow("fake MTV, picture ends after a second")
+        << Job::FakeMtv << mp4 << Tool::PictureEndsAfterASecond << QStringLiteral("clip.mp4") << kFakeMtvStage
+        << QStringLiteral("输出文件不完整，视频时长1(\\.[0-9]+)?秒，应为3秒：clip\\.mp4");
+
     // An MP3 cut short states its whole length in its header; the header's
     // byte count, above what the file holds, tells.
     const QString mp3 = QStringLiteral("clip.mp3");
@@ -350,6 +442,7 @@ void TestCutOffOutputs::everyJobJudgesItsOutput()
         QVERIFY2(result.status.state == RowState::Ok, qPrintable(result.status.detail));
         const test::MediaFacts facts = test::mediaFacts(earlier);
         QCOMPARE(facts.videoStreams, extension == u"mp3" ? 0 : 1);
+        QCOMPARE(facts.audioStreams, 1);
         QVERIFY2(facts.duration > 1.5, qPrintable(QString::number(facts.duration)));
     } else {
         QCOMPARE(result.status.state, RowState::Failed);

@@ -188,14 +188,19 @@ QString zeroedCopy(const QString &source, const QString &path, Zeroed part)
     return path;
 }
 
-bool writeFirstSecondTool(const QString &path)
+bool writeRemappingTool(const QString &path, const QByteArray &arguments)
 {
     const QByteArray ffmpeg = '\'' + QFile::encodeName(ffmpegPath()) + '\'';
     return writeFileBytes(path,
                           "#!/bin/sh\nfor last; do :; done\n" + ffmpeg + " \"$@\" || exit $?\n"
-                              + "first=\"${last%.*}.first.${last##*.}\"\n" + ffmpeg
-                              + " -v error -i \"$last\" -t 1 -map 0 -c copy -y \"$first\" && mv \"$first\" \"$last\"\n",
+                              + "again=\"${last%.*}.again.${last##*.}\"\n" + ffmpeg + " -v error " + arguments
+                              + " -c copy -y \"$again\" && mv \"$again\" \"$last\"\nrm -f \"$again\"\nexit 0\n",
                           true);
+}
+
+bool writeFirstSecondTool(const QString &path)
+{
+    return writeRemappingTool(path, "-i \"$last\" -t 1 -map 0");
 }
 
 QStringList hostileFileNames()

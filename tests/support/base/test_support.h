@@ -49,6 +49,11 @@ QString zeroedCopy(const QString &source, const QString &path, Zeroed part);
 // keeps the first second of its output (the last argument), written anew: a
 // whole, readable file, only short.
 bool writeFirstSecondTool(const QString &path);
+// Writes a stand-in for the media tool at path: it runs the real tool, then
+// writes its output (the last argument, "$last") anew by a stream copy with
+// the given inputs and maps, e.g. "-i \"$last\" -map 0 -map -0:a" leaves its
+// sound out. An output of which the maps make nothing stays as it was.
+bool writeRemappingTool(const QString &path, const QByteArray &arguments);
 // A clip with a key frame every 5 frames and no B-frames, so stream copies
 // cut within a frame (an odd frame size is made with MPEG-4 part 2).
 QString makeCutClip(const QString &dir, const QString &fileName, double seconds, int width = 64, int height = 48);
