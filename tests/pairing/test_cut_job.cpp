@@ -61,7 +61,8 @@ private Q_SLOTS:
 private:
     CutJobResult run(const QList<PairEntry> &pairs, const CutOptions &options, bool batch, QStringList *texts = nullptr,
                      const QString &work = {});
-    // A work folder of the data row's own with the real tool copies.
+    // A work folder of the data row's own with the real tool copies, and an
+    // output folder of its own (m_out).
     QString rowWorkFolder();
 
     QTemporaryDir m_dir;
@@ -103,8 +104,11 @@ CutJobResult TestCutJob::run(const QList<PairEntry> &pairs, const CutOptions &op
 
 QString TestCutJob::rowWorkFolder()
 {
-    const QString work = m_dir.filePath(QStringLiteral("work of ") + QString::fromLatin1(QTest::currentDataTag()));
-    if (!QDir().mkpath(work))
+    const QString tag =
+        QString::fromLatin1(QTest::currentTestFunction()) + u' ' + QString::fromLatin1(QTest::currentDataTag());
+    const QString work = m_dir.filePath(QStringLiteral("work of ") + tag);
+    m_out = m_dir.filePath(QStringLiteral("out of ") + tag);
+    if (!QDir().mkpath(work) || !QDir().mkpath(m_out))
         return {};
     refreshToolCopies(test::appDir(), work);
     return work;
