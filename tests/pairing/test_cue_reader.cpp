@@ -272,7 +272,7 @@ void TestCueReader::utf32FileSaysSo()
         }
     }
     // The mark alone says so as well: the file is not an empty one.
-    for (const QByteArray mark : {QByteArray("\xFF\xFE\x00\x00", 4), QByteArray("\x00\x00\xFE\xFF", 4)}) {
+    for (const QByteArray &mark : {QByteArray("\xFF\xFE\x00\x00", 4), QByteArray("\x00\x00\xFE\xFF", 4)}) {
         const QString path = test::writeFileIn(m_dir.path(), QStringLiteral("wide.srt"), mark);
         QCOMPARE(ParseSubtitleCues(path).problem,
                  QStringLiteral("字幕文件是UTF-32编码，无法读取，请另存为UTF-8或Unicode编码：wide.srt"));

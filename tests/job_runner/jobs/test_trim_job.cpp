@@ -133,35 +133,35 @@ void TestTrimJob::commandText_data()
                                     << tool64;
     QTest::newRow("precise, accelerator lost before")
         << trimWith(base,
-                [&](TrimOptions &o) {
-                    nvidia(o);
-                    o.accel.use = false;
-                })
+                    [&](TrimOptions &o) {
+                        nvidia(o);
+                        o.accel.use = false;
+                    })
         << "-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut << tool64;
     QTest::newRow("crop") << trimWith(base, crop)
                           << "-ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop + " -y -acodec copy -q:v 0 -q:a 0 " + kOut
                           << tool;
     QTest::newRow("crop precise") << trimWith(base,
-                                          [&](TrimOptions &o) {
-                                              crop(o);
-                                              precise(o);
-                                          })
+                                              [&](TrimOptions &o) {
+                                                  crop(o);
+                                                  precise(o);
+                                              })
                                   << "-ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop + " -y -acodec copy -q:v 0 -q:a 0 "
                                          + kOut
                                   << tool64;
     QTest::newRow("crop precise Intel") << trimWith(base,
-                                                [&](TrimOptions &o) {
-                                                    crop(o);
-                                                    intel(o);
-                                                })
+                                                    [&](TrimOptions &o) {
+                                                        crop(o);
+                                                        intel(o);
+                                                    })
                                         << "-c:v h264_qsv  -noautorotate  -ss 3 -t 54.5 -i " + kIn + " " + kForcedCrop
                                                + " -y -acodec copy -q:v 0 -q:a 0    -c:v h264_qsv  " + kOut
                                         << tool64;
     QTest::newRow("crop precise NVIDIA") << trimWith(base,
-                                                 [&](TrimOptions &o) {
-                                                     crop(o);
-                                                     nvidia(o);
-                                                 })
+                                                     [&](TrimOptions &o) {
+                                                         crop(o);
+                                                         nvidia(o);
+                                                     })
                                          << " -c:v h264_cuvid   -noautorotate -ss 3 -t 54.5 -i " + kIn + " "
                                                 + kForcedCrop + " -y -acodec copy -q:v 0 -q:a 0  -c:v h264_nvenc  "
                                                 + kOut
@@ -169,18 +169,18 @@ void TestTrimJob::commandText_data()
     QTest::newRow("tail only") << trimWith(base, [](TrimOptions &o) { o.trimHead = false; })
                                << "-ss 0 -t 57.5 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
     QTest::newRow("head only, 2500 ms") << trimWith(base,
-                                                [](TrimOptions &o) {
-                                                    o.trimTail = false;
-                                                    o.headMs = 2500;
-                                                })
+                                                    [](TrimOptions &o) {
+                                                        o.trimTail = false;
+                                                        o.headMs = 2500;
+                                                    })
                                         << "-ss 2.5 -t 58 -i " + kIn + " -y -c copy  -q:v 0 -q:a 0 " + kOut << tool;
     QTest::newRow("crop alone: head of 0")
         << trimWith(base,
-                [&](TrimOptions &o) {
-                    o.trimTail = false;
-                    o.headMs = 0;
-                    crop(o);
-                })
+                    [&](TrimOptions &o) {
+                        o.trimTail = false;
+                        o.headMs = 0;
+                        crop(o);
+                    })
         << "-ss 0 -t 60.5 -i " + kIn + " " + kForcedCrop + " -y -acodec copy -q:v 0 -q:a 0 " + kOut << tool;
 }
 
@@ -468,7 +468,7 @@ void TestTrimJob::pictureCommands()
     QCOMPARE(plan.steps[0].toolName, kToolExe);
     QCOMPARE(plan.steps[0].stage, QStringLiteral("截图中..."));
     QVERIFY(plan.steps[0].commands.first().outputs().isEmpty()); // a pattern, not a file
-    QCOMPARE(plan.expectedCount, 182.0); // 181.65 pictures are no count: a whole number
+    QCOMPARE(plan.expectedCount, 182.0);                         // 181.65 pictures are no count: a whole number
 
     o.frames = 50;
     QCOMPARE(buildPicturePlan(o, row).rate, 30);
