@@ -267,12 +267,16 @@ JobRunner::StepInputs JobRunner::readStepInputs(const JobStep &step, const QStri
             return result;
         }
     }
-    sourceFacts(all);
-    for (const QString &file : std::as_const(all)) {
-        if (m_inputFacts.value(file).facts.truncated) {
-            result.problem = cutOffSourceText(file);
+    // The facts by the names the commands and the list give, whatever form
+    // the runner keeps them under.
+    const QList<SourceFacts> read = sourceFacts(all);
+    QHash<QString, SourceFacts> factsOf;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (read.at(i).truncated) {
+            result.problem = cutOffSourceText(all.at(i));
             return result;
         }
+        factsOf.insert(all.at(i), read.at(i));
     }
     // What the inputs of a command hold together bounds its outputs; a
     // command with an input of unknown length (a picture), or one that
@@ -284,7 +288,7 @@ JobRunner::StepInputs JobRunner::readStepInputs(const JobStep &step, const QStri
         bool bounded = true;
         InputStreams streams;
         for (const QString &file : perCommand.at(i)) {
-            const SourceFacts facts = m_inputFacts.value(file).facts;
+            const SourceFacts facts = factsOf.value(file);
             streams.video = streams.video || facts.videoStreams > 0;
             streams.audio = streams.audio || facts.audioStreams > 0;
             bounded = bounded && !repeats && facts.seconds > 0;
