@@ -67,12 +67,18 @@ public:
         keepPicture = keeps;
         return *this;
     }
-    // Cut by a stream copy, which can only begin at a key frame: a little
-    // longer than asked is that, much longer is a cut that landed far from
-    // where it was asked (key frames far apart), which only a precise cut makes.
-    ExpectedMedia &cutByStreamCopy(bool copy = true)
+    // Cut out of `source` by a stream copy, which can only begin at a key
+    // frame: the output starts at the key frame before the asked start and so
+    // holds some of what comes before it. `removedBefore` is what it must not
+    // hold there: the trimmed head, the span cut out, the piece before (0 for
+    // a cut from the source's start). Holding much of it is a cut that landed
+    // far from where it was asked (key frames far apart), which only a
+    // precise cut makes; the check names `source` then.
+    ExpectedMedia &cutByStreamCopy(bool copy, const QString &source, double removedBefore)
     {
         streamCopyCut = copy;
+        cutSource = source;
+        cutHead = removedBefore > 0 ? removedBefore : 0;
         return *this;
     }
 
@@ -83,7 +89,9 @@ public:
     double videoSeconds = 0;    // its picture lasts about this long; 0: not asked
     bool keepSound = false;     // holds a sound when its command's inputs hold one
     bool keepPicture = false;   // holds a picture when its command's inputs hold one
-    bool streamCopyCut = false; // not much longer than asked
+    bool streamCopyCut = false; // holding little of what precedes its start
+    QString cutSource;          // the file a stream-copy cut comes from
+    double cutHead = 0;         // what precedes a stream-copy cut's start and must stay out
 
 private:
     ExpectedMedia(bool v, bool a, double s)

@@ -36,9 +36,10 @@ double outputLengthTolerance(double seconds)
     return std::max(1.0, seconds * 0.02);
 }
 
-double streamCopyCutSlack(double seconds)
+double streamCopyCutSlack(double removedBefore, double frameRate)
 {
-    return std::max(2.5, seconds * 0.1);
+    const double frames = frameRate > 0 ? 4.0 / frameRate : 0.0;
+    return std::min(2.5, std::max({0.25, frames, removedBefore / 2.0}));
 }
 
 ExpectedMedia withKeptStreams(ExpectedMedia expected, const InputStreams &inputs)
@@ -78,10 +79,10 @@ QString outputMediaProblem(const ExpectedMedia &expected, const std::optional<Me
                    .arg(secondsText(found->seconds), secondsText(inputsHold))
                + path;
     if (expected.streamCopyCut && expected.seconds > 0
-        && found->seconds > expected.seconds + streamCopyCutSlack(expected.seconds))
+        && found->seconds > expected.seconds + streamCopyCutSlack(expected.cutHead, found->frameRate))
         return QStringLiteral("流复制无法在此处裁剪（时长%1秒，应为%2秒），请勾选精确裁剪：")
                    .arg(secondsText(found->seconds), secondsText(expected.seconds))
-               + path;
+               + (expected.cutSource.isEmpty() ? path : expected.cutSource);
     return {};
 }
 

@@ -24,15 +24,22 @@ double outputLengthTolerance(double seconds);
 // such a length is no length (a piece cut past its source's end reads
 // 4294962.944 s). An output that shows no length where the step asks for one
 // fails as well (a piece without a frame, a sound whose length nothing in it
-// tells). A cut by stream copy much longer than asked (streamCopyCutSlack)
-// fails with the advice to cut precisely.
+// tells). A cut by stream copy that holds more of what precedes its start
+// than streamCopyCutSlack() allows fails with the advice to cut precisely,
+// naming the source it was cut from.
 QString outputMediaProblem(const ExpectedMedia &expected, const std::optional<MediaShape> &found, const QString &path,
                            double inputsHold = 0);
 
-// How much longer than asked a piece cut by a stream copy may be: it starts
-// at the key frame before the cut, which ordinary files hold every few
-// seconds. Longer is a cut far from where it was asked.
-double streamCopyCutSlack(double seconds);
+// How much longer than asked a stream copy's cut may be. It begins at the key
+// frame before its start, so what it holds beyond the asked length lies at
+// its head (an MP4's or a MOV's edit list hides it, and the length read is
+// what plays; a Matroska file shows it). It may hold half of what the step
+// asks it to leave out there (`removedBefore`), and never more than 2.5 s,
+// however long it is: a phone's key frames a second or two apart pass, a
+// cut that kept the head it was asked to remove does not. A few frames
+// (`frameRate`; 0.25 s at least) are no landing: a copy runs over by the
+// frames a decoder shows late and by its last frame.
+double streamCopyCutSlack(double removedBefore, double frameRate);
 
 // What the inputs of an output's command hold together.
 struct InputStreams {

@@ -2,8 +2,10 @@
 // reasons, and the tolerance of the length (one second, or 2 % of a longer
 // length), which a shorter output fails, a sound stream (a picture) shorter
 // than asked of it as well, and a longer one only past what its inputs hold
-// or, cut by a stream copy, past max(2.5 s, 10 %). How real outputs are read: the
-// headers, and the whole file only when they state no length that is asked.
+// or, cut by a stream copy, where it landed far before its start: more than
+// 2.5 s, or more than half of what it was to leave out there. How real outputs
+// are read: the headers, and the whole file only when they state no length
+// that is asked.
 #include "job_runner/output_check.h"
 
 #include "test_support.h"
@@ -23,6 +25,8 @@ class TestOutputCheck : public QObject {
 private Q_SLOTS:
     void judged_data();
     void judged();
+    void streamCopyCutLanded_data();
+    void streamCopyCutLanded();
     void readToTheEndOnlyWithoutALength_data();
     void readToTheEndOnlyWithoutALength();
 
@@ -97,17 +101,6 @@ void TestOutputCheck::judged_data()
     QTest::newRow("picture ends early in a file of full length")
         << pictureOf10 << withPicture(shape(1, 1, 10), 5) << 0.0 << "输出文件不完整，视频时长5秒，应为10秒";
     QTest::newRow("picture of no length of its own: the file's") << pictureOf10 << shape(1, 1, 10) << 0.0 << QString();
-    // A stream copy's piece begins at the key frame before its start.
-    const ExpectedMedia copied = ExpectedMedia::lasting(true, false, 10).cutByStreamCopy();
-    QTest::newRow("copied, a key frame 2 s early") << copied << shape(1, 0, 12) << 0.0 << QString();
-    QTest::newRow("copied, 2.5 s longer") << copied << shape(1, 0, 12.5) << 0.0 << QString();
-    QTest::newRow("copied, 3 s longer") << copied << shape(1, 0, 13) << 0.0
-                                        << "流复制无法在此处裁剪（时长13秒，应为10秒），请勾选精确裁剪";
-    QTest::newRow("copied, 10 % of 100 s longer")
-        << ExpectedMedia::lasting(true, false, 100).cutByStreamCopy() << shape(1, 0, 110) << 0.0 << QString();
-    QTest::newRow("copied, 11 % of 100 s longer")
-        << ExpectedMedia::lasting(true, false, 100).cutByStreamCopy() << shape(1, 0, 111) << 0.0
-        << "流复制无法在此处裁剪（时长111秒，应为100秒），请勾选精确裁剪";
     // No output holds more than its inputs (a wrapped length of a piece cut
     // past its source's end).
     QTest::newRow("longer than asked, within the inputs") << picture10 << shape(1, 0, 60) << 60.0 << QString();
@@ -125,6 +118,60 @@ void TestOutputCheck::judged()
     const QString path = QStringLiteral("/o/a.mp4");
     QCOMPARE(outputMediaProblem(expected, found, path, inputsHold),
              problem.isEmpty() ? QString() : problem + u'：' + path);
+}
+
+void TestOutputCheck::streamCopyCutLanded_data()
+{
+    // What the cut was to leave out before its start (the trimmed head, the
+    // span cut out, the piece before), the output's frame rate (0: sound
+    // only), the length asked and the length read.
+    QTest::addColumn<double>("removedBefore");
+    QTest::addColumn<double>("frameRate");
+    QTest::addColumn<double>("asked");
+    QTest::addColumn<double>("found");
+    QTest::addColumn<bool>("landedFar");
+
+    // A copy runs a few frames over wherever it begins: 0.25 s, or 4 frames.
+    QTest::newRow("from the start, 0.24 s over") << 0.0 << 25.0 << 10.0 << 10.24 << false;
+    QTest::newRow("from the start, 0.3 s over") << 0.0 << 25.0 << 10.0 << 10.3 << true;
+    QTest::newRow("from the start, 4 frames of 10 fps over") << 0.0 << 10.0 << 10.0 << 10.38 << false;
+    QTest::newRow("from the start, 5 frames of 10 fps over") << 0.0 << 10.0 << 10.0 << 10.5 << true;
+    QTest::newRow("sound only, 0.2 s over") << 0.0 << 0.0 << 10.0 << 10.2 << false;
+    // Half of what was to be left out may stay.
+    QTest::newRow("0.5 s head kept whole") << 0.5 << 25.0 << 5.5 << 6.0 << true;
+    QTest::newRow("1.4 s of a 3 s head kept") << 3.0 << 25.0 << 57.0 << 58.4 << false;
+    QTest::newRow("1.6 s of a 3 s head kept") << 3.0 << 25.0 << 57.0 << 58.6 << true;
+    // Never more than 2.5 s, however long the cut.
+    QTest::newRow("a key frame 2 s early, pieces of 29 s") << 29.0 << 30.0 << 29.0 << 31.0 << false;
+    QTest::newRow("2.5 s early, 10 s piece") << 10.0 << 25.0 << 10.0 << 12.5 << false;
+    QTest::newRow("3 s early, 10 s piece") << 10.0 << 25.0 << 10.0 << 13.0 << true;
+    QTest::newRow("2.4 s early, long cut") << 100.0 << 25.0 << 500.0 << 502.4 << false;
+    QTest::newRow("2.6 s early, long cut") << 100.0 << 25.0 << 500.0 << 502.6 << true;
+    QTest::newRow("15 s head of 185 s kept") << 15.0 << 25.0 << 185.0 << 200.0 << true;
+    QTest::newRow("100 s piece holding 10 s of the one before") << 100.0 << 25.0 << 100.0 << 110.0 << true;
+}
+
+void TestOutputCheck::streamCopyCutLanded()
+{
+    QFETCH(double, removedBefore);
+    QFETCH(double, frameRate);
+    QFETCH(double, asked);
+    QFETCH(double, found);
+    QFETCH(bool, landedFar);
+    const QString source = QStringLiteral("/s/clip.mkv");
+    std::optional<MediaShape> read = shape(1, 1, found);
+    read->frameRate = frameRate;
+    const ExpectedMedia copied =
+        ExpectedMedia::lasting(true, false, asked).cutByStreamCopy(true, source, removedBefore);
+    // The advice names the file the user cut, not the output.
+    QCOMPARE(outputMediaProblem(copied, read, QStringLiteral("/o/End.mkv")),
+             landedFar ? QStringLiteral("流复制无法在此处裁剪（时长%1秒，应为%2秒），请勾选精确裁剪：")
+                                 .arg(QString::number(found), QString::number(asked))
+                             + source
+                       : QString());
+    // Cut precisely, the same output is fine.
+    QCOMPARE(outputMediaProblem(ExpectedMedia::lasting(true, false, asked), read, QStringLiteral("/o/End.mkv")),
+             QString());
 }
 
 namespace {

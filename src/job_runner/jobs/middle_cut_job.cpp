@@ -123,13 +123,17 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o, const MediaRow &row)
     // The head up to the span, the end from the span's end on.
     const bool picture = row.width > 0 && row.height > 0;
     const bool copied = plan.pair == u'A'; // both parts a stream copy
-    const auto part = [&](double seconds) {
-        return ExpectedMedia::lasting(picture, false, seconds).keepsPicture().keepsSound().cutByStreamCopy(copied);
+    // The end part must not hold the span before it.
+    const auto part = [&](double seconds, double removedBefore) {
+        return ExpectedMedia::lasting(picture, false, seconds)
+            .keepsPicture()
+            .keepsSound()
+            .cutByStreamCopy(copied, inputPath, removedBefore);
     };
     if (wantHead)
-        parts.expect(headPath, part(start));
+        parts.expect(headPath, part(start, 0));
     if (wantEnd)
-        parts.expect(endPath, part(duration > 0 ? duration - end : 0));
+        parts.expect(endPath, part(duration > 0 ? duration - end : 0, end - start));
 
     JobStep &j = plan.join;
     j.concatListPath = pathInFolder(o.workDir, QStringLiteral("List.txt"));

@@ -175,11 +175,15 @@ ToolCommand splitCommand(const SplitOptions &options, const MediaRow &row, const
 ExpectedMedia splitPieceExpectedMedia(const SplitOptions &options, const MediaRow &row, const SplitPiece &piece,
                                       bool accelFailed)
 {
+    // A piece must not repeat the piece before it. The pieces lie end to end,
+    // all but the last equally long, so that one is start / (number - 1).
+    const double before = piece.number > 1 ? piece.start / (piece.number - 1) : 0;
     return ExpectedMedia::lasting(row.width > 0 && row.height > 0, false,
                                   std::max(0.0, std::min(piece.length, row.duration - piece.start)))
         .keepsPicture()
         .keepsSound(!options.mute)
-        .cutByStreamCopy(splitCommandKind(options, row, accelFailed) == SplitCommandKind::StreamCopy);
+        .cutByStreamCopy(splitCommandKind(options, row, accelFailed) == SplitCommandKind::StreamCopy, row.inputPath(),
+                         before);
 }
 
 RowStatus runSplitRow(JobRunner &runner, const MediaRow &row, const SplitOptions &options, RunValues &run)

@@ -76,7 +76,7 @@ ToolCommand splitCommand(const SplitOptions &options, const MediaRow &row, const
 
 // What a piece must hold: the source's picture and, unless muted, its sound
 // (those the source holds), for the piece's length (the last piece ends with
-// the source); a stream copy's piece not much longer.
+// the source); a stream copy's piece holding little of the piece before.
 ExpectedMedia splitPieceExpectedMedia(const SplitOptions &options, const MediaRow &row, const SplitPiece &piece,
                                       bool accelFailed);
 

@@ -121,7 +121,7 @@ TrimPlan buildTrimPlan(const TrimOptions &o, const MediaRow &row)
     s.expect(out, ExpectedMedia::lasting(row.width > 0 && row.height > 0, false, plan.length)
                       .keepsPicture()
                       .keepsSound()
-                      .cutByStreamCopy(templ == kTrimCopy));
+                      .cutByStreamCopy(templ == kTrimCopy, inputPath, plan.start));
     return plan;
 }
 
