@@ -36,8 +36,8 @@ QString outputMediaProblem(const ExpectedMedia &expected, const std::optional<Me
 // what plays; a Matroska file shows it). It may hold half of what the step
 // asks it to leave out there (`removedBefore`), and never more than 2.5 s,
 // however long it is: a phone's key frames a second or two apart pass, a
-// cut that kept the head it was asked to remove does not. A few frames
-// (`frameRate`; 0.25 s at least) are no landing: a copy runs over by the
+// cut that kept the head it was asked to remove does not. Four frames (of
+// `frameRate`; 0.25 s at least) are no landing: a copy runs over by the
 // frames a decoder shows late and by its last frame.
 double streamCopyCutSlack(double removedBefore, double frameRate);
 
