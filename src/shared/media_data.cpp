@@ -513,7 +513,7 @@ bool videoChunksZeroed(QIODevice &file, const ContainerLayout &layout)
         offsets = childBox(file, *table, "co64");
     const std::optional<Box> toChunk = childBox(file, *table, "stsc");
     const std::optional<Box> sizes = childBox(file, *table, "stsz");
-    if (!offsets || !toChunk || !sizes)
+    if (!offsets || !toChunk || !sizes || offsets->end - offsets->body < 8 || toChunk->end - toChunk->body < 8)
         return false;
     const QByteArray offsetsHead = readAt(file, offsets->body, 8);
     const QByteArray sizesHead = readAt(file, sizes->body, 12);
