@@ -346,10 +346,11 @@ bool zerosWherePictureLies(QIODevice &file, const ContainerLayout &layout, const
 // Whether the zero block at `at` lies in a cluster (or where an element must
 // begin), walking the elements from the first cluster; a Void element or
 // another element (attachments, tags) may hold zeros, and so may a block of
-// PCM sound where the picture is sampled.
-bool zerosInCluster(QIODevice &file, const ContainerLayout &layout, qint64 at, Sampled sampled)
+// PCM sound where the picture is sampled. The places are met in order: the
+// walk goes on from `from`, where the element holding the last one began.
+bool zerosInCluster(QIODevice &file, const ContainerLayout &layout, qint64 at, Sampled sampled, qint64 *from)
 {
-    qint64 pos = layout.data.first().start;
+    qint64 &pos = *from;
     for (int n = 0; n < kMaxOpenEndedElements; ++n) {
         const Element e = elementAt(file, pos);
         if (e.zero || !e.valid || e.end < 0)
@@ -824,6 +825,7 @@ bool mediaDataZeroed(QIODevice &file, Container container, const ContainerLayout
     if (total < kBlockBytes)
         return false;
     // Evenly spaced over the data as if its ranges were one.
+    qint64 walkedTo = layout.data.first().start;
     for (int i = 0; i < kSampledBlocks; ++i) {
         qint64 offset = sampledOffset(i, total, kBlockBytes);
         for (const ByteRange &r : layout.data) {
@@ -837,7 +839,7 @@ bool mediaDataZeroed(QIODevice &file, Container container, const ContainerLayout
             const qint64 at = r.start + std::min(offset, length - kBlockBytes);
             const QByteArray block = readAt(file, at, kBlockBytes);
             if (block.size() == kBlockBytes && allZero(block)
-                && (container != Container::Matroska || zerosInCluster(file, layout, at, sampled)))
+                && (container != Container::Matroska || zerosInCluster(file, layout, at, sampled, &walkedTo)))
                 return true;
             break;
         }
