@@ -409,14 +409,18 @@ bool isOpenEndedMatroska(const MediaInfoFile &file)
     return container == Container::Matroska && layoutOf(file, container).openEnded;
 }
 
-// Streams stored as they are (PCM sound, raw pictures): their silence and
-// black are zero bytes.
-bool holdsUncompressedStreams(const MediaInfoFile &file)
+// Streams stored as they are: their silence and black are zero bytes.
+bool holdsPcmSound(const MediaInfoFile &file)
 {
     for (int i = 0; i < file.streamCount(MediaInfo_Stream_Audio); ++i) {
         if (file.field(MediaInfo_Stream_Audio, L"Format", i).trimmed() == QLatin1String("PCM"))
             return true;
     }
+    return false;
+}
+
+bool holdsRawPictures(const MediaInfoFile &file)
+{
     static const QStringList kRawPictures = {QStringLiteral("YUV"), QStringLiteral("RGB"), QStringLiteral("RGBA"),
                                              QStringLiteral("Raw")};
     for (int i = 0; i < file.streamCount(MediaInfo_Stream_Video); ++i) {
@@ -427,16 +431,19 @@ bool holdsUncompressedStreams(const MediaInfoFile &file)
 }
 
 // Whether the media data of a whole-looking file is zeros where frames must
-// lie (pieces a download client pre-allocated and never filled).
+// lie (pieces a download client pre-allocated and never filled). A file with
+// PCM sound is judged by its picture; one with raw pictures is not judged
+// (an ASF file's packet heads are never zeros, whatever they carry).
 bool mediaDataMissing(const MediaInfoFile &file)
 {
     const Container container = containerOf(file.generalField(L"Format"));
-    if (container == Container::Other || holdsUncompressedStreams(file))
+    if (container == Container::Other || (container != Container::Asf && holdsRawPictures(file)))
         return false;
     QFile raw(file.path());
     if (!raw.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    return mediaDataZeroed(raw, container, readContainerLayout(raw, container));
+    return mediaDataZeroed(raw, container, readContainerLayout(raw, container),
+                           holdsPcmSound(file) ? Sampled::Picture : Sampled::Data);
 }
 
 // The video's bit rate in kb/s: what the video section shows; where it

@@ -65,6 +65,13 @@ ShapeAndSize SpecialMergeJob::probed(const QString &path)
     return *it;
 }
 
+// Cut off by its headers, or zeros where its frames must lie (the runner's
+// reading, which the steps' input check then takes as it is).
+bool SpecialMergeJob::cutOff(const QString &path)
+{
+    return probed(path).truncated || m_runner.sourceFacts({path}).first().truncated;
+}
+
 int SpecialMergeJob::videoKbps(const QString &path, QString *error)
 {
     if (!m_o.keepBitrate && m_o.setVideoKbps > 0)
@@ -256,7 +263,7 @@ RowStatus SpecialMergeJob::mergeRow(int index, const MediaRow &row, const QStrin
         return {};
     }
     // A file cut off (a partial download) makes a merge cut off, or none.
-    if (probed(input).truncated)
+    if (cutOff(input))
         return failed(kProbeStage, cutOffSourceText(input));
     const std::optional<MediaShape> shape = probed(input).shape;
     if (!shape)
@@ -273,7 +280,7 @@ RowStatus SpecialMergeJob::mergeRow(int index, const MediaRow &row, const QStrin
     if (headsAndTails && m_endIndex >= 0 && m_endIndex < ends)
         clips += m_o.ends.at(m_endIndex);
     for (const QString &clip : clips) {
-        if (probed(clip).truncated)
+        if (cutOff(clip))
             return failed(kProbeStage, cutOffSourceText(clip));
     }
 

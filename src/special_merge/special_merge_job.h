@@ -108,6 +108,7 @@ private:
     RowStatus failed(const QString &stage, const QString &detail) const;
     int videoKbps(const QString &path, QString *error);
     ShapeAndSize probed(const QString &path);
+    bool cutOff(const QString &path);
     void reuseSegments(MergeSteps &steps);
     QString outputPathFor(const MediaRow &row, const QString &outFolder) const;
     void choose(bool tail, int index);

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -22,7 +23,28 @@ enum class Damage {
     ZeroSecondHalf, // full size, its second half zeros (pre-allocated, never filled)
     ZeroFirstHalf,  // full size, its media data zeros from its start to the middle
     Half,           // its first half only
+    // Zeros over a part of its media data (an MP4's 'mdat' box), between
+    // these fractions of it: what a sampler with its last place moved inward,
+    // or with fewer places, passes over.
+    ZeroLastTwentieth,
+    ZeroFrom40To55,
 };
+
+// A copy of an MP4 with zeros over [from, to) of its first 'mdat' box's body.
+QString zeroedDataCopy(const QString &source, const QString &path, double from, double to)
+{
+    QByteArray bytes = test::fileBytes(source);
+    const qsizetype type = bytes.indexOf("mdat");
+    if (type < 4)
+        return {};
+    const qsizetype start = type + 4;
+    const qsizetype end = type - 4 + qsizetype(qFromBigEndian<quint32>(bytes.constData() + type - 4));
+    if (end > bytes.size() || end <= start)
+        return {};
+    const auto at = [&](double fraction) { return start + qsizetype((end - start) * fraction); };
+    bytes.replace(at(from), at(to) - at(from), QByteArray(at(to) - at(from), '\0'));
+    return test::writeFileBytes(path, bytes) ? path : QString();
+}
 
 } // namespace
 
@@ -252,11 +274,13 @@ private Q_SLOTS:
 
     // Source data that is not there: zeros where a download client left
     // pieces it never filled (the headers whole, the file of full size), an
-    // ASF file cut in half whose header states its whole size. Never taken
-    // for such: whole files, digital silence in PCM, reserved room before an
-    // MP4's index, a Matroska file's Void elements, a Matroska file written
-    // through a pipe (no length in its header: its length is read from its
-    // frames).
+    // ASF file cut in half whose header states its whole size. MP3 and ADTS
+    // AAC streams, whose frames must begin at the sampled places, the tags at
+    // their head and tail passed over; a file with PCM sound, judged by its
+    // picture. Never taken for such: whole files, digital silence in PCM,
+    // reserved room before an MP4's index, a Matroska file's Void elements, a
+    // Matroska file written through a pipe (no length in its header: its
+    // length is read from its frames), an MP3 of variable bit rate.
     void sourceDataThere_data()
     {
         QTest::addColumn<QString>("name");
@@ -266,12 +290,42 @@ private Q_SLOTS:
         QTest::addColumn<Damage>("damage");
         const QStringList faststart = {QStringLiteral("-movflags"), QStringLiteral("+faststart")};
         const QStringList none;
-        for (const char *name : {"faststart.mp4", "clip.mkv", "clip.wmv"}) {
-            const QStringList options = QString::fromLatin1(name).endsWith(QStringLiteral(".mp4")) ? faststart : none;
-            QTest::addRow("%s, whole", name) << name << options << false << 440 << Damage::None;
-            QTest::addRow("%s, second half zeros", name) << name << options << false << 440 << Damage::ZeroSecondHalf;
-            QTest::addRow("%s, first half zeros", name) << name << options << false << 440 << Damage::ZeroFirstHalf;
+        // Tags at both ends; a variable bit rate (a Xing head in the first frame).
+        const QStringList tagged = {"-metadata", "title=song", "-write_id3v1", "1"};
+        const QStringList variable = {"-c:a", "libmp3lame", "-q:a", "6"};
+        const QStringList pcmFaststart = {"-c:a", "pcm_s16le", "-movflags", "+faststart"};
+        const struct {
+            const char *name;
+            QStringList options;
+            int tone;
+        } sampled[] = {
+            {"faststart.mp4", faststart, 440},
+            {"clip.mkv", none, 440},
+            {"clip.wmv", none, 440},
+            {"tagged.mp3", tagged, 440},
+            {"clip.aac", none, 440},
+            {"pcm.mov", pcmFaststart, 440},
+            {"pcm.mkv", {"-c:a", "pcm_s16le"}, 440},
+            {"pcm silence.mkv", {"-c:a", "pcm_s16le"}, 0},
+        };
+        for (const auto &f : sampled) {
+            QTest::addRow("%s, whole", f.name) << f.name << f.options << false << f.tone << Damage::None;
+            QTest::addRow("%s, second half zeros", f.name)
+                << f.name << f.options << false << f.tone << Damage::ZeroSecondHalf;
+            QTest::addRow("%s, first half zeros", f.name)
+                << f.name << f.options << false << f.tone << Damage::ZeroFirstHalf;
         }
+        QTest::newRow("variable.mp3, whole") << "variable.mp3" << variable << false << 440 << Damage::None;
+        QTest::newRow("variable.mp3, second half zeros")
+            << "variable.mp3" << variable << false << 440 << Damage::ZeroSecondHalf;
+        QTest::newRow("mov, PCM silence, second half zeros")
+            << "silence.mov" << pcmFaststart << false << 0 << Damage::ZeroSecondHalf;
+        // Every frame a key frame: 180 KB, whose twentieth is several blocks.
+        const QStringList large = faststart + QStringList{"-g", "1"};
+        QTest::newRow("mp4, last twentieth of its data zeros")
+            << "large.mp4" << large << false << 440 << Damage::ZeroLastTwentieth;
+        QTest::newRow("mp4, zeros from 40 % to 55 % of its data")
+            << "large.mp4" << large << false << 440 << Damage::ZeroFrom40To55;
         QTest::newRow("wmv, half") << "clip.wmv" << none << false << 440 << Damage::Half;
         QTest::newRow("mkv through a pipe, whole") << "piped.mkv" << none << true << 440 << Damage::None;
         QTest::newRow("mkv through a pipe, half") << "piped.mkv" << none << true << 440 << Damage::Half;
@@ -284,7 +338,8 @@ private Q_SLOTS:
         QTest::newRow("fragmented mp4") << "fragments.mp4" << QStringList{"-movflags", "frag_keyframe+empty_moov"}
                                         << false << 440 << Damage::None;
         QTest::newRow("wav, silence") << "silence.wav" << none << false << 0 << Damage::None;
-        QTest::newRow("mov, PCM silence")
+        QTest::newRow("mov, PCM silence") << "silence.mov" << pcmFaststart << false << 0 << Damage::None;
+        QTest::newRow("mov, PCM silence, index last")
             << "silence.mov" << QStringList{"-c:a", "pcm_s16le"} << false << 0 << Damage::None;
         QTest::newRow("mkv, PCM silence")
             << "silence.mkv" << QStringList{"-c:a", "pcm_s16le"} << false << 0 << Damage::None;
@@ -300,13 +355,19 @@ private Q_SLOTS:
         const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(QDir().mkpath(folder));
         // Four seconds; through a pipe the tool cannot go back to write the
-        // length into the header.
+        // length into the header. The sampled places of a larger MP4 are
+        // farther apart than a block.
         test::ClipSpec shape;
         shape.seconds = 4;
-        shape.video = !name.endsWith(QStringLiteral(".wav"));
+        shape.video = !name.endsWith(QStringLiteral(".wav")) && !name.endsWith(QStringLiteral(".mp3"))
+                      && !name.endsWith(QStringLiteral(".aac"));
         shape.tone = tone;
         shape.extra = options;
         shape.pipeFormat = throughPipe ? QStringLiteral("matroska") : QString();
+        if (name.startsWith(QStringLiteral("large"))) {
+            shape.width = 160;
+            shape.height = 120;
+        }
         const QString whole = test::makeClip(folder, QStringLiteral("whole ") + name, shape);
         QVERIFY(!whole.isEmpty());
         QString path = whole;
@@ -323,13 +384,20 @@ private Q_SLOTS:
         case Damage::Half:
             path = test::halfCopy(whole, spoiled);
             break;
+        case Damage::ZeroLastTwentieth:
+            path = zeroedDataCopy(whole, spoiled, 0.95, 1);
+            break;
+        case Damage::ZeroFrom40To55:
+            path = zeroedDataCopy(whole, spoiled, 0.40, 0.55);
+            break;
         }
         QVERIFY(!path.isEmpty());
 
         const SourceFacts facts = GetSourceFacts(path);
         QVERIFY(facts.media);
         QCOMPARE(facts.truncated, damage != Damage::None);
-        if (damage == Damage::None) {
+        // A raw AAC stream states no length.
+        if (damage == Damage::None && !name.endsWith(QStringLiteral(".aac"))) {
             // The length, also of a file whose header states none.
             QVERIFY2(qAbs(facts.seconds - 4) < 0.1, qPrintable(QString::number(facts.seconds)));
             // Whole when added to the list, too, with its length.

@@ -844,6 +844,16 @@ void TestSpecialMergeJob::cutOffFilesAreNotMerged_data()
                                          << "tone.wav"
                                          << ""
                                          << "half.wav";
+    // Full size, its second half zeros (a download never finished): a raw
+    // AAC stream found by the video's name, an MP3 as the ad of an audio.
+    QTest::newRow("same-name audio, AAC with zeros") << int(MergeMode::SameNameAudio) << "main.mp4"
+                                                     << ""
+                                                     << ""
+                                                     << "main.acc";
+    QTest::newRow("audio into an audio, MP3 with zeros") << int(MergeMode::AudioIntoAudio) << "tone.wav"
+                                                         << "zeros.mp3"
+                                                         << ""
+                                                         << "zeros.mp3";
 }
 
 void TestSpecialMergeJob::cutOffFilesAreNotMerged()
@@ -865,6 +875,10 @@ void TestSpecialMergeJob::cutOffFilesAreNotMerged()
         QVERIFY(!test::halfCopy(mkv, folder + QStringLiteral("/half.mkv")).isEmpty());
         QVERIFY(!test::halfCopy(mp4, folder + QStringLiteral("/half.mp4")).isEmpty());
         QVERIFY(!test::halfCopy(wav, folder + QStringLiteral("/half.wav")).isEmpty());
+        const QString aac = test::makeClip(folder, QStringLiteral("tone.aac"), four);
+        const QString mp3 = test::makeClip(folder, QStringLiteral("tone.mp3"), four);
+        QVERIFY(!test::zeroedCopy(aac, folder + QStringLiteral("/main.acc"), test::Zeroed::SecondHalf).isEmpty());
+        QVERIFY(!test::zeroedCopy(mp3, folder + QStringLiteral("/zeros.mp3"), test::Zeroed::SecondHalf).isEmpty());
         QVERIFY(QFile::copy(m_main, folder + QStringLiteral("/main.mp4")));
         QVERIFY(QFile::copy(m_blue, folder + QStringLiteral("/blue.mp4")));
     }
@@ -875,7 +889,9 @@ void TestSpecialMergeJob::cutOffFilesAreNotMerged()
     host.rowList = {rowOf(in(main))};
     const QString earlier = m_out + u'/' + QFileInfo(main).completeBaseName() + u'.' + o.encode.outExt;
     QVERIFY(test::writeFileBytes(earlier, "an earlier merge"));
-    const MergeRunResult r = run(host, o);
+    MergeAnswers answers;
+    answers.audioBesideVideo = true;
+    const MergeRunResult r = run(host, o, answers);
     QCOMPARE(r.failed, 1);
     QCOMPARE(host.cells[0], QStringLiteral("读取媒体信息失败：源文件不完整（文件被截断）：") + cutOff);
     QCOMPARE(test::fileBytes(earlier), QByteArray("an earlier merge"));

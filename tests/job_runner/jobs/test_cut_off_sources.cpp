@@ -37,6 +37,7 @@ enum class SourceJob {
     Pictures,
     Watermark,
     FakeMtv,
+    FakeMtvLoopedSong, // the song fitted to the video first, looped by the tool
     Normalise,
     StreamCopyMerge,
     Subtitle,
@@ -62,9 +63,19 @@ private Q_SLOTS:
     void initTestCase();
     void rowOfACutOffSourceFails_data();
     void rowOfACutOffSourceFails();
+    void cutOffSideFileFails_data();
+    void cutOffSideFileFails();
 
 private:
-    SourceJobResult runJob(SourceJob job, const MediaRow &row, const QString &work, const QString &out) const;
+    // The job on the row; `audio` is the song of a fake MTV and the sound
+    // paired with a subtitle burn (m_audio when empty).
+    SourceJobResult runJob(SourceJob job, const MediaRow &row, const QString &work, const QString &out,
+                           const QString &audio = {}) const;
+    // Runs the job twice on the row: once for the name of its output, then
+    // over an earlier output of that name. It fails; when `cutOff` is not
+    // empty, before the tool runs, naming that file, the earlier output kept.
+    void failsBeforeTheTool(SourceJob job, const QString &stage, const QString &source, const QString &audio,
+                            const QString &cutOff);
 
     QTemporaryDir m_dir;
     QString m_whole; // a good clip for the merge's first part
@@ -127,6 +138,21 @@ void TestCutOffSources::initTestCase()
     four.extra = {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
     four.tone = 0;
     QVERIFY(!test::makeClip(sources, QStringLiteral("whole, silent.mov"), four).isEmpty());
+    // PCM sound, whose zeros may be silence: the picture tells.
+    four.extra += {QStringLiteral("-movflags"), QStringLiteral("+faststart")};
+    four.tone = 440;
+    const QString pcm = test::makeClip(sources, QStringLiteral("whole PCM.mov"), four);
+    QVERIFY(!pcm.isEmpty());
+    QVERIFY(!test::zeroedCopy(pcm, sources + QStringLiteral("/zeros PCM.mov"), test::Zeroed::SecondHalf).isEmpty());
+    // Songs and paired sounds without a container: an MP3, a raw AAC stream.
+    four.video = false;
+    four.extra.clear();
+    for (const QString &name : {QStringLiteral("song.aac"), QStringLiteral("tune.mp3")}) {
+        const QString song = test::makeClip(sources, name, four);
+        QVERIFY(!song.isEmpty());
+        QVERIFY(
+            !test::zeroedCopy(song, sources + QStringLiteral("/zeros ") + name, test::Zeroed::SecondHalf).isEmpty());
+    }
     m_subtitle = test::writeFileIn(sources, QStringLiteral("cues.srt"), "1\n00:00:00,000 --> 00:00:01,000\nHello\n");
     QVERIFY(!m_subtitle.isEmpty());
     m_lyrics = test::writeFileIn(sources, QStringLiteral("song.lrc"), "[00:00.20]words\n[00:02.50]\n");
@@ -135,11 +161,12 @@ void TestCutOffSources::initTestCase()
     QVERIFY(m_template.contains(QStringLiteral("{subtitletext}")));
 }
 
-SourceJobResult TestCutOffSources::runJob(SourceJob job, const MediaRow &row, const QString &work,
-                                          const QString &out) const
+SourceJobResult TestCutOffSources::runJob(SourceJob job, const MediaRow &row, const QString &work, const QString &out,
+                                          const QString &audio) const
 {
+    const QString sound = audio.isEmpty() ? m_audio : audio;
     JobRunner runner(work, {});
-    runner.setProtectedInputs({row.inputPath(), m_whole, m_audio, m_subtitle, m_lyrics});
+    runner.setProtectedInputs({row.inputPath(), m_whole, sound, m_subtitle, m_lyrics});
     runner.beginJob();
     runner.beginRow();
     RunValues run;
@@ -191,11 +218,12 @@ SourceJobResult TestCutOffSources::runJob(SourceJob job, const MediaRow &row, co
         result.status = runWatermarkRow(runner, row, o, {});
         break;
     }
-    case SourceJob::FakeMtv: {
+    case SourceJob::FakeMtv:
+    case SourceJob::FakeMtvLoopedSong: {
         FakeMtvOptions o;
-        o.audios = {m_audio};
+        o.audios = {sound};
         o.lyrics = {m_lyrics};
-        o.matchAudio = false;
+        o.matchAudio = job == SourceJob::FakeMtvLoopedSong;
         o.assTemplate = m_template;
         o.style = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("20"), false, false, 0xFFFFFF};
         o.angle = QStringLiteral("0");
@@ -223,9 +251,9 @@ SourceJobResult TestCutOffSources::runJob(SourceJob job, const MediaRow &row, co
     }
     case SourceJob::Subtitle:
     case SourceJob::SubtitleWithAudio: {
-        const QString audio = job == SourceJob::SubtitleWithAudio ? m_audio : QString();
+        const QString paired = job == SourceJob::SubtitleWithAudio ? sound : QString();
         result.output = QDir(out).filePath(QFileInfo(row.inputPath()).fileName());
-        result.status = runSubtitleBurnEntry(runner, {row.inputPath(), m_subtitle, audio, {}}, {out, work});
+        result.status = runSubtitleBurnEntry(runner, {row.inputPath(), m_subtitle, paired, {}}, {out, work});
         break;
     }
     }
@@ -258,11 +286,11 @@ void TestCutOffSources::rowOfACutOffSourceFails_data()
     };
     for (const auto &j : jobs) {
         for (const char *source : {"half.mkv", "half.mp4", "half index first.mp4", "half.mp3", "half.wmv", "zeros.mp4",
-                                   "zeros first.mp4", "zeros.mkv", "zeros.wmv"})
+                                   "zeros first.mp4", "zeros.mkv", "zeros.wmv", "zeros PCM.mov"})
             QTest::addRow("%s, %s", j.name, source) << j.job << j.stage << QString::fromUtf8(source);
         // The same job on whole files gets as far as the tool.
         for (const char *source : {"whole.mp4", "whole through a pipe.mkv", "whole with room.mp4",
-                                   "whole with Void.mkv", "whole, silent.mov"}) {
+                                   "whole with Void.mkv", "whole, silent.mov", "whole PCM.mov"}) {
             // A stream copy joins only parts like its first, an MP4.
             if (j.job != SourceJob::StreamCopyMerge || QByteArray(source).endsWith(".mp4"))
                 QTest::addRow("%s, %s", j.name, source) << j.job << j.stage << QString::fromUtf8(source);
@@ -275,6 +303,46 @@ void TestCutOffSources::rowOfACutOffSourceFails()
     QFETCH(SourceJob, job);
     QFETCH(QString, stage);
     QFETCH(QString, source);
+    const QString path = m_dir.filePath(QStringLiteral("sources/") + source);
+    // A half file says so when it is added; zeros only show in the data.
+    QCOMPARE(test::probedRow(path).truncated, source.startsWith(u'h'));
+    failsBeforeTheTool(job, stage, source, {}, source.startsWith(u'w') ? QString() : path);
+}
+
+void TestCutOffSources::cutOffSideFileFails_data()
+{
+    // A song or a paired sound whose second half a download client left as
+    // zeros: the tool would loop or lay its first half under the picture.
+    QTest::addColumn<SourceJob>("job");
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<QString>("audio");
+    const struct {
+        SourceJob job;
+        const char *name;
+        QString stage;
+    } jobs[] = {
+        {SourceJob::FakeMtv, "fake MTV", kFakeMtvStage},
+        {SourceJob::FakeMtvLoopedSong, "fake MTV, song looped", kAudioFitStage},
+        {SourceJob::SubtitleWithAudio, "subtitles with an audio file", kAudioFitStage},
+    };
+    for (const auto &j : jobs) {
+        for (const char *audio : {"zeros song.aac", "zeros tune.mp3", "song.aac", "tune.mp3"})
+            QTest::addRow("%s, %s", j.name, audio) << j.job << j.stage << QString::fromUtf8(audio);
+    }
+}
+
+void TestCutOffSources::cutOffSideFileFails()
+{
+    QFETCH(SourceJob, job);
+    QFETCH(QString, stage);
+    QFETCH(QString, audio);
+    const QString path = m_dir.filePath(QStringLiteral("sources/") + audio);
+    failsBeforeTheTool(job, stage, QStringLiteral("whole.mp4"), path, audio.startsWith(u'z') ? path : QString());
+}
+
+void TestCutOffSources::failsBeforeTheTool(SourceJob job, const QString &stage, const QString &source,
+                                           const QString &audio, const QString &cutOff)
+{
     const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
     const QString work = folder + QStringLiteral("/work");
     const QString out = folder + QStringLiteral("/out");
@@ -286,14 +354,10 @@ void TestCutOffSources::rowOfACutOffSourceFails()
         QVERIFY(test::writeFileBytes(QDir(work).filePath(name),
                                      "#!/bin/sh\n: > '" + QFile::encodeName(ran) + "'\nexit 1\n", true));
 
-    const QString path = m_dir.filePath(QStringLiteral("sources/") + source);
-    const MediaRow row = test::probedRow(path);
-    const bool whole = source.startsWith(u'w');
-    // A half file says so when it is added; zeros only show in the data.
-    QCOMPARE(row.truncated, source.startsWith(u'h'));
+    const MediaRow row = test::probedRow(m_dir.filePath(QStringLiteral("sources/") + source));
 
     // An earlier good output under the name the job writes.
-    const SourceJobResult named = runJob(job, row, work, out);
+    const SourceJobResult named = runJob(job, row, work, out, audio);
     QDir(out).removeRecursively();
     QVERIFY(QDir().mkpath(out));
     if (!named.output.isEmpty())
@@ -301,19 +365,20 @@ void TestCutOffSources::rowOfACutOffSourceFails()
     const QMap<QString, QByteArray> before = test::treeContents(out);
     QFile::remove(ran);
 
-    const SourceJobResult result = runJob(job, row, work, out);
+    const SourceJobResult result = runJob(job, row, work, out, audio);
     QCOMPARE(result.output, named.output);
     QCOMPARE(result.status.state, RowState::Failed);
     QCOMPARE(test::treeContents(out), before);
-    if (whole) {
+    if (cutOff.isEmpty()) {
         QVERIFY2(QFileInfo::exists(ran), qPrintable(result.status.detail));
         return;
     }
     QVERIFY2(!QFileInfo::exists(ran), "the tool ran on a cut-off source");
     const QString cell = statusCellText(result.status);
-    QVERIFY2(cell.startsWith(stage + QStringLiteral("失败：") + kCutOffSource) && cell.endsWith(u'：' + source),
+    QVERIFY2(cell.startsWith(stage + QStringLiteral("失败：") + kCutOffSource)
+                 && cell.endsWith(u'：' + QFileInfo(cutOff).fileName()),
              qPrintable(cell));
-    QVERIFY2(result.status.detail.contains(path), qPrintable(result.status.detail));
+    QVERIFY2(result.status.detail.contains(cutOff), qPrintable(result.status.detail));
 }
 
 QTEST_GUILESS_MAIN(TestCutOffSources)

@@ -174,6 +174,8 @@ QString zeroedCopy(const QString &source, const QString &path, Zeroed part)
             from = from < 0 ? -1 : from + 4;
         } else if (suffix == QLatin1String("mkv")) {
             from = bytes.indexOf(QByteArray::fromHex("1f43b675"));
+        } else if (suffix == QLatin1String("mp3") || suffix == QLatin1String("aac")) {
+            from = bytes.indexOf('\xff') + 1; // past the first frame's first byte
         } else {
             from = bytes.indexOf(QByteArray::fromHex("3626b2758e66cf11a6d900aa0062ce6c"));
             from = from < 0 ? -1 : from + 50;

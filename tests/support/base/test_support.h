@@ -42,7 +42,7 @@ QString halfCopy(const QString &source, const QString &path);
 // download client that pre-allocates its file leaves the pieces it never
 // got: its second half, or its media data from where it begins (after an
 // MP4's 'mdat' head, at a Matroska file's first cluster, after an ASF data
-// object's head) to the middle. The copy's path, or an empty text on failure.
+// object's head, at an MP3's or ADTS stream's first frame) to the middle. The copy's path, or an empty text on failure.
 enum class Zeroed { SecondHalf, FirstHalfOfData };
 QString zeroedCopy(const QString &source, const QString &path, Zeroed part);
 // Writes a stand-in for the media tool at path: it runs the real tool, then
