@@ -465,6 +465,9 @@ void TestConvertJob::sourcesAsDevicesWriteThem_data()
                                          << yuv420p;
     QTest::newRow("WAV to MP4") << "sound.wav" << QStringList{"-vn", "-c:a", "pcm_s16le"} << mp4 << false << "aac"
                                 << QString();
+    // Ogg holds no H.264: the compression keeps Ogg's own Theora and Vorbis.
+    QTest::newRow("compressed to Ogg") << QString() << QStringList() << QStringLiteral("*.ogg") << true << "vorbis"
+                                       << yuv420p;
     // The high profile takes 8-bit 4:2:0 pictures only (phones record 10-bit).
     QTest::newRow("10-bit picture compressed")
         << "10bit.mp4" << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p10le", "-c:a", "copy"} << mp4 << true
