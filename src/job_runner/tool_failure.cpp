@@ -132,7 +132,7 @@ QString toolFailureDetail(const QString &logLines, int exitCode, const QString &
                        "container|Unsupported codec id in stream \\d+|Unsupported (?:audio|video) codec\\.|"
                        "\\] unsupported codec$|(?:Audio|Video) codec '?([^' ]+)'? (?:for stream \\d+ )?is not "
                        "compatible with FLV|(?:Audio|Video) codec '?([^' ]+)'? not compatible with FLV|"
-                       "\\[rm @ [^\\]]*\\] Invalid codec tag"),
+                       "\\[rm @ [^\\]]*\\] Invalid codec tag|Only .* are supported for WebM"),
         QRegularExpression::CaseInsensitiveOption);
     // The tool knows no container by the output's name.
     static const QRegularExpression unwritable(QStringLiteral("Unable to find a suitable output format for '(.*)'"));

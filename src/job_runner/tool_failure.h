@@ -30,7 +30,8 @@ namespace vtr {
 // tag for codec pcm_s16le in stream #1, codec not currently supported in
 // container", "Unsupported codec id in stream 0", "Unsupported audio codec.
 // Must be one of …", "unsupported codec", "Audio codec 'vorbis' not
-// compatible with FLV", RealMedia's "Invalid codec tag") is followed by the
+// compatible with FLV", RealMedia's "Invalid codec tag", "Only VP8 or VP9 …
+// are supported for WebM") is followed by the
 // program's words on it, codecRefusedText, which the cell then shows; so is
 // an output type the tool cannot write ("Unable to find a suitable output
 // format for '…'"), with typeUnwritableText.

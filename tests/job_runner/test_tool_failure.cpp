@@ -272,6 +272,13 @@ Stream mapping:
     Last message repeated 1 times)") << "/o/.vtr-00ab.rm"
                                                   << "输出类型*.rm不能容纳源文件编码的流" + chooseMkv;
 
+    QTest::newRow("H.264 into WebM") << QStringLiteral(
+        R"([webm @ 0x55f1c3a5e2c0] Only VP8 or VP9 or AV1 video and Vorbis or Opus audio and WebVTT subtitles are supported for WebM.
+Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument
+Error initializing output stream 0:0 -- )")
+                                     << "/o/.vtr-00ab.webm"
+                                     << "输出类型*.webm不能容纳源文件编码的流" + chooseMkv;
+
     QTest::newRow("PCM copied into MP4") << QStringLiteral(
         R"([mp4 @ 0x559da7f026c0] Could not find tag for codec pcm_s16le in stream #0, codec not currently supported in container
 Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument)")

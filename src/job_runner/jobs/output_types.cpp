@@ -65,6 +65,7 @@ QList<OutputType> makeTypes()
         {"wav",  "wav",        Holds::Sound,           {},           "pcm_s16le",        {kPcm},         false, false},
         {"mp3",  "mp3",        Holds::Sound,           {},           "libmp3lame",       {kMpegAudio},   false, false},
         {"m4a",  "ipod",       Holds::Sound,           {},           "aac",              {kAac, kAlac},  false, false},
+        {"webm", "webm",       Holds::PictureAndSound, "libvpx-vp9", "libopus",          {"Vorbis", "Opus"}, false, false},
     };
     // clang-format on
     return types;

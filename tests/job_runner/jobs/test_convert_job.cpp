@@ -468,6 +468,9 @@ void TestConvertJob::sourcesAsDevicesWriteThem_data()
     // Ogg holds no H.264: the compression keeps Ogg's own Theora and Vorbis.
     QTest::newRow("compressed to Ogg") << QString() << QStringList() << QStringLiteral("*.ogg") << true << "vorbis"
                                        << yuv420p;
+    // A download's WebM compressed as it is: WebM holds VP9 and Opus only.
+    QTest::newRow("WebM compressed") << "vp9.webm" << QStringList{"-c:v", "libvpx-vp9", "-c:a", "libopus"}
+                                     << QStringLiteral("*.webm") << true << "opus" << yuv420p;
     // The high profile takes 8-bit 4:2:0 pictures only (phones record 10-bit).
     QTest::newRow("10-bit picture compressed")
         << "10bit.mp4" << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p10le", "-c:a", "copy"} << mp4 << true
@@ -501,8 +504,12 @@ void TestConvertJob::sourcesAsDevicesWriteThem()
     const test::AudioFacts facts = test::audioFacts(output);
     QCOMPARE(facts.codec, codec);
     QCOMPARE(facts.pixelFormat, pixelFormat);
-    if (!pixelFormat.isEmpty())
-        QVERIFY2(qAbs(facts.videoDuration - 2.0) < 0.15, qPrintable(QString::number(facts.videoDuration)));
+    if (!pixelFormat.isEmpty()) {
+        // The picture as the tool decodes it (a Matroska stream states no length of its own).
+        const Decoded picture = decode(output, true, false, out);
+        QVERIFY2(picture.errors.isEmpty(), qPrintable(picture.errors));
+        QVERIFY2(qAbs(picture.pictureSeconds - 2.0) < 0.15, qPrintable(QString::number(picture.pictureSeconds)));
+    }
     // What the tool decodes of it: the source's whole sound (8000 mono 16-bit samples a second).
     const QString decoded = out + QStringLiteral("/decoded.raw");
     QCOMPARE(test::runProgram(test::ffmpegPath(),
