@@ -45,7 +45,9 @@ QString failedRunDetail(const ToolRunResult &r)
         return log + (log.isEmpty() ? QString() : QStringLiteral("\n"))
                + QStringLiteral("媒体工具异常结束（信号 %1）").arg(r.exitCode);
     }
-    return toolFailureDetail(r.lastLogLines(kCauseLines), r.exitCode, r.toolName);
+    // The tool's output is its last argument.
+    return toolFailureDetail(r.lastLogLines(kCauseLines), r.exitCode, r.toolName,
+                             r.arguments.isEmpty() ? QString() : r.arguments.last());
 }
 
 // A name for an output while it is being written: hidden, in the output's own

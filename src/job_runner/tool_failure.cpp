@@ -1,5 +1,6 @@
 #include "job_runner/tool_failure.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -94,13 +95,20 @@ QString toolExitText(int exitCode)
     return QStringLiteral("媒体工具运行失败（退出码 %1）").arg(exitCode);
 }
 
-QString codecRefusedText(const QString &codec)
+QString codecRefusedText(const QString &codec, const QString &type)
 {
-    return QStringLiteral("输出类型不能容纳%1编码的流，请改选其他输出类型（如*.mkv）")
-        .arg(codec.isEmpty() ? QStringLiteral("源文件") : codec);
+    return QStringLiteral("输出类型%1不能容纳%2编码的流，请改选其他输出类型（如*.mkv）")
+        .arg(type.isEmpty() ? QString() : QStringLiteral("*.") + type,
+             codec.isEmpty() ? QStringLiteral("源文件") : codec);
 }
 
-QString toolFailureDetail(const QString &logLines, int exitCode, const QString &toolName)
+QString typeUnwritableText(const QString &type)
+{
+    return QStringLiteral("媒体工具不能写出%1类型的文件，请改选其他输出类型（如*.mp4）")
+        .arg(type.isEmpty() ? QString() : QStringLiteral("*.") + type);
+}
+
+QString toolFailureDetail(const QString &logLines, int exitCode, const QString &toolName, const QString &outputPath)
 {
     static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\r|\\n"));
     QStringList lines = logLines.split(lineEnd);
@@ -116,16 +124,36 @@ QString toolFailureDetail(const QString &logLines, int exitCode, const QString &
             named = i;
         }
     }
+    // The container's own words on a stream it cannot hold name a codec (or
+    // none), not what to do about it; they are the cause, whatever follows
+    // them ("Could not write header … Invalid data found …").
+    static const QRegularExpression refused(
+        QStringLiteral("Could not find tag for codec (\\S+) in stream #\\d+, codec not currently supported in "
+                       "container|Unsupported codec id in stream \\d+|Unsupported (?:audio|video) codec\\.|"
+                       "\\] unsupported codec$|(?:Audio|Video) codec '?([^' ]+)'? (?:for stream \\d+ )?is not "
+                       "compatible with FLV|(?:Audio|Video) codec '?([^' ]+)'? not compatible with FLV|"
+                       "\\[rm @ [^\\]]*\\] Invalid codec tag|Only .* are supported for WebM"),
+        QRegularExpression::CaseInsensitiveOption);
+    // The tool knows no container by the output's name.
+    static const QRegularExpression unwritable(QStringLiteral("Unable to find a suitable output format for '(.*)'"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        const QRegularExpressionMatch refusal = refused.match(line);
+        const QRegularExpressionMatch unknown = unwritable.match(line);
+        if (!refusal.hasMatch() && !unknown.hasMatch())
+            continue;
+        const qsizetype first = std::max<qsizetype>(0, i - kDetailLines + 1);
+        const QString detail = lines.mid(first, i - first + 1).join(u'\n');
+        if (unknown.hasMatch())
+            return detail + u'\n' + typeUnwritableText(QFileInfo(unknown.captured(1)).suffix().toLower());
+        QString codec;
+        for (int group = 1; group <= refusal.lastCapturedIndex() && codec.isEmpty(); ++group)
+            codec = refusal.captured(group);
+        return detail + u'\n' + codecRefusedText(codec, QFileInfo(outputPath).suffix().toLower());
+    }
     if (named >= 0) {
         const qsizetype first = std::max<qsizetype>(0, named - kDetailLines + 1);
-        QString detail = lines.mid(first, named - first + 1).join(u'\n');
-        // The container's own words name a codec, not what to do about it.
-        static const QRegularExpression refused(
-            QStringLiteral("Could not find tag for codec (\\S+) in stream #\\d+, codec not currently supported in "
-                           "container|Unsupported codec id in stream \\d+"));
-        if (const QRegularExpressionMatch m = refused.match(lines.at(named)); m.hasMatch())
-            detail += u'\n' + codecRefusedText(m.captured(1));
-        return detail;
+        return lines.mid(first, named - first + 1).join(u'\n');
     }
     QStringList tail = lines.mid(std::max<qsizetype>(0, lines.size() - kDetailLines));
     tail += toolExitText(exitCode);

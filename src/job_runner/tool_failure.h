@@ -28,18 +28,29 @@ namespace vtr {
 // - else the last lines as they are, then "媒体工具运行失败（退出码 N）".
 // A cause that is the output's container refusing a codec ("Could not find
 // tag for codec pcm_s16le in stream #1, codec not currently supported in
-// container", "Unsupported codec id in stream 0") is followed by the
-// program's words on it, codecRefusedText, which the cell then shows.
+// container", "Unsupported codec id in stream 0", "Unsupported audio codec.
+// Must be one of …", "unsupported codec", "Audio codec 'vorbis' not
+// compatible with FLV", RealMedia's "Invalid codec tag", "Only VP8 or VP9 …
+// are supported for WebM") is followed by the
+// program's words on it, codecRefusedText, which the cell then shows; so is
+// an output type the tool cannot write ("Unable to find a suitable output
+// format for '…'"), with typeUnwritableText.
 // toolName: the tool's runnable name, by which the log's first line (the
-// command line) is known.
-QString toolFailureDetail(const QString &logLines, int exitCode, const QString &toolName);
+// command line) is known; outputPath: the file the run wrote (its last
+// argument), whose type the program's words name.
+QString toolFailureDetail(const QString &logLines, int exitCode, const QString &toolName,
+                          const QString &outputPath = {});
 
 // The program's words for a failed run whose log names no error.
 QString toolExitText(int exitCode);
 
 // The program's words for a run whose output's container cannot hold a
-// stream of that codec (empty: the tool did not name it): what happened and
-// what to do.
-QString codecRefusedText(const QString &codec);
+// stream of that codec (empty: the tool did not name it), in an output of
+// that type (the extension; empty: unknown): what happened and what to do.
+QString codecRefusedText(const QString &codec, const QString &type = {});
+
+// The program's words for a run whose output type (the extension) the media
+// tool cannot write: what happened and what to do.
+QString typeUnwritableText(const QString &type);
 
 } // namespace vtr

@@ -147,7 +147,7 @@ void OptionPages::applyStartupDefaults()
         sep->setCurrentIndex(-1); // no separator until one is chosen
     }
     watermark->CmbSYFrom->setCurrentIndex(1);
-    convert->CmbOutType->setCurrentIndex(20); // "*.mp4"
+    convert->CmbOutType->setCurrentIndex(convert->CmbOutType->findText(QStringLiteral("*.mp4")));
     watermark->CmbTxtFrom->setCurrentIndex(0);
     split->CmbSize->setCurrentIndex(0);
 

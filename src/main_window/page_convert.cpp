@@ -2,6 +2,7 @@
 
 #include "ui_page_convert.h"
 
+#include "job_runner/jobs/output_types.h"
 #include "job_runner/option_args.h"
 #include "main_window/page_common.h"
 #include "shared/ui/dialogs.h"
@@ -22,6 +23,7 @@ PageConvert::PageConvert(QWidget *parent)
     m_ui->UpDown3->setBuddy(m_ui->TQ);
     m_ui->UpDown4->setBuddy(m_ui->TCRF);
     setBoxColour(m_ui->Picture2, QColor(255, 0, 255));
+    m_ui->CmbOutType->addItems(offeredOutputTypeTexts());
     startWithoutSelection(m_ui->CmbOutType);
     startWithoutSelection(m_ui->CmbSub);
     startWithoutSelection(m_ui->CmbTone);

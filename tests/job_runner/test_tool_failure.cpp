@@ -16,6 +16,8 @@ class TestToolFailure : public QObject {
 private Q_SLOTS:
     void reasons_data();
     void reasons();
+    void refusals_data();
+    void refusals();
 };
 
 void TestToolFailure::reasons_data()
@@ -208,6 +210,102 @@ void TestToolFailure::reasons()
     QVERIFY2(lines.size() <= 6, qPrintable(detail));
     for (const QString &line : lines)
         QVERIFY2(log.contains(line) || (line == lines.last() && line == reason), qPrintable(line));
+}
+
+// The container refusing what it was given, or the tool knowing no container
+// for the output's name: the cell reads the program's words, which name the
+// output's type, the codec where the tool names it, and what to choose.
+void TestToolFailure::refusals_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("output"); // the run's last argument
+    QTest::addColumn<QString>("reason");
+
+    const QString chooseMkv = QStringLiteral("，请改选其他输出类型（如*.mkv）");
+    QTest::newRow("AAC copied into an MPEG program stream") << QStringLiteral(R"(Stream mapping:
+  Stream #0:0 -> #0:0 (h264 (native) -> mpeg1video (native))
+  Stream #0:1 -> #0:1 (copy)
+[mpeg1video @ 0x5582e6ba19c0] too many threads/slices (4), reducing to 3
+[mpeg @ 0x5582e6b83c80] VBV buffer size not set, using default size of 230KB
+If you want the mpeg file to be compliant to some specification
+Like DVD, VCD or others, make sure you set the correct buffer size
+[mpeg @ 0x5582e6b83c80] Unsupported audio codec. Must be one of mp1, mp2, mp3, 16-bit pcm_dvd, pcm_s16be, ac3 or dts.
+Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument
+Error initializing output stream 0:0 -- 
+Conversion failed!)") << "/o/.vtr-00ab.mpg"
+                                                            << "输出类型*.mpg不能容纳源文件编码的流" + chooseMkv;
+
+    QTest::newRow("AAC copied into Sun AU") << QStringLiteral(
+        R"(  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, mono, fltp, 69 kb/s (default)
+    Metadata:
+      handler_name    : SoundHandler
+      vendor_id       : [0][0][0][0]
+[au @ 0x559745c86680] unsupported codec
+Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument
+Error initializing output stream 0:0 -- 
+Stream mapping:
+  Stream #0:1 -> #0:0 (copy)
+    Last message repeated 1 times)") << "/o/.vtr-00ab.au"
+                                            << "输出类型*.au不能容纳源文件编码的流" + chooseMkv;
+
+    QTest::newRow("Vorbis copied into FLV") << QStringLiteral(R"(      ENCODER         : Lavc59.37.100 libvorbis
+      DURATION        : 00:00:03.021000000
+[flv @ 0x55d4efcd3c40] Audio codec 'vorbis' not compatible with FLV
+[flv @ 0x55d4efcd3c40] Audio codec vorbis not compatible with flv
+Could not write header for output file #0 (incorrect codec parameters ?): Function not implemented
+Error initializing output stream 0:1 -- 
+Stream mapping:
+  Stream #0:0 -> #0:0 (copy)
+  Stream #0:1 -> #0:1 (copy)
+    Last message repeated 1 times)") << "/o/.vtr-00ab.flv"
+                                            << "输出类型*.flv不能容纳vorbis编码的流" + chooseMkv;
+
+    // The refusal, not the "Invalid data found" of the line after it.
+    QTest::newRow("Vorbis copied into RealMedia") << QStringLiteral(R"(      ENCODER         : Lavc59.37.100 libvorbis
+      DURATION        : 00:00:03.021000000
+[rm @ 0x55c24335bc40] Invalid codec tag
+Could not write header for output file #0 (incorrect codec parameters ?): Invalid data found when processing input
+Error initializing output stream 0:1 -- 
+Stream mapping:
+  Stream #0:0 -> #0:0 (copy)
+  Stream #0:1 -> #0:1 (copy)
+    Last message repeated 1 times)") << "/o/.vtr-00ab.rm"
+                                                  << "输出类型*.rm不能容纳源文件编码的流" + chooseMkv;
+
+    QTest::newRow("H.264 into WebM") << QStringLiteral(
+        R"([webm @ 0x55f1c3a5e2c0] Only VP8 or VP9 or AV1 video and Vorbis or Opus audio and WebVTT subtitles are supported for WebM.
+Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument
+Error initializing output stream 0:0 -- )")
+                                     << "/o/.vtr-00ab.webm"
+                                     << "输出类型*.webm不能容纳源文件编码的流" + chooseMkv;
+
+    QTest::newRow("PCM copied into MP4") << QStringLiteral(
+        R"([mp4 @ 0x559da7f026c0] Could not find tag for codec pcm_s16le in stream #0, codec not currently supported in container
+Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument)")
+                                         << "/o/.vtr-00ab.mp4"
+                                         << "输出类型*.mp4不能容纳pcm_s16le编码的流" + chooseMkv;
+
+    QTest::newRow("a type the tool cannot write") << QStringLiteral(
+        R"(  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, mono, fltp, 69 kb/s (default)
+    Metadata:
+      handler_name    : SoundHandler
+      vendor_id       : [0][0][0][0]
+[NULL @ 0x557432952c80] Unable to find a suitable output format for '/o/a long folder name/.vtr-00ab.APE'
+/o/a long folder name/.vtr-00ab.APE: Invalid argument)")
+                                                  << "/o/a long folder name/.vtr-00ab.APE"
+                                                  << "媒体工具不能写出*.ape类型的文件，请改选其他输出类型（如*.mp4）";
+}
+
+void TestToolFailure::refusals()
+{
+    QFETCH(QString, log);
+    QFETCH(QString, output);
+    QFETCH(QString, reason);
+    const QString detail = toolFailureDetail(log, 1, kToolExe, output);
+    QCOMPARE(failureReason(detail), reason);
+    QVERIFY2(reason.size() <= kFailureReasonLength, qPrintable(reason));
+    // The tool's own line stays in the tool tip.
+    QVERIFY2(detail.split(u'\n').size() >= 2, qPrintable(detail));
 }
 
 QTEST_GUILESS_MAIN(TestToolFailure)

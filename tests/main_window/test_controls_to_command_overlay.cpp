@@ -64,6 +64,9 @@ const Case kOverlayCases[] = {
     {"subtitle: its audio cut", Subtitle, "@subtitle+audio", "args", "-ss 0 -t 2 -i {audio} -y"},
     // The conversion page.
     {"convert: output type", Convert, "CmbOutType=*.mkv", "out", "clip.mkv"},
+    {"convert: QuickTime by its container", Convert, "CmbOutType=*.qt", "args", "-f mov {out}/"},
+    {"convert: MPEG program stream sound made anew", Convert, "CmbOutType=*.mpg", "args",
+     "-c:v mpeg1video -acodec mp2 -f mpeg {out}/"},
     {"convert: quality", Convert, "ChComp=1;TQ=5", "args", "-q:v 5 "},
     {"convert: compression", Convert, "ChComp=1;TCRF=30", "args", "-c:v libx264 -profile:v high -pix_fmt yuv420p -preset fast -crf:v 30"},
     {"convert: compress only", Convert, "CmbOutType=*.avi;ChComp=1;ChCompOnly=1", "out", "clip.mkv"},

@@ -1,3 +1,4 @@
+#include "job_runner/jobs/output_types.h"
 #include "job_runner/option_args.h"
 #include "ui_fvantorclip.h"
 #include "ui_page_fake_mtv.h"
@@ -264,12 +265,13 @@ void TestOptionPages::designStates()
 
     QCOMPARE(list("CmbSegLength")->count(), 23);
     QCOMPARE(list("CmbSegLength")->itemText(22), QStringLiteral("120"));
-    QCOMPARE(list("CmbOutType")->count(), 42);
-    QCOMPARE(list("CmbOutType")->itemText(0), QStringLiteral("*.ape"));
-    QCOMPARE(list("CmbOutType")->itemText(41), QStringLiteral("*.xi"));
+    // The output types are the table the conversion builds its commands
+    // from, sorted, without the types the media tool writes no file of.
     QStringList types;
     for (int i = 0; i < list("CmbOutType")->count(); ++i)
         types << list("CmbOutType")->itemText(i);
+    QCOMPARE(types, offeredOutputTypeTexts());
+    QVERIFY(!types.contains(QStringLiteral("*.ape")) && !types.contains(QStringLiteral("*.xi")));
     QStringList sorted = types;
     sorted.sort(Qt::CaseInsensitive);
     QCOMPARE(types, sorted);

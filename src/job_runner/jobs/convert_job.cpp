@@ -1,4 +1,5 @@
 #include "job_runner/jobs/convert_job.h"
+#include "job_runner/jobs/output_types.h"
 
 #include "job_runner/job_runner.h"
 #include "job_runner/source_check.h"
@@ -17,18 +18,22 @@ namespace vtr {
 namespace {
 
 // Argument lines of the conversion. The blanks are part of each line.
-const QString kAudioTemplate = QStringLiteral(R"(-i "{in}" -y -q:a 0 -f mp3 -vn -sn "{out}")");
+const QString kAudioTemplate = QStringLiteral(R"(-i "{in}" -y -q:a 0 {format} -vn -sn "{out}")");
 const QString kSubtitleTextTemplate =
     QStringLiteral(R"(-i "{in}" -an -vn -bsf:s mov2textsub  -scodec copy -f rawvideo -y "{out}")");
 // The subtitle is encoded in the chosen format rather than copied: the srt and
 // ass writers take no stream copy of an MP4 (mov_text) subtitle.
 const QString kSubtitleTemplate = QStringLiteral(R"(-i "{in}" -an -vn -scodec {scodec} -y "{out}")");
-const QString kPitchTemplate = QStringLiteral(R"(-i "{in}" -y -q:v {q} -q:a 0 {pitch} {compress} "{out}")");
-const QString kConvertTemplate = QStringLiteral(R"(-i "{in}" -y -q:v {q} -q:a 0 -acodec {acodec} {compress} "{out}")");
+// The picture, sound and container options come from the output type's
+// row (output_types.h).
+const QString kPitchTemplate =
+    QStringLiteral(R"(-i "{in}" -y -q:v {q} -q:a 0 {pitch} {picture} {sound} {compress} {format} "{out}")");
+const QString kConvertTemplate =
+    QStringLiteral(R"(-i "{in}" -y -q:v {q} -q:a 0 {picture} {sound} {compress} {format} "{out}")");
 const QString kPortrait720Template = QStringLiteral(
-    R"(-i "{in}" -vf pad={W}:{P}:0:{Y}:{colour} -s 720:960 -y -q:v 0 -q:a 0 -acodec {acodec} -b:v {K}k "{out}")");
+    R"(-i "{in}" -vf pad={W}:{P}:0:{Y}:{colour} -s 720:960 -y -q:v 0 -q:a 0 {sound} -b:v {K}k {format} "{out}")");
 const QString kPortraitTemplate =
-    QStringLiteral(R"(-i "{in}" -vf pad={W}:{P}:0:{Y}:{colour} -y -q:v 0 -q:a 0 -acodec {acodec} -b:v {K}k "{out}")");
+    QStringLiteral(R"(-i "{in}" -vf pad={W}:{P}:0:{Y}:{colour} -y -q:v 0 -q:a 0 {sound} -b:v {K}k {format} "{out}")");
 
 struct PortraitGeometry {
     qint64 paddedHeight = 0;
@@ -40,9 +45,9 @@ bool isLandscape(const MediaRow &row)
     return row.height < row.width;
 }
 
-QString outputExtension(const ConvertOptions &options, const MediaRow &row)
+OutputType outputTypeOf(const ConvertOptions &options, const MediaRow &row)
 {
-    return QFileInfo(convertOutputName(options, row)).suffix().toLower();
+    return outputTypeFor(QFileInfo(convertOutputName(options, row)).suffix());
 }
 
 PortraitGeometry portraitGeometry(const MediaRow &row)
@@ -61,7 +66,10 @@ ToolCommand modeCommand(const ConvertOptions &o, const MediaRow &row, const Conv
 {
     const QString inputPath = row.inputPath();
     if (o.extractAudio)
-        return ToolCommand(kAudioTemplate).input(QStringLiteral("in"), inputPath).output(QStringLiteral("out"), out);
+        return ToolCommand(kAudioTemplate)
+            .input(QStringLiteral("in"), inputPath)
+            .options(QStringLiteral("format"), outputFormatArgs(outputTypeFor(QStringLiteral("mp3"))))
+            .output(QStringLiteral("out"), out);
     if (o.extractSubtitle) {
         const QString type = o.subtitleType.trimmed().toLower();
         if (type == u"txt")
@@ -75,14 +83,20 @@ ToolCommand modeCommand(const ConvertOptions &o, const MediaRow &row, const Conv
             .output(QStringLiteral("out"), out);
     }
     const QString quality = isWholeNumberText(o.quality.trimmed()) ? o.quality.trimmed() : QStringLiteral("0");
-    const QString pitch = pitchFilterArg(o.pitchLevel, facts.audioSampleRate);
+    const OutputType type = outputTypeOf(o, row);
+    // A type without sound takes no sound filter; one that cannot hold H.264
+    // pictures is compressed by its own encoder's quality.
+    const QString pitch =
+        type.holds == OutputHolds::Picture ? QString() : pitchFilterArg(o.pitchLevel, facts.audioSampleRate);
     const bool pitched = !pitch.trimmed().isEmpty();
+    const bool compress = !o.compressArgs.trimmed().isEmpty() && type.takesH264;
     ToolCommand command(pitched ? kPitchTemplate : kConvertTemplate);
-    if (!pitched)
-        command.value(QStringLiteral("acodec"), convertSoundCodec(outputExtension(o, row), facts.audioFormat));
     command.input(QStringLiteral("in"), inputPath)
         .value(QStringLiteral("q"), quality)
-        .options(QStringLiteral("compress"), o.compressArgs)
+        .options(QStringLiteral("picture"), outputPictureArgs(type, compress))
+        .options(QStringLiteral("sound"), outputSoundArgs(type, facts.audioFormat, pitched))
+        .options(QStringLiteral("compress"), compress ? o.compressArgs : QString())
+        .options(QStringLiteral("format"), outputFormatArgs(type))
         .output(QStringLiteral("out"), out);
     if (pitched)
         command.options(QStringLiteral("pitch"), pitch);
@@ -99,7 +113,8 @@ ToolCommand portraitCommand(const ConvertOptions &o, const MediaRow &row, const 
         .value(QStringLiteral("Y"), QString::number(g.offsetY))
         .value(QStringLiteral("colour"), o.padColor)
         .value(QStringLiteral("K"), QString::number(facts.videoBitrate))
-        .value(QStringLiteral("acodec"), convertSoundCodec(outputExtension(o, row), facts.audioFormat))
+        .options(QStringLiteral("sound"), outputSoundArgs(outputTypeOf(o, row), facts.audioFormat))
+        .options(QStringLiteral("format"), outputFormatArgs(outputTypeOf(o, row)))
         .output(QStringLiteral("out"), out);
 }
 
@@ -107,8 +122,10 @@ ToolCommand portraitCommand(const ConvertOptions &o, const MediaRow &row, const 
 
 bool convertNeedsBitrate(const ConvertOptions &options, const MediaRow &row)
 {
-    // The pad is for a picture: extracted sound or subtitles have none.
-    return options.landscapeToPortrait && isLandscape(row) && !options.extractAudio && !options.extractSubtitle;
+    // The pad is for a picture: extracted sound or subtitles have none, nor
+    // has a sound type.
+    return options.landscapeToPortrait && isLandscape(row) && !options.extractAudio && !options.extractSubtitle
+           && outputTypeOf(options, row).holds != OutputHolds::Sound;
 }
 
 ExpectedMedia convertExpectedMedia(const ConvertOptions &options, const MediaRow &row)
@@ -119,15 +136,14 @@ ExpectedMedia convertExpectedMedia(const ConvertOptions &options, const MediaRow
         ExpectedMedia::lasting(convertNeedsBitrate(options, row), options.extractAudio, row.duration);
     if (options.extractAudio || options.extractSubtitle)
         return made;
-    // A container for picture and sound takes both from the source. Other
-    // types are asked for their length alone: a sound format drops the
-    // picture, a raw video format the sound, and some writers choose.
-    static const QStringList bothKept = {QStringLiteral("asf"),  QStringLiteral("avi"), QStringLiteral("flv"),
-                                         QStringLiteral("mkv"),  QStringLiteral("mov"), QStringLiteral("mp4"),
-                                         QStringLiteral("mpeg"), QStringLiteral("mpg"), QStringLiteral("qt"),
-                                         QStringLiteral("vob"),  QStringLiteral("wmv")};
-    const bool keeps = bothKept.contains(QFileInfo(convertOutputName(options, row)).suffix().toLower());
-    return ExpectedMedia(made).keepsPicture(keeps).keepsSound(keeps);
+    // The output keeps the source's picture and sound where its type holds
+    // them: a sound type drops the picture, a raw video type the sound. A
+    // type the table does not know is asked for its length alone.
+    const OutputType type = outputTypeOf(options, row);
+    const bool known = !type.muxer.isEmpty();
+    return ExpectedMedia(made)
+        .keepsPicture(known && type.holds != OutputHolds::Sound)
+        .keepsSound(known && type.holds != OutputHolds::Picture);
 }
 
 bool convertCopiesSound(const ConvertOptions &options, const MediaRow &row)
@@ -137,33 +153,6 @@ bool convertCopiesSound(const ConvertOptions &options, const MediaRow &row)
     return convertNeedsBitrate(options, row)
            || (!options.extractAudio && !options.extractSubtitle
                && pitchFilterArg(options.pitchLevel, 0).trimmed().isEmpty());
-}
-
-QString convertSoundCodec(const QString &outputExtension, const QString &sourceSoundFormat)
-{
-    struct Container {
-        QStringList extensions;
-        QStringList holds; // MediaInfo's names of the sound formats it takes as they are
-        QString encoder;
-    };
-    static const QStringList kMpeg4Sound = {
-        QStringLiteral("AAC"),  QStringLiteral("MPEG Audio"), QStringLiteral("AC-3"), QStringLiteral("E-AC-3"),
-        QStringLiteral("ALAC"), QStringLiteral("FLAC"),       QStringLiteral("Opus"), QStringLiteral("DTS")};
-    static const QList<Container> kContainers = {
-        {{QStringLiteral("mp4")}, kMpeg4Sound, QStringLiteral("aac")},
-        {{QStringLiteral("mov"), QStringLiteral("qt")},
-         kMpeg4Sound + QStringList{QStringLiteral("PCM")},
-         QStringLiteral("aac")},
-        {{QStringLiteral("wav")}, {QStringLiteral("PCM")}, QStringLiteral("pcm_s16le")},
-    };
-    const QString copy = QStringLiteral("copy");
-    if (sourceSoundFormat.isEmpty())
-        return copy;
-    for (const Container &c : kContainers) {
-        if (c.extensions.contains(outputExtension.toLower()))
-            return c.holds.contains(sourceSoundFormat) ? copy : c.encoder;
-    }
-    return copy;
 }
 
 bool convertNeedsSampleRate(const ConvertOptions &options)

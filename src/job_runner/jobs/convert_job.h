@@ -49,8 +49,9 @@ inline const QString kConvertNoSubtitle = QStringLiteral("转换/压缩/提取OK
 // An audio extraction from a source without sound fails with this reason.
 inline const QString kConvertNoSound = QStringLiteral("源文件没有音频");
 
-// True when the row is turned from landscape into portrait: the job then
-// probes the input's video bit rate into ConvertFacts::videoBitrate.
+// True when the row is turned from landscape into portrait (a landscape row
+// converted to a type that holds pictures): the job then probes the input's
+// video bit rate into ConvertFacts::videoBitrate.
 bool convertNeedsBitrate(const ConvertOptions &options, const MediaRow &row);
 
 // What a row's output must hold (not for a subtitle extraction, whose file
@@ -60,17 +61,11 @@ bool convertNeedsBitrate(const ConvertOptions &options, const MediaRow &row);
 // asks only for a readable media file.
 ExpectedMedia convertExpectedMedia(const ConvertOptions &options, const MediaRow &row);
 
-// True when the row's command copies the source's sound (the portrait
+// True when the row's command may copy the source's sound (the portrait
 // command, or no extraction and no pitch filter): the job then probes the
-// source's sound format into ConvertFacts::audioFormat for convertSoundCodec.
+// source's sound format into ConvertFacts::audioFormat, by which the output
+// type's row (output_types.h) copies the sound or makes it anew.
 bool convertCopiesSound(const ConvertOptions &options, const MediaRow &row);
-
-// The sound codec of a conversion into a container of that extension:
-// "copy" where the container takes the source's sound (MediaInfo's format
-// name) as it is, else a codec it takes: AAC in MP4 and MOV (a camera's or a
-// screen recorder's PCM has no place in MP4), 16-bit PCM in WAV. A sound of
-// unknown format (or none), and a container not named here, keep the copy.
-QString convertSoundCodec(const QString &outputExtension, const QString &sourceSoundFormat);
 
 // True when the row's command carries the pitch filter: the job then
 // probes the input's sample rate into ConvertFacts::audioSampleRate.

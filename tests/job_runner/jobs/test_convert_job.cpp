@@ -1,9 +1,12 @@
 #include "job_runner/jobs/convert_job.h"
+#include "job_runner/jobs/output_types.h"
 #include "platform/file_times.h"
 #include "job_fixture.h"
 #include "job_runner/job_runner.h"
+#include "job_runner/row_status.h"
 #include "job_runner/run_values.h"
 #include "job_runner/tool_check.h"
+#include "job_runner/tool_failure.h"
 #include "picture_checks.h"
 #include "test_support.h"
 
@@ -11,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,9 +34,12 @@ namespace {
 
 const QString kCompress = QStringLiteral("   -c:v libx264 -profile:v high -preset fast -crf:v   22 ");
 
+// A row of an everyday source: its sound is AAC.
 ConvertCase rowFor(const QString &inputPath, int width = 64, int height = 48)
 {
-    return {test::mediaRow(inputPath, 0, width, height), {}};
+    ConvertFacts facts;
+    facts.audioFormat = QStringLiteral("AAC");
+    return {test::mediaRow(inputPath, 0, width, height), facts};
 }
 
 StepPlan planFor(const ConvertOptions &options, const ConvertCase &row)
@@ -62,6 +69,37 @@ QString readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// What the tool decodes of a media file: its picture (at 25 pictures a
+// second) and its sound, each in seconds, and the tool's error lines (a
+// stream asked for that the file does not hold is one).
+struct Decoded {
+    double pictureSeconds = 0;
+    double soundSeconds = 0;
+    QString errors;
+};
+
+Decoded decode(const QString &path, bool picture, bool sound, const QString &folder)
+{
+    const QString pictureFile = folder + QStringLiteral("/picture.raw");
+    const QString soundFile = folder + QStringLiteral("/sound.raw");
+    QStringList args = {"-nostdin", "-v", "error", "-y", "-i", path};
+    if (picture)
+        args << QStringList{"-map", "0:v:0", "-vf", "fps=25,scale=8:8,format=gray", "-f", "rawvideo", pictureFile};
+    if (sound)
+        args << QStringList{"-map", "0:a:0", "-ac", "1", "-ar", "8000", "-f", "s16le", soundFile};
+    Decoded d;
+    QProcess tool;
+    tool.start(test::ffmpegPath(), args);
+    if (!tool.waitForFinished(-1) || tool.exitCode() != 0)
+        d.errors = QStringLiteral("exit %1: ").arg(tool.exitCode());
+    d.errors += QString::fromUtf8(tool.readAllStandardError()).trimmed();
+    d.pictureSeconds = QFileInfo(pictureFile).size() / 64.0 / 25.0;
+    d.soundSeconds = QFileInfo(soundFile).size() / 16000.0;
+    QFile::remove(pictureFile);
+    QFile::remove(soundFile);
+    return d;
+}
+
 } // namespace
 
 class TestConvertJob : public QObject {
@@ -82,6 +120,11 @@ private Q_SLOTS:
     void compressionFollowsCrf();
     void sourcesAsDevicesWriteThem_data();
     void sourcesAsDevicesWriteThem();
+    void everyOfferedTypePlays_data();
+    void everyOfferedTypePlays();
+    void soundsSomeTypesDoNotHold_data();
+    void soundsSomeTypesDoNotHold();
+    void typeTheToolCannotWrite();
     void audioExtraction();
     void subtitleExtraction_data();
     void subtitleExtraction();
@@ -93,6 +136,9 @@ private Q_SLOTS:
     void hostileNames();
 
 private:
+    void convertedTypePlays();
+    QString sourceMadeFromClip(const QString &source, const QStringList &made);
+
     QTemporaryDir m_dir;
     QString m_clip;     // 64x48, 2 s, with sound
     QString m_portrait; // 48x64
@@ -161,24 +207,25 @@ void TestConvertJob::commandText_data()
 
     o = optionsFor("/out", "*.mkv");
     o.quality = "5";
-    QTest::newRow("convert") << o << row
-                             << R"(-i "/media/in dir/clip.mp4" -y -q:v 5 -q:a 0 -acodec copy  "/out/clip.mkv")";
+    QTest::newRow("convert")
+        << o << row
+        << R"(-i "/media/in dir/clip.mp4" -y -q:v 5 -q:a 0 -c:v libx264 -pix_fmt yuv420p -acodec copy  -f matroska "/out/clip.mkv")";
 
     o = optionsFor("/out");
     o.compressArgs = kCompress;
     QTest::newRow("compress")
         << o << row
-        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy    -c:v libx264 -profile:v high -preset fast -crf:v   22  "/out/clip.mp4")";
+        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0  -acodec copy    -c:v libx264 -profile:v high -preset fast -crf:v   22  -f mp4 "/out/clip.mp4")";
 
     o = optionsFor("/out");
     o.pitchLevel = 1;
     QTest::newRow("pitch")
         << o << row
-        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0  -af asetrate=44100*0.9,aresample=44100,atempo=1.1   "/out/clip.mp4")";
+        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0  -af asetrate=44100*0.9,aresample=44100,atempo=1.1  -c:v libx264 -pix_fmt yuv420p -acodec aac  -f mp4 "/out/clip.mp4")";
     o.compressArgs = kCompress;
     QTest::newRow("pitch and compress")
         << o << row
-        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0  -af asetrate=44100*0.9,aresample=44100,atempo=1.1     -c:v libx264 -profile:v high -preset fast -crf:v   22  "/out/clip.mp4")";
+        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0  -af asetrate=44100*0.9,aresample=44100,atempo=1.1   -acodec aac    -c:v libx264 -profile:v high -preset fast -crf:v   22  -f mp4 "/out/clip.mp4")";
 
     // The filter is built for the source's own sample rate.
     ConvertCase rate48k = row;
@@ -187,18 +234,19 @@ void TestConvertJob::commandText_data()
     o.pitchLevel = 5;
     QTest::newRow("pitch at 48 kHz")
         << o << rate48k
-        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0  -af asetrate=48000*0.5,aresample=48000,atempo=2.0   "/out/clip.mp4")";
+        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0  -af asetrate=48000*0.5,aresample=48000,atempo=2.0  -c:v libx264 -pix_fmt yuv420p -acodec aac  -f mp4 "/out/clip.mp4")";
 
     o = optionsFor("/out");
     o.pitchLevel = 0;
-    QTest::newRow("pitch off") << o << row
-                               << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
+    QTest::newRow("pitch off")
+        << o << row
+        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -c:v libx264 -pix_fmt yuv420p -acodec copy  -f mp4 "/out/clip.mp4")";
 
     o = optionsFor("/out", "*.avi");
     o.compressOnly = true;
     QTest::newRow("compress only keeps extension")
         << o << rowFor("/media/in dir/clip.mov")
-        << R"(-i "/media/in dir/clip.mov" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mov")";
+        << R"(-i "/media/in dir/clip.mov" -y -q:v 0 -q:a 0 -c:v libx264 -pix_fmt yuv420p -acodec copy  -f mov "/out/clip.mov")";
 
     o = optionsFor("/out");
     o.landscapeToPortrait = true;
@@ -206,18 +254,19 @@ void TestConvertJob::commandText_data()
     wide.facts.videoBitrate = 2500;
     QTest::newRow("portrait 1920x1080 to 720x960")
         << o << wide
-        << R"(-i "/media/in dir/clip.mp4" -vf pad=1920:2560:0:740:FF00FF -s 720:960 -y -q:v 0 -q:a 0 -acodec copy -b:v 2500k "/out/clip.mp4")";
+        << R"(-i "/media/in dir/clip.mp4" -vf pad=1920:2560:0:740:FF00FF -s 720:960 -y -q:v 0 -q:a 0 -acodec copy -b:v 2500k -f mp4 "/out/clip.mp4")";
 
     o.portrait720x960 = false;
     o.padColor = "0A00FF";
     QTest::newRow("portrait 1279x720 odd height raised")
         << o << rowFor(in, 1279, 720)
-        << R"(-i "/media/in dir/clip.mp4" -vf pad=1279:1706:0:493:0A00FF -y -q:v 0 -q:a 0 -acodec copy -b:v 0k "/out/clip.mp4")";
+        << R"(-i "/media/in dir/clip.mp4" -vf pad=1279:1706:0:493:0A00FF -y -q:v 0 -q:a 0 -acodec copy -b:v 0k -f mp4 "/out/clip.mp4")";
     QTest::newRow("portrait row keeps its mode")
         << o << rowFor(in, 1080, 1920)
-        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
-    QTest::newRow("width unknown") << o << rowFor(in, 0, 48)
-                                   << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -acodec copy  "/out/clip.mp4")";
+        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -c:v libx264 -pix_fmt yuv420p -acodec copy  -f mp4 "/out/clip.mp4")";
+    QTest::newRow("width unknown")
+        << o << rowFor(in, 0, 48)
+        << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -c:v libx264 -pix_fmt yuv420p -acodec copy  -f mp4 "/out/clip.mp4")";
 
     o = optionsFor("/out");
     o.extractAudio = true;
@@ -248,14 +297,20 @@ void TestConvertJob::argumentsKeepPathsWhole()
     const ConvertCase row = rowFor(in);
     QStringList args = planFor(o, row).steps.first().commands.first().arguments();
     const QString out = outFolder + "/" + row.media.name + ".mkv";
-    QCOMPARE(args, (QStringList{"-i", in, "-y", "-q:v", "0", "-q:a", "0", "-acodec", "copy", out}));
+    QCOMPARE(args, (QStringList{"-i", in, "-y", "-q:v", "0", "-q:a", "0", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                                "-acodec", "copy", "-f", "matroska", out}));
 
     o.pitchLevel = 1;
     o.compressArgs = kCompress;
     args = planFor(o, row).steps.first().commands.first().arguments();
-    QCOMPARE(args, (QStringList{"-i", in, "-y", "-q:v", "0", "-q:a", "0", "-af",
-                                "asetrate=44100*0.9,aresample=44100,atempo=1.1", "-c:v", "libx264", "-profile:v",
-                                "high", "-preset", "fast", "-crf:v", "22", out}));
+    QCOMPARE(args, (QStringList{"-i",      in,           "-y",
+                                "-q:v",    "0",          "-q:a",
+                                "0",       "-af",        "asetrate=44100*0.9,aresample=44100,atempo=1.1",
+                                "-acodec", "aac",        "-c:v",
+                                "libx264", "-profile:v", "high",
+                                "-preset", "fast",       "-crf:v",
+                                "22",      "-f",         "matroska",
+                                out}));
 }
 
 void TestConvertJob::outputPath_data()
@@ -410,6 +465,12 @@ void TestConvertJob::sourcesAsDevicesWriteThem_data()
                                          << yuv420p;
     QTest::newRow("WAV to MP4") << "sound.wav" << QStringList{"-vn", "-c:a", "pcm_s16le"} << mp4 << false << "aac"
                                 << QString();
+    // Ogg holds no H.264: the compression keeps Ogg's own Theora and Vorbis.
+    QTest::newRow("compressed to Ogg") << QString() << QStringList() << QStringLiteral("*.ogg") << true << "vorbis"
+                                       << yuv420p;
+    // A download's WebM compressed as it is: WebM holds VP9 and Opus only.
+    QTest::newRow("WebM compressed") << "vp9.webm" << QStringList{"-c:v", "libvpx-vp9", "-c:a", "libopus"}
+                                     << QStringLiteral("*.webm") << true << "opus" << yuv420p;
     // The high profile takes 8-bit 4:2:0 pictures only (phones record 10-bit).
     QTest::newRow("10-bit picture compressed")
         << "10bit.mp4" << QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p10le", "-c:a", "copy"} << mp4 << true
@@ -427,14 +488,8 @@ void TestConvertJob::sourcesAsDevicesWriteThem()
     QFETCH(bool, compress);
     QFETCH(QString, codec);
     QFETCH(QString, pixelFormat);
-    QString input = m_clip;
-    if (!source.isEmpty()) {
-        input = m_dir.filePath(source);
-        if (!QFileInfo::exists(input))
-            QCOMPARE(test::runProgram(test::ffmpegPath(),
-                                      QStringList{"-v", "error", "-y", "-i", m_clip} + made + QStringList{input}),
-                     0);
-    }
+    const QString input = sourceMadeFromClip(source, made);
+    QVERIFY(!input.isEmpty());
     const QString out = m_dir.filePath(QStringLiteral("dev_%1").arg(QTest::currentDataTag()).replace(u' ', u'_'));
     QVERIFY(QDir().mkpath(out));
     refreshToolCopies(test::appDir(), m_work);
@@ -449,8 +504,12 @@ void TestConvertJob::sourcesAsDevicesWriteThem()
     const test::AudioFacts facts = test::audioFacts(output);
     QCOMPARE(facts.codec, codec);
     QCOMPARE(facts.pixelFormat, pixelFormat);
-    if (!pixelFormat.isEmpty())
-        QVERIFY2(qAbs(facts.videoDuration - 2.0) < 0.15, qPrintable(QString::number(facts.videoDuration)));
+    if (!pixelFormat.isEmpty()) {
+        // The picture as the tool decodes it (a Matroska stream states no length of its own).
+        const Decoded picture = decode(output, true, false, out);
+        QVERIFY2(picture.errors.isEmpty(), qPrintable(picture.errors));
+        QVERIFY2(qAbs(picture.pictureSeconds - 2.0) < 0.15, qPrintable(QString::number(picture.pictureSeconds)));
+    }
     // What the tool decodes of it: the source's whole sound (8000 mono 16-bit samples a second).
     const QString decoded = out + QStringLiteral("/decoded.raw");
     QCOMPARE(test::runProgram(test::ffmpegPath(),
@@ -458,6 +517,111 @@ void TestConvertJob::sourcesAsDevicesWriteThem()
              0);
     const double seconds = QFileInfo(decoded).size() / 16000.0;
     QVERIFY2(qAbs(seconds - 2.0) < 0.1, qPrintable(QString::number(seconds)));
+}
+
+// Every type the convert page offers, from an everyday MP4 with H.264
+// pictures and AAC sound.
+void TestConvertJob::everyOfferedTypePlays_data()
+{
+    QTest::addColumn<QString>("source"); // made from the 2 s clip; empty: the clip itself
+    QTest::addColumn<QStringList>("made");
+    QTest::addColumn<QString>("outType");
+    for (const QString &type : offeredOutputTypeTexts())
+        QTest::addRow("MP4 to %s", qPrintable(type)) << QString() << QStringList() << type;
+}
+
+void TestConvertJob::everyOfferedTypePlays()
+{
+    convertedTypePlays();
+}
+
+// Sounds that some containers do not hold as they are: a download's Vorbis,
+// the PCM of a WAV and of a camera's MOV.
+void TestConvertJob::soundsSomeTypesDoNotHold_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("made");
+    QTest::addColumn<QString>("outType");
+    const QStringList vorbis = {"-c:v", "copy", "-c:a", "libvorbis"};
+    for (const char *type : {"*.flv", "*.mp4"})
+        QTest::addRow("Vorbis Matroska to %s", type) << "vorbis.mkv" << vorbis << type;
+    const QStringList wav = {"-vn", "-c:a", "pcm_s16le"};
+    for (const char *type : {"*.au", "*.w64", "*.mp4"})
+        QTest::addRow("WAV to %s", type) << "pcm.wav" << wav << type;
+    const QStringList pcmMov = {"-c:v", "copy", "-c:a", "pcm_s16le"};
+    for (const char *type : {"*.mpg", "*.avi"})
+        QTest::addRow("MOV with PCM to %s", type) << "pcm.mov" << pcmMov << type;
+}
+
+void TestConvertJob::soundsSomeTypesDoNotHold()
+{
+    convertedTypePlays();
+}
+
+// A source made once from the 2 s clip with the tool's options (empty name:
+// the clip itself); empty when it could not be made.
+QString TestConvertJob::sourceMadeFromClip(const QString &source, const QStringList &made)
+{
+    if (source.isEmpty())
+        return m_clip;
+    const QString input = m_dir.filePath(source);
+    if (!QFileInfo::exists(input)
+        && test::runProgram(test::ffmpegPath(),
+                            QStringList{"-v", "error", "-y", "-i", m_clip} + made + QStringList{input})
+               != 0)
+        return {};
+    return input;
+}
+
+// The row is converted as the job converts it and must come out Ok and
+// decode without an error to its full length: the picture where its type
+// holds pictures, the sound where it holds sound.
+void TestConvertJob::convertedTypePlays()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, made);
+    QFETCH(QString, outType);
+    const QString input = sourceMadeFromClip(source, made);
+    QVERIFY(!input.isEmpty());
+    const QString out = m_dir.filePath(QStringLiteral("types"));
+    QVERIFY(QDir().mkpath(out));
+    refreshToolCopies(test::appDir(), m_work);
+    JobRunner runner(m_work, m_dir.filePath(QStringLiteral("logs")));
+    runner.beginJob();
+    runner.beginRow();
+    const RowStatus status = runConvertRow(runner, test::probedRow(input), optionsFor(out, outType));
+    QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
+    const QString output = out + u'/' + QFileInfo(input).completeBaseName() + outType.mid(1);
+    const OutputHolds holds = outputTypeFor(outType.mid(2)).holds;
+    const bool picture = holds != OutputHolds::Sound && source != u"pcm.wav";
+    const bool sound = holds != OutputHolds::Picture;
+    const Decoded decoded = decode(output, picture, sound, out);
+    QFile::remove(output);
+    QVERIFY2(decoded.errors.isEmpty(), qPrintable(decoded.errors));
+    if (picture)
+        QVERIFY2(qAbs(decoded.pictureSeconds - 2.0) < 0.15, qPrintable(QString::number(decoded.pictureSeconds)));
+    if (sound)
+        QVERIFY2(qAbs(decoded.soundSeconds - 2.0) < 0.15, qPrintable(QString::number(decoded.soundSeconds)));
+}
+
+// A source whose type the tool cannot write, kept by "仅压缩": the row says
+// so in the program's words, not in the tool's line with a cut path.
+void TestConvertJob::typeTheToolCannotWrite()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("unwritable"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/out")));
+    const QString src = folder + QStringLiteral("/clip.ape");
+    QVERIFY(QFile::copy(m_clip, src));
+    refreshToolCopies(test::appDir(), m_work);
+    JobRunner runner(m_work, m_dir.filePath(QStringLiteral("logs")));
+    runner.beginJob();
+    runner.beginRow();
+    ConvertOptions o = optionsFor(folder + QStringLiteral("/out"));
+    o.compressOnly = true;
+    const RowStatus status = runConvertRow(runner, test::probedRow(src), o);
+    QCOMPARE(status.state, RowState::Failed);
+    QVERIFY2(failureReason(status.detail) == typeUnwritableText(QStringLiteral("ape")), qPrintable(status.detail));
+    QCOMPARE(test::folderEntries(folder + QStringLiteral("/out")), QStringList());
 }
 
 void TestConvertJob::compressionFollowsCrf()
