@@ -292,8 +292,8 @@ private Q_SLOTS:
     }
 
     // Where a sandbox's filter refuses openat2 (ENOSYS as a kernel without
-    // it, or EPERM), swaps and recoveries work as well: the tests of both
-    // run again in a child where the system refuses it so.
+    // it, EPERM, EACCES or EINVAL), swaps and recoveries work as well: the
+    // tests of both run again in a child where the system refuses it so.
     void refusedOpenat2_data() { test::addOpenat2RefusalRows(); }
 
     void refusedOpenat2()

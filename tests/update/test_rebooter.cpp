@@ -940,8 +940,8 @@ private Q_SLOTS:
     }
 
     // Where a sandbox's filter refuses openat2 (ENOSYS as a kernel without
-    // it, or EPERM), the updater (which the child starts, under the same
-    // refusal) updates and finishes a cut swap as well.
+    // it, EPERM, EACCES or EINVAL), the updater (which the child starts,
+    // under the same refusal) updates and finishes a cut swap as well.
     void refusedOpenat2_data() { test::addOpenat2RefusalRows(); }
 
     void refusedOpenat2()
