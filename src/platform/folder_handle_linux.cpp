@@ -64,12 +64,15 @@ int openBeneath(int dirFd, const QByteArray &path)
     return static_cast<int>(::syscall(SYS_openat2, dirFd, path.constData(), &how, sizeof how));
 }
 
-// openat2 not run at all: a kernel without it answers ENOSYS, and so do some
-// sandboxes' filters for calls they do not list; others (container runtimes
-// among them) answer EPERM. The name is then opened part by part.
+// openat2 perhaps not run at all: a kernel without it answers ENOSYS, and
+// so do some sandboxes' filters for calls they do not list; others
+// (container runtimes among them) answer EPERM, EACCES or EINVAL. The name
+// is then opened part by part. EACCES and EINVAL may as well be openat2's
+// own answer for the name (a folder on the way the user may not enter):
+// the walk part by part meets the same refusal and says so.
 bool openat2Refused(int error)
 {
-    return error == ENOSYS || error == EPERM;
+    return error == ENOSYS || error == EPERM || error == EACCES || error == EINVAL;
 }
 
 void openParent(int root, const InsideName &relative, bool make, Parent &parent)

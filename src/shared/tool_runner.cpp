@@ -282,7 +282,7 @@ void ToolRunner::pauseForEvents(bool ownWereRunning)
     QTimer timer;
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(kPollIntervalMs);
+    timer.start(m_pollIntervalMs);
     loop.exec();
 }
 

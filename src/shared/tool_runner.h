@@ -84,6 +84,10 @@ public:
     // exit not yet handled is taken in here).
     bool ownRunRunning(const QString &toolName);
 
+    // The longest pause between two polls (kPollIntervalMs). A test makes it
+    // long to show that the end of a run wakes the wait, not the pause's end.
+    void setPollInterval(int ms) { m_pollIntervalMs = ms; }
+
     // Ends every process this runner started that still runs: terminate,
     // a grace period, then kill; returns when all of them are reaped.
     void stopAll(int graceMs = 1500);
@@ -101,6 +105,7 @@ private:
     int m_logCounter = 0;
     QStringList m_logNames; // this folder's run logs, oldest first
     bool m_logsListed = false;
+    int m_pollIntervalMs = kPollIntervalMs;
 };
 
 } // namespace vtr

@@ -301,10 +301,15 @@ SwapOutcome swapIntoInstall(const SwapPlaces &places, const FolderHandle &stagin
     std::optional<Journal> journal = at.install.valid() && at.staging.held.valid() && at.staging.unchanged()
                                          ? planSwap(at.install, files, archive)
                                          : std::nullopt;
+    // The backup folder is made afresh: older files go only into a folder
+    // the swap made, never into one found at its name (whose files a roll
+    // back would take for the older ones).
     if (journal)
-        at.backup.held = at.backup.spot.open(true);
+        at.backup.held = at.backup.spot.folder.makeFolder(at.backup.spot.name);
     if (!journal || !at.backup.held.valid() || !writeJournal(at, *journal)) {
         at.journal.folder.removeFile(at.journal.name);
+        if (at.backup.held.valid())
+            at.backup.remove(); // the empty folder it made
         return SwapOutcome::NotStarted;
     }
     for (const JournalName &name : journal->files) {

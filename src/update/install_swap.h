@@ -28,14 +28,15 @@ struct SwapPlaces {
 
 enum class SwapOutcome {
     Swapped,    // every staged file is in place, the leftovers are gone
-    NotStarted, // a staged file meets a folder, or the journal cannot be written: nothing moved
+    NotStarted, // a staged file meets a folder, something is at the backup's name, or no journal: nothing moved
     RolledBack, // a move failed: the older files are back
     Unsettled,  // a move failed and so did a move back: everything stays for the next recovery
 };
 
 // Moves the staged files (relative paths inside the folder, in this order;
 // none under the updater's own ".VtrUpdate-" names) into the install folder, each over the older file of that path, which goes into the backup
-// folder first. Before the first move a journal lists the files, which of
+// folder first. The backup folder is one the swap makes: with anything at its
+// name already, nothing moves. Before the first move a journal lists the files, which of
 // them replace an older one and the folders the swap makes, written whole
 // and through to the disk. When everything is in place the journal is marked
 // done; then the backup and staging folders, the archive (with its

@@ -39,8 +39,10 @@ platform::FolderHandle freshStagingFolder(const platform::FolderHandle &install)
 }
 
 // What took the name of one of the updater's own folders before its swap
-// began: a link or a file, or, at the staging folder's name, another folder
-// than the one it unpacked into. Empty when nothing did.
+// began: a link or a file, or another folder than the one it unpacked into
+// (at the staging folder's name) or than the one the swap would have made
+// (at the backup folder's name: a swap not begun leaves none of its own).
+// Empty when nothing did.
 QString inTheWayText(const QString &installDir, const platform::FolderHandle &install,
                      const platform::FolderHandle &staging)
 {
@@ -55,7 +57,7 @@ QString inTheWayText(const QString &installDir, const platform::FolderHandle &in
             what = QStringLiteral("一个文件");
             break;
         case platform::EntryKind::Folder:
-            if (name == kStagingFolderName && install.folder(name).id() != staging.id())
+            if (name != kStagingFolderName || install.folder(name).id() != staging.id())
                 what = QStringLiteral("另一个目录");
             break;
         default:
@@ -317,6 +319,12 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
             return result(refused->outcome, refused->message);
         if (!inTheWay.isEmpty())
             return result(RebootOutcome::SwapNotStarted, inTheWay);
+        // Only a swap that went back through the folders it made has put
+        // the older files back; one that never began changed nothing.
+        if (swapped == SwapOutcome::NotStarted)
+            return result(RebootOutcome::SwapNotStarted,
+                          QStringLiteral("更新升级未能开始替换文件，未做任何更改！请人工解压【") + request.archive
+                              + QStringLiteral("】覆盖原文件。"));
         return result(RebootOutcome::SwapFailed, QStringLiteral("更新升级失败，原文件已恢复！请人工解压【")
                                                      + request.archive + QStringLiteral("】覆盖原文件。"));
     }

@@ -59,7 +59,8 @@ enum class RebootOutcome {
     NoRoom,             // the install folder's volume is too full for the archive's copy or its files
     InstallNotWritable, // a system-wide install: the package manager updates it
     SwapFailed,         // the older files were put back
-    SwapNotStarted,     // a name of the updater's own folders was taken by something else: nothing moved
+    SwapNotStarted,     // a name of the updater's own folders was taken by something else, or a file of the
+                        // archive meets a folder of the install: nothing moved
     InstallUnsettled,   // an interrupted swap that cannot be made whole safely: nothing changed
     LeftoverStuck,      // folders of an earlier update that never began its swap cannot be removed
 };

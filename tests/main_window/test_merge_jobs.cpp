@@ -158,6 +158,8 @@ void TestMergeJobs::partMovedAwayAfterAdding_data()
     // No part is normalised for a merge that cannot be.
     QTest::newRow("normalised, a part of sound alone")
         << false << -1 << 2 << QStringList{"", "", "合并预处理中...失败：没有视频画面，无法合并：c.mp4"};
+    QTest::newRow("normalised, the first part of sound alone")
+        << false << -1 << 0 << QStringList{"合并预处理中...失败：没有视频画面，无法合并：a.mp4", "", ""};
     QTest::newRow("stream copy, last part gone")
         << true << 2 << -1 << QStringList{"", "", "合并中...失败：文件不存在，不能合并：c.mp4"};
     QTest::newRow("stream copy, first part gone")
@@ -213,8 +215,11 @@ void TestMergeJobs::partMovedAwayAfterAdding()
     QCOMPARE(test::fileBytes(earlier), QByteArray("an earlier merge"));
     QCOMPARE(m_handler->failedRows(), 1);
     QVERIFY2(question.startsWith(kNotMade), qPrintable(question));
-    if (soundOnly >= 0)
-        QVERIFY2(question.startsWith(kNotMade + QStringLiteral("没有视频画面，无法合并：c.mp4")), qPrintable(question));
+    if (soundOnly >= 0) {
+        const QString part = QStringList{"a.mp4", "b.mp4", "c.mp4"}.at(soundOnly);
+        QVERIFY2(question.startsWith(kNotMade + QStringLiteral("没有视频画面，无法合并：") + part),
+                 qPrintable(question));
+    }
     QVERIFY2(question.endsWith(QStringLiteral("\r\n处理完毕，1个文件处理失败！  要打开输出目录吗？")),
              qPrintable(question));
     QVERIFY2(m_window->statusPanel(4).contains(kNotMade), qPrintable(m_window->statusPanel(4)));

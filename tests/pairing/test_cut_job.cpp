@@ -531,19 +531,23 @@ void TestCutJob::pieceSizesAtTheFloor_data()
 {
     // What the tool leaves of a cue's piece: under 1 KB (1,024 bytes) it is
     // left out and the earlier piece stays; at 1 KB it is judged as media
-    // (these bytes are none) and fails.
+    // (these bytes are none) and fails. A lead piece has no floor: under
+    // 1 KB it is judged as media too, and its cue's step fails with it.
     QTest::addColumn<int>("bytes");
-    QTest::addColumn<bool>("leftOut");
+    QTest::addColumn<bool>("saveAll");
+    QTest::addColumn<int>("failed");
     QTest::addColumn<QString>("kilobytes"); // the status line's size when left out
-    QTest::newRow("1,000 bytes") << 1000 << true << QStringLiteral("0.977");
-    QTest::newRow("1,023 bytes") << 1023 << true << QStringLiteral("0.999");
-    QTest::newRow("1,024 bytes") << 1024 << false << QString();
+    QTest::newRow("1,000 bytes") << 1000 << false << 0 << QStringLiteral("0.977");
+    QTest::newRow("1,023 bytes") << 1023 << false << 0 << QStringLiteral("0.999");
+    QTest::newRow("1,024 bytes") << 1024 << false << 1 << QString();
+    QTest::newRow("lead and cue of 1,000 bytes") << 1000 << true << 2 << QString();
 }
 
 void TestCutJob::pieceSizesAtTheFloor()
 {
     QFETCH(int, bytes);
-    QFETCH(bool, leftOut);
+    QFETCH(bool, saveAll);
+    QFETCH(int, failed);
     QFETCH(QString, kilobytes);
     const QString work = rowWorkFolder();
     QVERIFY(!work.isEmpty());
@@ -551,24 +555,34 @@ void TestCutJob::pieceSizesAtTheFloor()
                                  "#!/bin/sh\nfor last; do :; done\nhead -c " + QByteArray::number(bytes)
                                      + " /dev/zero > \"$last\"\nexit 0\n",
                                  true));
-    const QString name = QStringLiteral("floor%1").arg(bytes);
+    const QString name = QStringLiteral("floor%1%2").arg(bytes).arg(saveAll ? QStringLiteral("all") : QString());
     const QString media = m_dir.filePath(name + QStringLiteral(".mp4"));
     QVERIFY(QFile::copy(m_clip, media));
     const QString srt = m_dir.filePath(name + QStringLiteral(".srt"));
     QVERIFY(test::writeFileBytes(srt, srtText({{"00:00:01,000", "00:00:02,000"}}).toUtf8()));
-    const QString earlier = m_out + u'/' + name + u'/' + name + QStringLiteral("_0001.mp4");
-    QVERIFY(test::writeFileBytes(earlier, "earlier"));
+    // The lead (when saved) and the cue's piece of an earlier job.
+    const QString folder = m_out + u'/' + name + u'/';
+    const QStringList earlier =
+        saveAll ? QStringList{folder + name + QStringLiteral("_0001.mp4"), folder + name + QStringLiteral("_0002.mp4")}
+                : QStringList{folder + name + QStringLiteral("_0001.mp4")};
+    for (const QString &piece : earlier)
+        QVERIFY(test::writeFileBytes(piece, "earlier"));
 
     QStringList texts;
     const CutJobResult result =
-        run({{media, srt}}, {.saveAll = false, .addOne = false, .scheme = 2}, false, &texts, work);
+        run({{media, srt}}, {.saveAll = saveAll, .addOne = false, .scheme = 2}, false, &texts, work);
     QCOMPARE(result.piecesMade, 0);
-    QCOMPARE(result.piecesFailed, leftOut ? 0 : 1);
-    QCOMPARE(result.cuesSkipped, leftOut ? 1 : 0);
-    if (leftOut)
+    QCOMPARE(result.piecesFailed, failed);
+    QCOMPARE(result.cuesSkipped, kilobytes.isEmpty() ? 0 : 1);
+    if (!kilobytes.isEmpty())
         QVERIFY(
             texts.contains(QStringLiteral("状态：本节自动分割处理Ok！") + kilobytes + QStringLiteral("；1/1之1/1")));
-    QCOMPARE(test::fileBytes(earlier), QByteArray("earlier"));
+    else
+        QVERIFY2(texts.last().startsWith(QStringLiteral("状态：本节自动分割失败！；1/1之1/1；")),
+                 qPrintable(texts.last()));
+    for (const QString &piece : earlier)
+        QCOMPARE(test::fileBytes(piece), QByteArray("earlier"));
+    QCOMPARE(test::folderEntries(folder).size(), earlier.size());
 }
 
 void TestCutJob::piecesHoldTheMediasStreams_data()

@@ -6,7 +6,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 using namespace vtr::platform;
 
@@ -40,6 +45,31 @@ struct Folders {
                && QFile::link(out, in + "/link") && QFile::link(out + "/file", in + "/sub/filelink")
                && ::mkfifo(QFile::encodeName(in + "/pipe").constData(), 0600) == 0;
     }
+};
+
+// Root passes every permission check: while this lives, the process gives
+// up that right, as any user's own process is without it.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        m_saved = ::syscall(SYS_capget, &m_header, m_caps) == 0;
+        __user_cap_data_struct lowered[2] = {m_caps[0], m_caps[1]};
+        lowered[0].effective &= ~(CAP_TO_MASK(CAP_DAC_OVERRIDE) | CAP_TO_MASK(CAP_DAC_READ_SEARCH));
+        m_lowered = m_saved && ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~WithoutPermissionOverride()
+    {
+        if (m_lowered)
+            ::syscall(SYS_capset, &m_header, m_caps);
+    }
+    bool lowered() const { return m_lowered; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_caps[2]{};
+    bool m_saved = false;
+    bool m_lowered = false;
 };
 
 } // namespace
@@ -190,17 +220,52 @@ private Q_SLOTS:
         QCOMPARE(QDir(f.root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"in", "out"}));
     }
 
+    // A folder on the way that the user may not enter is no missing one:
+    // names behind it are Blocked (so nothing takes them for gone), nothing
+    // is made or moved there, and the refusal is what errno says. openat2
+    // answers EACCES here itself; so does the walk part by part that a
+    // refusal of openat2 with EACCES leads to.
+    void folderItMayNotEnter()
+    {
+        Folders f;
+        QVERIFY(f.make());
+        QVERIFY(writeFile(f.in + "/locked/inner/file", "locked"));
+        const QByteArray locked = QFile::encodeName(f.in + "/locked");
+        QCOMPARE(::chmod(locked.constData(), 0), 0);
+        const FolderHandle in = FolderHandle::open(f.in);
+        {
+            const WithoutPermissionOverride plain;
+            QVERIFY(plain.lowered() || ::geteuid() != 0);
+            errno = 0;
+            QCOMPARE(in.kind("locked/inner/file"), EntryKind::Blocked);
+            QCOMPARE(errno, EACCES);
+            QCOMPARE(in.kind("locked/inner"), EntryKind::Blocked);
+            errno = 0;
+            QVERIFY(!in.folder("locked/inner").valid());
+            QCOMPARE(errno, EACCES);
+            QVERIFY(!in.folder("locked/new/deeper", true).valid());
+            QVERIFY(!in.moveTo("sub/file", in, "locked/inner/moved"));
+            QVERIFY(!in.readOwnFile("locked/inner/file", 100));
+            QVERIFY(!in.removeTree("locked/inner"));
+        }
+        QCOMPARE(::chmod(locked.constData(), 0755), 0);
+        QCOMPARE(QDir(f.in + "/locked").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"inner"});
+        QCOMPARE(bytesOf(f.in + "/locked/inner/file"), QByteArray("locked"));
+        QCOMPARE(bytesOf(f.in + "/sub/file"), QByteArray("inside"));
+    }
+
     // Where a sandbox's filter refuses openat2 (ENOSYS as a kernel without
-    // it, or EPERM), every name is opened part by part, as safely: the
-    // table above run again in a child where the system refuses it so.
+    // it, EPERM, EACCES or EINVAL), every name is opened part by part, as
+    // safely: the tables above run again in a child where the system
+    // refuses it so.
     void refusedOpenat2_data() { vtr::test::addOpenat2RefusalRows(); }
 
     void refusedOpenat2()
     {
         QFETCH(QByteArray, error);
         QVERIFY(vtr::test::passWithOpenat2Refused(error, {"kinds", "linksAreNeverFollowed", "partsLeadingUpStayInside",
-                                                          "removesTheOpenedFoldersContents", "readsOwnPlainFilesOnly",
-                                                          "writesWhole"}));
+                                                          "removesTheOpenedFoldersContents", "folderItMayNotEnter",
+                                                          "readsOwnPlainFilesOnly", "writesWhole"}));
     }
 
     // Only a plain file of the user's own, within the size, is read; a pipe

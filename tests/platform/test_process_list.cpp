@@ -1,5 +1,6 @@
 #include "platform/process_list.h"
 #include "sleeping_processes.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -68,8 +69,8 @@ private:
         return n;
     }
 
-    // A zombie child of the given parent, or 0 after the timeout.
-    static qint64 zombieChildOf(qint64 parent, int timeoutMs = 3000)
+    // A zombie child of the given parent, or 0 when none came.
+    static qint64 zombieChildOf(qint64 parent, int timeoutMs = vtr::test::kHangGuardMs)
     {
         QElapsedTimer t;
         t.start();
@@ -120,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(p);
         QCOMPARE(anyProcessNamed(query), expected);
         p->kill();
-        QVERIFY(p->waitForFinished(3000));
+        QVERIFY(p->waitForFinished(vtr::test::kHangGuardMs));
         QVERIFY(!anyProcessNamed(name));
     }
 
@@ -222,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(p);
         // Once setpriv has handed over to the copy.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(QStringLiteral("/proc/%1/exe").arg(p->processId())).symLinkTarget() == copy,
-                                 3000);
+                                 vtr::test::kHangGuardMs);
         QVERIFY(!anyProcessNamed(name));
         QVERIFY(notListed(name));
     }
@@ -253,21 +254,24 @@ private Q_SLOTS:
         QVERIFY(p);
         QVERIFY(anyProcessNamed(fresh));
         p->kill();
-        QVERIFY(p->waitForFinished(3000));
+        QVERIFY(p->waitForFinished(vtr::test::kHangGuardMs));
         QVERIFY(!anyProcessNamed(fresh));
     }
 
     // A new process that replaces its program (a shell that runs the tool
-    // with exec) is found under the tool's name once it has done so.
+    // with exec) is found under the tool's name once it has done so. The
+    // shell waits for a line on its input, so it is still the shell when
+    // first looked at, however long that takes.
     void processReplacingItsProgramIsFound()
     {
         const QString name = m_procs.uniqueName(QStringLiteral("ExecdLater"));
         const QString copy = m_procs.copyOfSleep(name);
         QProcess *p = m_procs.start(QStringLiteral("/bin/sh"),
-                                    {QStringLiteral("-c"), QStringLiteral("sleep 0.3; exec \"$0\" 30"), copy});
+                                    {QStringLiteral("-c"), QStringLiteral("read go; exec \"$0\" 30"), copy});
         QVERIFY(p);
         QVERIFY(!anyProcessNamed(name)); // still the shell
-        QTRY_VERIFY_WITH_TIMEOUT(anyProcessNamed(name), 3000);
+        QVERIFY(p->write("go\n") == 3);
+        QTRY_VERIFY_WITH_TIMEOUT(anyProcessNamed(name), vtr::test::kHangGuardMs);
     }
 
     // A PID used again by a new process is read again, however recently the
@@ -287,7 +291,7 @@ private Q_SLOTS:
         QTest::qWait(1200);
         QVERIFY(anyProcessNamed(oldName)); // settled: not read again for a while
         a->kill();
-        QVERIFY(a->waitForFinished(3000));
+        QVERIFY(a->waitForFinished(vtr::test::kHangGuardMs));
         // The next process gets the same PID.
         QVERIFY(lastPid.write(QByteArray::number(pid - 1)) > 0);
         lastPid.close();

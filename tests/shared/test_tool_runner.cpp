@@ -236,34 +236,33 @@ private Q_SLOTS:
     void endOfRunWakesTheWait()
     {
         QFETCH(bool, handledInPerPoll);
-        // The tool is ended right after a poll; the wait must not sit out its
-        // pause (about 100 ms) before it notices.
-        QList<qint64> lags;
-        for (int i = 0; i < 3; ++i) {
-            ToolRunner runner(m_logs);
-            QVERIFY(runner.start(m_sleep, QStringList{QStringLiteral("30")}, m_work));
-            const qint64 pid = pidOf(m_sleep);
-            QVERIFY(pid > 0);
-            QElapsedTimer sinceEnd;
-            int polls = 0;
-            const auto end = runner.wait(m_sleep, [&] {
-                if (++polls != 2)
-                    return;
-                KillProcessByName(m_sleep);
-                if (handledInPerPoll) {
-                    QElapsedTimer limit;
-                    limit.start();
-                    while (!reaped(pid) && limit.elapsed() < 3000)
-                        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                }
-                sinceEnd.start();
-            });
-            QCOMPARE(end, ToolRunner::WaitEnd::ToolGone);
-            QCOMPARE(polls, 2);
-            lags += sinceEnd.elapsed();
-        }
-        std::sort(lags.begin(), lags.end());
-        QVERIFY2(lags[1] < 60, qPrintable(QStringLiteral("%1 ms").arg(lags[1])));
+        // The tool is ended at the first poll; the wait must not sit out its
+        // pause before it notices. The pause is made a minute long: a wait
+        // that sat it out would take that long, one woken by the end takes
+        // no time a busy machine could stretch to half of it.
+        constexpr int kPauseMs = 60000;
+        ToolRunner runner(m_logs);
+        runner.setPollInterval(kPauseMs);
+        QVERIFY(runner.start(m_sleep, QStringList{QStringLiteral("30")}, m_work));
+        const qint64 pid = pidOf(m_sleep);
+        QVERIFY(pid > 0);
+        QElapsedTimer sinceEnd;
+        int polls = 0;
+        const auto end = runner.wait(m_sleep, [&] {
+            if (++polls != 1)
+                return;
+            KillProcessByName(m_sleep);
+            if (handledInPerPoll) {
+                QElapsedTimer limit;
+                limit.start();
+                while (!reaped(pid) && limit.elapsed() < test::kHangGuardMs)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            sinceEnd.start();
+        });
+        QCOMPARE(end, ToolRunner::WaitEnd::ToolGone);
+        QCOMPARE(polls, 1);
+        QVERIFY2(sinceEnd.elapsed() < kPauseMs / 2, qPrintable(QStringLiteral("%1 ms").arg(sinceEnd.elapsed())));
     }
 
     void stopLeavesTheWaitAndStopAllEndsTheRuns()
@@ -307,7 +306,7 @@ private Q_SLOTS:
         const QString script = QStringLiteral("trap '' TERM; exec '%1' 30").arg(QDir(m_work).filePath(m_sleep));
         ToolRunner runner(m_logs);
         QVERIFY(runner.start(m_shell, QStringList{QStringLiteral("-c"), script}, m_work));
-        QTRY_VERIFY_WITH_TIMEOUT(IsProcessRunning(m_sleep), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(IsProcessRunning(m_sleep), test::kHangGuardMs);
         const qint64 pid = pidOf(m_sleep);
         QElapsedTimer t;
         t.start();

@@ -217,6 +217,22 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(f.places.journal));
     }
 
+    // A folder the swap did not make at the backup folder's name (one put
+    // there while the updater unpacked, holding a file of an older file's
+    // name): older files never go into it, nor would a roll back take its
+    // files for them. Nothing moves, and the folder stays as it was.
+    void foundBackupFolderIsNotUsed()
+    {
+        Folders f;
+        QVERIFY(f.stage("a", "new a") && f.stage("b", "new b"));
+        QVERIFY(f.install("a", "old a") && f.install("b", "old b"));
+        QVERIFY(test::writeFileBytes(f.places.backup + "/a", "someone else's a"));
+        const auto before = f.contents();
+        QCOMPARE(swapIntoInstall(f.places, {"a", "b"}), SwapOutcome::NotStarted);
+        QCOMPARE(f.contents(), before);
+        QVERIFY(!QFile::exists(f.places.journal));
+    }
+
     // What an updater ended before its swap leaves (staging and backup
     // folders, no journal) goes. A journal that cannot be read whole does
     // not tell which files were moved in already ("b" here may be a new
@@ -292,8 +308,8 @@ private Q_SLOTS:
     }
 
     // Where a sandbox's filter refuses openat2 (ENOSYS as a kernel without
-    // it, or EPERM), swaps and recoveries work as well: the tests of both
-    // run again in a child where the system refuses it so.
+    // it, EPERM, EACCES or EINVAL), swaps and recoveries work as well: the
+    // tests of both run again in a child where the system refuses it so.
     void refusedOpenat2_data() { test::addOpenat2RefusalRows(); }
 
     void refusedOpenat2()

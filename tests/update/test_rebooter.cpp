@@ -623,6 +623,50 @@ private Q_SLOTS:
             QCOMPARE(test::folderEntries(aside), QStringList());
     }
 
+    // A swap that never began changed nothing, and the message says so (not
+    // that older files were put back): a folder the updater did not make at
+    // its backup folder's name (put there while it unpacked, holding a file
+    // of an older file's name, which a roll back would have taken for it),
+    // or a file of the archive where the install holds a folder.
+    void swapNotBegunSaysNothingChanged_data()
+    {
+        QTest::addColumn<QString>("cause");   // "backup folder" or "file over a folder"
+        QTest::addColumn<QString>("message"); // "%1": the install folder, "%2": the archive
+        QTest::newRow("another folder at the backup's name")
+            << "backup folder"
+            << "安装目录【%1】中更新升级自用的【.VtrUpdate-backup】被另一个目录占用，未开始替换文件，未做任何更改！"
+               "请重新更新。";
+        QTest::newRow("a file of the archive over a folder")
+            << "file over a folder"
+            << "更新升级未能开始替换文件，未做任何更改！请人工解压【%2】覆盖原文件。";
+    }
+
+    void swapNotBegunSaysNothingChanged()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, message);
+        Install install;
+        QVERIFY(install.make());
+        if (cause == u"file over a folder")
+            QVERIFY(test::writeFileBytes(install.dir + "/doc/notes.txt", "kept"));
+        const QByteArray archive = makeArchive(
+            {{kProgramExe, programScript("v2"), true}, {"VtrAssTemplate.dll", "new template"}, {"doc", "a file"}});
+        const auto before = install.contents();
+        const QString path = publish(install, archive, m_key.signatureFile(kUpdateArchiveName, archive));
+        RebooterContext context{install.dir, m_key.verifier(), {}, 5000, 1, {}};
+        int planted = 0;
+        if (cause == u"backup folder")
+            context.stagingMade = [&] {
+                planted += test::writeFileBytes(install.dir + "/.VtrUpdate-backup/VtrAssTemplate.dll", "not the older");
+            };
+        const RebootResult r = runRebooter(*parseRebooterArguments(rebooterArguments(path, "t", "c")), context);
+        QCOMPARE(planted, cause == u"backup folder" ? 1 : 0);
+        QCOMPARE(r.message, QString(message).replace("%1", install.dir).replace("%2", path));
+        QCOMPARE(r.outcome, RebootOutcome::SwapNotStarted);
+        QCOMPARE(install.contents(), before);
+        QVERIFY(QFile::exists(path));
+    }
+
     // A name within the bounds of an update is taken wherever the program
     // is installed, however long the install folder's path; one past the
     // bound is refused with the bound's message.
@@ -940,8 +984,8 @@ private Q_SLOTS:
     }
 
     // Where a sandbox's filter refuses openat2 (ENOSYS as a kernel without
-    // it, or EPERM), the updater (which the child starts, under the same
-    // refusal) updates and finishes a cut swap as well.
+    // it, EPERM, EACCES or EINVAL), the updater (which the child starts,
+    // under the same refusal) updates and finishes a cut swap as well.
     void refusedOpenat2_data() { test::addOpenat2RefusalRows(); }
 
     void refusedOpenat2()

@@ -103,7 +103,7 @@ void TestPicturesFullDisk::fullDiskNamesThePictures()
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
                 {QLatin1String(kChildFlag), full, source, work, perSecond ? "per-second" : "per-video"});
-    QVERIFY(child.waitForFinished(120000));
+    QVERIFY(child.waitForFinished(test::kHangGuardMs));
     QStringList result = QString::fromUtf8(child.readAllStandardOutput()).split(u'\t');
     if (result == QStringList{QStringLiteral("no volume")}) {
         // The stand-in writes nothing and the media tool's line of a full disk.

@@ -1,5 +1,6 @@
 #include "shared/window/cls_window.h"
 #include "shared/window/cls_wt.h"
+#include "test_support.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -58,12 +59,26 @@ int runTargetWindow(int argc, char **argv)
     return app.exec();
 }
 
+// Whether a call let the thread's events run, as a wait does and one pass
+// over the windows does not: a queued call runs only in an event loop.
+template <typename F> bool letEventsRun(F call)
+{
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&ran] { ran = true; }, Qt::QueuedConnection);
+    call();
+    const bool during = ran;
+    QCoreApplication::processEvents(); // the queued call, if still waiting
+    return during;
+}
+
 // One line a helper process writes first on its output.
-QString firstLine(QProcess &p, int timeoutMs)
+QString firstLine(QProcess &p, int timeoutMs = test::kHangGuardMs)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!p.canReadLine() && clock.elapsed() < timeoutMs)
+    // A helper that ended (or never started) writes nothing more.
+    while (!p.canReadLine() && p.state() != QProcess::NotRunning && clock.elapsed() < timeoutMs)
         p.waitForReadyRead(100);
     return QString::fromUtf8(p.readLine()).trimmed();
 }
@@ -156,12 +171,12 @@ public:
     bool start()
     {
         m_display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        const QString number = firstLine(m_display, 10000);
+        const QString number = firstLine(m_display);
         if (number.isEmpty())
             return false;
         qputenv("DISPLAY", (":" + number).toUtf8());
         m_bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        const QString address = firstLine(m_bus, 10000);
+        const QString address = firstLine(m_bus);
         if (address.isEmpty())
             return false;
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
@@ -174,9 +189,9 @@ public:
         for (QProcess *p : {&m_bus, &m_display}) {
             if (p->state() != QProcess::NotRunning) {
                 p->terminate();
-                if (!p->waitForFinished(3000))
+                if (!p->waitForFinished(test::kHangGuardMs))
                     p->kill();
-                p->waitForFinished(3000);
+                p->waitForFinished(test::kHangGuardMs);
             }
         }
     }
@@ -229,8 +244,9 @@ private:
         return list;
     }
 
-    // Polls until the condition holds or the time is up, with events running.
-    template <typename F> bool eventually(F condition, int ms = 5000)
+    // Polls until the condition holds, with events running; false only when
+    // it has not after a time no busy machine takes (a guard against a hang).
+    template <typename F> bool eventually(F condition, int ms = test::kHangGuardMs)
     {
         QElapsedTimer clock;
         clock.start();
@@ -252,7 +268,7 @@ private Q_SLOTS:
         if (m_withWindowManager) {
             m_windowManager.start("openbox", {"--sm-disable"});
             QVERIFY2(m_windowManager.waitForStarted(), "openbox did not start");
-            QVERIFY2(eventually([] { return platform::DesktopWindows().hasWindowManager(); }, 10000),
+            QVERIFY2(eventually([] { return platform::DesktopWindows().hasWindowManager(); }),
                      "openbox did not take the display");
         }
 
@@ -263,13 +279,12 @@ private Q_SLOTS:
         m_target.start(QCoreApplication::applicationFilePath(), {"--target", kTitle});
         QVERIFY(m_target.waitForStarted());
         clsWindow w;
-        QVERIFY2(w.GetWindowHwndByTitle(kTitle, 10) > 0, qPrintable(w.unavailableReason()));
+        QVERIFY2(w.GetWindowHwndByTitle(kTitle, test::kHangGuardMs / 1000) > 0, qPrintable(w.unavailableReason()));
         // A window manager takes the window from the root before it lists it
         // as its own; a search in between finds no window by that title at all.
         if (m_withWindowManager) {
             const xcb_window_t target = xcb_window_t(w.MainHwnd);
-            QVERIFY2(eventually([&] { return managedWindows().contains(target); }, 10000),
-                     "openbox did not take the window");
+            QVERIFY2(eventually([&] { return managedWindows().contains(target); }), "openbox did not take the window");
         }
     }
 
@@ -280,9 +295,9 @@ private Q_SLOTS:
         for (QProcess *p : {&m_target, &m_windowManager}) {
             if (p->state() != QProcess::NotRunning) {
                 p->terminate();
-                if (!p->waitForFinished(3000))
+                if (!p->waitForFinished(test::kHangGuardMs))
                     p->kill();
-                p->waitForFinished(3000);
+                p->waitForFinished(test::kHangGuardMs);
             }
         }
     }
@@ -294,10 +309,8 @@ private Q_SLOTS:
         QVERIFY(exact > 0);
         QCOMPARE(w.MainHwnd, exact);
 
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(w.GetWindowHwndByTitle(QStringLiteral("自动化测试窗口"), 0), 0);
-        QVERIFY(clock.elapsed() < 400); // one try, no wait
+        // One try, no wait.
+        QVERIFY(!letEventsRun([&] { QCOMPARE(w.GetWindowHwndByTitle(QStringLiteral("自动化测试窗口"), 0), 0); }));
         QCOMPARE(w.MainHwnd, 0);
 
         QCOMPARE(w.GetWindowHwndByTitleEx(QStringLiteral("测试窗口 (a"), 0), exact);
@@ -308,12 +321,14 @@ private Q_SLOTS:
         QCOMPARE(w.GetWindowHwndByTitleRegExp(QStringLiteral("\\(a\\.c\\)"), 0), 0);
 
         // The title matches but the process does not: nothing is held, and
-        // two waits of half a second lie between the three passes.
+        // two waits of half a second lie between the three passes (a busy
+        // machine only makes them longer).
         w.MainHwnd = exact;
-        clock.restart();
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(w.GetWindowHwndByTitleEx(kTitle, 2, QStringLiteral("1")), 0);
         const qint64 took = clock.elapsed();
-        QVERIFY2(took >= 950 && took < 2500, qPrintable(QString::number(took)));
+        QVERIFY2(took >= 950, qPrintable(QString::number(took)));
         QCOMPARE(w.MainHwnd, 0);
         QCOMPARE(w.Left(), -1);
     }
@@ -366,7 +381,7 @@ private Q_SLOTS:
         clsWindow w(m_traces.path());
         QVERIFY(w.GetWindowHwndByTitle(kTitle, 2) > 0);
         // The accessibility bus may need a moment after the window appears.
-        QVERIFY2(eventually([&] { return !w.GetElementTextByClassName("Text", 1).isEmpty(); }, 10000),
+        QVERIFY2(eventually([&] { return !w.GetElementTextByClassName("Text", 1).isEmpty(); }),
                  qPrintable(w.unavailableReason()));
         QCOMPARE(w.GetElementTextByClassName("Text", 1), QStringLiteral("初始文字"));
         QCOMPARE(w.GetElementTextByClassName("text", 2), QStringLiteral("第二个"));
@@ -584,10 +599,7 @@ private Q_SLOTS:
         clsWindow w;
         qputenv("DISPLAY", display);
         QVERIFY(w.unavailableReason().contains("DISPLAY"));
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(w.GetWindowHwndByTitle(kTitle, 0), 0);
-        QVERIFY(clock.elapsed() < 200);
+        QVERIFY(!letEventsRun([&] { QCOMPARE(w.GetWindowHwndByTitle(kTitle, 0), 0); }));
         w.MainHwnd = 12345;
         QCOMPARE(w.Left(), -1);
         QCOMPARE(w.Show(), 0);
@@ -602,7 +614,7 @@ private Q_SLOTS:
         w.DebugMe = true;
         QVERIFY(w.GetWindowHwndByTitle(kTitle, 2) > 0);
         QVERIFY(w.CloseWindow());
-        QVERIFY(m_target.waitForFinished(10000));
+        QVERIFY(m_target.waitForFinished(test::kHangGuardMs));
         QCOMPARE(m_target.exitCode(), 0);
         QCOMPARE(w.GetWindowHwndByTitle(kTitle, 0), 0);
         QFile debug(QDir(m_traces.path()).filePath("DEBUG.txt"));

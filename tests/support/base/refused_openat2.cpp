@@ -54,7 +54,11 @@ bool refuseOpenat2AsAsked()
     const QByteArray asked = qgetenv(kRefuseVariable);
     if (asked.isEmpty())
         return true;
-    const int error = asked == "ENOSYS" ? ENOSYS : asked == "EPERM" ? EPERM : 0;
+    const int error = asked == "ENOSYS"   ? ENOSYS
+                      : asked == "EPERM"  ? EPERM
+                      : asked == "EACCES" ? EACCES
+                      : asked == "EINVAL" ? EINVAL
+                                          : 0;
     if (error == 0 || !installFilter(error))
         return false;
     open_how how{};
@@ -70,6 +74,8 @@ void addOpenat2RefusalRows()
     QTest::addColumn<QByteArray>("error");
     QTest::newRow("ENOSYS") << QByteArray("ENOSYS");
     QTest::newRow("EPERM") << QByteArray("EPERM");
+    QTest::newRow("EACCES") << QByteArray("EACCES");
+    QTest::newRow("EINVAL") << QByteArray("EINVAL");
 }
 
 bool passWithOpenat2Refused(const QByteArray &error, const QStringList &functions)

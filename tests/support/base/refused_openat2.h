@@ -1,7 +1,8 @@
 #pragma once
 
 // Sandboxes and container runtimes refuse the system calls their filters do
-// not list: some answer ENOSYS (as a kernel without the call), others EPERM.
+// not list: some answer ENOSYS (as a kernel without the call), others EPERM,
+// EACCES or EINVAL.
 // A test program runs some of its functions again in a child of its own
 // where openat2(2) is refused so, to reach what the code does there.
 
@@ -17,12 +18,12 @@ namespace vtr::test {
 // openat2 now answers that error.
 bool refuseOpenat2AsAsked();
 
-// The rows of a test function's table: openat2 refused with ENOSYS, and
-// with EPERM (the column "error").
+// The rows of a test function's table: openat2 refused with ENOSYS, EPERM,
+// EACCES and EINVAL (the column "error").
 void addOpenat2RefusalRows();
 
 // Runs the test functions of this program again in a child where openat2
-// answers `error` ("ENOSYS" or "EPERM"); the class must call
+// answers `error` ("ENOSYS", "EPERM", "EACCES" or "EINVAL"); the class must call
 // refuseOpenat2AsAsked() in its initTestCase(). True when every one of them
 // passed; otherwise the child's test log is printed.
 bool passWithOpenat2Refused(const QByteArray &error, const QStringList &functions);

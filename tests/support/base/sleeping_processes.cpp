@@ -1,4 +1,5 @@
 #include "sleeping_processes.h"
+#include "test_support.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -45,7 +46,7 @@ QProcess *SleepingProcesses::start(const QString &program, const QStringList &ar
 {
     auto p = std::make_unique<QProcess>();
     p->start(program, args);
-    if (!p->waitForStarted(5000))
+    if (!p->waitForStarted(kHangGuardMs))
         return nullptr;
     m_started.push_back(std::move(p));
     return m_started.back().get();
@@ -61,7 +62,7 @@ void SleepingProcesses::endAll()
     for (const auto &p : m_started) {
         if (p->state() != QProcess::NotRunning) {
             p->kill();
-            p->waitForFinished(3000);
+            p->waitForFinished(kHangGuardMs);
         }
     }
     m_started.clear();

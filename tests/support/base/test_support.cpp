@@ -82,7 +82,7 @@ int runProgram(const QString &program, const QStringList &args, int timeoutMs)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(kHangGuardMs))
         return -1;
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
@@ -148,7 +148,7 @@ QString makeClip(const QString &dir, const QString &fileName, const ClipSpec &sh
     QProcess tool;
     tool.setStandardOutputFile(path);
     tool.start(ffmpegPath(), args);
-    if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    if (!tool.waitForFinished(kHangGuardMs) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
         return {};
     return path;
 }

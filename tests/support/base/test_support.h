@@ -10,6 +10,12 @@
 
 namespace vtr::test {
 
+// How long a test waits for what must come (a tool's end, a child's answer,
+// a process that starts): a guard against a hang only. A machine ten times
+// busier than it has cores still answers far sooner, and a hang is named
+// before ctest's own limit for the program (300 s) ends it unnamed.
+constexpr int kHangGuardMs = 240000;
+
 // Path of the system's ffmpeg (the same binary the build copies as the media tool).
 QString ffmpegPath();
 // The build's install-style folder (program, tool copies, template, test clip).
@@ -79,8 +85,9 @@ QList<qint64> toolProcessesIn(const QString &dir);
 // running an executable of that file name.
 QList<qint64> childProcesses(const QString &exeName = {});
 
-// Runs a program to its end; returns its exit code (-1 when it could not start).
-int runProgram(const QString &program, const QStringList &args, int timeoutMs = 60000);
+// Runs a program to its end; returns its exit code (-1 when it could not start,
+// or was ended at the time limit).
+int runProgram(const QString &program, const QStringList &args, int timeoutMs = kHangGuardMs);
 
 // File names (without extension) that have broken command lines, filter
 // arguments, list files and picture patterns: blanks, both quotes, "%",
@@ -101,7 +108,7 @@ QByteArray fileBytes(const QString &path);
 // when the tests run as root (root may open and write any file), and returns
 // its standard output split at TAB characters. For tests of permission
 // failures; the program's main() answers the arguments.
-QStringList runThisProgramUnprivileged(const QStringList &args, int timeoutMs = 30000);
+QStringList runThisProgramUnprivileged(const QStringList &args, int timeoutMs = kHangGuardMs);
 
 // A full volume for this process: it enters a mount namespace of its own and
 // puts a tmpfs of the given size ("96k") on the folder, which nothing outside

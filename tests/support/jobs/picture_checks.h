@@ -115,7 +115,7 @@ inline AudioFacts audioFacts(const QString &path)
     QProcess p;
     p.start(probe, {"-v", "error", "-show_entries", "stream=codec_type,codec_name,channels,duration,pix_fmt", "-of",
                     "compact=p=0:nk=0", path});
-    if (!p.waitForFinished(30000))
+    if (!p.waitForFinished(kHangGuardMs))
         return facts;
     const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     for (const QString &line : lines) {
