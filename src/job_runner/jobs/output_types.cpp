@@ -21,6 +21,10 @@ const QString kAnySound = QStringLiteral("*");
 // decodes; RealVideo 2 takes sizes in steps of 4 only.
 const QString kH264 = QStringLiteral("libx264 -pix_fmt yuv420p");
 const QString kRealVideo = QStringLiteral("rv20 -vf scale=trunc(iw/4)*4:trunc(ih/4)*4");
+// Theora and Vorbis read a quality value the other way round (0 is their
+// worst), so the command's "-q:v 0 -q:a 0" is overridden by a good one.
+const QString kTheora = QStringLiteral("libtheora -q:v 7");
+const QString kVorbis = QStringLiteral("libvorbis -q:a 5");
 
 QList<OutputType> makeTypes()
 {
@@ -52,8 +56,8 @@ QList<OutputType> makeTypes()
         {"mpg",  "mpeg",       Holds::PictureAndSound, "mpeg1video", "mp2",              programSound,   false, true},
         {"mpgv", "mpeg2video", Holds::Picture,         "mpeg2video", {},                 {},             false, true},
         {"mpv",  "mpeg1video", Holds::Picture,         "mpeg1video", {},                 {},             false, true},
-        {"ogg",  "ogg",        Holds::PictureAndSound, "libtheora",  "libvorbis",        {QStringLiteral("Vorbis")}, false, true},
-        {"ogm",  "ogg",        Holds::PictureAndSound, "libtheora",  "libvorbis",        {QStringLiteral("Vorbis")}, false, true},
+        {"ogg",  "ogg",        Holds::PictureAndSound, kTheora,      kVorbis,            {QStringLiteral("Vorbis")}, false, true},
+        {"ogm",  "ogg",        Holds::PictureAndSound, kTheora,      kVorbis,            {QStringLiteral("Vorbis")}, false, true},
         {"qt",   "mov",        Holds::PictureAndSound, kH264,        "aac",              mpeg4Sound + QStringList{kPcm}, true, true},
         {"ra",   "rm",         Holds::Sound,           {},           "ac3",              {kAc3},         false, true},
         {"rm",   "rm",         Holds::PictureAndSound, kRealVideo,   "ac3",              {kAc3},         false, true},

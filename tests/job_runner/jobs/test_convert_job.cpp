@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -98,6 +99,23 @@ Decoded decode(const QString &path, bool picture, bool sound, const QString &fol
     QFile::remove(pictureFile);
     QFile::remove(soundFile);
     return d;
+}
+
+// The output picture's mean PSNR against the source's picture, in dB (a
+// large number for identical pictures); -1 when the tool measured none. The
+// output is scaled to the source's size first.
+double picturePsnr(const QString &output, const QString &source)
+{
+    QProcess tool;
+    tool.start(test::ffmpegPath(), {"-nostdin", "-i", output, "-i", source, "-lavfi",
+                                    "[0:v:0][1:v:0]scale2ref[out][ref];[out][ref]psnr", "-f", "null", "-"});
+    if (!tool.waitForFinished(-1) || tool.exitCode() != 0)
+        return -1;
+    const QRegularExpression average(QStringLiteral("PSNR .* average:(inf|[0-9.]+)"));
+    const QRegularExpressionMatch m = average.match(QString::fromUtf8(tool.readAllStandardError()));
+    if (!m.hasMatch())
+        return -1;
+    return m.captured(1) == u"inf" ? 1000.0 : m.captured(1).toDouble();
 }
 
 } // namespace
@@ -596,10 +614,15 @@ void TestConvertJob::convertedTypePlays()
     const bool picture = holds != OutputHolds::Sound && source != u"pcm.wav";
     const bool sound = holds != OutputHolds::Picture;
     const Decoded decoded = decode(output, picture, sound, out);
+    // The picture is as good as the other types make it: a quality value
+    // read on another scale (Theora's 0 is its worst) would blur it.
+    const double psnr = picture ? picturePsnr(output, input) : 0;
     QFile::remove(output);
     QVERIFY2(decoded.errors.isEmpty(), qPrintable(decoded.errors));
-    if (picture)
+    if (picture) {
         QVERIFY2(qAbs(decoded.pictureSeconds - 2.0) < 0.15, qPrintable(QString::number(decoded.pictureSeconds)));
+        QVERIFY2(psnr >= 35, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
+    }
     if (sound)
         QVERIFY2(qAbs(decoded.soundSeconds - 2.0) < 0.15, qPrintable(QString::number(decoded.soundSeconds)));
 }
