@@ -605,10 +605,12 @@ DurationAndSize GetDurationAndVideoSize(const QString &path)
         facts.duration = durationOf(file);
         facts.exactDuration = exactDurationOf(file, facts.duration);
         facts.size = sizeAndBitrateOf(file);
-        if (facts.truncated || facts.exactDuration > 0 || !isOpenEndedMatroska(file))
+        if (facts.truncated || facts.exactDuration > 0 || !hasMediaStreams(file))
             return facts;
     }
-    // A Matroska file written through a pipe: its length from its frames.
+    // Headers that state no length (a raw AAC stream, a Matroska file
+    // written through a pipe): the length from the frames, read to the end.
+    // Only such files pay for it, once, as they are added.
     const MediaInfoFile whole(path, Parse::Whole);
     facts.duration = durationOf(whole);
     facts.exactDuration = exactDurationOf(whole, facts.duration);
@@ -637,6 +639,19 @@ MediaShape shapeOf(const MediaInfoFile &file)
     shape.seconds = positive(leadingNumber(file.generalField(L"Duration")), 1e12) / 1000.0;
     shape.truncated = isTruncated(file);
     return shape;
+}
+
+// The lengths of a file whose headers state none (a raw AAC stream), from
+// its frames, read to the end.
+void withLengthsFromFrames(MediaShape &shape, const QString &path)
+{
+    const MediaInfoFile whole(path, Parse::Whole);
+    if (!hasMediaStreams(whole))
+        return;
+    const MediaShape read = shapeOf(whole);
+    shape.seconds = read.seconds;
+    shape.audioSeconds = read.audioSeconds;
+    shape.videoSeconds = read.videoSeconds;
 }
 
 std::optional<MediaShape> shapeReadAs(const QString &path, Parse parse)
@@ -670,17 +685,22 @@ ShapeAndSize GetMediaShapeAndSize(const QString &path)
 {
     if (!isFile(path))
         return {};
-    const MediaInfoFile file(path);
     ShapeAndSize facts;
-    if (!file.isOpen())
-        return facts;
-    facts.truncated = isTruncated(file);
-    if (!hasMediaStreams(file))
-        return facts;
-    facts.shape = shapeOf(file);
-    // A file without a video stream has no video size in its report.
-    if (facts.shape->videoStreams > 0)
-        facts.size = sizeAndBitrateOf(file);
+    {
+        const MediaInfoFile file(path);
+        if (!file.isOpen())
+            return facts;
+        facts.truncated = isTruncated(file);
+        if (!hasMediaStreams(file))
+            return facts;
+        facts.shape = shapeOf(file);
+        // A file without a video stream has no video size in its report.
+        if (facts.shape->videoStreams > 0)
+            facts.size = sizeAndBitrateOf(file);
+        if (facts.truncated || facts.shape->seconds > 0)
+            return facts;
+    }
+    withLengthsFromFrames(*facts.shape, path);
     return facts;
 }
 

@@ -73,7 +73,9 @@ SourceFacts GetSourceFacts(const QString &path);
 std::optional<int> GetSubtitleStreamCount(const QString &path);
 
 // What adding a file to the media list needs, from one opening of the file:
-// the same values as GetMediaDuration and GetVideoSizeAndBitrate give.
+// the same values as GetMediaDuration and GetVideoSizeAndBitrate give. A
+// media file whose headers state no length (a raw AAC stream) is read to its
+// end for the length its frames tell: a second opening, for such files only.
 struct DurationAndSize {
     double duration = 0;      // whole seconds, as GetMediaDuration gives
     double exactDuration = 0; // seconds to the millisecond MediaInfo gives (4.6, 0.52); the jobs cut by it
@@ -114,7 +116,9 @@ std::optional<MediaShape> GetMediaShapeQuickly(const QString &path);
 // state none, from its frames. Reads the whole file.
 std::optional<MediaShape> GetMediaShapeReadingItAll(const QString &path);
 
-// GetMediaShape and GetVideoSizeAndBitrate from one opening of the file.
+// GetMediaShape and GetVideoSizeAndBitrate from one opening of the file; the
+// lengths of a file whose headers state none from its frames, as
+// GetDurationAndVideoSize reads them.
 struct ShapeAndSize {
     std::optional<MediaShape> shape;
     std::optional<VideoSize> size;

@@ -427,6 +427,44 @@ private Q_SLOTS:
         }
     }
 
+    // A raw AAC stream states no length in any header: the media list's
+    // probe and the special merge's read it from the frames. A file whose
+    // headers state its length is opened once, as before.
+    void lengthFromFramesWhereHeadersStateNone()
+    {
+        test::ClipSpec raw;
+        raw.video = false;
+        raw.seconds = 3;
+        const QString aac = test::makeClip(m_dir.path(), QStringLiteral("raw.aac"), raw);
+        QVERIFY(!aac.isEmpty());
+        QCOMPARE(test::mediaFacts(aac).format, QStringLiteral("ADTS"));
+        QCOMPARE(test::mediaFacts(aac).duration, 0.0); // no length without reading it all
+
+        static std::atomic_int opens = 0;
+        setMediaOpenObserver([](const QString &) { ++opens; });
+        const auto openings = [](const auto &probe) {
+            opens = 0;
+            probe();
+            return opens.load();
+        };
+        DurationAndSize facts;
+        ShapeAndSize shape;
+        QCOMPARE(openings([&] { facts = GetDurationAndVideoSize(aac); }), 2);
+        QCOMPARE(openings([&] { shape = GetMediaShapeAndSize(aac); }), 2);
+        QCOMPARE(openings([&] { GetDurationAndVideoSize(m_audio); }), 1);
+        QCOMPARE(openings([&] { GetMediaShapeAndSize(m_audio); }), 1);
+        setMediaOpenObserver(nullptr);
+
+        QVERIFY2(qAbs(facts.exactDuration - 3.0) < 0.1, qPrintable(QString::number(facts.exactDuration)));
+        QCOMPARE(facts.duration, 3.0);
+        QVERIFY(!facts.truncated && !facts.size);
+        QVERIFY(shape.shape && !shape.truncated);
+        QVERIFY2(qAbs(shape.shape->seconds - 3.0) < 0.1, qPrintable(QString::number(shape.shape->seconds)));
+        QVERIFY2(qAbs(shape.shape->audioSeconds - 3.0) < 0.1, qPrintable(QString::number(shape.shape->audioSeconds)));
+        QCOMPARE(shape.shape->audioStreams, 1);
+        QCOMPARE(shape.shape->sampleRate, 44100);
+    }
+
     // Probes on several threads at once give what one probe at a time gives,
     // also while others ask for the complete report (a file without a
     // duration): MediaInfo keeps the report's options for the whole process.
