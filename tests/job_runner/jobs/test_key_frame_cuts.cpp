@@ -24,7 +24,7 @@ namespace {
 
 enum class Cut { MiddleSpan, ThreeEqualParts, PiecesOf29Seconds };
 
-const char kEarlier[] = "the good output of an earlier run";
+const char kKeptEarlierOutput[] = "the good output of an earlier run";
 
 } // namespace
 
@@ -122,7 +122,7 @@ void TestKeyFrameCuts::streamCopyCutsWhereAsked()
     QVERIFY(QDir().mkpath(work) && QDir().mkpath(out));
     refreshToolCopies(test::appDir(), work);
     if (!kept.isEmpty())
-        QVERIFY(test::writeFileBytes(QDir(out).filePath(kept), kEarlier));
+        QVERIFY(test::writeFileBytes(QDir(out).filePath(kept), kKeptEarlierOutput));
 
     const QString source = cut == Cut::PiecesOf29Seconds ? m_ordinary : m_sparse;
     const MediaRow row = test::probedRow(source);
@@ -167,7 +167,7 @@ void TestKeyFrameCuts::streamCopyCutsWhereAsked()
     QStringList entries = made;
     if (!kept.isEmpty()) {
         entries += kept;
-        QCOMPARE(test::fileBytes(QDir(out).filePath(kept)), QByteArray(kEarlier));
+        QCOMPARE(test::fileBytes(QDir(out).filePath(kept)), QByteArray(kKeptEarlierOutput));
     }
     entries.sort();
     QCOMPARE(test::folderEntries(out), entries);
