@@ -1,5 +1,6 @@
 #include "shared/media_probe.h"
 
+#include "shared/flac_frames.h"
 #include "shared/media_data.h"
 #include "shared/media_report.h"
 #include "shared/numbers.h"
@@ -380,9 +381,22 @@ ContainerLayout layoutOf(const MediaInfoFile &file, Container container)
     return readContainerLayout(raw, container);
 }
 
+// A FLAC file whose header states more samples than its frames hold (a
+// stream copied out of a longer file keeps that file's count): the frames
+// end before the header says.
+bool flacStatesMoreThanItHolds(const QString &path)
+{
+    QFile raw(path);
+    if (!raw.open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<FlacLengths> lengths = readFlacLengths(raw);
+    return lengths && lengths->stated > lengths->held;
+}
+
 // The file ends before its own headers say: MediaInfo flags it, its streams
 // state more bytes than the file holds (a half MP3's header states twice its
-// bytes), or an ASF file's header states a larger file. MediaInfo flags every
+// bytes), a FLAC file's header more samples than its frames hold, or an ASF
+// file's header states a larger file. MediaInfo flags every
 // Matroska file written through a pipe (its segment states no length): such
 // a file is cut off only when its elements do not end whole at its end.
 bool isTruncated(const MediaInfoFile &file)
@@ -396,6 +410,8 @@ bool isTruncated(const MediaInfoFile &file)
     }
     if (container == Container::Asf && layoutOf(file, container).cutOff)
         return true;
+    if (file.generalField(L"Format").trimmed() == QLatin1String("FLAC"))
+        return flacStatesMoreThanItHolds(file.path());
     const std::optional<double> fileBytes = numberField(file, MediaInfo_Stream_General, L"FileSize", 0);
     if (!fileBytes || !(*fileBytes > 0))
         return false;

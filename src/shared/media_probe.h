@@ -53,7 +53,8 @@ StreamParameters GetStreamParameters(const QString &path);
 // What a job asks of a source before it starts, from one opening of the file.
 // Every probe below calls a file cut off ("truncated") when MediaInfo flags
 // it, or when its streams state more bytes than the file holds (a half MP3
-// shows its whole length and no flag; its header's byte count tells). The
+// shows its whole length and no flag; its header's byte count tells), or a
+// FLAC file's header more samples than its frames hold (a copied piece). The
 // source's facts also call it cut off when sampled blocks of its media data
 // are zeros (pieces of a download never filled in: the file has its full
 // size, and its headers are whole).
