@@ -1,5 +1,6 @@
 #include "shared/media_probe.h"
 
+#include "shared/flac_frames.h"
 #include "shared/media_data.h"
 #include "shared/media_report.h"
 #include "shared/numbers.h"
@@ -380,9 +381,22 @@ ContainerLayout layoutOf(const MediaInfoFile &file, Container container)
     return readContainerLayout(raw, container);
 }
 
+// A FLAC file whose header states more samples than its frames hold (a
+// stream copied out of a longer file keeps that file's count): the frames
+// end before the header says.
+bool flacStatesMoreThanItHolds(const QString &path)
+{
+    QFile raw(path);
+    if (!raw.open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<FlacLengths> lengths = readFlacLengths(raw);
+    return lengths && lengths->stated > lengths->held;
+}
+
 // The file ends before its own headers say: MediaInfo flags it, its streams
 // state more bytes than the file holds (a half MP3's header states twice its
-// bytes), or an ASF file's header states a larger file. MediaInfo flags every
+// bytes), a FLAC file's header more samples than its frames hold, or an ASF
+// file's header states a larger file. MediaInfo flags every
 // Matroska file written through a pipe (its segment states no length): such
 // a file is cut off only when its elements do not end whole at its end.
 bool isTruncated(const MediaInfoFile &file)
@@ -396,6 +410,8 @@ bool isTruncated(const MediaInfoFile &file)
     }
     if (container == Container::Asf && layoutOf(file, container).cutOff)
         return true;
+    if (file.generalField(L"Format").trimmed() == QLatin1String("FLAC"))
+        return flacStatesMoreThanItHolds(file.path());
     const std::optional<double> fileBytes = numberField(file, MediaInfo_Stream_General, L"FileSize", 0);
     if (!fileBytes || !(*fileBytes > 0))
         return false;
@@ -612,10 +628,12 @@ DurationAndSize GetDurationAndVideoSize(const QString &path)
         facts.duration = durationOf(file);
         facts.exactDuration = exactDurationOf(file, facts.duration);
         facts.size = sizeAndBitrateOf(file);
-        if (facts.truncated || facts.exactDuration > 0 || !isOpenEndedMatroska(file))
+        if (facts.truncated || facts.exactDuration > 0 || !hasMediaStreams(file))
             return facts;
     }
-    // A Matroska file written through a pipe: its length from its frames.
+    // Headers that state no length (a raw AAC stream, a Matroska file
+    // written through a pipe): the length from the frames, read to the end.
+    // Only such files pay for it, once, as they are added.
     const MediaInfoFile whole(path, Parse::Whole);
     facts.duration = durationOf(whole);
     facts.exactDuration = exactDurationOf(whole, facts.duration);
@@ -644,6 +662,19 @@ MediaShape shapeOf(const MediaInfoFile &file)
     shape.seconds = positive(leadingNumber(file.generalField(L"Duration")), 1e12) / 1000.0;
     shape.truncated = isTruncated(file);
     return shape;
+}
+
+// The lengths of a file whose headers state none (a raw AAC stream), from
+// its frames, read to the end.
+void withLengthsFromFrames(MediaShape &shape, const QString &path)
+{
+    const MediaInfoFile whole(path, Parse::Whole);
+    if (!hasMediaStreams(whole))
+        return;
+    const MediaShape read = shapeOf(whole);
+    shape.seconds = read.seconds;
+    shape.audioSeconds = read.audioSeconds;
+    shape.videoSeconds = read.videoSeconds;
 }
 
 std::optional<MediaShape> shapeReadAs(const QString &path, Parse parse)
@@ -677,17 +708,22 @@ ShapeAndSize GetMediaShapeAndSize(const QString &path)
 {
     if (!isFile(path))
         return {};
-    const MediaInfoFile file(path);
     ShapeAndSize facts;
-    if (!file.isOpen())
-        return facts;
-    facts.truncated = isTruncated(file);
-    if (!hasMediaStreams(file))
-        return facts;
-    facts.shape = shapeOf(file);
-    // A file without a video stream has no video size in its report.
-    if (facts.shape->videoStreams > 0)
-        facts.size = sizeAndBitrateOf(file);
+    {
+        const MediaInfoFile file(path);
+        if (!file.isOpen())
+            return facts;
+        facts.truncated = isTruncated(file);
+        if (!hasMediaStreams(file))
+            return facts;
+        facts.shape = shapeOf(file);
+        // A file without a video stream has no video size in its report.
+        if (facts.shape->videoStreams > 0)
+            facts.size = sizeAndBitrateOf(file);
+        if (facts.truncated || facts.shape->seconds > 0)
+            return facts;
+    }
+    withLengthsFromFrames(*facts.shape, path);
     return facts;
 }
 

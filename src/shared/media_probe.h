@@ -53,7 +53,8 @@ StreamParameters GetStreamParameters(const QString &path);
 // What a job asks of a source before it starts, from one opening of the file.
 // Every probe below calls a file cut off ("truncated") when MediaInfo flags
 // it, or when its streams state more bytes than the file holds (a half MP3
-// shows its whole length and no flag; its header's byte count tells). The
+// shows its whole length and no flag; its header's byte count tells), or a
+// FLAC file's header more samples than its frames hold (a copied piece). The
 // source's facts also call it cut off when sampled blocks of its media data
 // are zeros (pieces of a download never filled in: the file has its full
 // size, and its headers are whole).
@@ -73,7 +74,9 @@ SourceFacts GetSourceFacts(const QString &path);
 std::optional<int> GetSubtitleStreamCount(const QString &path);
 
 // What adding a file to the media list needs, from one opening of the file:
-// the same values as GetMediaDuration and GetVideoSizeAndBitrate give.
+// the same values as GetMediaDuration and GetVideoSizeAndBitrate give. A
+// media file whose headers state no length (a raw AAC stream) is read to its
+// end for the length its frames tell: a second opening, for such files only.
 struct DurationAndSize {
     double duration = 0;      // whole seconds, as GetMediaDuration gives
     double exactDuration = 0; // seconds to the millisecond MediaInfo gives (4.6, 0.52); the jobs cut by it
@@ -114,7 +117,9 @@ std::optional<MediaShape> GetMediaShapeQuickly(const QString &path);
 // state none, from its frames. Reads the whole file.
 std::optional<MediaShape> GetMediaShapeReadingItAll(const QString &path);
 
-// GetMediaShape and GetVideoSizeAndBitrate from one opening of the file.
+// GetMediaShape and GetVideoSizeAndBitrate from one opening of the file; the
+// lengths of a file whose headers state none from its frames, as
+// GetDurationAndVideoSize reads them.
 struct ShapeAndSize {
     std::optional<MediaShape> shape;
     std::optional<VideoSize> size;

@@ -52,11 +52,11 @@ bool isSizeNumber(const QByteArray &bytes)
     return readNumber(bytes, value) && std::isfinite(value);
 }
 
-enum class Parse { Whole, Incomplete, Malformed };
+enum class RecordParse { Whole, Incomplete, Malformed };
 
 // The seven fields of the record at the front of buffer; end is the position
 // after its newline.
-Parse splitRecord(const QByteArray &buffer, std::array<QByteArray, kFields> &fields, qsizetype &end)
+RecordParse splitRecord(const QByteArray &buffer, std::array<QByteArray, kFields> &fields, qsizetype &end)
 {
     qsizetype pos = 0;
     for (int f = 0; f < kFields; ++f) {
@@ -64,27 +64,27 @@ Parse splitRecord(const QByteArray &buffer, std::array<QByteArray, kFields> &fie
         int digits = 0;
         for (;; ++pos) {
             if (pos >= buffer.size())
-                return Parse::Incomplete;
+                return RecordParse::Incomplete;
             const char c = buffer.at(pos);
             if (c == ':')
                 break;
             if (c < '0' || c > '9' || ++digits > kMaxLengthDigits)
-                return Parse::Malformed;
+                return RecordParse::Malformed;
             length = length * 10 + (c - '0');
         }
         if (digits == 0 || length > kMaxFieldBytes)
-            return Parse::Malformed;
+            return RecordParse::Malformed;
         ++pos; // the colon
         if (buffer.size() < pos + length + 1)
-            return Parse::Incomplete;
+            return RecordParse::Incomplete;
         fields[static_cast<std::size_t>(f)] = buffer.mid(pos, length);
         pos += length;
         if (buffer.at(pos) != (f + 1 < kFields ? ' ' : '\n'))
-            return Parse::Malformed;
+            return RecordParse::Malformed;
         ++pos;
     }
     end = pos;
-    return Parse::Whole;
+    return RecordParse::Whole;
 }
 
 } // namespace
@@ -159,9 +159,9 @@ std::optional<DurationAndSize> takeProbeResult(QByteArray &buffer, bool &malform
 {
     std::array<QByteArray, kFields> fields;
     qsizetype end = 0;
-    const Parse parse = splitRecord(buffer, fields, end);
-    if (parse != Parse::Whole) {
-        malformed = parse == Parse::Malformed;
+    const RecordParse parse = splitRecord(buffer, fields, end);
+    if (parse != RecordParse::Whole) {
+        malformed = parse == RecordParse::Malformed;
         return std::nullopt;
     }
     DurationAndSize facts;

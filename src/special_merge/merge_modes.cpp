@@ -128,8 +128,9 @@ QString questionText(MergeQuestion question)
 
 QString adListFilter(MergeMode mode)
 {
-    return mergeModeRow(mode).adFiles == MediaKind::Video ? QStringLiteral("常见视频|*.mp4;*.avi;*.wmv")
-                                                          : QStringLiteral("常见音频|*.mp3;*.mp2;*.m4a;*.wma;*.wav");
+    return mergeModeRow(mode).adFiles == MediaKind::Video
+               ? QStringLiteral("常见视频|*.mp4;*.avi;*.wmv;*.mkv;*.mov")
+               : QStringLiteral("常见音频|*.mp3;*.mp2;*.m4a;*.wma;*.wav;*.aac");
 }
 
 QStringList videoOutputTypes()

@@ -56,6 +56,7 @@ private Q_SLOTS:
 
     void dialogAddsFilesWithProgress();
     void dialogSingleFileShowsNoProgress();
+    void rawAacGetsItsLengthFromItsFrames();
     void dialogCancelChangesNothing();
     void screenReaderReadsTheStatusBar();
     void stopEndsDialogAddAtOnce();
@@ -227,6 +228,25 @@ void TestMediaList::dialogSingleFileShowsNoProgress()
     QCOMPARE(progress.count(), 0);
     QCOMPARE(m_window->statusPanel(3), QStringLiteral("文件数：1"));
     QCOMPARE(m_script.shownMessages, QStringList{test::kFilesAdded});
+}
+
+// A raw AAC stream states no length in a header: the probe of the add reads
+// it from the frames, so its row has one for the jobs and the grid.
+void TestMediaList::rawAacGetsItsLengthFromItsFrames()
+{
+    test::ClipSpec raw;
+    raw.video = false;
+    raw.seconds = 2.6;
+    const QString aac = test::makeClip(m_dir.path(), QStringLiteral("raw tone.aac"), raw);
+    QVERIFY(!aac.isEmpty());
+    QCOMPARE(test::mediaFacts(aac).duration, 0.0);
+    m_script.answers = {QStringList{aac, m_tone}, QVariant::fromValue(Answer::Ok)};
+    ui<Ui::FVantorclip>().CmdAdd->click();
+    QCOMPARE(m_list->rowCount(), 2);
+    QVERIFY2(qAbs(m_list->row(0).duration - 2.6) < 0.1, qPrintable(QString::number(m_list->row(0).duration)));
+    QCOMPARE(row(0)[kColDuration], QStringLiteral("2"));
+    QVERIFY(!m_list->row(0).truncated);
+    QVERIFY2(qAbs(m_list->row(1).duration - 2.6) < 0.1, qPrintable(QString::number(m_list->row(1).duration)));
 }
 
 // The status bar as a screen reader walks it: the file count and the

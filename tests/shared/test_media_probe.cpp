@@ -237,6 +237,7 @@ private Q_SLOTS:
         QTest::newRow("whole wmv") << "sized.wmv" << true << 3.0 << QStringList() << 1.0;
         QTest::newRow("whole ogg") << "sized.ogg" << false << 3.0 << vorbis << 1.0;
         QTest::newRow("whole flv") << "sized.flv" << true << 3.0 << QStringList() << 1.0;
+        QTest::newRow("whole flac") << "sized.flac" << false << 3.0 << QStringList() << 1.0;
     }
 
     void streamsStatingMoreThanTheFile()
@@ -270,6 +271,41 @@ private Q_SLOTS:
         QCOMPARE(GetSourceFacts(path).truncated, cut);
         QCOMPARE(GetDurationAndVideoSize(path).truncated, cut);
         QCOMPARE(GetMediaShapeAndSize(path).truncated, cut);
+    }
+
+    // A FLAC piece copied out of a longer file keeps the longer file's count
+    // of samples in its header: the frames end before the header says, which
+    // every probe calls cut off. The whole file and a piece encoded again
+    // state what they hold.
+    void flacStatingMoreThanItsFrames()
+    {
+        test::ClipSpec sound;
+        sound.video = false;
+        sound.seconds = 6;
+        const QString folder = m_dir.filePath(QStringLiteral("flac"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString whole = test::makeClip(folder, QStringLiteral("whole.flac"), sound);
+        QVERIFY(!whole.isEmpty());
+        const auto piece = [&](const QString &name, const QStringList &codecs) {
+            const QString path = QDir(folder).filePath(name);
+            const QStringList args =
+                QStringList{"-v", "error", "-y", "-ss", "2", "-t", "2", "-i", whole} + codecs + QStringList{path};
+            return test::runProgram(test::ffmpegPath(), args) == 0 ? path : QString();
+        };
+        const QString copied = piece(QStringLiteral("copied.flac"), {"-c", "copy"});
+        const QString encoded = piece(QStringLiteral("encoded.flac"), {"-c:a", "flac"});
+        QVERIFY(!copied.isEmpty() && !encoded.isEmpty());
+        QVERIFY(qAbs(test::mediaFacts(copied).duration - 6) < 0.1); // the source's length
+        for (const QString &path : {whole, copied, encoded}) {
+            const bool cut = path == copied;
+            const std::optional<MediaShape> quick = GetMediaShapeQuickly(path);
+            QVERIFY(quick);
+            QCOMPARE(quick->truncated, cut);
+            QCOMPARE(GetMediaShape(path).value_or(MediaShape{}).truncated, cut);
+            QCOMPARE(GetSourceFacts(path).truncated, cut);
+            QCOMPARE(GetDurationAndVideoSize(path).truncated, cut);
+        }
+        QVERIFY(qAbs(GetMediaShapeQuickly(encoded)->seconds - 2) < 0.05);
     }
 
     // Source data that is not there: zeros where a download client left
@@ -493,6 +529,44 @@ private Q_SLOTS:
             QCOMPARE(facts.size->width, QStringLiteral("64"));
             QVERIFY(facts.duration > 0);
         }
+    }
+
+    // A raw AAC stream states no length in any header: the media list's
+    // probe and the special merge's read it from the frames. A file whose
+    // headers state its length is opened once, as before.
+    void lengthFromFramesWhereHeadersStateNone()
+    {
+        test::ClipSpec raw;
+        raw.video = false;
+        raw.seconds = 3;
+        const QString aac = test::makeClip(m_dir.path(), QStringLiteral("raw.aac"), raw);
+        QVERIFY(!aac.isEmpty());
+        QCOMPARE(test::mediaFacts(aac).format, QStringLiteral("ADTS"));
+        QCOMPARE(test::mediaFacts(aac).duration, 0.0); // no length without reading it all
+
+        static std::atomic_int opens = 0;
+        setMediaOpenObserver([](const QString &) { ++opens; });
+        const auto openings = [](const auto &probe) {
+            opens = 0;
+            probe();
+            return opens.load();
+        };
+        DurationAndSize facts;
+        ShapeAndSize shape;
+        QCOMPARE(openings([&] { facts = GetDurationAndVideoSize(aac); }), 2);
+        QCOMPARE(openings([&] { shape = GetMediaShapeAndSize(aac); }), 2);
+        QCOMPARE(openings([&] { GetDurationAndVideoSize(m_audio); }), 1);
+        QCOMPARE(openings([&] { GetMediaShapeAndSize(m_audio); }), 1);
+        setMediaOpenObserver(nullptr);
+
+        QVERIFY2(qAbs(facts.exactDuration - 3.0) < 0.1, qPrintable(QString::number(facts.exactDuration)));
+        QCOMPARE(facts.duration, 3.0);
+        QVERIFY(!facts.truncated && !facts.size);
+        QVERIFY(shape.shape && !shape.truncated);
+        QVERIFY2(qAbs(shape.shape->seconds - 3.0) < 0.1, qPrintable(QString::number(shape.shape->seconds)));
+        QVERIFY2(qAbs(shape.shape->audioSeconds - 3.0) < 0.1, qPrintable(QString::number(shape.shape->audioSeconds)));
+        QCOMPARE(shape.shape->audioStreams, 1);
+        QCOMPARE(shape.shape->sampleRate, 44100);
     }
 
     // Probes on several threads at once give what one probe at a time gives,

@@ -397,8 +397,8 @@ void TestMergePlan::modeSetups()
                  qPrintable(QStringLiteral("mode %1").arg(r.mode)));
     }
     QCOMPARE(mergeModeCaptions().size(), kMergeModeCount);
-    QCOMPARE(adListFilter(MergeMode::RandomHeadTail), QStringLiteral("常见视频|*.mp4;*.avi;*.wmv"));
-    QCOMPARE(adListFilter(MergeMode::AudioOverVideo), QStringLiteral("常见音频|*.mp3;*.mp2;*.m4a;*.wma;*.wav"));
+    QCOMPARE(adListFilter(MergeMode::RandomHeadTail), QStringLiteral("常见视频|*.mp4;*.avi;*.wmv;*.mkv;*.mov"));
+    QCOMPARE(adListFilter(MergeMode::AudioOverVideo), QStringLiteral("常见音频|*.mp3;*.mp2;*.m4a;*.wma;*.wav;*.aac"));
 }
 
 void TestMergePlan::questionsPerMode()

@@ -210,6 +210,7 @@ private Q_SLOTS:
     void audioReplacesSoundOfVideo();
     void audioMixedIntoSurroundVideo();
     void sameNameAudio();
+    void audioJoinedInside_data();
     void audioJoinedInside();
     void audioMixedIntoAudio();
     void audioHeadTail();
@@ -714,17 +715,34 @@ void TestSpecialMergeJob::sameNameAudio()
     QVERIFY(!QFileInfo::exists(m_out + "/lonely.mp4"));
 }
 
+void TestSpecialMergeJob::audioJoinedInside_data()
+{
+    QTest::addColumn<QString>("mainName");
+    QTest::addColumn<QString>("adName");
+    QTest::addColumn<double>("rowSeconds");
+    QTest::newRow("mp3 and wav") << "song.mp3"
+                                 << "jingle.wav" << 2.0;
+    // Raw AAC streams state no length in a header: the job reads it from
+    // their frames, the main file's too when its row has none.
+    QTest::newRow("raw AAC, row without a length") << "song.aac"
+                                                   << "jingle.aac" << 0.0;
+}
+
 void TestSpecialMergeJob::audioJoinedInside()
 {
-    const QString main = audio("song.mp3", 2, 440, 2);
-    const QString ad = audio("jingle.wav", 1, 1000);
+    QFETCH(QString, mainName);
+    QFETCH(QString, adName);
+    QFETCH(double, rowSeconds);
+    const QString main = audio(mainName, 2, 440, 2);
+    const QString ad = audio(adName, 1, 1000);
     FakeHost host;
     host.rowList = {rowOf(main)};
+    host.rowList[0].duration = rowSeconds;
     SpecialMergeOptions o = options(MergeMode::AudioIntoAudio, {ad});
     o.insert = {1, 1, 0, false};
     run(host, o);
     const QString out = m_out + "/song.mp3";
-    QVERIFY2(host.cells[0].startsWith(QStringLiteral("ok；")), qPrintable(host.cells[0]));
+    QVERIFY2(host.cells.value(0).startsWith(QStringLiteral("ok；")), qPrintable(host.cells.value(0)));
     QVERIFY(std::abs(test::mediaFacts(out).duration - 3.0) < 0.25);
     QVERIFY(near(toneAt(out, 0.5), 440));
     QVERIFY(near(toneAt(out, 1.5), 1000));

@@ -4,6 +4,7 @@
 #include "job_runner/source_check.h"
 #include "job_runner/option_args.h"
 #include "job_runner/output_guard.h"
+#include "job_runner/stream_copy_codecs.h"
 #include "shared/background_call.h"
 #include "shared/file_names.h"
 #include "shared/media_probe.h"
@@ -18,8 +19,9 @@ namespace vtr {
 namespace {
 
 // Argument lines of the merge. The blanks are part of each line. The list
-// holds absolute paths, which the concat input reads only with "-safe 0".
-const QString kStreamCopyTemplate = QStringLiteral(R"(-safe 0 -f concat -i List.txt -y -c copy -q:v 0 -q:a 0 "{out}")");
+// holds absolute paths, which the concat input reads only with "-safe 0";
+// {copy} stands for the codecs of the stream copy.
+const QString kStreamCopyTemplate = QStringLiteral(R"(-safe 0 -f concat -i List.txt -y {copy} -q:v 0 -q:a 0 "{out}")");
 // The join fills a gap in a part's sound (sound shorter than its picture)
 // with silence, so the sound of the parts after it keeps its place.
 const QString kJoinTemplate =
@@ -157,6 +159,7 @@ StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MediaRow>
     protectedPaths.add(pathInFolder(options.workDir, kConcatListName));
     const QString out = mergeOutputPath(options, rows.last().extension, protectedPaths);
     JobStep step = concatStep(kStreamCopyTemplate, options, entries, out);
+    step.commands.first().options(QStringLiteral("copy"), streamCopyCodecs(out));
     // The parts are alike: the output holds the first one's picture, the
     // streams they hold, and lasts as long as all of them.
     step.expect(out,

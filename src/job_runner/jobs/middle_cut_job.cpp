@@ -1,6 +1,7 @@
 #include "job_runner/jobs/middle_cut_job.h"
 
 #include "job_runner/output_guard.h"
+#include "job_runner/stream_copy_codecs.h"
 #include "shared/file_names.h"
 #include "shared/numbers.h"
 
@@ -16,10 +17,11 @@ struct CommandPair {
     QString end;
 };
 
-// {dec} and {enc} stand for the accelerator's option texts (pairs D and E).
+// {dec} and {enc} stand for the accelerator's option texts (pairs D and E),
+// {copy} for the codecs of a stream copy.
 const CommandPair kPairs[] = {
-    {u'A', QStringLiteral(R"(-ss 0 -t {s} -i "{in}" -y -c copy  -q:v 0 -q:a 0 "{head}")"),
-     QStringLiteral(R"(-ss {e} -i "{in}" -y -c copy  -q:v 0 -q:a 0 "{end}")")},
+    {u'A', QStringLiteral(R"(-ss 0 -t {s} -i "{in}" -y {copy}  -q:v 0 -q:a 0 "{head}")"),
+     QStringLiteral(R"(-ss {e} -i "{in}" -y {copy}  -q:v 0 -q:a 0 "{end}")")},
     {u'B', QStringLiteral(R"(-ss 0 -t {s} -i "{in}" -y -acodec copy -q:v 0 -q:a 0 "{head}")"),
      QStringLiteral(R"(-ss {e} -i "{in}" -y  -acodec copy  -q:v 0 -q:a 0 "{end}")")},
     {u'C', QStringLiteral(R"(-ss 0 -t {s} -i "{in}" -y -q:v 0 -q:a 0 "{head}")"),
@@ -32,7 +34,7 @@ const CommandPair kPairs[] = {
 
 // The list names absolute paths, which the concat reader accepts only with
 // "-safe 0".
-const QString kJoin = QStringLiteral(R"(-safe 0 -f concat -i "{list}" -y -q:v 0 -q:a 0 -c copy "{out}")");
+const QString kJoin = QStringLiteral(R"(-safe 0 -f concat -i "{list}" -y -q:v 0 -q:a 0 {copy} "{out}")");
 
 QChar choosePair(const MiddleCutOptions &o)
 {
@@ -62,6 +64,7 @@ ToolCommand partCommand(QString templ, const MiddleCutOptions &o, const QString 
         .value(QStringLiteral("s"), plan.spanStart)
         .value(QStringLiteral("e"), plan.partEnd)
         .input(QStringLiteral("in"), inputPath)
+        .options(QStringLiteral("copy"), streamCopyCodecs(path))
         .output(slot, path);
 }
 
@@ -141,8 +144,10 @@ MiddleCutPlan buildMiddleCutPlan(const MiddleCutOptions &o, const MediaRow &row)
     sources.add(listed);
     sources.add(j.concatListPath);
     const QString out = avoidProtectedPath(pathInFolder(o.outputDir, safeFileName(row.name, row.extension)), sources);
-    j.commands = {
-        ToolCommand(kJoin).input(QStringLiteral("list"), j.concatListPath).output(QStringLiteral("out"), out)};
+    j.commands = {ToolCommand(kJoin)
+                      .input(QStringLiteral("list"), j.concatListPath)
+                      .options(QStringLiteral("copy"), streamCopyCodecs(out))
+                      .output(QStringLiteral("out"), out)};
     j.stage = kCutStage;
     j.doneText = kCutDone;
     // The source without the span cut out of it.

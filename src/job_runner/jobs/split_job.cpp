@@ -4,6 +4,7 @@
 #include "job_runner/job_runner.h"
 #include "job_runner/output_guard.h"
 #include "job_runner/source_check.h"
+#include "job_runner/stream_copy_codecs.h"
 #include "job_runner/run_values.h"
 #include "shared/app_state.h"
 #include "shared/file_names.h"
@@ -161,7 +162,8 @@ ToolCommand splitCommand(const SplitOptions &options, const MediaRow &row, const
         templ = base + mute + QStringLiteral("    \"{out}\"");
         break;
     case SplitCommandKind::StreamCopy:
-        templ = base + mute + QStringLiteral("  -c copy \"{out}\"");
+        templ = base + mute + QStringLiteral("  ") + streamCopyCodecs(splitOutputPath(options, row, piece.number))
+                + QStringLiteral(" \"{out}\"");
         break;
     }
     ToolCommand command(templ);

@@ -1,6 +1,7 @@
 #include "job_runner/jobs/trim_job.h"
 
 #include "job_runner/output_guard.h"
+#include "job_runner/stream_copy_codecs.h"
 #include "shared/file_names.h"
 #include "shared/numbers.h"
 
@@ -15,8 +16,8 @@ namespace vtr {
 namespace {
 
 // Trim commands: without crop, then with crop; {dec} and {enc} stand for the
-// accelerator's option texts.
-const QString kTrimCopy = QStringLiteral(R"(-ss {t0} -t {len} -i "{in}" -y -c copy  -q:v 0 -q:a 0 "{out}")");
+// accelerator's option texts, {copy} for the codecs of the stream copy.
+const QString kTrimCopy = QStringLiteral(R"(-ss {t0} -t {len} -i "{in}" -y {copy}  -q:v 0 -q:a 0 "{out}")");
 const QString kTrimPrecise = QStringLiteral(R"(-ss {t0} -t {len} -i "{in}" -y -q:v 0 -q:a 0 "{out}")");
 const QString kTrimAccel = QStringLiteral(R"({dec}-ss {t0} -t {len} -i "{in}" -y -q:v 0 -q:a 0 {enc} "{out}")");
 const QString kTrimCrop = QStringLiteral(R"(-ss {t0} -t {len} -i "{in}" {crop} -y -acodec copy -q:v 0 -q:a 0 "{out}")");
@@ -112,6 +113,8 @@ TrimPlan buildTrimPlan(const TrimOptions &o, const MediaRow &row)
         .output(QStringLiteral("out"), out);
     if (crop)
         cmd.options(QStringLiteral("crop"), o.cropArgs);
+    if (templ == kTrimCopy)
+        cmd.options(QStringLiteral("copy"), streamCopyCodecs(out));
 
     JobStep &s = plan.step;
     s.toolName = o.precise ? kToolExe64 : kToolExe;

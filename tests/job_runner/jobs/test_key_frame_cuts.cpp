@@ -30,7 +30,7 @@ namespace {
 enum class Cut { Trim, Pieces, EqualParts, MiddleSpan };
 enum class Source { Sparse, EverySecond, Ordinary, OrdinaryMp4 };
 
-const char kEarlier[] = "the good output of an earlier run";
+const char kKeptEarlierOutput[] = "the good output of an earlier run";
 
 } // namespace
 
@@ -195,7 +195,7 @@ void TestKeyFrameCuts::streamCopyCutsWhereAsked()
     QVERIFY(QDir().mkpath(work) && QDir().mkpath(out));
     refreshToolCopies(test::appDir(), work);
     if (!kept.isEmpty())
-        QVERIFY(test::writeFileBytes(QDir(out).filePath(kept), kEarlier));
+        QVERIFY(test::writeFileBytes(QDir(out).filePath(kept), kKeptEarlierOutput));
 
     const QString path = sourcePath(source);
     const MediaRow row = test::probedRow(path);
@@ -253,7 +253,7 @@ void TestKeyFrameCuts::streamCopyCutsWhereAsked()
     QStringList entries = made;
     if (!kept.isEmpty()) {
         entries += kept;
-        QCOMPARE(test::fileBytes(QDir(out).filePath(kept)), QByteArray(kEarlier));
+        QCOMPARE(test::fileBytes(QDir(out).filePath(kept)), QByteArray(kKeptEarlierOutput));
     }
     entries.sort();
     QCOMPARE(test::folderEntries(out), entries);

@@ -281,7 +281,19 @@ void TestFAVMerge::adListClear()
     u()->CmbOps->setCurrentIndex(8);
     u()->CmdAdds->click();
     QVERIFY(m_script.shownTitles.size() >= 2);
-    QCOMPARE(adListFilter(m_window->mode()), QStringLiteral("常见音频|*.mp3;*.mp2;*.m4a;*.wma;*.wav"));
+    QCOMPARE(adListFilter(m_window->mode()), QStringLiteral("常见音频|*.mp3;*.mp2;*.m4a;*.wma;*.wav;*.aac"));
+    // The dialogs list raw AAC sound, and MKV and MOV ads and tails.
+    QVERIFY2(m_script.shownFilters.last().contains(QStringLiteral(";*.wav;*.aac")),
+             qPrintable(m_script.shownFilters.last()));
+    u()->CmbOps->setCurrentIndex(static_cast<int>(MergeMode::RandomHeadTail));
+    QCOMPARE(m_window->mode(), MergeMode::RandomHeadTail);
+    u()->CmdAdds->click();
+    QVERIFY2(m_script.shownFilters.last().contains(QStringLiteral(";*.wmv;*.mkv;*.mov")),
+             qPrintable(m_script.shownFilters.last()));
+    QVERIFY(u()->CmdAdds2->isEnabled());
+    u()->CmdAdds2->click();
+    QVERIFY2(m_script.shownFilters.last().contains(QStringLiteral(";*.wmv;*.mkv;*.mov")),
+             qPrintable(m_script.shownFilters.last()));
 }
 
 void TestFAVMerge::keyFilters()

@@ -285,6 +285,23 @@ MediaFacts mediaFacts(const QString &path)
     return f;
 }
 
+QByteArray decodedSound(const QString &path, int rate)
+{
+    QProcess tool;
+    tool.start(ffmpegPath(),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+                QStringLiteral("0:a:0"), QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+                QString::number(rate), QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+    if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return {};
+    return tool.readAllStandardOutput();
+}
+
+double decodedSeconds(const QString &path, int rate)
+{
+    return static_cast<double>(decodedSound(path, rate).size()) / 2.0 / rate;
+}
+
 bool writeFileBytes(const QString &path, const QByteArray &bytes, bool executable)
 {
     QDir().mkpath(QFileInfo(path).path());

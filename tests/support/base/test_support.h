@@ -76,6 +76,12 @@ struct MediaFacts {
     QString format; // general format ("MPEG-4", "Matroska", ...)
 };
 MediaFacts mediaFacts(const QString &path);
+// The sound of a file's first audio stream as the tool decodes it, as 16-bit
+// mono samples at `rate` Hz: what a file holds, whatever its headers state.
+// Empty when the tool reads no sound from it.
+QByteArray decodedSound(const QString &path, int rate = 44100);
+// That sound's length in seconds.
+double decodedSeconds(const QString &path, int rate = 44100);
 
 // Media-tool processes ("VtrMediaTool*") whose working folder is the given
 // one: only a test's own runs, since every test has its own work folder.
