@@ -29,6 +29,13 @@ double outputLengthTolerance(double seconds);
 QString outputMediaProblem(const ExpectedMedia &expected, const std::optional<MediaShape> &found, const QString &path,
                            double inputsHold = 0);
 
+// Empty when an output whose picture the command encoded is no H.264 or is
+// H.264 as every player plays it: 8-bit 4:2:0 with even width and height;
+// else why not, naming the output by its own path. A picture the headers
+// tell nothing of passes. (A stream copy keeps the source's picture as it is
+// and is not asked.)
+QString h264PictureProblem(const MediaShape &found, const QString &path);
+
 // How much longer than asked a piece cut by a stream copy may be: it starts
 // at the key frame before the cut, which ordinary files hold every few
 // seconds. Longer is a cut far from where it was asked.

@@ -77,7 +77,10 @@ ToolCommand modeCommand(const ConvertOptions &o, const MediaRow &row, const Conv
     const QString quality = isWholeNumberText(o.quality.trimmed()) ? o.quality.trimmed() : QStringLiteral("0");
     const QString pitch = pitchFilterArg(o.pitchLevel, facts.audioSampleRate);
     const bool pitched = !pitch.trimmed().isEmpty();
-    ToolCommand command(pitched ? kPitchTemplate : kConvertTemplate);
+    QString templ = pitched ? kPitchTemplate : kConvertTemplate;
+    if (encodesH264(templ + o.compressArgs, out))
+        templ = withH264Picture(templ);
+    ToolCommand command(templ);
     if (!pitched)
         command.value(QStringLiteral("acodec"), convertSoundCodec(outputExtension(o, row), facts.audioFormat));
     command.input(QStringLiteral("in"), inputPath)
@@ -91,10 +94,20 @@ ToolCommand modeCommand(const ConvertOptions &o, const MediaRow &row, const Conv
 
 ToolCommand portraitCommand(const ConvertOptions &o, const MediaRow &row, const ConvertFacts &facts, const QString &out)
 {
-    const PortraitGeometry g = portraitGeometry(row);
-    return ToolCommand(o.portrait720x960 ? kPortrait720Template : kPortraitTemplate)
+    QString templ = o.portrait720x960 ? kPortrait720Template : kPortraitTemplate;
+    MediaRow sized = row;
+    if (encodesH264(templ, out)) {
+        // The pad keeps its sides even, so an odd picture would not fit in
+        // it: the picture is made even (and 8-bit 4:2:0) before the pad.
+        sized.width -= sized.width % 2;
+        sized.height -= sized.height % 2;
+        templ.replace(QStringLiteral("-vf pad="),
+                      QStringLiteral("-vf ") + h264PictureFilter() + QStringLiteral(",pad="));
+    }
+    const PortraitGeometry g = portraitGeometry(sized);
+    return ToolCommand(templ)
         .input(QStringLiteral("in"), row.inputPath())
-        .value(QStringLiteral("W"), QString::number(row.width))
+        .value(QStringLiteral("W"), QString::number(sized.width))
         .value(QStringLiteral("P"), QString::number(g.paddedHeight))
         .value(QStringLiteral("Y"), QString::number(g.offsetY))
         .value(QStringLiteral("colour"), o.padColor)

@@ -70,7 +70,7 @@ JobStep concatStep(const QString &templ, const MergeOptions &options, const QStr
     JobStep step;
     step.concatListPath = pathInFolder(options.workDir, kConcatListName);
     step.concatEntries = entries;
-    ToolCommand command(templ);
+    ToolCommand command(encodesH264(templ, out) ? withH264Picture(templ) : templ);
     command.output(QStringLiteral("out"), out);
     command.input(QStringLiteral("list file"), step.concatListPath);
     for (int i = 0; i < entries.size(); ++i)
@@ -204,6 +204,8 @@ StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int ro
                     .replace(QStringLiteral("{enc}"), accel.beforeOutput);
     }
     const QString out = intermediatePath(options.workDir, rowNumber, keep);
+    if (encodesH264(templ, out))
+        templ = withH264Picture(templ);
     JobStep step;
     step.commands = {ToolCommand(templ)
                          .input(QStringLiteral("in"), inputPath)

@@ -1,5 +1,6 @@
 #include "job_runner/jobs/middle_cut_job.h"
 
+#include "job_runner/option_args.h"
 #include "job_runner/output_guard.h"
 #include "shared/file_names.h"
 #include "shared/numbers.h"
@@ -58,6 +59,8 @@ ToolCommand partCommand(QString templ, const MiddleCutOptions &o, const QString 
 {
     const AccelOptions accel = o.accel.options();
     templ.replace(QStringLiteral("{dec}"), accel.beforeInput).replace(QStringLiteral("{enc}"), accel.beforeOutput);
+    if (encodesH264(templ, path))
+        templ = withH264Picture(templ);
     return ToolCommand(templ)
         .value(QStringLiteral("s"), plan.spanStart)
         .value(QStringLiteral("e"), plan.partEnd)

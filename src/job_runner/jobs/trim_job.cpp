@@ -1,5 +1,6 @@
 #include "job_runner/jobs/trim_job.h"
 
+#include "job_runner/option_args.h"
 #include "job_runner/output_guard.h"
 #include "shared/file_names.h"
 #include "shared/numbers.h"
@@ -105,13 +106,17 @@ TrimPlan buildTrimPlan(const TrimOptions &o, const MediaRow &row)
     FileSet sources = o.protectedPaths;
     sources.add(inputPath);
     const QString out = avoidProtectedPath(pathInFolder(o.outputDir, safeFileName(row.name, row.extension)), sources);
+    const bool copy = templ == kTrimCopy;
+    // The crop's own "-vf" chain ends with the H.264 picture filter.
+    if (crop)
+        templ.replace(QStringLiteral("{crop}"), o.cropArgs);
+    if (encodesH264(templ, out))
+        templ = withH264Picture(templ);
     ToolCommand cmd(templ);
     cmd.value(QStringLiteral("t0"), plan.start)
         .value(QStringLiteral("len"), plan.length)
         .input(QStringLiteral("in"), inputPath)
         .output(QStringLiteral("out"), out);
-    if (crop)
-        cmd.options(QStringLiteral("crop"), o.cropArgs);
 
     JobStep &s = plan.step;
     s.toolName = o.precise ? kToolExe64 : kToolExe;
@@ -121,7 +126,7 @@ TrimPlan buildTrimPlan(const TrimOptions &o, const MediaRow &row)
     s.expect(out, ExpectedMedia::lasting(row.width > 0 && row.height > 0, false, plan.length)
                       .keepsPicture()
                       .keepsSound()
-                      .cutByStreamCopy(templ == kTrimCopy));
+                      .cutByStreamCopy(copy));
     return plan;
 }
 

@@ -253,7 +253,7 @@ void TestMergeJob::commandText()
     QVERIFY2(plan.ok(), qPrintable(plan.error));
     QCOMPARE(plan.steps.size(), 1);
     QCOMPARE(plan.steps.first().commands.size(), 1);
-    QCOMPARE(plan.steps.first().commands.first().text(), expected);
+    QCOMPARE(plan.steps.first().commands.first().text(), test::withH264PictureWhereEncoded(expected));
 }
 
 void TestMergeJob::stepTexts()

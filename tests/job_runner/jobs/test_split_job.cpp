@@ -3,6 +3,7 @@
 // length, equal parts, stream copy, precise cut, acceleration retry, and
 // hostile file names).
 #include "job_runner/crop_args.h"
+#include "picture_checks.h"
 #include "job_runner/job_runner.h"
 #include "job_runner/run_values.h"
 #include "job_runner/jobs/split_job.h"
@@ -316,7 +317,7 @@ void TestSplitJob::commandText()
     o.crop.right = 0;
     const MediaRow row{QStringLiteral("my clip"), extension, QStringLiteral("/src"), 1280, 720, 100};
     const ToolCommand c = splitCommand(o, row, {2, 33.333, 33.333}, accelFailed);
-    QCOMPARE(c.text(), expected);
+    QCOMPARE(c.text(), test::withH264PictureWhereEncoded(expected));
     QCOMPARE(c.inputs(), QStringList{row.inputPath()});
     QCOMPARE(c.outputs().size(), 1);
 }

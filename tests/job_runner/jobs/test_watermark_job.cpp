@@ -1,4 +1,5 @@
 #include "job_runner/job_runner.h"
+#include "picture_checks.h"
 #include "job_runner/tool_check.h"
 #include "job_runner/jobs/ass_builder.h"
 #include "job_runner/jobs/watermark_job.h"
@@ -315,7 +316,7 @@ void TestWatermarkJob::commandText()
     default:
         command = delogoCommand(o, in, QRect(1728, 972, 191, 107), out);
     }
-    QCOMPARE(command.text(), text);
+    QCOMPARE(command.text(), test::withH264PictureWhereEncoded(text));
     QCOMPARE(command.outputs(), QStringList{out});
     QVERIFY(command.inputs().contains(in));
     QVERIFY(!command.arguments().contains(QString()));
@@ -329,18 +330,19 @@ void TestWatermarkJob::filterPathsAreEscaped()
         pictureOverlayCommand(o, QStringLiteral("/in/x \"y\".mp4"), png, QPoint(3, 4), QStringLiteral("/o/x.mp4"))
             .arguments();
     QCOMPARE(args.at(1), QStringLiteral("/in/x \"y\".mp4"));
-    QCOMPARE(args.at(4), "movie=" + escapeFilterValue(png) + ":f=image2[watermark];[in][watermark] overlay=3:4");
+    QCOMPARE(args.at(4), "movie=" + escapeFilterValue(png) + ":f=image2[watermark];[in][watermark] overlay=3:4,"
+                             + h264PictureFilter());
     // The picture reader takes "%" sequences as numbers: "%" goes doubled.
     const QString sequence = QStringLiteral("/w%d/100%%/Png.png");
     QCOMPARE(pictureOverlayCommand(o, QStringLiteral("/in/x.mp4"), sequence, QPoint(3, 4), QStringLiteral("/o/x.mp4"))
                  .arguments()
                  .at(4),
              "movie=" + escapeFilterValue(QStringLiteral("/w%%d/100%%%%/Png.png"))
-                 + ":f=image2[watermark];[in][watermark] overlay=3:4");
+                 + ":f=image2[watermark];[in][watermark] overlay=3:4," + h264PictureFilter());
     const QStringList text = textOverlayCommand(o, QStringLiteral("/in/x.mp4"), QStringLiteral("/w o'rk/ass.ass"),
                                                 QStringLiteral("/o/x.mp4"))
                                  .arguments();
-    QCOMPARE(text.at(4), "ass=" + escapeFilterValue(QStringLiteral("/w o'rk/ass.ass")));
+    QCOMPARE(text.at(4), "ass=" + escapeFilterValue(QStringLiteral("/w o'rk/ass.ass")) + u',' + h264PictureFilter());
     QCOMPARE(text.at(5), QStringLiteral("-sn"));
 }
 
