@@ -112,6 +112,7 @@ private Q_SLOTS:
     void colourBlock();
     void logoRemoval_data();
     void logoRemoval();
+    void screenRecordingLogoRemovedAsPlayableH264();
     void sourceWithSubtitleStream();
     void unusableRowsFail_data();
     void unusableRowsFail();
@@ -482,6 +483,27 @@ void TestWatermarkJob::logoRemoval()
     QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
     const QImage frame = frameOf(QDir(out).filePath(QFileInfo(source).fileName()), m_dir.path());
     QVERIFY(qGray(frame.pixel(logoPixel)) < 60);
+}
+
+void TestWatermarkJob::screenRecordingLogoRemovedAsPlayableH264()
+{
+    // A screen recorder's 4:4:4 H.264 of an odd size (171x97): the result is
+    // H.264 that every player plays, shown at the source's aspect.
+    vtr::test::ClipSpec screen;
+    screen.seconds = 1;
+    screen.width = 171;
+    screen.height = 97;
+    screen.extra = {"-c:v", "libx264", "-pix_fmt", "yuv444p"};
+    const QString source = vtr::test::makeClip(m_dir.path(), QStringLiteral("screen.mp4"), screen);
+    QVERIFY(!source.isEmpty());
+    const QString out = m_dir.filePath(QStringLiteral("out_screen"));
+    QVERIFY(QDir().mkpath(out));
+    WatermarkOptions o = options(out);
+    o.region1 = region(0, 0, 5, 5);
+    const RowStatus status = run(vtr::test::probedRow(source), o);
+    QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
+    const QString problem = vtr::test::playableH264Problem(QDir(out).filePath(QFileInfo(source).fileName()), source);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestWatermarkJob::sourceWithSubtitleStream()
