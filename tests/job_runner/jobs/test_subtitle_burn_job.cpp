@@ -50,6 +50,7 @@ private Q_SLOTS:
     void audioReplacesTheSound_data();
     void audioReplacesTheSound();
     void sourceWithSubtitleTrack();
+    void screenRecordingBurntAsPlayableH264();
     void numberedSrt_data();
     void numberedSrt();
     void charsets_data();
@@ -280,6 +281,18 @@ void TestSubtitleBurnJob::sourceWithSubtitleTrack()
     const QString out = outPath(subbed);
     QCOMPARE(test::audioFacts(out).subtitleStreams, 0);
     QVERIFY(cueDifference(out, subbed, 1.0) > kWithText);
+}
+
+void TestSubtitleBurnJob::screenRecordingBurntAsPlayableH264()
+{
+    // A screen recorder's 4:4:4 H.264 of an odd size: the result is H.264
+    // that every player plays, shown at the source's aspect.
+    const QString screen = test::makeScreenRecording(m_dir.path());
+    QVERIFY(!screen.isEmpty());
+    const RowStatus status = burn({screen, srtFile(QStringLiteral("cue.srt")), {}, {}});
+    QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
+    const QString problem = test::playableH264Problem(outPath(screen), screen);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestSubtitleBurnJob::numberedSrt_data()

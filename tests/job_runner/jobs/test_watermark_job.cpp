@@ -489,12 +489,7 @@ void TestWatermarkJob::screenRecordingLogoRemovedAsPlayableH264()
 {
     // A screen recorder's 4:4:4 H.264 of an odd size (171x97): the result is
     // H.264 that every player plays, shown at the source's aspect.
-    vtr::test::ClipSpec screen;
-    screen.seconds = 1;
-    screen.width = 171;
-    screen.height = 97;
-    screen.extra = {"-c:v", "libx264", "-pix_fmt", "yuv444p"};
-    const QString source = vtr::test::makeClip(m_dir.path(), QStringLiteral("screen.mp4"), screen);
+    const QString source = vtr::test::makeScreenRecording(m_dir.path());
     QVERIFY(!source.isEmpty());
     const QString out = m_dir.filePath(QStringLiteral("out_screen"));
     QVERIFY(QDir().mkpath(out));

@@ -177,6 +177,17 @@ inline QString makePhoneHevc(const QString &dir, const QString &fileName = QStri
     return path;
 }
 
+// A screen recorder's 1 s of 4:4:4 H.264 of an odd size (171x97), with sound.
+inline QString makeScreenRecording(const QString &dir, const QString &fileName = QStringLiteral("screen.mp4"))
+{
+    ClipSpec screen;
+    screen.seconds = 1;
+    screen.width = 171;
+    screen.height = 97;
+    screen.extra = {"-c:v", "libx264", "-pix_fmt", "yuv444p"};
+    return makeClip(dir, fileName, screen);
+}
+
 // The first video stream as ffprobe sees it: codec, pixel format, stored
 // size, and the aspect it is shown at (the pixels' aspect and the rotation
 // applied).
