@@ -1,5 +1,6 @@
 #include "job_runner/job_runner.h"
 
+#include "job_runner/option_args.h"
 #include "job_runner/output_check.h"
 #include "job_runner/output_guard.h"
 #include "job_runner/source_check.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <filesystem>
@@ -546,20 +548,31 @@ StepOutcome JobRunner::runStep(const JobStep &step)
             QString file;
             QString path;
             double inputsHold;
+            bool encodedPicture;
         };
+        // A picture the tool encoded (not copied) must be one that plays.
+        QSet<QString> encoded;
+        for (const ToolCommand &command : step.commands) {
+            if (copiesPicture(command.arguments()))
+                continue;
+            for (const QString &out : command.outputs())
+                encoded.insert(resolve(out));
+        }
         QList<Judged> judged;
         for (qsizetype i = 0; i < outputs.size(); ++i) {
             const OutputRule &rule = rules.at(i);
             const QString &path = outputs.at(i);
             if (rule.kind == OutputRule::Kind::Media && rule.media && m_writingAs.contains(path))
                 judged.append({withKeptStreams(*rule.media, inputs.streams.value(path)), m_writingAs.value(path), path,
-                               inputs.hold.value(path)});
+                               inputs.hold.value(path), encoded.contains(path)});
         }
         if (!judged.isEmpty()) {
             const QString problem = resultWhileEventsTurn(outputReader(), [judged] {
                 for (const Judged &j : judged) {
-                    const QString problem =
-                        outputMediaProblem(j.expected, readOutputShape(j.expected, j.file), j.path, j.inputsHold);
+                    const std::optional<MediaShape> shape = readOutputShape(j.expected, j.file);
+                    QString problem = outputMediaProblem(j.expected, shape, j.path, j.inputsHold);
+                    if (problem.isEmpty() && shape && j.encodedPicture)
+                        problem = h264PictureProblem(*shape, j.path);
                     if (!problem.isEmpty())
                         return problem;
                 }

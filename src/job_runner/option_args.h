@@ -44,6 +44,31 @@ QString mergeOutputName(const QString &typed);
 // A picture of another shape is never stretched.
 QString fitPictureFilter(int width, int height);
 
+// Pictures encoded to H.264 are made 8-bit 4:2:0 with even sides, whatever
+// the source (a 10-bit or 4:4:4 picture, an odd size such as 853x480): the
+// encoder refuses an odd size, and most phones, TVs and browsers play no
+// other H.264. The picture keeps its shape: a side of odd length loses one
+// pixel and the pixels' aspect changes to match, so the display aspect stays
+// (a picture of unknown pixel aspect counts as square pixels); a rotated
+// source is turned upright by the tool before the filter, as before.
+QString h264PictureFilter();
+
+// True when a command whose text (template and option texts) is `commandText`
+// writes `outputPath` with H.264 pictures it encodes: it names an H.264
+// encoder, or names no video encoder and the output's type is one the tool
+// fills with H.264 by default (mp4, m4v, mov, mkv, f4v, ismv). A command that
+// copies the picture encodes none.
+bool encodesH264(const QString &commandText, const QString &outputPath);
+
+// The command text with h264PictureFilter() at the end of its video filter:
+// appended to its "-vf" chain, or as a "-vf" of its own before its last
+// argument (the output) when it has none.
+QString withH264Picture(const QString &commandText);
+
+// True when the arguments (or a template's text) copy the picture rather than
+// encode it: "-c copy", "-c:v copy", "-vcodec copy", "-codec copy" and the like.
+bool copiesPicture(const QStringList &arguments);
+
 // The default merge name (also the tag of TMergeName).
 inline const QString kMergeNameDefault = QStringLiteral("合并后的新视频名称");
 

@@ -86,6 +86,23 @@ QString outputMediaProblem(const ExpectedMedia &expected, const std::optional<Me
     return {};
 }
 
+QString h264PictureProblem(const MediaShape &found, const QString &path)
+{
+    if (found.videoFormat != QLatin1String("AVC"))
+        return {};
+    const bool deep = found.bitDepth > 8;
+    const bool chroma = !found.chromaSubsampling.isEmpty() && found.chromaSubsampling != QLatin1String("4:2:0");
+    const bool odd = found.width % 2 != 0 || found.height % 2 != 0;
+    if (!deep && !chroma && !odd)
+        return {};
+    const QString depth = found.bitDepth > 0 ? QStringLiteral("%1位").arg(found.bitDepth) : QString();
+    return QStringLiteral("输出文件无效，H.264画面为%1%2、%3x%4，应为8位4:2:0且宽高为偶数：")
+               .arg(depth, found.chromaSubsampling)
+               .arg(found.width)
+               .arg(found.height)
+           + path;
+}
+
 std::optional<MediaShape> readOutputShape(const ExpectedMedia &expected, const QString &file)
 {
     const std::optional<MediaShape> headers = GetMediaShapeQuickly(file);

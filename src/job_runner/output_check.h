@@ -30,6 +30,13 @@ double outputLengthTolerance(double seconds);
 QString outputMediaProblem(const ExpectedMedia &expected, const std::optional<MediaShape> &found, const QString &path,
                            double inputsHold = 0);
 
+// Empty when an output whose picture the command encoded is no H.264 or is
+// H.264 as every player plays it: 8-bit 4:2:0 with even width and height;
+// else why not, naming the output by its own path. A picture the headers
+// tell nothing of passes. (A stream copy keeps the source's picture as it is
+// and is not asked.)
+QString h264PictureProblem(const MediaShape &found, const QString &path);
+
 // How much longer than asked a stream copy's cut may be. It begins at the key
 // frame before its start, so what it holds beyond the asked length lies at
 // its head (an MP4's or a MOV's edit list hides it, and the length read is

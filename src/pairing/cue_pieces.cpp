@@ -1,5 +1,6 @@
 #include "pairing/cue_pieces.h"
 
+#include "job_runner/option_args.h"
 #include "job_runner/output_guard.h"
 #include "pairing/piece_naming.h"
 #include "shared/numbers.h"
@@ -83,7 +84,7 @@ QString lrcTemplate(const LrcForm &form, const QString &mediaExt)
 
 ToolCommand pieceCommand(const QString &templateText, const PairFields &pair, const QString &path)
 {
-    ToolCommand command(templateText);
+    ToolCommand command(encodesH264(templateText, path) ? withH264Picture(templateText) : templateText);
     command.input(QStringLiteral("in"), pair.mediaPath).output(QStringLiteral("out"), path);
     return command;
 }

@@ -651,6 +651,11 @@ MediaShape shapeOf(const MediaInfoFile &file)
     if (shape.videoStreams > 0) {
         shape.frameRate = positive(leadingNumber(file.field(MediaInfo_Stream_Video, L"FrameRate")), 1000);
         shape.videoSeconds = positive(leadingNumber(file.field(MediaInfo_Stream_Video, L"Duration")), 1e12) / 1000.0;
+        shape.videoFormat = file.field(MediaInfo_Stream_Video, L"Format").trimmed();
+        shape.width = static_cast<int>(positive(leadingNumber(file.field(MediaInfo_Stream_Video, L"Width")), 1e6));
+        shape.height = static_cast<int>(positive(leadingNumber(file.field(MediaInfo_Stream_Video, L"Height")), 1e6));
+        shape.bitDepth = static_cast<int>(positive(leadingNumber(file.field(MediaInfo_Stream_Video, L"BitDepth")), 64));
+        shape.chromaSubsampling = file.field(MediaInfo_Stream_Video, L"ChromaSubsampling").trimmed();
     }
     if (shape.audioStreams > 0) {
         shape.channels =

@@ -103,6 +103,13 @@ struct MediaShape {
     double videoSeconds = 0; // the first video stream's own length; 0 when unknown
     // The file ends before its own headers say it does (a cut-off write).
     bool truncated = false;
+    // The first video stream's picture as stored ("AVC", 1920, 1080, 8,
+    // "4:2:0"); empty or 0 where the headers do not tell.
+    QString videoFormat;
+    int width = 0;
+    int height = 0;
+    int bitDepth = 0;
+    QString chromaSubsampling;
 };
 // No value when the file is missing or no media file the probe can read.
 std::optional<MediaShape> GetMediaShape(const QString &path);

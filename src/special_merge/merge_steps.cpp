@@ -238,6 +238,8 @@ MergeSteps videoAdSteps(const VideoAdRow &row)
         templ += QStringLiteral("  -acodec copy  -y {enc} \"{out}\"");
     else
         templ += QStringLiteral(" -acodec copy  {compress}  -b:v %1k -y {enc} \"{out}\"").arg(row.videoKbps);
+    if (encodesH264(templ + row.encode.compressArgs + joinEncoder, row.outputPath))
+        templ = withH264Picture(templ);
     ToolCommand join(templ);
     join.input(QStringLiteral("list"), listPath)
         .options(QStringLiteral("maps"), bothMaps)
@@ -478,11 +480,16 @@ StepPlan audioFitSteps(const AudioFitRow &row)
     o += QStringLiteral(" -q:v %1 -q:a 0 -y ").arg(row.encode.quality);
     // The chosen track replaces the video's sound by explicit mapping: the
     // picture of the video, the sound of the track, whatever either holds.
-    ToolCommand c(QStringLiteral("-i \"{a}\"  -i \"{main}\" -map 1:v:0 -map 0:a:0 {compress} {o} \"{out}\""));
+    // The options stand in the template as they are, so that the picture
+    // filter of an H.264 output ends the size's "-vf" chain.
+    QString templ = QStringLiteral("-i \"{a}\"  -i \"{main}\" -map 1:v:0 -map 0:a:0 {compress} ") + o
+                    + QStringLiteral(" \"{out}\"");
+    if (encodesH264(templ + row.encode.compressArgs, row.outputPath))
+        templ = withH264Picture(templ);
+    ToolCommand c(templ);
     c.input(QStringLiteral("a"), track)
         .input(QStringLiteral("main"), row.mainPath)
         .options(QStringLiteral("compress"), row.encode.compressArgs)
-        .options(QStringLiteral("o"), o)
         .output(QStringLiteral("out"), row.outputPath);
     JobStep final;
     final.stage = mix ? kMixIntoVideoStage : kReplaceStage;

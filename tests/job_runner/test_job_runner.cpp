@@ -78,6 +78,7 @@ private:
     QTemporaryDir m_dir;
     QString m_work;
     QString m_clip;
+    QString m_tenBit; // 1 s of H.264 High 10
 };
 
 void TestJobRunner::initTestCase()
@@ -88,6 +89,11 @@ void TestJobRunner::initTestCase()
     refreshToolCopies(test::appDir(), m_work);
     m_clip = test::makeClip(m_dir.path(), QStringLiteral("clip.mp4"));
     QVERIFY(!m_clip.isEmpty());
+    test::ClipSpec tenBit;
+    tenBit.seconds = 1;
+    tenBit.extra = {"-c:v", "libx264", "-pix_fmt", "yuv420p10le"};
+    m_tenBit = test::makeClip(m_dir.path(), QStringLiteral("ten_bit.mp4"), tenBit);
+    QVERIFY(!m_tenBit.isEmpty());
 }
 
 void TestJobRunner::failedStepRemovesOutput()
@@ -123,7 +129,8 @@ void TestJobRunner::missingOutputFails()
     runner.beginJob();
     JobStep step;
     step.commands = {
-        ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration=0.2 -f null \"{out}\""))
+        ToolCommand(
+            QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration=0.2,format=yuv420p -f null \"{out}\""))
             .output(QStringLiteral("out"), out)};
     step.expect(out, anyMedia());
     const StepOutcome o = runner.runStep(step);
@@ -167,7 +174,7 @@ void TestJobRunner::outputJudgedByWhatItIs_data()
     QTest::addColumn<QString>("made");
     QTest::addColumn<std::optional<ExpectedMedia>>("expected");
     QTest::addColumn<QString>("reason");
-    const QString picture = QStringLiteral("-f lavfi -i testsrc=size=64x48:rate=25:duration=%1 ");
+    const QString picture = QStringLiteral("-f lavfi -i testsrc=size=64x48:rate=25:duration=%1,format=yuv420p ");
     const QString sound = QStringLiteral("-f lavfi -i sine=duration=%1 ");
     const auto both = [&](int seconds) { return picture.arg(seconds) + sound.arg(seconds); };
     const auto lasting = [](bool video, bool audio, double seconds) {
@@ -192,6 +199,16 @@ void TestJobRunner::outputJudgedByWhatItIs_data()
     QTest::newRow("sound ends early") << picture.arg(4) + sound.arg(1)
                                       << std::optional(ExpectedMedia::lasting(true, true, 4).soundLasting(4))
                                       << QStringLiteral("输出文件不完整，音频时长1秒，应为4秒：judged.mp4");
+    // H.264 pictures the tool encoded play everywhere or fail the step,
+    // whichever command made them; a copy keeps the source's own picture.
+    const QString h264 = QStringLiteral("输出文件无效，H.264画面为%1，应为8位4:2:0且宽高为偶数：judged.mp4");
+    QTest::newRow("10-bit H.264 encoded") << both(1) + QStringLiteral("-c:v libx264 -pix_fmt yuv420p10le ")
+                                          << lasting(true, true, 1) << h264.arg(QStringLiteral("10位4:2:0、64x48"));
+    QTest::newRow("4:4:4 H.264 of an odd size encoded")
+        << both(1) + QStringLiteral("-vf format=yuv444p,crop=63:47:0:0 ") << lasting(true, true, 1)
+        << h264.arg(QStringLiteral("8位4:4:4、63x47"));
+    QTest::newRow("10-bit H.264 copied") << QStringLiteral("-i \"%1\" -c copy ").arg(m_tenBit) << lasting(true, true, 1)
+                                         << QString();
 }
 
 void TestJobRunner::outputJudgedByWhatItIs()
@@ -304,7 +321,8 @@ void TestJobRunner::stepThatStatesNothingIsRefused()
     const QString stated = dir.filePath(QStringLiteral("stated.mp4"));
     const QString unstated = dir.filePath(QStringLiteral("unstated.mp4"));
     QVERIFY(test::writeFileBytes(unstated, "earlier"));
-    const QString templ = QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration=1 -y \"{out}\"");
+    const QString templ =
+        QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration=1,format=yuv420p -y \"{out}\"");
     JobStep step;
     step.commands = {ToolCommand(templ).output(QStringLiteral("out"), stated),
                      ToolCommand(templ).output(QStringLiteral("out"), unstated)};
@@ -337,7 +355,8 @@ void TestJobRunner::everyOutputJudged()
     QVERIFY(dir.isValid());
     const QStringList outputs = {dir.filePath(QStringLiteral("first.mp4")), dir.filePath(QStringLiteral("middle.mp4")),
                                  dir.filePath(QStringLiteral("last.mp4"))};
-    const QString templ = QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration={d} -y \"{out}\"");
+    const QString templ =
+        QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration={d},format=yuv420p -y \"{out}\"");
     JobStep step;
     step.stage = QStringLiteral("裁剪中...");
     for (qsizetype i = 0; i < outputs.size(); ++i) {
@@ -396,7 +415,7 @@ void TestJobRunner::inputOfUnknownLengthBoundsNothing()
     JobStep step;
     step.commands = {
         ToolCommand(QStringLiteral("-v error -loop 1 -t 4 -i \"{picture}\" -i \"{sound}\" -map 0:v -map 1:a "
-                                   "-y \"{out}\""))
+                                   "-pix_fmt yuv420p -y \"{out}\""))
             .input(QStringLiteral("picture"), picture)
             .input(QStringLiteral("sound"), m_clip)
             .output(QStringLiteral("out"), out)};
@@ -645,7 +664,7 @@ void TestJobRunner::stopEndsEveryProcessOfTheStep()
 {
     // Two slow runs started back to back and waited for together.
     const QString templ =
-        QStringLiteral("-v error -re -f lavfi -i testsrc=size=64x48:rate=25:duration=30 -y \"{out}\"");
+        QStringLiteral("-v error -re -f lavfi -i testsrc=size=64x48:rate=25:duration=30,format=yuv420p -y \"{out}\"");
     const QString out1 = m_dir.filePath(QStringLiteral("slow1.mp4"));
     const QString out2 = m_dir.filePath(QStringLiteral("slow2.mp4"));
     JobStep step;
@@ -803,7 +822,8 @@ void TestJobRunner::unfinishedStepKeepsEarlierOutput()
     JobStep step;
     step.stage = QStringLiteral("转换中...");
     step.commands = {
-        stop ? ToolCommand(QStringLiteral("-v error -re -f lavfi -i testsrc=size=64x48:duration=30 -y \"{out}\""))
+        stop ? ToolCommand(QStringLiteral(
+                               "-v error -re -f lavfi -i testsrc=size=64x48:duration=30,format=yuv420p -y \"{out}\""))
                    .output(QStringLiteral("out"), output)
              : ToolCommand(QStringLiteral("-v error -i \"{in}\" -y \"{out}\""))
                    .input(QStringLiteral("in"), broken)
@@ -829,8 +849,9 @@ void TestJobRunner::unfinishedStepKeepsEarlierOutput()
 
     // A good run replaces it, and only then.
     stopNow = false;
-    step.commands = {ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=32x24:duration=1 -y \"{out}\""))
-                         .output(QStringLiteral("out"), output)};
+    step.commands = {
+        ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=32x24:duration=1,format=yuv420p -y \"{out}\""))
+            .output(QStringLiteral("out"), output)};
     QVERIFY(rowStateFrom(runner.runStep(step)) == RowState::Ok);
     QCOMPARE(test::mediaFacts(output).width, 32);
     QVERIFY(temporaryOutputsIn(dir.path()).isEmpty());
@@ -847,7 +868,8 @@ void TestJobRunner::sameNameTwiceInOneRun()
     const auto stepTo = [](const QString &path, int seconds) {
         JobStep step;
         step.commands = {
-            ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration={d} -y \"{out}\""))
+            ToolCommand(
+                QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration={d},format=yuv420p -y \"{out}\""))
                 .value(QStringLiteral("d"), seconds)
                 .output(QStringLiteral("out"), path)};
         step.expect(path, anyMedia());
@@ -893,10 +915,11 @@ void TestJobRunner::intermediatesGoAtJobEnd()
     runner.beginJob();
     JobStep parts;
     parts.tempFiles = {QStringLiteral("Head.mp4")};
-    parts.commands = {ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration=1 -y \"{out}\""))
-                          .output(QStringLiteral("out"), QStringLiteral("Head.mp4")),
-                      ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration=1 -y \"{out}\""))
-                          .output(QStringLiteral("out"), work + QStringLiteral("/1.mp4"))};
+    parts.commands = {
+        ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration=1,format=yuv420p -y \"{out}\""))
+            .output(QStringLiteral("out"), QStringLiteral("Head.mp4")),
+        ToolCommand(QStringLiteral("-v error -f lavfi -i testsrc=size=64x48:duration=1,format=yuv420p -y \"{out}\""))
+            .output(QStringLiteral("out"), work + QStringLiteral("/1.mp4"))};
     parts.expect(QStringLiteral("Head.mp4"), anyMedia()).expect(work + QStringLiteral("/1.mp4"), anyMedia());
     QVERIFY(rowStateFrom(runner.runStep(parts)) == RowState::Ok);
     JobStep join;

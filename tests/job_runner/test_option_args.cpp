@@ -20,6 +20,10 @@ private Q_SLOTS:
     void fixedRateFilterStretches48kAudio();
     void mergeName_data();
     void mergeName();
+    void h264PictureEndsTheVideoFilter_data();
+    void h264PictureEndsTheVideoFilter();
+    void h264Outputs_data();
+    void h264Outputs();
 
 private:
     QString runPitch(const QString &in, const QString &filter, const QString &outName);
@@ -169,4 +173,78 @@ void TestOptionArgs::mergeName()
 }
 
 QTEST_GUILESS_MAIN(TestOptionArgs)
+void TestOptionArgs::h264PictureEndsTheVideoFilter_data()
+{
+    QTest::addColumn<QString>("templ");
+    QTest::addColumn<QString>("expected");
+    const QString f = h264PictureFilter();
+    QTest::newRow("no filter: its own before the output")
+        << R"(-ss {t0} -t {len} -i "{in}" -y -q:v 0 -q:a 0 "{out}")"
+        << R"(-ss {t0} -t {len} -i "{in}" -y -q:v 0 -q:a 0 -vf )" + f + R"( "{out}")";
+    QTest::newRow("a crop's chain") << R"(-i "{in}"  -vf crop=10:20:0:0  -s 720:1280  -y "{out}")"
+                                    << R"(-i "{in}"  -vf crop=10:20:0:0,)" + f + R"(  -s 720:1280  -y "{out}")";
+    QTest::newRow("a quoted graph")
+        << R"(-i "{in}" -y -vf "movie={png}:f=image2[watermark];[in][watermark] overlay={x}:{y}" -q:v 0 "{out}")"
+        << R"(-i "{in}" -y -vf "movie={png}:f=image2[watermark];[in][watermark] overlay={x}:{y},)" + f
+               + R"(" -q:v 0 "{out}")";
+    QTest::newRow("a value in the chain") << R"(-i "{in}" -vf {fit} -y "{out}")"
+                                          << R"(-i "{in}" -vf {fit},)" + f + R"( -y "{out}")";
+    QTest::newRow("unquoted output") << "-i {in} -y {out}"
+                                     << "-i {in} -y -vf " + f + " {out}";
+}
+
+void TestOptionArgs::h264PictureEndsTheVideoFilter()
+{
+    QFETCH(QString, templ);
+    QFETCH(QString, expected);
+    QCOMPARE(withH264Picture(templ), expected);
+    // Still one argument for the filter, and the output last.
+    const QStringList args = ToolCommand(withH264Picture(templ)).arguments();
+    QVERIFY(args.last().contains(QLatin1String("out")));
+    QCOMPARE(args.filter(QStringLiteral("format=yuv420p")).size(), 1);
+}
+
+void TestOptionArgs::h264Outputs_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("h264");
+    QTest::newRow("mp4 by default") << R"(-i "{in}" -y "{out}")"
+                                    << "/o/a.mp4" << true;
+    QTest::newRow("MKV by default") << R"(-i "{in}" -y "{out}")"
+                                    << "/o/a.MKV" << true;
+    QTest::newRow("mov by default") << R"(-i "{in}" -y "{out}")"
+                                    << "/o/a.mov" << true;
+    QTest::newRow("avi by default") << R"(-i "{in}" -y "{out}")"
+                                    << "/o/a.avi" << false;
+    QTest::newRow("webm by default") << R"(-i "{in}" -y "{out}")"
+                                     << "/o/a.webm" << false;
+    QTest::newRow("named encoder into avi") << R"(-i "{in}" -c:v libx264 -crf 22 "{out}")"
+                                            << "/o/a.avi" << true;
+    QTest::newRow("NVIDIA") << R"( -c:v h264_cuvid -i "{in}" -c:v h264_nvenc "{out}")"
+                            << "/o/a.ts" << true;
+    QTest::newRow("Intel") << R"(-c:v h264_qsv -i "{in}" -c:v h264_qsv "{out}")"
+                           << "/o/a.ts" << true;
+    QTest::newRow("other encoder") << R"(-i "{in}" -vcodec mpeg4 "{out}")"
+                                   << "/o/a.mp4" << false;
+    QTest::newRow("stream copy") << R"(-i "{in}" -c copy "{out}")"
+                                 << "/o/a.mp4" << false;
+    QTest::newRow("picture copy") << R"(-i "{in}" -c:v copy "{out}")"
+                                  << "/o/a.mp4" << false;
+    QTest::newRow("copy after the encoder") << R"(-i "{in}" -c:v libx264 -c copy "{out}")"
+                                            << "/o/a.mp4" << false;
+    QTest::newRow("sound copy only") << R"(-i "{in}" -acodec copy "{out}")"
+                                     << "/o/a.mp4" << true;
+    QTest::newRow("no picture") << R"(-i "{in}" -vn "{out}")"
+                                << "/o/a.mp4" << false;
+}
+
+void TestOptionArgs::h264Outputs()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, output);
+    QFETCH(bool, h264);
+    QCOMPARE(encodesH264(text, output), h264);
+}
+
 #include "test_option_args.moc"

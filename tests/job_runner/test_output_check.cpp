@@ -27,6 +27,8 @@ private Q_SLOTS:
     void judged();
     void streamCopyCutLanded_data();
     void streamCopyCutLanded();
+    void h264Pictures_data();
+    void h264Pictures();
     void readToTheEndOnlyWithoutALength_data();
     void readToTheEndOnlyWithoutALength();
 
@@ -172,6 +174,46 @@ void TestOutputCheck::streamCopyCutLanded()
     // Cut precisely, the same output is fine.
     QCOMPARE(outputMediaProblem(ExpectedMedia::lasting(true, false, asked), read, QStringLiteral("/o/End.mkv")),
              QString());
+}
+
+void TestOutputCheck::h264Pictures_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("bitDepth");
+    QTest::addColumn<QString>("chroma");
+    QTest::addColumn<QString>("problem"); // before "：/o/a.mp4"; empty: none
+    const QString bad = QStringLiteral("输出文件无效，H.264画面为");
+    QTest::newRow("8-bit 4:2:0, even") << "AVC" << 1920 << 1080 << 8 << "4:2:0" << QString();
+    QTest::newRow("10-bit") << "AVC" << 1920 << 1080 << 10 << "4:2:0"
+                            << bad + "10位4:2:0、1920x1080，应为8位4:2:0且宽高为偶数";
+    QTest::newRow("4:4:4") << "AVC" << 64 << 48 << 8 << "4:4:4" << bad + "8位4:4:4、64x48，应为8位4:2:0且宽高为偶数";
+    QTest::newRow("odd width") << "AVC" << 853 << 480 << 8 << "4:2:0"
+                               << bad + "8位4:2:0、853x480，应为8位4:2:0且宽高为偶数";
+    QTest::newRow("odd height") << "AVC" << 64 << 47 << 8 << "4:2:0"
+                                << bad + "8位4:2:0、64x47，应为8位4:2:0且宽高为偶数";
+    QTest::newRow("not told") << "AVC" << 0 << 0 << 0 << "" << QString();
+    QTest::newRow("10-bit HEVC is no H.264") << "HEVC" << 853 << 480 << 10 << "4:2:0" << QString();
+}
+
+void TestOutputCheck::h264Pictures()
+{
+    QFETCH(QString, format);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, bitDepth);
+    QFETCH(QString, chroma);
+    QFETCH(QString, problem);
+    MediaShape found;
+    found.videoStreams = 1;
+    found.videoFormat = format;
+    found.width = width;
+    found.height = height;
+    found.bitDepth = bitDepth;
+    found.chromaSubsampling = chroma;
+    const QString path = QStringLiteral("/o/a.mp4");
+    QCOMPARE(h264PictureProblem(found, path), problem.isEmpty() ? QString() : problem + u'：' + path);
 }
 
 namespace {

@@ -56,7 +56,7 @@ const Case kOverlayCases[] = {
      "picture:Png.png", "size 16x12; #3366CC 0,0 16x12"},
     {"watermark: accelerator ticked", Watermark, "@accel;ChAddSY=1;ChSpeed=1;CmbAcc=#0", "args", "-c:v h264_qsv"},
     // The subtitle page: two subtitle files in its list.
-    {"subtitle: subtitle only", Subtitle, "@subtitle", "args", "-i {film} -vf subtitles={work}/srt.srt -y -acodec copy"},
+    {"subtitle: subtitle only", Subtitle, "@subtitle", "args", "-i {film} -vf subtitles={work}/srt.srt,setsar=r=sar:max=10000,scale=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p -y -acodec copy"},
     {"subtitle: the video chosen", Subtitle, "@subtitle", "out", "film.mp4"},
     {"subtitle: first subtitle file", Subtitle, "CmbSubFile=#0;@subtitle", "work:srt.srt", "FIRST CUE"},
     {"subtitle: second subtitle file", Subtitle, "CmbSubFile=#1;@subtitle", "work:srt.srt", "SECOND CUE"},
@@ -84,11 +84,11 @@ const Case kOverlayCases[] = {
      "-af asetrate=44100*0.5,aresample=44100,atempo=2.0"},
     {"convert: name after the date", Convert, "ChDateMod=1", "out", "re:^20010203040506\\.mp4$"},
     {"convert: source's date kept", Convert, "ChModDate=1", "date", "clip.mp4"},
-    {"convert: landscape to portrait", Convert, "ChHToV=1", "args", "-vf pad=64:86:0:19:FF00FF "},
+    {"convert: landscape to portrait", Convert, "ChHToV=1", "args", "-vf setsar=r=sar:max=10000,scale=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p,pad=64:86:0:19:FF00FF "},
     {"convert: portrait 720x960", Convert, "ChHToV=1;ChSizeMe=1", "args", "-s 720:960"},
     {"convert: portrait at the source's width", Convert, "ChHToV=1;ChSizeMe=0", "args",
-     "-vf pad=64:86:0:19:FF00FF -y -q:v 0"},
-    {"convert: pad colour", Convert, "ChHToV=1;Picture2=click:#123456", "args", "-vf pad=64:86:0:19:123456 "},
+     "-vf setsar=r=sar:max=10000,scale=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p,pad=64:86:0:19:FF00FF -y -q:v 0"},
+    {"convert: pad colour", Convert, "ChHToV=1;Picture2=click:#123456", "args", "-vf setsar=r=sar:max=10000,scale=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p,pad=64:86:0:19:123456 "},
     // The batch box: the selected row alone, or every row.
     {"batch off: the selected row", Convert, "@second;ChBat=0", "out", "re:^second\\.mp4$"},
     {"batch on: every row", Convert, "@second;ChBat=1", "out", "re:^clip\\.mp4\\|second\\.mp4$"},

@@ -2,6 +2,7 @@
 // exact command texts for subtitles and lyrics, with and without the lead
 // and gaps and the one-second padding; pieces without length are never run.
 #include "pairing/cue_pieces.h"
+#include "picture_checks.h"
 
 #include <QTest>
 
@@ -199,6 +200,8 @@ void TestCuePieces::commands()
     QFETCH(QStringList, runs);
     CutJobState state;
     const QStringList got = runAll(pairOf(static_cast<SubtitleKind>(kind), ext), cues, {saveAll, addOne, 2}, state);
+    for (QString &run : runs)
+        run = test::withH264PictureWhereEncoded(run);
     QCOMPARE(got.join(u'\n'), runs.join(u'\n'));
 }
 

@@ -9,6 +9,7 @@
 #include "pairing/cut_job.h"
 #include "shared/app_state.h"
 #include "shared/media_probe.h"
+#include "picture_checks.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -40,6 +41,7 @@ class TestCutJob : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void subtitlesWithLeadAndGaps();
+    void phoneVideoCutIntoPlayableH264();
     void lyricsOnAudio();
     void unreadablePairs();
     void cutOffMediaIsNotCut();
@@ -160,6 +162,23 @@ void TestCutJob::subtitlesWithLeadAndGaps()
     QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString &t) {
         return t.startsWith(QStringLiteral("状态：本节自动分割处理Ok！")) && t.endsWith(QStringLiteral("Mb；1/1之2/2"));
     }));
+}
+
+void TestCutJob::phoneVideoCutIntoPlayableH264()
+{
+    // A phone's 10-bit HEVC MOV, turned upright by its rotation: the cue's
+    // piece is H.264 that every player plays, shown upright as the source.
+    const QString phone = test::makePhoneHevc(m_dir.path());
+    QVERIFY(!phone.isEmpty());
+    const QString srt = m_dir.filePath(QStringLiteral("phone.srt"));
+    QVERIFY(test::writeFileBytes(srt, srtText({{"00:00:00,200", "00:00:00,800"}}).toUtf8()));
+    const CutJobResult result = run({{phone, srt}}, {.saveAll = false, .addOne = false, .scheme = 2}, false);
+    QCOMPARE(result.piecesFailed, 0);
+    QVERIFY(result.problems.isEmpty());
+    const QStringList pieces = test::folderEntries(m_out + QStringLiteral("/phone"));
+    QCOMPARE(pieces.size(), 1);
+    const QString problem = test::playableH264Problem(m_out + QStringLiteral("/phone/") + pieces.first(), phone);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestCutJob::lyricsOnAudio()

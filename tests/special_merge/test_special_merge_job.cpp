@@ -2,6 +2,7 @@
 #include "job_runner/tool_check.h"
 #include "special_merge/merge_options.h"
 #include "special_merge/special_merge_job.h"
+#include "picture_checks.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -613,14 +614,18 @@ void TestSpecialMergeJob::mainVideosAsDevicesWriteThem_data()
     // The main video (the red clip written again with these options) in the
     // modes that read its bit rate: a Matroska states none for its streams,
     // a phone's video is 10-bit and the compression names the high profile.
+    // The result is 8-bit 4:2:0 H.264 in each.
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("made");
+    QTest::addColumn<bool>("compressed");
     const QStringList matroska = {"-c", "copy"};
     const QStringList tenBit = {"-c:v", "libx264", "-pix_fmt", "yuv420p10le", "-c:a", "copy"};
-    QTest::newRow("Matroska, random head and tail") << int(MergeMode::RandomHeadTail) << "mkv.mkv" << matroska;
-    QTest::newRow("Matroska, audio over the video") << int(MergeMode::AudioOverVideo) << "mkv.mkv" << matroska;
-    QTest::newRow("10-bit, audio over the video") << int(MergeMode::AudioOverVideo) << "10bit.mp4" << tenBit;
+    QTest::newRow("Matroska, random head and tail") << int(MergeMode::RandomHeadTail) << "mkv.mkv" << matroska << true;
+    QTest::newRow("Matroska, audio over the video") << int(MergeMode::AudioOverVideo) << "mkv.mkv" << matroska << true;
+    QTest::newRow("10-bit, audio over the video") << int(MergeMode::AudioOverVideo) << "10bit.mp4" << tenBit << true;
+    QTest::newRow("10-bit, audio over the video, not compressed")
+        << int(MergeMode::AudioOverVideo) << "10bit.mp4" << tenBit << false;
 }
 
 void TestSpecialMergeJob::mainVideosAsDevicesWriteThem()
@@ -628,6 +633,7 @@ void TestSpecialMergeJob::mainVideosAsDevicesWriteThem()
     QFETCH(int, mode);
     QFETCH(QString, name);
     QFETCH(QStringList, made);
+    QFETCH(bool, compressed);
     const QString main = m_dir.filePath(name);
     if (!QFileInfo::exists(main))
         QCOMPARE(test::runProgram(test::ffmpegPath(),
@@ -639,6 +645,10 @@ void TestSpecialMergeJob::mainVideosAsDevicesWriteThem()
     SpecialMergeOptions o =
         options(m, {m == MergeMode::AudioOverVideo ? audio("ad.mp3", 1, 1000) : m_blue}, {m_yellow});
     o.insert = {1, 1, 0, false}; // the ad after the main video's first second
+    if (!compressed) {
+        o.encode.compressIndex = 0;
+        o.encode.compressArgs = mergeCompressArgs(0, 18);
+    }
     const MergeRunResult r = run(host, o, {}, [] { return 0.0; });
     QVERIFY2(r.failed == 0, qPrintable(host.cells[0]));
     const QString out = m_out + u'/' + QFileInfo(main).completeBaseName() + QStringLiteral(".mp4");
@@ -650,6 +660,9 @@ void TestSpecialMergeJob::mainVideosAsDevicesWriteThem()
     QCOMPARE(colorName(frameColor(out, seconds - 0.5)),
              m == MergeMode::RandomHeadTail ? QStringLiteral("yellow") : QStringLiteral("red"));
     QCOMPARE(decodeErrors(out), QByteArray());
+    // H.264 that every player plays, whatever the main video's picture.
+    const QString problem = test::playableH264Problem(out, main);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestSpecialMergeJob::audioReplacesSoundOfVideo()

@@ -90,10 +90,14 @@ ToolCommand modeCommand(const ConvertOptions &o, const MediaRow &row, const Conv
         type.holds == OutputHolds::Picture ? QString() : pitchFilterArg(o.pitchLevel, facts.audioSampleRate);
     const bool pitched = !pitch.trimmed().isEmpty();
     const bool compress = !o.compressArgs.trimmed().isEmpty() && type.takesH264;
-    ToolCommand command(pitched ? kPitchTemplate : kConvertTemplate);
+    const QString pictureArgs = outputPictureArgs(type, compress);
+    QString templ = pitched ? kPitchTemplate : kConvertTemplate;
+    if (encodesH264(templ + u' ' + pictureArgs + u' ' + (compress ? o.compressArgs : QString()), out))
+        templ = withH264Picture(templ);
+    ToolCommand command(templ);
     command.input(QStringLiteral("in"), inputPath)
         .value(QStringLiteral("q"), quality)
-        .options(QStringLiteral("picture"), outputPictureArgs(type, compress))
+        .options(QStringLiteral("picture"), pictureArgs)
         .options(QStringLiteral("sound"), outputSoundArgs(type, facts.audioFormat, pitched))
         .options(QStringLiteral("compress"), compress ? o.compressArgs : QString())
         .options(QStringLiteral("format"), outputFormatArgs(type))
@@ -105,10 +109,22 @@ ToolCommand modeCommand(const ConvertOptions &o, const MediaRow &row, const Conv
 
 ToolCommand portraitCommand(const ConvertOptions &o, const MediaRow &row, const ConvertFacts &facts, const QString &out)
 {
-    const PortraitGeometry g = portraitGeometry(row);
-    return ToolCommand(o.portrait720x960 ? kPortrait720Template : kPortraitTemplate)
+    QString templ = o.portrait720x960 ? kPortrait720Template : kPortraitTemplate;
+    MediaRow sized = row;
+    // The type's own picture encoder tells where the name alone does not
+    // (*.qt is QuickTime, whose encoder is H.264).
+    if (encodesH264(templ + u' ' + outputPictureArgs(outputTypeOf(o, row), false), out)) {
+        // The pad keeps its sides even, so an odd picture would not fit in
+        // it: the picture is made even (and 8-bit 4:2:0) before the pad.
+        sized.width -= sized.width % 2;
+        sized.height -= sized.height % 2;
+        templ.replace(QStringLiteral("-vf pad="),
+                      QStringLiteral("-vf ") + h264PictureFilter() + QStringLiteral(",pad="));
+    }
+    const PortraitGeometry g = portraitGeometry(sized);
+    return ToolCommand(templ)
         .input(QStringLiteral("in"), row.inputPath())
-        .value(QStringLiteral("W"), QString::number(row.width))
+        .value(QStringLiteral("W"), QString::number(sized.width))
         .value(QStringLiteral("P"), QString::number(g.paddedHeight))
         .value(QStringLiteral("Y"), QString::number(g.offsetY))
         .value(QStringLiteral("colour"), o.padColor)

@@ -72,7 +72,7 @@ JobStep concatStep(const QString &templ, const MergeOptions &options, const QStr
     JobStep step;
     step.concatListPath = pathInFolder(options.workDir, kConcatListName);
     step.concatEntries = entries;
-    ToolCommand command(templ);
+    ToolCommand command(encodesH264(templ, out) ? withH264Picture(templ) : templ);
     command.output(QStringLiteral("out"), out);
     command.input(QStringLiteral("list file"), step.concatListPath);
     for (int i = 0; i < entries.size(); ++i)
@@ -158,8 +158,9 @@ StepPlan streamCopyMergeSteps(const MergeOptions &options, const QList<MediaRow>
     FileSet protectedPaths(entries);
     protectedPaths.add(pathInFolder(options.workDir, kConcatListName));
     const QString out = mergeOutputPath(options, rows.last().extension, protectedPaths);
-    JobStep step = concatStep(kStreamCopyTemplate, options, entries, out);
-    step.commands.first().options(QStringLiteral("copy"), streamCopyCodecs(out));
+    // The copy's codecs stand in the text, so that it is seen to copy the picture.
+    JobStep step = concatStep(QString(kStreamCopyTemplate).replace(QStringLiteral("{copy}"), streamCopyCodecs(out)),
+                              options, entries, out);
     // The parts are alike: the output holds the first one's picture, the
     // streams they hold, and lasts as long as all of them.
     step.expect(out,
@@ -207,6 +208,8 @@ StepPlan normaliseSteps(const MergeOptions &options, const MediaRow &row, int ro
                     .replace(QStringLiteral("{enc}"), accel.beforeOutput);
     }
     const QString out = intermediatePath(options.workDir, rowNumber, keep);
+    if (encodesH264(templ, out))
+        templ = withH264Picture(templ);
     JobStep step;
     step.commands = {ToolCommand(templ)
                          .input(QStringLiteral("in"), inputPath)

@@ -1,5 +1,6 @@
 #include "job_runner/jobs/middle_cut_job.h"
 
+#include "job_runner/option_args.h"
 #include "job_runner/output_guard.h"
 #include "job_runner/stream_copy_codecs.h"
 #include "shared/file_names.h"
@@ -60,11 +61,14 @@ ToolCommand partCommand(QString templ, const MiddleCutOptions &o, const QString 
 {
     const AccelOptions accel = o.accel.options();
     templ.replace(QStringLiteral("{dec}"), accel.beforeInput).replace(QStringLiteral("{enc}"), accel.beforeOutput);
+    // A copy's codecs stand in the text, so that it is seen to copy the picture.
+    templ.replace(QStringLiteral("{copy}"), streamCopyCodecs(path));
+    if (encodesH264(templ, path))
+        templ = withH264Picture(templ);
     return ToolCommand(templ)
         .value(QStringLiteral("s"), plan.spanStart)
         .value(QStringLiteral("e"), plan.partEnd)
         .input(QStringLiteral("in"), inputPath)
-        .options(QStringLiteral("copy"), streamCopyCodecs(path))
         .output(slot, path);
 }
 

@@ -2,6 +2,7 @@
 
 #include "job_runner/accel_retry.h"
 #include "job_runner/job_runner.h"
+#include "job_runner/option_args.h"
 #include "job_runner/output_guard.h"
 #include "job_runner/source_check.h"
 #include "job_runner/stream_copy_codecs.h"
@@ -166,11 +167,14 @@ ToolCommand splitCommand(const SplitOptions &options, const MediaRow &row, const
                 + QStringLiteral(" \"{out}\"");
         break;
     }
+    const QString out = splitOutputPath(options, row, piece.number);
+    if (encodesH264(templ, out))
+        templ = withH264Picture(templ);
     ToolCommand command(templ);
     command.value(QStringLiteral("start"), piece.start)
         .value(QStringLiteral("length"), piece.length)
         .input(QStringLiteral("in"), row.inputPath())
-        .output(QStringLiteral("out"), splitOutputPath(options, row, piece.number));
+        .output(QStringLiteral("out"), out);
     return command;
 }
 

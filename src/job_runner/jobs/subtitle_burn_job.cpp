@@ -3,6 +3,7 @@
 #include "job_runner/job_runner.h"
 #include "job_runner/source_check.h"
 #include "job_runner/jobs/work_files.h"
+#include "job_runner/option_args.h"
 #include "job_runner/output_guard.h"
 #include "shared/file_names.h"
 #include "shared/media_probe.h"
@@ -83,7 +84,10 @@ bool audioCopyFits(const QString &outputExtension, const QString &audioExtension
 ToolCommand burnCommand(const QString &video, const QString &out, const QString &subtitleFile, SubtitleKind kind,
                         const QString &audio)
 {
-    ToolCommand command(audio.isEmpty() ? kNoAudio : kWithAudio);
+    QString templ = audio.isEmpty() ? kNoAudio : kWithAudio;
+    if (encodesH264(templ, out))
+        templ = withH264Picture(templ);
+    ToolCommand command(templ);
     command.input(QStringLiteral("video"), video)
         .value(QStringLiteral("filter"),
                kind == SubtitleKind::Srt ? QStringLiteral("subtitles") : QStringLiteral("ass"))

@@ -1,5 +1,6 @@
 #include "job_runner/jobs/trim_job.h"
 
+#include "job_runner/option_args.h"
 #include "job_runner/output_guard.h"
 #include "job_runner/stream_copy_codecs.h"
 #include "shared/file_names.h"
@@ -106,15 +107,20 @@ TrimPlan buildTrimPlan(const TrimOptions &o, const MediaRow &row)
     FileSet sources = o.protectedPaths;
     sources.add(inputPath);
     const QString out = avoidProtectedPath(pathInFolder(o.outputDir, safeFileName(row.name, row.extension)), sources);
+    const bool copy = templ == kTrimCopy;
+    // The crop's own "-vf" chain ends with the H.264 picture filter; a copy's
+    // codecs stand in the text, so that it is seen to copy the picture.
+    if (crop)
+        templ.replace(QStringLiteral("{crop}"), o.cropArgs);
+    if (copy)
+        templ.replace(QStringLiteral("{copy}"), streamCopyCodecs(out));
+    if (encodesH264(templ, out))
+        templ = withH264Picture(templ);
     ToolCommand cmd(templ);
     cmd.value(QStringLiteral("t0"), plan.start)
         .value(QStringLiteral("len"), plan.length)
         .input(QStringLiteral("in"), inputPath)
         .output(QStringLiteral("out"), out);
-    if (crop)
-        cmd.options(QStringLiteral("crop"), o.cropArgs);
-    if (templ == kTrimCopy)
-        cmd.options(QStringLiteral("copy"), streamCopyCodecs(out));
 
     JobStep &s = plan.step;
     s.toolName = o.precise ? kToolExe64 : kToolExe;
@@ -124,7 +130,7 @@ TrimPlan buildTrimPlan(const TrimOptions &o, const MediaRow &row)
     s.expect(out, ExpectedMedia::lasting(row.width > 0 && row.height > 0, false, plan.length)
                       .keepsPicture()
                       .keepsSound()
-                      .cutByStreamCopy(templ == kTrimCopy, inputPath, plan.start));
+                      .cutByStreamCopy(copy, inputPath, plan.start));
     return plan;
 }
 

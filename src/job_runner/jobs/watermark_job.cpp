@@ -2,6 +2,7 @@
 
 #include "job_runner/job_runner.h"
 #include "job_runner/source_check.h"
+#include "job_runner/option_args.h"
 #include "job_runner/output_guard.h"
 #include "shared/file_names.h"
 #include "shared/numbers.h"
@@ -128,6 +129,8 @@ ToolCommand pictureOverlayCommand(const WatermarkOptions &options, const QString
     else
         templ = QStringLiteral(" -c:v h264_cuvid   -noautorotate -i \"{in}\" -y") + kMovieOverlay
                 + QStringLiteral("-q:v 0 -q:a 0   -c:v h264_nvenc  \"{out}\"");
+    if (encodesH264(templ, output))
+        templ = withH264Picture(templ);
     ToolCommand command(templ);
     command.input(QStringLiteral("in"), input)
         .pictureFilterPath(QStringLiteral("png"), pngPath)
@@ -156,6 +159,8 @@ ToolCommand textOverlayCommand(const WatermarkOptions &options, const QString &i
                 + kAssText
                 + (afterPictures ? QStringLiteral("-q:v 0 -q:a 0   -c:v h264_nvenc  \"{out}\"")
                                  : QStringLiteral("-q:v 0 -q:a 0  -c:v h264_nvenc  \"{out}\""));
+    if (encodesH264(templ, output))
+        templ = withH264Picture(templ);
     ToolCommand command(templ);
     command.input(QStringLiteral("in"), input)
         .filterPath(QStringLiteral("ass"), assPath)
@@ -176,6 +181,8 @@ ToolCommand delogoCommand(const WatermarkOptions &options, const QString &input,
     else
         templ = QStringLiteral(" -c:v h264_cuvid   -noautorotate -i \"{in}\"") + kDelogo
                 + QStringLiteral("-y -q:v 0 -q:a 0  -c:v h264_nvenc   -threads 2 -preset slow -crf 32  \"{out}\"");
+    if (encodesH264(templ, output))
+        templ = withH264Picture(templ);
     ToolCommand command(templ);
     command.input(QStringLiteral("in"), input)
         .value(QStringLiteral("x"), QString::number(logo.x()))

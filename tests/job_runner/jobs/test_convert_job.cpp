@@ -143,6 +143,8 @@ private Q_SLOTS:
     void soundsSomeTypesDoNotHold_data();
     void soundsSomeTypesDoNotHold();
     void typeTheToolCannotWrite();
+    void everydaySourcesBecomePlayableH264_data();
+    void everydaySourcesBecomePlayableH264();
     void audioExtraction();
     void subtitleExtraction_data();
     void subtitleExtraction();
@@ -163,6 +165,8 @@ private:
     QString m_subMp4;   // with a mov_text subtitle
     QString m_subMkv;   // with an srt subtitle
     QString m_work;
+    QString m_oddVp9;    // 171x97 VP9 WebM
+    QString m_phoneHevc; // 10-bit HEVC MOV, 160x90 turned upright to 90x160
 };
 
 void TestConvertJob::initTestCase()
@@ -194,6 +198,10 @@ void TestConvertJob::initTestCase()
                               {"-v", "error", "-y", "-i", m_clip, "-i", srt, "-c", "copy", "-c:s", "srt", m_subMkv}),
              0);
     QCOMPARE(test::mediaFacts(m_subMp4).textStreams, 1);
+    m_oddVp9 = test::makeOddVp9(src);
+    QVERIFY(!m_oddVp9.isEmpty());
+    m_phoneHevc = test::makePhoneHevc(src);
+    QVERIFY(!m_phoneHevc.isEmpty());
 }
 
 void TestConvertJob::commandText_data()
@@ -272,13 +280,15 @@ void TestConvertJob::commandText_data()
     wide.facts.videoBitrate = 2500;
     QTest::newRow("portrait 1920x1080 to 720x960")
         << o << wide
-        << R"(-i "/media/in dir/clip.mp4" -vf pad=1920:2560:0:740:FF00FF -s 720:960 -y -q:v 0 -q:a 0 -acodec copy -b:v 2500k -f mp4 "/out/clip.mp4")";
+        << R"(-i "/media/in dir/clip.mp4" -vf )" + h264PictureFilter()
+               + R"(,pad=1920:2560:0:740:FF00FF -s 720:960 -y -q:v 0 -q:a 0 -acodec copy -b:v 2500k -f mp4 "/out/clip.mp4")";
 
     o.portrait720x960 = false;
     o.padColor = "0A00FF";
-    QTest::newRow("portrait 1279x720 odd height raised")
+    QTest::newRow("portrait 1279x720 made even, odd height raised")
         << o << rowFor(in, 1279, 720)
-        << R"(-i "/media/in dir/clip.mp4" -vf pad=1279:1706:0:493:0A00FF -y -q:v 0 -q:a 0 -acodec copy -b:v 0k -f mp4 "/out/clip.mp4")";
+        << R"(-i "/media/in dir/clip.mp4" -vf )" + h264PictureFilter()
+               + R"(,pad=1278:1704:0:492:0A00FF -y -q:v 0 -q:a 0 -acodec copy -b:v 0k -f mp4 "/out/clip.mp4")";
     QTest::newRow("portrait row keeps its mode")
         << o << rowFor(in, 1080, 1920)
         << R"(-i "/media/in dir/clip.mp4" -y -q:v 0 -q:a 0 -c:v libx264 -pix_fmt yuv420p -acodec copy  -f mp4 "/out/clip.mp4")";
@@ -302,7 +312,7 @@ void TestConvertJob::commandText()
     const StepPlan plan = planFor(options, row);
     QVERIFY2(plan.ok(), qPrintable(plan.error));
     QCOMPARE(plan.steps.size(), 1);
-    QCOMPARE(plan.steps.first().commands.first().text(), expected);
+    QCOMPARE(plan.steps.first().commands.first().text(), test::withH264PictureWhereEncoded(expected));
     QCOMPARE(plan.steps.first().commands.first().inputs(), QStringList{row.media.inputPath()});
     QCOMPARE(plan.steps.first().commands.first().outputs().size(), 1);
 }
@@ -316,18 +326,34 @@ void TestConvertJob::argumentsKeepPathsWhole()
     QStringList args = planFor(o, row).steps.first().commands.first().arguments();
     const QString out = outFolder + "/" + row.media.name + ".mkv";
     QCOMPARE(args, (QStringList{"-i", in, "-y", "-q:v", "0", "-q:a", "0", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                                "-acodec", "copy", "-f", "matroska", out}));
+                                "-acodec", "copy", "-f", "matroska", "-vf", h264PictureFilter(), out}));
 
     o.pitchLevel = 1;
     o.compressArgs = kCompress;
     args = planFor(o, row).steps.first().commands.first().arguments();
-    QCOMPARE(args, (QStringList{"-i",      in,           "-y",
-                                "-q:v",    "0",          "-q:a",
-                                "0",       "-af",        "asetrate=44100*0.9,aresample=44100,atempo=1.1",
-                                "-acodec", "aac",        "-c:v",
-                                "libx264", "-profile:v", "high",
-                                "-preset", "fast",       "-crf:v",
-                                "22",      "-f",         "matroska",
+    QCOMPARE(args, (QStringList{"-i",
+                                in,
+                                "-y",
+                                "-q:v",
+                                "0",
+                                "-q:a",
+                                "0",
+                                "-af",
+                                "asetrate=44100*0.9,aresample=44100,atempo=1.1",
+                                "-acodec",
+                                "aac",
+                                "-c:v",
+                                "libx264",
+                                "-profile:v",
+                                "high",
+                                "-preset",
+                                "fast",
+                                "-crf:v",
+                                "22",
+                                "-f",
+                                "matroska",
+                                "-vf",
+                                h264PictureFilter(),
                                 out}));
 }
 
@@ -645,6 +671,55 @@ void TestConvertJob::typeTheToolCannotWrite()
     QCOMPARE(status.state, RowState::Failed);
     QVERIFY2(failureReason(status.detail) == typeUnwritableText(QStringLiteral("ape")), qPrintable(status.detail));
     QCOMPARE(test::folderEntries(folder + QStringLiteral("/out")), QStringList());
+}
+
+void TestConvertJob::everydaySourcesBecomePlayableH264_data()
+{
+    // A download of an odd size and a phone's 10-bit video, converted (or
+    // compressed, or padded into portrait) to a type whose pictures are
+    // H.264: 8-bit 4:2:0 with even sides, shown as the source was (the
+    // portrait at 3:4).
+    QTest::addColumn<bool>("phone");
+    QTest::addColumn<QString>("outType");
+    QTest::addColumn<bool>("compress");
+    QTest::addColumn<bool>("portrait");
+    QTest::newRow("odd VP9 WebM to MP4") << false << "*.mp4" << false << false;
+    QTest::newRow("odd VP9 WebM compressed to MKV") << false << "*.mkv" << true << false;
+    QTest::newRow("odd VP9 WebM into portrait") << false << "*.mp4" << false << true;
+    QTest::newRow("rotated 10-bit HEVC MOV to MP4") << true << "*.mp4" << false << false;
+    QTest::newRow("rotated 10-bit HEVC MOV compressed to MOV") << true << "*.mov" << true << false;
+}
+
+void TestConvertJob::everydaySourcesBecomePlayableH264()
+{
+    QFETCH(bool, phone);
+    QFETCH(QString, outType);
+    QFETCH(bool, compress);
+    QFETCH(bool, portrait);
+    const QString input = phone ? m_phoneHevc : m_oddVp9;
+    const QString out = m_dir.filePath(QStringLiteral("h264_%1").arg(QTest::currentDataTag()).replace(u' ', u'_'));
+    QVERIFY(QDir().mkpath(out));
+    refreshToolCopies(test::appDir(), m_work);
+    JobRunner runner(m_work, {});
+    runner.beginJob();
+    runner.beginRow();
+    ConvertOptions o = optionsFor(out, outType);
+    o.compressArgs = compressArgs(compress, QStringLiteral("22"));
+    o.landscapeToPortrait = portrait;
+    const RowStatus status = runConvertRow(runner, test::probedRow(input), o);
+    QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
+    const QString output = out + u'/' + QFileInfo(input).completeBaseName() + outType.mid(1);
+    if (portrait) {
+        const test::PictureShape made = test::pictureShape(output);
+        QCOMPARE(made.codec, QStringLiteral("h264"));
+        QCOMPARE(made.pixelFormat, QStringLiteral("yuv420p"));
+        QCOMPARE(QSize(made.width, made.height), QSize(720, 960));
+        // The odd side's lost pixel widens the pixels by a 170th.
+        QVERIFY2(qAbs(made.shownAspect - 0.75) < 0.01, qPrintable(QString::number(made.shownAspect)));
+    } else {
+        const QString problem = test::playableH264Problem(output, input);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
 }
 
 void TestConvertJob::compressionFollowsCrf()

@@ -106,6 +106,7 @@ private Q_SLOTS:
     void streamCopyReadsEachPartOnce();
     void normalisedMerge();
     void normalisedMergeOfMixedParts();
+    void everydayPartsMergeIntoPlayableH264();
     void normalisedJoinWithAPartGone();
     void normalisedMergeOfASoundOnlyPart();
     void hostileNames_data();
@@ -253,7 +254,7 @@ void TestMergeJob::commandText()
     QVERIFY2(plan.ok(), qPrintable(plan.error));
     QCOMPARE(plan.steps.size(), 1);
     QCOMPARE(plan.steps.first().commands.size(), 1);
-    QCOMPARE(plan.steps.first().commands.first().text(), expected);
+    QCOMPARE(plan.steps.first().commands.first().text(), test::withH264PictureWhereEncoded(expected));
 }
 
 void TestMergeJob::stepTexts()
@@ -498,6 +499,39 @@ void TestMergeJob::normalisedMerge()
     QCOMPARE(facts.height, 120);
     QCOMPARE(facts.audioStreams, 1);
     QVERIFY2(qAbs(facts.duration - 3.5) < 0.35, qPrintable(QString::number(facts.duration)));
+}
+
+void TestMergeJob::everydayPartsMergeIntoPlayableH264()
+{
+    // A phone's 10-bit HEVC MOV and a VP9 WebM of an odd size, merged into
+    // an MP4: H.264 that every player plays, at the merge size.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString work = dir.filePath(QStringLiteral("work"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(work));
+    QVERIFY(QDir().mkpath(out));
+    const QStringList sources = {test::makePhoneHevc(dir.path()), test::makeOddVp9(dir.path())};
+    QVERIFY(!sources.contains(QString()));
+    MergeOptions o = optionsFor(out, work, "everyday");
+    o.sameSource = false;
+    o.size = mergeSize(QStringLiteral("160x120"));
+    QStringList intermediates;
+    for (int row = 1; row <= sources.size(); ++row) {
+        const StepPlan plan = normaliseSteps(o, test::probedRow(sources.at(row - 1)), row, sources);
+        QVERIFY2(plan.ok(), qPrintable(plan.error));
+        const StepOutcome run = test::runJobStep(plan.steps.first(), work, sources);
+        QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
+        intermediates += mainOutput(plan.steps.first());
+    }
+    const StepPlan join = normalisedJoinSteps(o, intermediates, 2, QStringLiteral("mp4"), sources);
+    QVERIFY2(join.ok(), qPrintable(join.error));
+    const StepOutcome run = test::runJobStep(join.steps.first(), work, sources);
+    QVERIFY2(rowStateFrom(run) == RowState::Ok, qPrintable(run.detail));
+    const test::PictureShape made = test::pictureShape(mainOutput(join.steps.first()));
+    QCOMPARE(made.codec, QStringLiteral("h264"));
+    QCOMPARE(made.pixelFormat, QStringLiteral("yuv420p"));
+    QCOMPARE(QSize(made.width, made.height), QSize(160, 120));
 }
 
 void TestMergeJob::normalisedMergeOfMixedParts()

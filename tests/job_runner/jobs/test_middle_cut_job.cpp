@@ -1,4 +1,5 @@
 #include "job_runner/jobs/middle_cut_job.h"
+#include "picture_checks.h"
 #include "job_fixture.h"
 #include "test_support.h"
 
@@ -138,6 +139,8 @@ void TestMiddleCutJob::commandPairs()
     const MiddleCutPlan plan = buildMiddleCutPlan(options, kRow);
     QVERIFY2(plan.ok(), qPrintable(plan.error));
     QCOMPARE(QString(plan.pair), pair);
+    for (QString &text : texts)
+        text = test::withH264PictureWhereEncoded(text);
     QCOMPARE(partTexts(plan), texts);
     const JobStep &parts = plan.parts;
     QCOMPARE(parts.toolName, kToolExe);

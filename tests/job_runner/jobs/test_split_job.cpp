@@ -3,6 +3,8 @@
 // length, equal parts, stream copy, precise cut, acceleration retry, and
 // hostile file names).
 #include "job_runner/crop_args.h"
+#include "job_fixture.h"
+#include "picture_checks.h"
 #include "job_runner/job_runner.h"
 #include "job_runner/run_values.h"
 #include "job_runner/jobs/split_job.h"
@@ -65,6 +67,7 @@ private Q_SLOTS:
     void splitsByLength();
     void splitsIntoEqualParts();
     void preciseCutReEncodesWithTheSecondTool();
+    void phoneVideoCutIntoPlayableH264();
     void sizeCropAndMute();
     void acceleratorFailureRetriesWithout();
     void hostileNames_data();
@@ -316,7 +319,7 @@ void TestSplitJob::commandText()
     o.crop.right = 0;
     const MediaRow row{QStringLiteral("my clip"), extension, QStringLiteral("/src"), 1280, 720, 100};
     const ToolCommand c = splitCommand(o, row, {2, 33.333, 33.333}, accelFailed);
-    QCOMPARE(c.text(), expected);
+    QCOMPARE(c.text(), test::withH264PictureWhereEncoded(expected));
     QCOMPARE(c.inputs(), QStringList{row.inputPath()});
     QCOMPARE(c.outputs().size(), 1);
 }
@@ -405,6 +408,26 @@ void TestSplitJob::preciseCutReEncodesWithTheSecondTool()
     }
     QCOMPARE(splitToolName(o), kToolExe64);
     QVERIFY(!run.accelFailed);
+}
+
+void TestSplitJob::phoneVideoCutIntoPlayableH264()
+{
+    // A phone's 10-bit HEVC MOV, turned upright by its rotation: the precise
+    // pieces are H.264 that every player plays, shown upright as the source.
+    const QString phone = test::makePhoneHevc(m_dir.path());
+    QVERIFY(!phone.isEmpty());
+    SplitOptions o;
+    o.pieceSeconds = 0.5;
+    o.preciseCut = true;
+    o.outputFolder = outFolder(QStringLiteral("phone"));
+    RunValues run;
+    const RowStatus status = split(test::probedRow(phone), o, run);
+    QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
+    for (int k = 1; k <= 2; ++k) {
+        const QString problem =
+            test::playableH264Problem(o.outputFolder + QStringLiteral("/phone_%1.mov").arg(k), phone);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
 }
 
 void TestSplitJob::sizeCropAndMute()

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void audioReplacesTheSound_data();
     void audioReplacesTheSound();
     void sourceWithSubtitleTrack();
+    void screenRecordingBurntAsPlayableH264();
     void numberedSrt_data();
     void numberedSrt();
     void charsets_data();
@@ -156,15 +157,18 @@ void TestSubtitleBurnJob::workNames()
 void TestSubtitleBurnJob::commandTexts()
 {
     const QString sub = QStringLiteral("/w it's/srt.srt");
-    QCOMPARE(burnCommand("/v/a.mp4", "/o/a.mp4", sub, SubtitleKind::Srt, {}).text(),
-             QStringLiteral(R"(-i "/v/a.mp4" -vf "subtitles=/w it's/srt.srt" -y -acodec copy -sn "/o/a.mp4")"));
+    QCOMPARE(
+        burnCommand("/v/a.mp4", "/o/a.mp4", sub, SubtitleKind::Srt, {}).text(),
+        QStringLiteral(
+            R"(-i "/v/a.mp4" -vf "subtitles=/w it's/srt.srt,setsar=r=sar:max=10000,scale=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p" -y -acodec copy -sn "/o/a.mp4")"));
     const ToolCommand withAudio = burnCommand("/v/a.mp4", "/o/a.mp4", sub, SubtitleKind::Ass, "/w/Tmp.wav");
     QCOMPARE(
         withAudio.text(),
         QStringLiteral(
-            R"(-i "/w/Tmp.wav"  -i "/v/a.mp4" -map 1:v:0 -map 0:a:0 -vf "ass=/w it's/srt.srt" -y  -sn "/o/a.mp4")"));
+            R"(-i "/w/Tmp.wav"  -i "/v/a.mp4" -map 1:v:0 -map 0:a:0 -vf "ass=/w it's/srt.srt,setsar=r=sar:max=10000,scale=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p" -y  -sn "/o/a.mp4")"));
     // The path is escaped inside the filter, and stays one argument.
-    QVERIFY(withAudio.arguments().contains(QStringLiteral("ass=") + escapeFilterValue(sub)));
+    QVERIFY(
+        withAudio.arguments().contains(QStringLiteral("ass=") + escapeFilterValue(sub) + u',' + h264PictureFilter()));
     QVERIFY(burnCommand("/v/a.mkv", "/o/a.mkv", sub, SubtitleKind::Ass, "/w/Tmp.wav").arguments().contains("copy"));
     QCOMPARE(audioCutCommand("/a b.mp3", 2.5, "/w/Tmp.mp3").text(),
              QStringLiteral(R"(-ss 0 -t 2.5 -i "/a b.mp3" -y -q:a 0 -c copy "/w/Tmp.mp3")"));
@@ -277,6 +281,18 @@ void TestSubtitleBurnJob::sourceWithSubtitleTrack()
     const QString out = outPath(subbed);
     QCOMPARE(test::audioFacts(out).subtitleStreams, 0);
     QVERIFY(cueDifference(out, subbed, 1.0) > kWithText);
+}
+
+void TestSubtitleBurnJob::screenRecordingBurntAsPlayableH264()
+{
+    // A screen recorder's 4:4:4 H.264 of an odd size: the result is H.264
+    // that every player plays, shown at the source's aspect.
+    const QString screen = test::makeScreenRecording(m_dir.path());
+    QVERIFY(!screen.isEmpty());
+    const RowStatus status = burn({screen, srtFile(QStringLiteral("cue.srt")), {}, {}});
+    QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
+    const QString problem = test::playableH264Problem(outPath(screen), screen);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestSubtitleBurnJob::numberedSrt_data()

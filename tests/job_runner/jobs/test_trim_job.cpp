@@ -1,4 +1,5 @@
 #include "job_runner/accel_retry.h"
+#include "picture_checks.h"
 #include "job_runner/crop_args.h"
 #include "job_runner/job_runner.h"
 #include "job_runner/run_values.h"
@@ -192,7 +193,7 @@ void TestTrimJob::commandText()
     const TrimPlan plan = buildTrimPlan(options, kTrimRow);
     QVERIFY2(plan.ok(), qPrintable(plan.error));
     QCOMPARE(plan.step.commands.size(), 1);
-    QCOMPARE(plan.step.commands.first().text(), text);
+    QCOMPARE(plan.step.commands.first().text(), test::withH264PictureWhereEncoded(text));
     QCOMPARE(plan.step.toolName, tool);
     QCOMPARE(plan.step.stage, QStringLiteral("裁剪中..."));
     QCOMPARE(plan.step.doneText, QStringLiteral("裁剪Ok"));
@@ -209,8 +210,8 @@ void TestTrimJob::argumentsKeepPathsWhole()
     o.cropArgs = kForcedCrop;
     const TrimPlan plan = buildTrimPlan(o, row);
     QCOMPARE(plan.step.commands.first().arguments(),
-             QStringList({"-ss", "3", "-t", "54.5", "-i", in, "-vf", "crop=406:720:437:0", "-s", "720:1280", "-y",
-                          "-acodec", "copy", "-q:v", "0", "-q:a", "0", "/out/" + row.name + ".mp4"}));
+             QStringList({"-ss", "3", "-t", "54.5", "-i", in, "-vf", "crop=406:720:437:0," + h264PictureFilter(), "-s",
+                          "720:1280", "-y", "-acodec", "copy", "-q:v", "0", "-q:a", "0", "/out/" + row.name + ".mp4"}));
     QCOMPARE(plan.step.commands.first().inputs(), QStringList{in});
     QCOMPARE(plan.step.commands.first().outputs(), QStringList{"/out/" + row.name + ".mp4"});
 
@@ -301,7 +302,8 @@ void TestTrimJob::retryRule()
         o.accel.use = false;
         const TrimPlan again = buildTrimPlan(o, kTrimRow);
         QVERIFY(!again.accelerated);
-        QCOMPARE(again.step.commands.first().text(), "-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut);
+        QCOMPARE(again.step.commands.first().text(),
+                 test::withH264PictureWhereEncoded("-ss 3 -t 54.5 -i " + kIn + " -y -q:v 0 -q:a 0 " + kOut));
         QCOMPARE(again.step.toolName, kToolExe64);
     }
 }

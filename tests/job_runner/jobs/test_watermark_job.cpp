@@ -1,4 +1,5 @@
 #include "job_runner/job_runner.h"
+#include "picture_checks.h"
 #include "job_runner/tool_check.h"
 #include "job_runner/jobs/ass_builder.h"
 #include "job_runner/jobs/watermark_job.h"
@@ -111,6 +112,7 @@ private Q_SLOTS:
     void colourBlock();
     void logoRemoval_data();
     void logoRemoval();
+    void screenRecordingLogoRemovedAsPlayableH264();
     void sourceWithSubtitleStream();
     void unusableRowsFail_data();
     void unusableRowsFail();
@@ -315,7 +317,7 @@ void TestWatermarkJob::commandText()
     default:
         command = delogoCommand(o, in, QRect(1728, 972, 191, 107), out);
     }
-    QCOMPARE(command.text(), text);
+    QCOMPARE(command.text(), test::withH264PictureWhereEncoded(text));
     QCOMPARE(command.outputs(), QStringList{out});
     QVERIFY(command.inputs().contains(in));
     QVERIFY(!command.arguments().contains(QString()));
@@ -329,18 +331,19 @@ void TestWatermarkJob::filterPathsAreEscaped()
         pictureOverlayCommand(o, QStringLiteral("/in/x \"y\".mp4"), png, QPoint(3, 4), QStringLiteral("/o/x.mp4"))
             .arguments();
     QCOMPARE(args.at(1), QStringLiteral("/in/x \"y\".mp4"));
-    QCOMPARE(args.at(4), "movie=" + escapeFilterValue(png) + ":f=image2[watermark];[in][watermark] overlay=3:4");
+    QCOMPARE(args.at(4), "movie=" + escapeFilterValue(png) + ":f=image2[watermark];[in][watermark] overlay=3:4,"
+                             + h264PictureFilter());
     // The picture reader takes "%" sequences as numbers: "%" goes doubled.
     const QString sequence = QStringLiteral("/w%d/100%%/Png.png");
     QCOMPARE(pictureOverlayCommand(o, QStringLiteral("/in/x.mp4"), sequence, QPoint(3, 4), QStringLiteral("/o/x.mp4"))
                  .arguments()
                  .at(4),
              "movie=" + escapeFilterValue(QStringLiteral("/w%%d/100%%%%/Png.png"))
-                 + ":f=image2[watermark];[in][watermark] overlay=3:4");
+                 + ":f=image2[watermark];[in][watermark] overlay=3:4," + h264PictureFilter());
     const QStringList text = textOverlayCommand(o, QStringLiteral("/in/x.mp4"), QStringLiteral("/w o'rk/ass.ass"),
                                                 QStringLiteral("/o/x.mp4"))
                                  .arguments();
-    QCOMPARE(text.at(4), "ass=" + escapeFilterValue(QStringLiteral("/w o'rk/ass.ass")));
+    QCOMPARE(text.at(4), "ass=" + escapeFilterValue(QStringLiteral("/w o'rk/ass.ass")) + u',' + h264PictureFilter());
     QCOMPARE(text.at(5), QStringLiteral("-sn"));
 }
 
@@ -480,6 +483,22 @@ void TestWatermarkJob::logoRemoval()
     QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
     const QImage frame = frameOf(QDir(out).filePath(QFileInfo(source).fileName()), m_dir.path());
     QVERIFY(qGray(frame.pixel(logoPixel)) < 60);
+}
+
+void TestWatermarkJob::screenRecordingLogoRemovedAsPlayableH264()
+{
+    // A screen recorder's 4:4:4 H.264 of an odd size (171x97): the result is
+    // H.264 that every player plays, shown at the source's aspect.
+    const QString source = vtr::test::makeScreenRecording(m_dir.path());
+    QVERIFY(!source.isEmpty());
+    const QString out = m_dir.filePath(QStringLiteral("out_screen"));
+    QVERIFY(QDir().mkpath(out));
+    WatermarkOptions o = options(out);
+    o.region1 = region(0, 0, 5, 5);
+    const RowStatus status = run(vtr::test::probedRow(source), o);
+    QVERIFY2(status.state == RowState::Ok, qPrintable(status.detail));
+    const QString problem = vtr::test::playableH264Problem(QDir(out).filePath(QFileInfo(source).fileName()), source);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestWatermarkJob::sourceWithSubtitleStream()

@@ -5,11 +5,13 @@
 // codec, channels and length. Header only; the test programs that need it
 // include it.
 
+#include "job_runner/option_args.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -140,6 +142,129 @@ inline AudioFacts audioFacts(const QString &path)
         }
     }
     return facts;
+}
+
+// Sources H.264 cannot take as they are, as people have them today, each 1 s
+// with sound: a VP9 WebM of an odd size (171x97, as a download of 853x480),
+// and a phone's 10-bit HEVC MOV (160x90) shown upright at 90x160 by its
+// rotation. The file's path, or an empty text on failure.
+inline QString makeOddVp9(const QString &dir, const QString &fileName = QStringLiteral("odd.webm"))
+{
+    ClipSpec odd;
+    odd.seconds = 1;
+    odd.width = 171;
+    odd.height = 97;
+    odd.extra = {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-c:a", "libopus"};
+    return makeClip(dir, fileName, odd);
+}
+
+inline QString makePhoneHevc(const QString &dir, const QString &fileName = QStringLiteral("phone.mov"))
+{
+    ClipSpec phone;
+    phone.seconds = 1;
+    phone.width = 160;
+    phone.height = 90;
+    phone.extra = {"-c:v", "libx265", "-pix_fmt", "yuv420p10le", "-x265-params", "log-level=error", "-tag:v", "hvc1"};
+    const QString flat = makeClip(dir, QStringLiteral("unturned_") + fileName, phone);
+    if (flat.isEmpty())
+        return {};
+    // The tool writes a rotation into a copy only.
+    const QString path = QDir(dir).filePath(fileName);
+    if (runProgram(ffmpegPath(), {"-v", "error", "-y", "-i", flat, "-c", "copy", "-metadata:s:v:0", "rotate=90", path})
+        != 0)
+        return {};
+    QFile::remove(flat);
+    return path;
+}
+
+// A screen recorder's 1 s of 4:4:4 H.264 of an odd size (171x97), with sound.
+inline QString makeScreenRecording(const QString &dir, const QString &fileName = QStringLiteral("screen.mp4"))
+{
+    ClipSpec screen;
+    screen.seconds = 1;
+    screen.width = 171;
+    screen.height = 97;
+    screen.extra = {"-c:v", "libx264", "-pix_fmt", "yuv444p"};
+    return makeClip(dir, fileName, screen);
+}
+
+// The first video stream as ffprobe sees it: codec, pixel format, stored
+// size, and the aspect it is shown at (the pixels' aspect and the rotation
+// applied).
+struct PictureShape {
+    QString codec;
+    QString pixelFormat;
+    int width = 0;
+    int height = 0;
+    double shownAspect = 0;
+};
+
+inline PictureShape pictureShape(const QString &path)
+{
+    PictureShape shape;
+    const QString probe = QFileInfo(ffmpegPath()).dir().filePath(QStringLiteral("ffprobe"));
+    QProcess p;
+    p.start(probe, {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                    "stream=codec_name,width,height,pix_fmt,sample_aspect_ratio:stream_side_data=rotation", "-of",
+                    "default=nw=1", path});
+    if (!p.waitForFinished(30000))
+        return shape;
+    QMap<QString, QString> f;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        const int eq = line.indexOf(u'=');
+        if (eq > 0 && !f.contains(line.left(eq)))
+            f.insert(line.left(eq), line.mid(eq + 1).trimmed());
+    }
+    shape.codec = f.value("codec_name");
+    shape.pixelFormat = f.value("pix_fmt");
+    shape.width = f.value("width").toInt();
+    shape.height = f.value("height").toInt();
+    double pixel = 1;
+    const QStringList sar = f.value("sample_aspect_ratio").split(u':');
+    if (sar.size() == 2 && sar.at(0).toDouble() > 0 && sar.at(1).toDouble() > 0)
+        pixel = sar.at(0).toDouble() / sar.at(1).toDouble();
+    if (shape.height > 0)
+        shape.shownAspect = shape.width * pixel / shape.height;
+    if (std::abs(std::fmod(std::abs(f.value("rotation").toDouble()), 180.0) - 90.0) < 1 && shape.shownAspect > 0)
+        shape.shownAspect = 1 / shape.shownAspect;
+    return shape;
+}
+
+// Empty when the file's picture is H.264 as every player plays it (8-bit
+// 4:2:0, even sides) and is shown at the aspect of `source`'s; else what it is.
+inline QString playableH264Problem(const QString &path, const QString &source)
+{
+    const PictureShape made = pictureShape(path);
+    const PictureShape was = pictureShape(source);
+    const bool ok = made.codec == QLatin1String("h264") && made.pixelFormat == QLatin1String("yuv420p")
+                    && made.width > 0 && made.height > 0 && made.width % 2 == 0 && made.height % 2 == 0
+                    && was.shownAspect > 0 && std::abs(made.shownAspect / was.shownAspect - 1) < 0.001;
+    if (ok)
+        return {};
+    return QStringLiteral("%1 %2 %3x%4 shown at %5 (the source at %6): %7")
+        .arg(made.codec, made.pixelFormat)
+        .arg(made.width)
+        .arg(made.height)
+        .arg(made.shownAspect)
+        .arg(was.shownAspect)
+        .arg(path);
+}
+
+// A command text as the job writes it: the template's text with the H.264
+// picture filter where the command encodes H.264 pictures (its output is
+// its last argument). Other texts ("skip ...") and a text that names the
+// filter already (before a pad) stay as they are.
+inline QString withH264PictureWhereEncoded(const QString &commandText)
+{
+    if (!commandText.contains(QLatin1String("-i ")) || commandText.contains(h264PictureFilter()))
+        return commandText;
+    const QString trimmed = commandText.trimmed();
+    QString out;
+    if (trimmed.endsWith(u'"'))
+        out = trimmed.mid(trimmed.lastIndexOf(u'"', trimmed.size() - 2) + 1).chopped(1);
+    else
+        out = trimmed.mid(trimmed.lastIndexOf(u' ') + 1);
+    return encodesH264(commandText, out) ? withH264Picture(commandText) : commandText;
 }
 
 } // namespace vtr::test
