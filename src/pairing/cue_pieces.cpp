@@ -2,6 +2,7 @@
 
 #include "job_runner/option_args.h"
 #include "job_runner/output_guard.h"
+#include "job_runner/stream_copy_codecs.h"
 #include "pairing/piece_naming.h"
 #include "shared/numbers.h"
 
@@ -21,7 +22,8 @@ bool isSubtitle(SubtitleKind kind)
 
 // The command templates, blanks as the tool has always been given them.
 // {prev}: where the lead or gap starts; {start0}: the cue's start as
-// written (the lead's length); {start}: the cue's (padded) start.
+// written (the lead's length); {start}: the cue's (padded) start; {copy}:
+// the codecs of a stream copy.
 namespace srt {
 const QString lead = QStringLiteral(
     R"(-ss {prev} -t {start0}  -accurate_seek   -i "{in}" -y -q:v 0 -q:a 0  -c:v libx264  -avoid_negative_ts 1  "{out}")");
@@ -57,7 +59,7 @@ namespace lrc {
 const LrcForm lead{QStringLiteral(R"(-ss {prev}  -accurate_seek  -t {start0} -i "{in}")"),
                    QStringLiteral("  -c:v libx264  -avoid_negative_ts 1  -y -q:v 0 -q:a 0 -f mpegts "),
                    QStringLiteral("  -c:v libx264  -avoid_negative_ts 1  -y -q:v 0 -q:a 0 -f mpegts  "),
-                   QStringLiteral("  -c:v libx264  -avoid_negative_ts 1 -y -q:v 0 -q:a 0  -c copy ")};
+                   QStringLiteral("  -c:v libx264  -avoid_negative_ts 1 -y -q:v 0 -q:a 0  {copy} ")};
 const LrcForm firstLine{QStringLiteral(R"(-ss {start} -t {dur}  -accurate_seek  -i "{in}")"),
                         QStringLiteral("  -y -q:v 0 -q:a 0  -c:v libx264  -avoid_negative_ts 1  -f mpegts  "),
                         QStringLiteral("  -y -q:v 0 -q:a 0  -c:v libx264  -avoid_negative_ts 1  -f mpegts  "),
@@ -82,8 +84,11 @@ QString lrcTemplate(const LrcForm &form, const QString &mediaExt)
     return form.head + tail + QStringLiteral(R"("{out}")");
 }
 
-ToolCommand pieceCommand(const QString &templateText, const PairFields &pair, const QString &path)
+ToolCommand pieceCommand(QString templateText, const PairFields &pair, const QString &path)
 {
+    // A lyrics lead is copied; a FLAC copy states its own length only when
+    // its sound is encoded anew.
+    templateText.replace(QStringLiteral("{copy}"), streamCopyCodecs(path));
     ToolCommand command(encodesH264(templateText, path) ? withH264Picture(templateText) : templateText);
     command.input(QStringLiteral("in"), pair.mediaPath).output(QStringLiteral("out"), path);
     return command;

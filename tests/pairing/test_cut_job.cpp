@@ -43,6 +43,7 @@ private Q_SLOTS:
     void subtitlesWithLeadAndGaps();
     void phoneVideoCutIntoPlayableH264();
     void lyricsOnAudio();
+    void lyricsOnFlacWithLead();
     void unreadablePairs();
     void cutOffMediaIsNotCut();
     void shorterMediaKeepsEarlierPieces();
@@ -204,6 +205,36 @@ void TestCutJob::lyricsOnAudio()
         QVERIFY2(qAbs(facts.duration - seconds) <= 0.1,
                  qPrintable(QStringLiteral("%1: %2 s").arg(name).arg(facts.duration)));
     }
+}
+
+// A FLAC song with its lead saved: the lead is copied out of the song, and
+// its header states the lead's own length, not the song's.
+void TestCutJob::lyricsOnFlacWithLead()
+{
+    const QString work = rowWorkFolder();
+    QVERIFY(!work.isEmpty());
+    test::ClipSpec shape;
+    shape.seconds = 4;
+    shape.video = false;
+    const QString flac = test::makeClip(m_dir.path(), QStringLiteral("lead song.flac"), shape);
+    QVERIFY(!flac.isEmpty());
+    const QString lrc = m_dir.filePath(QStringLiteral("lead song.lrc"));
+    QVERIFY(test::writeFileBytes(lrc, "[00:01.00]first\n[00:02.50]last\n"));
+    const CutJobResult result =
+        run({{flac, lrc}}, {.saveAll = true, .addOne = false, .scheme = 7}, false, nullptr, work);
+    QCOMPARE(result.piecesFailed, 0);
+    const QStringList made = test::folderEntries(m_out + QStringLiteral("/lead song"));
+    QCOMPARE(made.size(), 3);
+    double total = 0;
+    for (const QString &name : made) {
+        const QString piece = m_out + QStringLiteral("/lead song/") + name;
+        const double stated = test::mediaFacts(piece).duration;
+        const double decoded = test::decodedSeconds(piece);
+        QVERIFY2(qAbs(stated - decoded) <= 0.05,
+                 qPrintable(QStringLiteral("%1: %2 s stated, %3 s decoded").arg(name).arg(stated).arg(decoded)));
+        total += decoded;
+    }
+    QVERIFY2(qAbs(total - 4.0) <= 0.1, qPrintable(QString::number(total)));
 }
 
 // A pair whose subtitle cannot be read cuts nothing and says why; the next
