@@ -47,6 +47,9 @@ struct RebooterContext {
     // Called right after the staging folder is made and opened, before
     // anything is unpacked into it (tests change it there).
     std::function<void()> stagingMade{};
+    // Asked before each file the swap moves in: true cuts the swap off there
+    // (tests cut it, and change its folders there).
+    std::function<bool()> swapCut{};
 };
 
 enum class RebootOutcome {
@@ -62,6 +65,8 @@ enum class RebootOutcome {
     SwapNotStarted,     // a name of the updater's own folders was taken by something else, or a file of the
                         // archive meets a folder of the install: nothing moved
     InstallUnsettled,   // an interrupted swap that cannot be made whole safely: nothing changed
+    SwapFoldersChanged, // a swap cut off whose staging or backup folder was no longer the one it made: neither
+                        // was used, the install may be a mix of old and new files
     LeftoverStuck,      // folders of an earlier update that never began its swap cannot be removed
 };
 
