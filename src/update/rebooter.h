@@ -90,9 +90,11 @@ struct RebootResult {
 // folder (refused before anything is written when its files would not fit
 // the cap or the volume's free space; a volume too full for the copy or
 // the unpacked files is named); swaps the files in through a journal
-// (putting the older ones back when a step fails), removes the archive and
-// restarts the program when asked. Never asks for more rights than the user
-// has: an install folder the user cannot write is left alone with a message.
+// (putting the older ones back when a step fails; a swap cut off is made
+// whole only through the staging and backup folders it made), removes the
+// archive and restarts the program when asked. Never asks for more rights
+// than the user has: an install folder the user cannot write is left alone
+// with a message.
 RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &context);
 
 } // namespace vtr
