@@ -294,7 +294,7 @@ SwapOutcome swapIntoInstall(const SwapPlaces &places, const QStringList &files, 
 }
 
 SwapOutcome swapIntoInstall(const SwapPlaces &places, const FolderHandle &staging, const QStringList &files,
-                            const QString &archive)
+                            const QString &archive, SwapFolders *made, const std::function<bool()> &cut)
 {
     Places at(places);
     at.staging.held = staging.folder(QStringLiteral("."));
@@ -312,7 +312,11 @@ SwapOutcome swapIntoInstall(const SwapPlaces &places, const FolderHandle &stagin
             at.backup.remove(); // the empty folder it made
         return SwapOutcome::NotStarted;
     }
+    if (made)
+        *made = {at.staging.held.id(), at.backup.held.id()};
     for (const JournalName &name : journal->files) {
+        if (cut && cut())
+            return SwapOutcome::Unsettled;
         if (!putInPlace(at, *journal, name)) {
             return settle(at, *journal, false, true) == SwapRecovery::Unsettled ? SwapOutcome::Unsettled
                                                                                 : SwapOutcome::RolledBack;
@@ -328,7 +332,8 @@ SwapOutcome swapIntoInstall(const SwapPlaces &places, const FolderHandle &stagin
     }
 }
 
-SwapRecovery recoverInterruptedSwap(const QString &installDir, const std::function<void()> &opened)
+SwapRecovery recoverInterruptedSwap(const QString &installDir, const std::function<void()> &opened,
+                                    const SwapFolders *made)
 {
     const Places at(SwapPlaces::inside(installDir));
     if (opened)
@@ -344,6 +349,17 @@ SwapRecovery recoverInterruptedSwap(const QString &installDir, const std::functi
         const bool backupGone = at.backup.remove();
         return stagingGone && backupGone ? SwapRecovery::LeftoversGone : SwapRecovery::LeftoverStuck;
     }
+    const auto setAside = [&] {
+        at.journal.folder.removeTree(kSetAsideJournalName);
+        return at.journal.folder.moveTo(at.journal.name, at.journal.folder, kSetAsideJournalName);
+    };
+    // Another folder at a name than the swap made, or none: what it holds
+    // is no file of this update, so neither it nor the journal (which would
+    // lead a later recovery to it) is acted on.
+    if (made
+        && (!made->staging || !made->backup || at.staging.held.id() != made->staging
+            || at.backup.held.id() != made->backup))
+        return setAside() ? SwapRecovery::FoldersNotMade : SwapRecovery::Unsettled;
     // Taken for empty, such a folder would make a roll back move nothing
     // and call the install whole.
     if (at.staging.unopenable || at.backup.unopenable)
@@ -354,10 +370,7 @@ SwapRecovery recoverInterruptedSwap(const QString &installDir, const std::functi
         // left as it is (and the journal with it) rather than made worse.
         if (leftovers)
             return SwapRecovery::Unsettled;
-        at.journal.folder.removeTree(kSetAsideJournalName);
-        if (!at.journal.folder.moveTo(at.journal.name, at.journal.folder, kSetAsideJournalName))
-            return SwapRecovery::JournalNotSetAside;
-        return SwapRecovery::JournalSetAside;
+        return setAside() ? SwapRecovery::JournalSetAside : SwapRecovery::JournalNotSetAside;
     }
     if (journal->state == kJournalDone || journal->state == kJournalUndone) {
         if (!finish(at, *journal, false))

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/file_identity.h"
 #include "platform/folder_handle.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace vtr {
 
@@ -47,11 +49,22 @@ enum class SwapOutcome {
 // half-way, killed or cut off, is made whole by recoverInterruptedSwap.
 // The caller holds the install folder's update lock.
 SwapOutcome swapIntoInstall(const SwapPlaces &places, const QStringList &files, const QString &archive = {});
+// The staging and backup folders a swap used (the one it moved from, the
+// one it made for the older files), as their identities: what a recovery
+// right after it may use.
+struct SwapFolders {
+    std::optional<platform::FileId> staging;
+    std::optional<platform::FileId> backup;
+};
+
 // The same from the staging folder the updater made and holds open, which
 // is what the swap moves from: NotStarted when its name no longer leads to
 // it (what a recovery would look at is then another folder).
+// made: set to the folders once the swap made its backup folder.
+// cut: asked before each file moves; true ends the swap there, Unsettled,
+// as a swap cut off at that moment (the updater's tests cut it).
 SwapOutcome swapIntoInstall(const SwapPlaces &places, const platform::FolderHandle &staging, const QStringList &files,
-                            const QString &archive);
+                            const QString &archive, SwapFolders *made = nullptr, const std::function<bool()> &cut = {});
 
 enum class SwapRecovery {
     NothingLeft,   // no journal, no leftover folder
@@ -72,6 +85,12 @@ enum class SwapRecovery {
     // and the install stays unsettled until it is gone
     // (journalNotSetAsideText).
     JournalNotSetAside,
+    // Asked to use only the folders a swap made (a recovery right after
+    // it), the staging or backup folder found is another one, or is not
+    // there: none of its files is used, nothing moves, and the journal is
+    // set aside (kSetAsideJournalName) so that no later recovery uses
+    // them either. The install may be a mix of old and new files.
+    FoldersNotMade,
     // The install may be a mix of old and new files that cannot be made
     // whole safely: a journal that breaks a rule beside the staging or
     // backup folder, a staging or backup folder that cannot be opened (or
@@ -103,8 +122,10 @@ enum class SwapRecovery {
 // only while its name still leads to it.
 //
 // opened: run right after the staging and backup folders were opened (the
-// updater's tests change them there).
-SwapRecovery recoverInterruptedSwap(const QString &installDir, const std::function<void()> &opened = {});
+// updater's tests change them there). made: the folders of the swap that
+// was just cut off, when the recovery may use only those (FoldersNotMade).
+SwapRecovery recoverInterruptedSwap(const QString &installDir, const std::function<void()> &opened = {},
+                                    const SwapFolders *made = nullptr);
 
 // The start's message for a journal set aside (said once: the next start
 // finds no journal).

@@ -38,6 +38,26 @@ platform::FolderHandle freshStagingFolder(const platform::FolderHandle &install)
     return install.makeFolder(kStagingFolderName);
 }
 
+// What is at the name of one of the updater's own folders when it is not
+// the folder `ours`: "一个链接", "一个文件" or "另一个目录". Empty when nothing
+// is there, or `ours` is.
+QString takenBy(const platform::FolderHandle &install, const QString &name, const std::optional<platform::FileId> &ours)
+{
+    switch (install.kind(name)) {
+    case platform::EntryKind::Link:
+        return QStringLiteral("一个链接");
+    case platform::EntryKind::File:
+    case platform::EntryKind::Other:
+        return QStringLiteral("一个文件");
+    case platform::EntryKind::Folder:
+        if (!ours || install.folder(name).id() != ours)
+            return QStringLiteral("另一个目录");
+        return {};
+    default:
+        return {};
+    }
+}
+
 // What took the name of one of the updater's own folders before its swap
 // began: a link or a file, or another folder than the one it unpacked into
 // (at the staging folder's name) or than the one the swap would have made
@@ -47,27 +67,37 @@ QString inTheWayText(const QString &installDir, const platform::FolderHandle &in
                      const platform::FolderHandle &staging)
 {
     for (const QString &name : {kStagingFolderName, kBackupFolderName}) {
-        QString what;
-        switch (install.kind(name)) {
-        case platform::EntryKind::Link:
-            what = QStringLiteral("一个链接");
-            break;
-        case platform::EntryKind::File:
-        case platform::EntryKind::Other:
-            what = QStringLiteral("一个文件");
-            break;
-        case platform::EntryKind::Folder:
-            if (name != kStagingFolderName || install.folder(name).id() != staging.id())
-                what = QStringLiteral("另一个目录");
-            break;
-        default:
-            break;
-        }
+        const QString what = takenBy(install, name, name == kStagingFolderName ? staging.id() : std::nullopt);
         if (!what.isEmpty())
             return QStringLiteral("安装目录【") + installDir + QStringLiteral("】中更新升级自用的【") + name
                    + QStringLiteral("】被") + what + QStringLiteral("占用，未开始替换文件，未做任何更改！请重新更新。");
     }
     return {};
+}
+
+// A swap cut off whose staging or backup folder is no longer the one it
+// made: what is at their names now, that none of it was used, and what to do.
+QString foldersNotMadeText(const QString &installDir, const platform::FolderHandle &install, const SwapFolders &made,
+                           const QString &archive)
+{
+    QStringList found;
+    for (const auto &[name, id] :
+         {std::pair{kStagingFolderName, made.staging}, std::pair{kBackupFolderName, made.backup}}) {
+        const QString taken = takenBy(install, name, id);
+        if (install.kind(name) == platform::EntryKind::Missing)
+            found.append(QStringLiteral("【") + name + QStringLiteral("】已不存在"));
+        else if (!taken.isEmpty())
+            found.append(QStringLiteral("【") + name + QStringLiteral("】现为") + taken);
+    }
+    if (found.isEmpty()) // changed back since the recovery looked
+        found.append(QStringLiteral("【") + kStagingFolderName + QStringLiteral("】或【") + kBackupFolderName
+                     + QStringLiteral("】已被改动"));
+    return QStringLiteral("更新升级替换文件时中断，安装目录【") + installDir
+           + QStringLiteral("】中更新升级自用的目录已不是本次更新升级所建的目录：") + found.join(QStringLiteral("，"))
+           + QStringLiteral("。未使用其中的文件，原文件未能恢复，部分文件可能已被替换为新版本！")
+           + QStringLiteral("\r\n") + QStringLiteral("更新升级记录文件已改名为【") + kSetAsideJournalName
+           + QStringLiteral("】搁置。如需保留上述目录中的文件，请先将它移出安装目录，然后人工解压【") + archive
+           + QStringLiteral("】覆盖原文件。");
 }
 
 // Whether a write into the folder that failed ran out of room: its
@@ -306,17 +336,30 @@ RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &
         return result(failed.outcome, failed.message);
     }
     // The swap removes the archive once the new files are in place.
-    const SwapOutcome swapped = swapIntoInstall(places, staging, unpacked.files, archive);
+    SwapFolders made;
+    const SwapOutcome swapped = swapIntoInstall(places, staging, unpacked.files, archive, &made, context.swapCut);
     if (swapped != SwapOutcome::Swapped) {
         QString inTheWay;
         if (swapped == SwapOutcome::NotStarted) {
             inTheWay = inTheWayText(context.installDir, installFolder, staging);
             installFolder.removeHeldFolder(kStagingFolderName, staging);
         }
-        // whatever the swap could not clean up
-        if (const std::optional<RebootResult> refused =
-                recoveryRefusal(recoverInterruptedSwap(context.installDir, context.recoveryOpened), context))
+        // Whatever the swap could not clean up. A swap cut off is made whole
+        // only through the folders it made: what the older files are put
+        // back from is its own backup folder.
+        const SwapRecovery recovered = recoverInterruptedSwap(context.installDir, context.recoveryOpened,
+                                                              swapped == SwapOutcome::Unsettled ? &made : nullptr);
+        if (const std::optional<RebootResult> refused = recoveryRefusal(recovered, context))
             return result(refused->outcome, refused->message);
+        if (recovered == SwapRecovery::FoldersNotMade)
+            return result(RebootOutcome::SwapFoldersChanged,
+                          foldersNotMadeText(context.installDir, installFolder, made, request.archive));
+        // The new files are all in place: the update is done.
+        if (swapped == SwapOutcome::Unsettled && recovered == SwapRecovery::RolledForward) {
+            QFile::remove(archive);
+            QFile::remove(archive + kSignatureSuffix);
+            return updated();
+        }
         if (!inTheWay.isEmpty())
             return result(RebootOutcome::SwapNotStarted, inTheWay);
         // Only a swap that went back through the folders it made has put

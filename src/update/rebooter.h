@@ -47,6 +47,9 @@ struct RebooterContext {
     // Called right after the staging folder is made and opened, before
     // anything is unpacked into it (tests change it there).
     std::function<void()> stagingMade{};
+    // Asked before each file the swap moves in: true cuts the swap off there
+    // (tests cut it, and change its folders there).
+    std::function<bool()> swapCut{};
 };
 
 enum class RebootOutcome {
@@ -62,6 +65,8 @@ enum class RebootOutcome {
     SwapNotStarted,     // a name of the updater's own folders was taken by something else, or a file of the
                         // archive meets a folder of the install: nothing moved
     InstallUnsettled,   // an interrupted swap that cannot be made whole safely: nothing changed
+    SwapFoldersChanged, // a swap cut off whose staging or backup folder was no longer the one it made: neither
+                        // was used, the install may be a mix of old and new files
     LeftoverStuck,      // folders of an earlier update that never began its swap cannot be removed
 };
 
@@ -85,9 +90,11 @@ struct RebootResult {
 // folder (refused before anything is written when its files would not fit
 // the cap or the volume's free space; a volume too full for the copy or
 // the unpacked files is named); swaps the files in through a journal
-// (putting the older ones back when a step fails), removes the archive and
-// restarts the program when asked. Never asks for more rights than the user
-// has: an install folder the user cannot write is left alone with a message.
+// (putting the older ones back when a step fails; a swap cut off is made
+// whole only through the staging and backup folders it made), removes the
+// archive and restarts the program when asked. Never asks for more rights
+// than the user has: an install folder the user cannot write is left alone
+// with a message.
 RebootResult runRebooter(const RebooterRequest &request, const RebooterContext &context);
 
 } // namespace vtr

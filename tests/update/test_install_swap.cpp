@@ -233,6 +233,50 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(f.places.journal));
     }
 
+    // A recovery right after a swap that was cut off uses only the folders
+    // that swap made: its own goes forward; another folder at the backup's
+    // name (holding a file of an older file's name) is not used, nothing
+    // moves, and the journal is set aside so that no later recovery uses
+    // it either.
+    void cutSwapRecoversOnlyThroughItsFolders_data()
+    {
+        QTest::addColumn<bool>("anotherBackup");
+        QTest::newRow("its own folders") << false;
+        QTest::newRow("another backup folder") << true;
+    }
+
+    void cutSwapRecoversOnlyThroughItsFolders()
+    {
+        QFETCH(bool, anotherBackup);
+        Folders f;
+        QVERIFY(f.stage("a", "new a") && f.stage("b", "new b"));
+        QVERIFY(f.install("a", "old a") && f.install("b", "old b"));
+        QTemporaryDir outside;
+        int asked = 0;
+        const auto cut = [&] { return ++asked == 2; };
+        SwapFolders made;
+        QCOMPARE(swapIntoInstall(f.places, platform::FolderHandle::open(f.places.staging), {"a", "b"}, {}, &made, cut),
+                 SwapOutcome::Unsettled);
+        QVERIFY(made.staging && made.backup);
+        if (anotherBackup) {
+            QVERIFY(QFile::rename(f.places.backup, outside.filePath("aside"))
+                    && test::writeFileBytes(f.places.backup + "/a", "someone else's a"));
+        }
+        const auto atTheCut = f.contents();
+
+        const SwapRecovery recovered = recoverInterruptedSwap(f.places.install, {}, &made);
+        if (anotherBackup) {
+            QCOMPARE(recovered, SwapRecovery::FoldersNotMade);
+            QMap<QString, QByteArray> expected = atTheCut;
+            expected.insert(kSetAsideJournalName, expected.take(kSwapJournalName));
+            QCOMPARE(f.contents(), expected);
+            QCOMPARE(test::treeContents(outside.filePath("aside")), (QMap<QString, QByteArray>{{"a", "old a"}}));
+        } else {
+            QCOMPARE(recovered, SwapRecovery::RolledForward);
+            QCOMPARE(f.contents(), (QMap<QString, QByteArray>{{"a", "new a"}, {"b", "new b"}}));
+        }
+    }
+
     // What an updater ended before its swap leaves (staging and backup
     // folders, no journal) goes. A journal that cannot be read whole does
     // not tell which files were moved in already ("b" here may be a new

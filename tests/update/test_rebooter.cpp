@@ -667,6 +667,92 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(path));
     }
 
+    // A swap cut off after its first file (the older template saved in the
+    // backup folder it made, the new one in place) is made whole only
+    // through the folders it made, and the box says what was found and
+    // done: with every new file at hand the update is complete; with one
+    // lost the older files come back from its own backup folder; with
+    // another folder (or none) at the backup's or the staging folder's name
+    // nothing of it is used, it stays as found, and the box says so, never
+    // that the older files were put back.
+    void cutSwapSaysWhatItFoundAndDid_data()
+    {
+        QTest::addColumn<QString>("change"); // what happens where the swap is cut
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("message"); // "%1": the install folder, "%2": the archive
+        const QString notMade = QStringLiteral(
+            "更新升级替换文件时中断，安装目录【%1】中更新升级自用的目录已不是本次更新升级所建的目录：%3。"
+            "未使用其中的文件，原文件未能恢复，部分文件可能已被替换为新版本！\r\n"
+            "更新升级记录文件已改名为【.VtrUpdate-journal-rejected】搁置。"
+            "如需保留上述目录中的文件，请先将它移出安装目录，然后人工解压【%2】覆盖原文件。");
+        QTest::newRow("every new file at hand") << "nothing" << static_cast<int>(RebootOutcome::Updated) << QString();
+        QTest::newRow("a staged file lost") << "staged file lost" << static_cast<int>(RebootOutcome::SwapFailed)
+                                            << "更新升级失败，原文件已恢复！请人工解压【%2】覆盖原文件。";
+        QTest::newRow("another folder at the backup's name")
+            << "another backup" << static_cast<int>(RebootOutcome::SwapFoldersChanged)
+            << QString(notMade).replace("%3", "【.VtrUpdate-backup】现为另一个目录");
+        QTest::newRow("another backup folder, a staged file lost")
+            << "another backup, staged file lost" << static_cast<int>(RebootOutcome::SwapFoldersChanged)
+            << QString(notMade).replace("%3", "【.VtrUpdate-backup】现为另一个目录");
+        QTest::newRow("the staging folder moved away")
+            << "staging gone" << static_cast<int>(RebootOutcome::SwapFoldersChanged)
+            << QString(notMade).replace("%3", "【.VtrUpdate-staging】已不存在");
+    }
+
+    void cutSwapSaysWhatItFoundAndDid()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, outcome);
+        QFETCH(QString, message);
+        Install install;
+        QVERIFY(install.make());
+        const QByteArray archive = makeArchive(
+            {{"VtrAssTemplate.dll", "new template"}, {kProgramExe, programScript("v2"), true}, {"doc/new.txt", "new"}});
+        const auto before = install.contents();
+        const QString path = publish(install, archive, m_key.signatureFile(kUpdateArchiveName, archive));
+        const QString staging = install.dir + "/.VtrUpdate-staging";
+        const QString backup = install.dir + "/.VtrUpdate-backup";
+        const QString aside = install.root.filePath("aside");
+        RebooterContext context{install.dir, m_key.verifier(), {}, 5000, 1, {}};
+        int asked = 0;
+        bool changed = true;
+        QMap<QString, QByteArray> atTheCut;
+        context.swapCut = [&] {
+            if (++asked != 2)
+                return false;
+            if (change.contains(u"staged file lost"))
+                changed = changed && QFile::remove(staging + "/doc/new.txt");
+            if (change.startsWith(u"another backup"))
+                changed = changed && QFile::rename(backup, aside)
+                          && test::writeFileBytes(backup + "/VtrAssTemplate.dll", "someone else's template");
+            if (change == u"staging gone")
+                changed = QFile::rename(staging, aside);
+            atTheCut = install.contents();
+            return true;
+        };
+        const RebootResult r = runRebooter(*parseRebooterArguments(rebooterArguments(path, "t", "c")), context);
+        QVERIFY(changed);
+        QCOMPARE(asked, 2);
+        QCOMPARE(r.message, QString(message).replace("%1", install.dir).replace("%2", path));
+        QCOMPARE(static_cast<int>(r.outcome), outcome);
+        if (r.outcome == RebootOutcome::Updated) {
+            QCOMPARE(install.contents(), (QMap<QString, QByteArray>{{kProgramExe, programScript("v2")},
+                                                                    {kRebooterExe, before.value(kRebooterExe)},
+                                                                    {"VtrAssTemplate.dll", "new template"},
+                                                                    {"doc/new.txt", "new"}}));
+            QVERIFY(!QFile::exists(path));
+        } else if (r.outcome == RebootOutcome::SwapFailed) {
+            QCOMPARE(install.contents(), before);
+            QVERIFY(QFile::exists(path));
+        } else {
+            // Nothing moved since the cut; only the journal was set aside.
+            QMap<QString, QByteArray> expected = atTheCut;
+            expected.insert(".VtrUpdate-journal-rejected", expected.take(".VtrUpdate-journal"));
+            QCOMPARE(install.contents(), expected);
+            QVERIFY(QFile::exists(path));
+        }
+    }
+
     // A name within the bounds of an update is taken wherever the program
     // is installed, however long the install folder's path; one past the
     // bound is refused with the bound's message.
