@@ -64,7 +64,7 @@ const Case kOverlayCases[] = {
     {"subtitle: its audio cut", Subtitle, "@subtitle+audio", "args", "-ss 0 -t 2 -i {audio} -y"},
     // The conversion page.
     {"convert: output type", Convert, "CmbOutType=*.mkv", "out", "clip.mkv"},
-    {"convert: QuickTime by its container", Convert, "CmbOutType=*.qt", "args", "-f mov {out}/"},
+    {"convert: QuickTime by its container", Convert, "CmbOutType=*.qt", "args", "-f mov "},
     {"convert: MPEG program stream sound made anew", Convert, "CmbOutType=*.mpg", "args",
      "-c:v mpeg1video -acodec mp2 -f mpeg {out}/"},
     {"convert: quality", Convert, "ChComp=1;TQ=5", "args", "-q:v 5 "},

@@ -233,7 +233,8 @@ void TestFramePreview::wholeDraggedMarginsReachTheSplit()
         if (f.open(QIODevice::ReadOnly))
             lines += QString::fromUtf8(f.readLine());
     }
-    QCOMPARE(lines.filter(QStringLiteral("-vf crop=576:538:192:108 ")).size(), 1);
+    // The crop opens the picture's chain; the H.264 picture filter follows it.
+    QCOMPARE(lines.filter(QStringLiteral("-vf crop=576:538:192:108,")).size(), 1);
     const test::MediaFacts piece = test::mediaFacts(QDir(ui()->LOutDir->text()).filePath(QStringLiteral("wide_1.mp4")));
     QCOMPARE(QSize(piece.width, piece.height), QSize(576, 538));
 }
