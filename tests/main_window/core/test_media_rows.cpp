@@ -106,6 +106,7 @@ void TestMediaRows::scanMatchesExtensions_data()
     QTest::newRow("MP4 upper case") << "clip.MP4" << false << true;
     QTest::newRow("partial .mp") << "clip.mp" << false << true;
     QTest::newRow("flv at the end") << "clip.flv" << false << true;
+    QTest::newRow("a download's WebM") << "clip.webm" << false << true;
     QTest::newRow("mp3 not a video") << "song.mp3" << false << false;
     QTest::newRow("text file") << "notes.txt" << false << false;
     QTest::newRow("no extension") << "README" << false << false;
