@@ -44,7 +44,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <cstddef>
+#include <initializer_list>
+#include <iterator>
 #include <utility>
 
 namespace vtr::test {
@@ -122,16 +125,33 @@ protected:
     // A fresh window with its output folder for each row (init, cleanup).
     void startRow();
     void endRow();
-    // The rows of a table, by index (the _data function).
-    template <std::size_t N> static void addRows(const Case (&cases)[N])
+    // The rows of a table, by index (the _data function); with a page, only
+    // that page's rows, so that a program tests each page in a function of
+    // its own and runs as one test per page (tests/CMakeLists.txt).
+    template <std::size_t N> static void addRows(const Case (&cases)[N], int page = -1)
     {
         QTest::addColumn<int>("index");
-        for (int i = 0; i < int(N); ++i)
-            QTest::newRow(cases[i].name) << i;
+        for (int i = 0; i < int(N); ++i) {
+            if (page < 0 || cases[i].type == page)
+                QTest::newRow(cases[i].name) << i;
+        }
+    }
+    // Whether every row of a table is on one of these pages: a program that
+    // tests its pages one by one leaves none of its rows out.
+    template <std::size_t N> static bool onPages(const Case (&cases)[N], std::initializer_list<int> pages)
+    {
+        return std::all_of(std::begin(cases), std::end(cases),
+                           [&](const Case &c) { return std::find(pages.begin(), pages.end(), c.type) != pages.end(); });
     }
     // Sets the row's controls, presses the execute button and looks for the
     // expected text where the row says.
     void checkRow(const Case &c);
+    // The same for the current data row of a table made by addRows.
+    template <std::size_t N> void checkRow(const Case (&cases)[N])
+    {
+        QFETCH(int, index);
+        checkRow(cases[index]);
+    }
 
 private:
     void preparePage(int type);

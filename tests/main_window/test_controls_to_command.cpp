@@ -83,15 +83,19 @@ const Case kCases[] = {
 class TestControlsToCommand : public ControlsToCommandTest {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { makeFixtures(); }
+    void initTestCase()
+    {
+        QVERIFY(onPages(kCases, {Split, Merge, CropTrim}));
+        makeFixtures();
+    }
     void init() { startRow(); }
     void cleanup() { endRow(); }
-    void optionReachesTheCommand_data() { addRows(kCases); }
-    void optionReachesTheCommand()
-    {
-        QFETCH(int, index);
-        checkRow(kCases[index]);
-    }
+    void splitPageOption_data() { addRows(kCases, Split); }
+    void splitPageOption() { checkRow(kCases); }
+    void mergePageOption_data() { addRows(kCases, Merge); }
+    void mergePageOption() { checkRow(kCases); }
+    void cropTrimPageOption_data() { addRows(kCases, CropTrim); }
+    void cropTrimPageOption() { checkRow(kCases); }
 };
 
 QTEST_MAIN(TestControlsToCommand)

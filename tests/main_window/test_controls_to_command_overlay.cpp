@@ -100,15 +100,19 @@ const Case kOverlayCases[] = {
 class TestControlsToCommandOverlay : public ControlsToCommandTest {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { makeFixtures(); }
+    void initTestCase()
+    {
+        QVERIFY(onPages(kOverlayCases, {Watermark, Subtitle, Convert}));
+        makeFixtures();
+    }
     void init() { startRow(); }
     void cleanup() { endRow(); }
-    void optionReachesTheCommand_data() { addRows(kOverlayCases); }
-    void optionReachesTheCommand()
-    {
-        QFETCH(int, index);
-        checkRow(kOverlayCases[index]);
-    }
+    void watermarkPageOption_data() { addRows(kOverlayCases, Watermark); }
+    void watermarkPageOption() { checkRow(kOverlayCases); }
+    void subtitlePageOption_data() { addRows(kOverlayCases, Subtitle); }
+    void subtitlePageOption() { checkRow(kOverlayCases); }
+    void convertPageOption_data() { addRows(kOverlayCases, Convert); }
+    void convertPageOption() { checkRow(kOverlayCases); }
 };
 
 QTEST_MAIN(TestControlsToCommandOverlay)

@@ -88,12 +88,21 @@ class TestCutOffOutputs : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void everyJobJudgesItsOutput_data();
-    void everyJobJudgesItsOutput();
+    void outputsCutOrEmpty_data();
+    void outputsCutOrEmpty() { checkJobRow(); }
+    void outputsOfOneSecond_data();
+    void outputsOfOneSecond() { checkJobRow(); }
+    void streamsLeftOutOrEndingEarly_data();
+    void streamsLeftOutOrEndingEarly() { checkJobRow(); }
+    void otherTypesCut_data();
+    void otherTypesCut() { checkJobRow(); }
     void outputsWithoutALengthInTheirHeaders_data();
     void outputsWithoutALengthInTheirHeaders();
 
 private:
+    static void addJobColumns();
+    // The body of the four tables above: runs the row's job with its tool.
+    void checkJobRow() const;
     void installTool(const QString &work, Tool tool) const;
     QString prepareRun(Tool tool, const QString &file, QString &work, QString &out) const;
     JobResult runJob(Job job, const QString &extension, const QString &work, const QString &out, const MediaRow &row,
@@ -312,7 +321,9 @@ JobResult TestCutOffOutputs::runJob(Job job, const QString &extension, const QSt
     return result;
 }
 
-void TestCutOffOutputs::everyJobJudgesItsOutput_data()
+// The columns of the tables that run a job on the 3 s clip. Every job's rows
+// are spread over four tables by the fault they show, each a test of its own.
+void TestCutOffOutputs::addJobColumns()
 {
     QTest::addColumn<Job>("job");
     QTest::addColumn<QString>("extension"); // the conversion's output type
@@ -320,7 +331,11 @@ void TestCutOffOutputs::everyJobJudgesItsOutput_data()
     QTest::addColumn<QString>("file"); // the output's name
     QTest::addColumn<QString>("stage");
     QTest::addColumn<QString>("reason"); // pattern of the cell's text after "失败：" (empty: Ok)
+}
 
+void TestCutOffOutputs::outputsCutOrEmpty_data()
+{
+    addJobColumns();
     const QList<std::tuple<const char *, Job, QString, QString>> jobs = {
         {"convert", Job::Convert, QStringLiteral("clip.mp4"), kConvertStage},
         {"split", Job::Split, QStringLiteral("clip_1.mp4"), kSplitStage},
@@ -339,6 +354,13 @@ void TestCutOffOutputs::everyJobJudgesItsOutput_data()
         QTest::addRow("%s, zero bytes", name)
             << job << mp4 << Tool::ZeroBytes << file << stage << fixed(QStringLiteral("没有生成输出文件：") + file);
     }
+}
+
+void TestCutOffOutputs::outputsOfOneSecond_data()
+{
+    addJobColumns();
+    const QString mp4 = QStringLiteral("mp4");
+    const auto fixed = [](const QString &text) { return QRegularExpression::escape(text); };
     // Every step that makes media knows how long it must be: an output of
     // one second fails where the step asks three (or two and a half: the end
     // part of the middle cut). The normalised merge and the middle cut fail
@@ -367,6 +389,12 @@ void TestCutOffOutputs::everyJobJudgesItsOutput_data()
             << QStringLiteral("输出文件不完整，时长1(\\.[0-9]+)?秒，应为%1秒：").arg(wanted)
                    + fixed(part.isEmpty() ? file : part);
     }
+}
+
+void TestCutOffOutputs::otherTypesCut_data()
+{
+    addJobColumns();
+    const auto fixed = [](const QString &text) { return QRegularExpression::escape(text); };
     // Containers that stay readable when cut: one says so in its headers,
     // the other only by its length.
     for (const QString &extension : {QStringLiteral("mkv"), QStringLiteral("ts")}) {
@@ -378,6 +406,21 @@ void TestCutOffOutputs::everyJobJudgesItsOutput_data()
             << (extension == u"mkv" ? fixed(QStringLiteral("输出文件不完整，文件被截断：") + file)
                                     : QStringLiteral("输出文件不完整，时长[0-9.]+秒，应为3秒：") + fixed(file));
     }
+    // An MP3 cut short states its whole length in its header; the header's
+    // byte count, above what the file holds, tells.
+    const QString mp3 = QStringLiteral("clip.mp3");
+    QTest::newRow("sound to mp3, real tool")
+        << Job::Convert << QStringLiteral("mp3") << Tool::Real << mp3 << kConvertStage << QString();
+    QTest::newRow("sound to mp3, cut to a third")
+        << Job::Convert << QStringLiteral("mp3") << Tool::CutToAThird << mp3 << kConvertStage
+        << fixed(QStringLiteral("输出文件不完整，文件被截断：") + mp3);
+}
+
+void TestCutOffOutputs::streamsLeftOutOrEndingEarly_data()
+{
+    addJobColumns();
+    const QString mp4 = QStringLiteral("mp4");
+    const auto fixed = [](const QString &text) { return QRegularExpression::escape(text); };
     // The source holds picture and sound: every step that passes them on
     // asks for both, whatever its output type (those that can hold both),
     // its cut or its filters. The middle cut fails at its first part.
@@ -412,18 +455,9 @@ void TestCutOffOutputs::everyJobJudgesItsOutput_data()
     QTest::newRow("fake MTV, picture ends after a second")
         << Job::FakeMtv << mp4 << Tool::PictureEndsAfterASecond << QStringLiteral("clip.mp4") << kFakeMtvStage
         << QStringLiteral("输出文件不完整，视频时长1(\\.[0-9]+)?秒，应为3秒：clip\\.mp4");
-
-    // An MP3 cut short states its whole length in its header; the header's
-    // byte count, above what the file holds, tells.
-    const QString mp3 = QStringLiteral("clip.mp3");
-    QTest::newRow("sound to mp3, real tool")
-        << Job::Convert << QStringLiteral("mp3") << Tool::Real << mp3 << kConvertStage << QString();
-    QTest::newRow("sound to mp3, cut to a third")
-        << Job::Convert << QStringLiteral("mp3") << Tool::CutToAThird << mp3 << kConvertStage
-        << fixed(QStringLiteral("输出文件不完整，文件被截断：") + mp3);
 }
 
-void TestCutOffOutputs::everyJobJudgesItsOutput()
+void TestCutOffOutputs::checkJobRow() const
 {
     QFETCH(Job, job);
     QFETCH(QString, extension);
