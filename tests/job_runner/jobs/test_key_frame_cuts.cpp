@@ -60,21 +60,21 @@ void TestKeyFrameCuts::initTestCase()
     const QString sources = m_dir.filePath(QStringLiteral("sources"));
     QVERIFY(QDir().mkpath(sources));
     const auto clip = [&](const QString &name, double seconds, int keyFrameEvery) {
-        test::ClipSpec spec;
-        spec.seconds = seconds;
-        spec.width = 32;
-        spec.height = 24;
-        spec.extra = QStringList{QStringLiteral("-c:v"),
-                                 QStringLiteral("libx264"),
-                                 QStringLiteral("-g"),
-                                 QString::number(keyFrameEvery),
-                                 QStringLiteral("-keyint_min"),
-                                 QString::number(keyFrameEvery),
-                                 QStringLiteral("-sc_threshold"),
-                                 QStringLiteral("0"),
-                                 QStringLiteral("-c:a"),
-                                 QStringLiteral("aac")};
-        return test::makeClip(sources, name, spec);
+        test::ClipSpec shape;
+        shape.seconds = seconds;
+        shape.width = 32;
+        shape.height = 24;
+        shape.extra = QStringList{QStringLiteral("-c:v"),
+                                  QStringLiteral("libx264"),
+                                  QStringLiteral("-g"),
+                                  QString::number(keyFrameEvery),
+                                  QStringLiteral("-keyint_min"),
+                                  QString::number(keyFrameEvery),
+                                  QStringLiteral("-sc_threshold"),
+                                  QStringLiteral("0"),
+                                  QStringLiteral("-c:a"),
+                                  QStringLiteral("aac")};
+        return test::makeClip(sources, name, shape);
     };
     m_sparse = clip(QStringLiteral("sparse.mkv"), 86, 250);
     QVERIFY(!m_sparse.isEmpty());
