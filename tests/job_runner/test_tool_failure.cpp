@@ -227,8 +227,6 @@ void TestToolFailure::refusals_data()
   Stream #0:1 -> #0:1 (copy)
 [mpeg1video @ 0x5582e6ba19c0] too many threads/slices (4), reducing to 3
 [mpeg @ 0x5582e6b83c80] VBV buffer size not set, using default size of 230KB
-If you want the mpeg file to be compliant to some specification
-Like DVD, VCD or others, make sure you set the correct buffer size
 [mpeg @ 0x5582e6b83c80] Unsupported audio codec. Must be one of mp1, mp2, mp3, 16-bit pcm_dvd, pcm_s16be, ac3 or dts.
 Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument
 Error initializing output stream 0:0 -- 
